@@ -1,0 +1,23 @@
+# One test executable per area: every .cpp in tests/<area>/ (and below,
+# except programs/)
+# becomes part of velumo_test_<area>, whose GoogleTest cases are registered
+# with CTest under the given labels.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(velumo_test_area area)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # programs/ holds small helper executables that tests start as children
+  list(FILTER sources EXCLUDE REGEX "/programs/")
+  set(target velumo_test_${area})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE velumo velumo_test_support GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()

@@ -1,0 +1,137 @@
+#pragma once
+// Three-level logging for the framework and the application.
+//
+// console/warning/error join their arguments with no separator into one
+// message, put a header (local time stamp with milliseconds and a level tag)
+// in front, and hand the line to the level's sink or, without one, to stdout
+// (console) or stderr (warning, error), flushed at once. Any thread may log:
+// nothing here takes a lock, lines are composed in local strings and written
+// with one call each.
+//
+// A null `const char*` argument ends the message (what came before is kept),
+// like a stream that has gone bad.
+#include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace velumo {
+
+using LogSink = std::function<void(const std::string&)>;
+
+extern bool console_header_enabled;
+extern bool warning_header_enabled;
+extern bool error_header_enabled;
+
+LogSink& console_sink();
+LogSink& warning_sink();
+LogSink& error_sink();
+void     set_console_sink(LogSink sink);
+void     set_warning_sink(LogSink sink);
+void     set_error_sink(LogSink sink);
+
+std::string timestamp();
+bool        terminal_colors_enabled();
+std::string console_color();
+std::string warning_color();
+std::string error_color();
+std::string reset_color();
+
+namespace log_detail {
+
+enum class Level { Console, Warning, Error };
+
+// How one argument reads in a message. Floating-point values use the general
+// notation with six significant digits ("%g").
+void append_double(std::string& out, double value);
+
+struct MessageBuilder {
+    std::string text;
+    bool        failed = false;
+
+    void add(const char* value) {
+        if (failed) return;
+        if (value == nullptr) {
+            failed = true;
+            return;
+        }
+        text += value;
+    }
+    void add(char* value) { add(static_cast<const char*>(value)); }
+    void add(const std::string& value) {
+        if (!failed) text += value;
+    }
+    void add(std::string_view value) {
+        if (!failed) text.append(value.data(), value.size());
+    }
+    void add(char value) {
+        if (!failed) text += value;
+    }
+    void add(bool value) {
+        if (!failed) text += value ? "1" : "0";
+    }
+    template <typename T>
+        requires std::is_floating_point_v<T>
+    void add(T value) {
+        if (!failed) append_double(text, static_cast<double>(value));
+    }
+    template <typename T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
+    void add(T value) {
+        if (!failed) text += std::to_string(value);
+    }
+    template <typename T>
+        requires std::is_enum_v<T>
+    void add(T value) {
+        add(static_cast<std::underlying_type_t<T>>(value));
+    }
+    // pointers other than text print as addresses, as a stream would
+    void add(const void* value) {
+        if (failed) return;
+        std::ostringstream out;
+        out << value;
+        text += out.str();
+    }
+};
+
+template <typename... Args>
+std::string join(const Args&... args) {
+    MessageBuilder builder;
+    (builder.add(args), ...);
+    return std::move(builder.text);
+}
+
+void write_line(Level level, const std::string& message);
+void write_console_piece(const std::string& message, bool with_header);
+
+} // namespace log_detail
+
+template <typename... Args>
+void console(const Args&... args) {
+    log_detail::write_line(log_detail::Level::Console, log_detail::join(args...));
+}
+
+template <typename... Args>
+void warning(const Args&... args) {
+    log_detail::write_line(log_detail::Level::Warning, log_detail::join(args...));
+}
+
+template <typename... Args>
+void error(const Args&... args) {
+    log_detail::write_line(log_detail::Level::Error, log_detail::join(args...));
+}
+
+// Starts a console line that console_append continues; no line end.
+template <typename... Args>
+void console_begin(const Args&... args) {
+    log_detail::write_console_piece(log_detail::join(args...), true);
+}
+
+// Continues the current console line: no header, no line end.
+template <typename... Args>
+void console_append(const Args&... args) {
+    log_detail::write_console_piece(log_detail::join(args...), false);
+}
+
+} // namespace velumo

@@ -1,0 +1,15 @@
+#include "SketchGlobals.h"
+
+namespace velumo {
+
+GraphicsPointer g;
+PAudio*         a = nullptr;
+
+float width  = 1024;
+float height = 768;
+
+PackedColor* pixels       = nullptr;
+size_t       pixels_count = 0;
+bool         pixels_owned = false;
+
+} // namespace velumo

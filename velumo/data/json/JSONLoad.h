@@ -1,0 +1,25 @@
+#pragma once
+// Reading JSON documents from files (and, for tests and tools, from text).
+//
+// A failed load logs exactly one line naming the file and the reason and
+// gives null; nothing of a partly read tree survives. The result is owned by
+// the caller through the unique_ptr, so an early return cannot leak it.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "JSONArray.h"
+#include "JSONObject.h"
+
+namespace velumo {
+
+// The file's top-level value must be an object (array); whatever follows its
+// closing brace (bracket) is not read.
+std::unique_ptr<JSONObject> loadJSONObject(const std::string& path);
+std::unique_ptr<JSONArray>  loadJSONArray(const std::string& path);
+
+// The same from text in memory; `source` names the text in the log lines.
+std::unique_ptr<JSONObject> parse_json_object(std::string_view text, const std::string& source);
+std::unique_ptr<JSONArray>  parse_json_array(std::string_view text, const std::string& source);
+
+} // namespace velumo

@@ -1,0 +1,34 @@
+#pragma once
+// Number conversions shared by the JSON getters, parser and writer.
+//
+// Text is produced and read with std::to_chars/std::from_chars, which never
+// look at the process locale: a comma-decimal locale cannot change a file or
+// how it reads back.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velumo {
+
+// The low 32 bits of an integer, as two's complement.
+int json_low_32_bits(int64_t value);
+
+// A float truncated toward zero; values beyond the int range saturate and NaN gives 0.
+int json_truncate_to_int(double value);
+
+// Appends the double as "%.15g" would write it in the "C" locale, then ".0"
+// when the text holds neither a point nor an exponent, so it reads back as a float.
+// Only for finite values.
+void append_json_float(std::string& out, double value);
+
+// Appends the integer in decimal.
+void append_json_integer(std::string& out, int64_t value);
+
+// Reads the longest prefix of `text` that forms a number. Empty when none can
+// be read or the value is out of range (overflow, or underflow of a non-zero
+// value to zero).
+std::optional<double>  parse_json_float(std::string_view text);
+std::optional<int64_t> parse_json_integer(std::string_view text);
+
+} // namespace velumo

@@ -1,0 +1,148 @@
+// Keyed access to a JSON object with the fixed warning lines of failed reads.
+#include "JSONObject.h"
+
+#include "JSONArray.h"
+#include "JSONNumbers.h"
+#include "JSONWriter.h"
+#include "velumo/runtime/Logging.h"
+
+namespace velumo {
+
+JSONObject::JSONObject() : map_(std::make_unique<JSONObjectMap>()) {}
+JSONObject::~JSONObject() = default;
+
+JSONObject::JSONObject(const JSONObject& other)
+    : map_(std::make_unique<JSONObjectMap>(other.entries())) {}
+
+JSONObject::JSONObject(JSONObject&& other) noexcept : map_(std::move(other.map_)) {}
+
+JSONObject& JSONObject::operator=(const JSONObject& other) {
+    if (this == &other) return *this;
+    // copy first: `other` may be a descendant of this object
+    auto copy = std::make_unique<JSONObjectMap>(other.entries());
+    map_      = std::move(copy);
+    return *this;
+}
+
+JSONObject& JSONObject::operator=(JSONObject&& other) noexcept {
+    if (this == &other) return *this;
+    auto taken = std::move(other.map_);
+    map_       = std::move(taken);
+    return *this;
+}
+
+const JSONObjectMap& JSONObject::entries() const {
+    static const JSONObjectMap empty;
+    return map_ ? *map_ : empty;
+}
+
+const JSONValue* JSONObject::find(std::string_view key) const {
+    if (!map_) return nullptr;
+    const auto it = map_->find(key);
+    return it == map_->end() ? nullptr : &it->second;
+}
+
+void JSONObject::put(std::string_view key, JSONValue value) {
+    if (!map_) map_ = std::make_unique<JSONObjectMap>();
+    auto it = map_->lower_bound(key);
+    if (it != map_->end() && it->first == key) {
+        it->second = std::move(value);
+        return;
+    }
+    map_->emplace_hint(it, std::string(key), std::move(value));
+}
+
+void JSONObject::put(std::string&& key, JSONValue value) {
+    if (!map_) map_ = std::make_unique<JSONObjectMap>();
+    // files this module wrote hold their keys in order: appending needs no search
+    if (map_->empty() || map_->rbegin()->first < key) {
+        map_->emplace_hint(map_->end(), std::move(key), std::move(value));
+        return;
+    }
+    auto it = map_->lower_bound(key);
+    if (it != map_->end() && it->first == key) {
+        it->second = std::move(value);
+        return;
+    }
+    map_->emplace_hint(it, std::move(key), std::move(value));
+}
+
+bool JSONObject::hasKey(std::string_view key) const { return find(key) != nullptr; }
+
+bool JSONObject::isNull(std::string_view key) const {
+    const JSONValue* value = find(key);
+    return value == nullptr || value->kind == JSONKind::Null;
+}
+
+std::string JSONObject::getString(std::string_view key) const {
+    const JSONValue* value = find(key);
+    if (value == nullptr || value->kind != JSONKind::String) {
+        warning("JSONObject::getString: '", key, "' not a string");
+        return {};
+    }
+    return value->text;
+}
+
+int JSONObject::getInt(std::string_view key) const {
+    const JSONValue* value = find(key);
+    if (value == nullptr) {
+        warning("JSONObject::getInt: '", key, "' not found");
+        return 0;
+    }
+    if (value->kind == JSONKind::Integer) return json_low_32_bits(value->integer);
+    if (value->kind == JSONKind::Float) return json_truncate_to_int(value->floating);
+    warning("JSONObject::getInt: '", key, "' is not numeric");
+    return 0;
+}
+
+float JSONObject::getFloat(std::string_view key) const {
+    const JSONValue* value = find(key);
+    if (value == nullptr) {
+        warning("JSONObject::getFloat: '", key, "' not found");
+        return 0.0f;
+    }
+    if (value->kind == JSONKind::Float) return static_cast<float>(value->floating);
+    if (value->kind == JSONKind::Integer) return static_cast<float>(value->integer);
+    warning("JSONObject::getFloat: '", key, "' is not numeric");
+    return 0.0f;
+}
+
+bool JSONObject::getBoolean(std::string_view key) const {
+    const JSONValue* value = find(key);
+    if (value == nullptr || value->kind != JSONKind::Boolean) {
+        warning("JSONObject::getBoolean: '", key, "' not a bool");
+        return false;
+    }
+    return value->boolean;
+}
+
+JSONArray* JSONObject::getJSONArray(std::string_view key) const {
+    const JSONValue* value = find(key);
+    if (value == nullptr || value->kind != JSONKind::Array) {
+        warning("JSONObject::getJSONArray: '", key, "' not an array");
+        return nullptr;
+    }
+    return value->array.get();
+}
+
+JSONObject* JSONObject::getJSONObject(std::string_view key) const {
+    const JSONValue* value = find(key);
+    if (value == nullptr || value->kind != JSONKind::Object) {
+        warning("JSONObject::getJSONObject: '", key, "' not an object");
+        return nullptr;
+    }
+    return value->object.get();
+}
+
+void JSONObject::setBoolean(std::string_view key, bool value) { put(key, JSONValue::make_boolean(value)); }
+void JSONObject::setFloat(std::string_view key, float value) { put(key, JSONValue::make_float(value)); }
+void JSONObject::setInt(std::string_view key, int value) { put(key, JSONValue::make_integer(value)); }
+void JSONObject::setString(std::string_view key, const std::string& value) { put(key, JSONValue::make_string(value)); }
+void JSONObject::setJSONObject(std::string_view key, const JSONObject& value) { put(key, JSONValue::make_object(value)); }
+void JSONObject::setJSONArray(std::string_view key, const JSONArray& value) { put(key, JSONValue::make_array(value)); }
+
+std::string JSONObject::serialize(int indent) const { return write_json_object(*this, indent, 0); }
+
+bool operator==(const JSONObject& a, const JSONObject& b) { return a.entries() == b.entries(); }
+
+} // namespace velumo

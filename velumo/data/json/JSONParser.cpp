@@ -1,0 +1,242 @@
+// The recursive-descent JSON reader. Invariant: every parse_* starts at the
+// current position and leaves it just after what it consumed; the position
+// may pass the end after a skipped literal, and at_end() covers that.
+#include "JSONParser.h"
+
+#include <memory>
+
+#include "JSONNumbers.h"
+
+namespace velumo {
+
+namespace {
+
+bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads four bytes the way the standard unsigned base-16 conversion reads a
+// text: leading white space, a sign, an optional 0x prefix, then hex digits up
+// to the first other byte. Locale-free. Throws "stoul" when no digit is read.
+uint64_t read_escape_number(std::string_view four) {
+    size_t i = 0;
+    while (i < four.size() && is_white_space(four[i])) ++i;
+    bool negative = false;
+    if (i < four.size() && (four[i] == '+' || four[i] == '-')) {
+        negative = four[i] == '-';
+        ++i;
+    }
+    if (i + 2 < four.size() && four[i] == '0' && (four[i + 1] == 'x' || four[i + 1] == 'X') &&
+        hex_digit_value(four[i + 2]) >= 0) {
+        i += 2;
+    }
+    uint64_t value  = 0;
+    bool     digits = false;
+    while (i < four.size() && hex_digit_value(four[i]) >= 0) {
+        value  = value * 16 + static_cast<uint64_t>(hex_digit_value(four[i]));
+        digits = true;
+        ++i;
+    }
+    if (!digits) throw JSONParseError("stoul");
+    return negative ? (~value + 1) : value;
+}
+
+void append_utf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000 || code > 0x10FFFF) {
+        // also the fallback for the odd values a signed or prefixed escape can give
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+bool is_high_surrogate(uint32_t code) { return code >= 0xD800 && code <= 0xDBFF; }
+
+// The low surrogate of a pair when the text at `at` is exactly \uDC00..\uDFFF.
+int low_surrogate_at(std::string_view text, uint64_t at) {
+    if (text.size() < 6 || at > text.size() - 6 || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    int code = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int digit = hex_digit_value(text[at + 2 + k]);
+        if (digit < 0) return -1;
+        code = code * 16 + digit;
+    }
+    return (code >= 0xDC00 && code <= 0xDFFF) ? code : -1;
+}
+
+// Keeps the nesting depth while one container is being read.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth) {
+        if (++depth_ > JSONParser::max_depth) throw JSONParseError("nesting deeper than 512 levels");
+    }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&)            = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+} // namespace
+
+JSONParser::JSONParser(std::string_view text, uint64_t position) : text_(text), position_(position) {}
+
+void JSONParser::skip_white_space() {
+    while (!at_end() && is_white_space(peek())) ++position_;
+}
+
+JSONObject JSONParser::parse_object() {
+    DepthGuard depth(depth_);
+    JSONObject object;
+    skip_white_space();
+    if (!at_end() && peek() == '}') {
+        ++position_;
+        return object;
+    }
+    while (true) {
+        skip_white_space();
+        if (at_end() || peek() != '"') throw JSONParseError("expected '\"' for object key");
+        ++position_;
+        std::string key = parse_string();
+        skip_white_space();
+        if (at_end() || peek() != ':') throw JSONParseError("expected ':' after key");
+        ++position_;
+        object.put(std::move(key), parse_value());
+        skip_white_space();
+        if (!at_end() && peek() == '}') {
+            ++position_;
+            return object;
+        }
+        if (at_end() || peek() != ',') throw JSONParseError("expected ',' or '}'");
+        ++position_;
+    }
+}
+
+JSONArray JSONParser::parse_array() {
+    DepthGuard depth(depth_);
+    JSONArray  array;
+    skip_white_space();
+    if (!at_end() && peek() == ']') {
+        ++position_;
+        return array;
+    }
+    while (true) {
+        array.push(parse_value());
+        skip_white_space();
+        if (at_end()) throw JSONParseError("expected ',' or ']'");
+        if (peek() == ']') {
+            ++position_;
+            return array;
+        }
+        if (peek() != ',') throw JSONParseError("expected ',' or ']'");
+        ++position_;
+    }
+}
+
+JSONValue JSONParser::parse_value() {
+    skip_white_space();
+    if (at_end()) throw JSONParseError("unexpected end of JSON");
+    const char c = peek();
+    switch (c) {
+        case '"': ++position_; return JSONValue::make_string(parse_string());
+        case '{': ++position_; return JSONValue::make_object(std::make_unique<JSONObject>(parse_object()));
+        case '[': ++position_; return JSONValue::make_array(std::make_unique<JSONArray>(parse_array()));
+        case 't': position_ += 4; return JSONValue::make_boolean(true);
+        case 'f': position_ += 5; return JSONValue::make_boolean(false);
+        case 'n': position_ += 4; return JSONValue();
+        default: break;
+    }
+    if (c == '-' || is_digit(c)) return parse_number();
+    throw JSONParseError(std::string("unexpected character: ") + c);
+}
+
+JSONValue JSONParser::parse_number() {
+    const uint64_t start    = position_;
+    bool           is_float = false;
+    if (peek() == '-') ++position_;
+    while (!at_end() && is_digit(peek())) ++position_;
+    if (!at_end() && peek() == '.') {
+        is_float = true;
+        ++position_;
+        while (!at_end() && is_digit(peek())) ++position_;
+    }
+    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+        is_float = true;
+        ++position_;
+        if (!at_end() && (peek() == '+' || peek() == '-')) ++position_;
+        while (!at_end() && is_digit(peek())) ++position_;
+    }
+    const std::string_view number = text_.substr(start, position_ - start);
+    if (is_float) {
+        const auto value = parse_json_float(number);
+        if (!value) throw JSONParseError("stod");
+        return JSONValue::make_float(*value);
+    }
+    const auto value = parse_json_integer(number);
+    if (!value) throw JSONParseError("stoll");
+    return JSONValue::make_integer(*value);
+}
+
+std::string JSONParser::parse_string() {
+    std::string out;
+    while (true) {
+        const uint64_t run_start = position_;
+        while (!at_end() && peek() != '"' && peek() != '\\') ++position_;
+        out.append(text_.data() + run_start, position_ - run_start);
+        if (at_end()) throw JSONParseError("unterminated string");
+        const char c = text_[position_++];
+        if (c == '"') return out;
+        if (at_end()) {
+            // a backslash as the very last byte is plain text; the string then runs out
+            out.push_back('\\');
+            throw JSONParseError("unterminated string");
+        }
+        const char escape = text_[position_++];
+        switch (escape) {
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'u': parse_unicode_escape(out); break;
+            default: out.push_back(escape); break; // quote, slash, backslash and any other byte
+        }
+    }
+}
+
+// Called just after the u. A surrogate pair becomes one 4-byte UTF-8
+// sequence; a lone surrogate is kept as its own 3 bytes.
+void JSONParser::parse_unicode_escape(std::string& out) {
+    if (text_.size() - position_ < 4) return; // too short: the escape is dropped
+    const uint64_t number = read_escape_number(text_.substr(position_, 4));
+    position_ += 4;
+    const auto code = static_cast<uint32_t>(number);
+    if (is_high_surrogate(code)) {
+        const int low = low_surrogate_at(text_, position_);
+        if (low >= 0) {
+            position_ += 6;
+            append_utf8(out, 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
+            return;
+        }
+    }
+    append_utf8(out, code);
+}
+
+} // namespace velumo

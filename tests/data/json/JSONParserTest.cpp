@@ -1,0 +1,191 @@
+// The parser's fixed leniencies and exact error texts, as tables of documents.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "velumo/data/json/JSON.h"
+#include "velumo/data/json/JSONParser.h"
+
+using namespace velumo;
+
+namespace {
+
+struct ParseCase {
+    std::string text;
+    std::string expected; // compact text of the result, or the error message
+    bool        fails;
+};
+
+// Runs one document; returns the compact text or the error message after the
+// "parse error in 'doc': " prefix, and checks a failure logs exactly one line.
+template <typename Parse>
+void check_case(const ParseCase& c, const char* caller, Parse parse) {
+    SCOPED_TRACE(c.text);
+    velumo_test::LogCapture log;
+    const auto              result = parse(c.text);
+    if (c.fails) {
+        EXPECT_FALSE(result);
+        ASSERT_EQ(log.warnings().size(), 1u);
+        const std::string line = log.warnings()[0];
+        const std::string tail = std::string(caller) + ": parse error in 'doc': " + c.expected;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
+    } else {
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->serialize(0), c.expected);
+        EXPECT_TRUE(log.warnings().empty());
+    }
+}
+
+} // namespace
+
+TEST(JSONParser, ObjectDocuments) {
+    const ParseCase cases[] = {
+        {R"({"a":1,"a":2})", R"({"a":2})", false},
+        {"{ \n\t }", "{}", false},
+        {R"({"a":{ },"b":[ ]})", R"({"a":{},"b":[]})", false},
+        {R"({"a":1} trailing [text)", R"({"a":1})", false},
+        {R"({"a":trux})", R"({"a":true})", false},
+        {R"({"a":nul , "b":1})", R"({"a":null,"b":1})", false},
+        {R"({"a":fals})", "expected ',' or '}'", true},
+        {R"({"a":1,})", "expected '\"' for object key", true},
+        {R"({"a" 1})", "expected ':' after key", true},
+        {R"({"a":1 "b":2})", "expected ',' or '}'", true},
+        {R"({"a":1)", "expected ',' or '}'", true},
+        {R"({"a":)", "unexpected end of JSON", true},
+        {R"({"a":0x10})", "expected ',' or '}'", true},
+        {R"({"a":+1})", "unexpected character: +", true},
+        {R"({"a":.5})", "unexpected character: .", true},
+        {R"({"a":Null})", "unexpected character: N", true},
+        {R"({1:2})", "expected '\"' for object key", true},
+        {" \n\r ", "expected '{' at start of JSON object", true},
+        {"[1]", "expected '{' at start of JSON object", true},
+        {R"({"a":[1,{"b":[}]]})", "unexpected character: }", true},
+    };
+    for (const ParseCase& c : cases) {
+        check_case(c, "parse_json_object", [](const std::string& t) { return parse_json_object(t, "doc"); });
+    }
+}
+
+TEST(JSONParser, ArrayDocuments) {
+    const ParseCase cases[] = {
+        {"[ \n ]", "[]", false},
+        {"[1e]", "[1.0]", false},
+        {"[1E+]", "[1.0]", false},
+        {"[1.5e+3]", "[1500.0]", false},
+        {"[007]", "[7]", false},
+        {"[-0]", "[0]", false},
+        {"[-0.0]", "[-0.0]", false},
+        {"[-.5]", "[-0.5]", false},
+        {"[1.]", "[1.0]", false},
+        {"[9223372036854775807,-9223372036854775808]", "[9223372036854775807,-9223372036854775808]", false},
+        {"[1e-300,2.5E-3]", "[1e-300,0.0025]", false},
+        {"[0e-999]", "[0.0]", false},
+        {"[1,]", "unexpected character: ]", true},
+        {"[-]", "stoll", true},
+        {"[-.]", "stod", true},
+        {"[-e5]", "stod", true},
+        {"[9223372036854775808]", "stoll", true},
+        {"[-9223372036854775809]", "stoll", true},
+        {"[1e400]", "stod", true},
+        {"[-1e400]", "stod", true},
+        {"[1e-400]", "stod", true},
+        {"[1 2]", "expected ',' or ']'", true},
+        {"[1", "expected ',' or ']'", true},
+        {"[", "unexpected end of JSON", true},
+        {"[\"abc", "unterminated string", true},
+        {"[\"abc\\", "unterminated string", true},
+        {"[\"\\u41\"]", "unterminated string", true},
+        {"[\"\\uzzzz\"]", "stoul", true},
+        {"{}", "expected '[' at start of JSON array", true},
+    };
+    for (const ParseCase& c : cases) {
+        check_case(c, "parse_json_array", [](const std::string& t) { return parse_json_array(t, "doc"); });
+    }
+}
+
+TEST(JSONParser, StringBytes) {
+    struct StringCase {
+        std::string text;     // the array document
+        std::string expected; // bytes of its one string
+    };
+    const StringCase cases[] = {
+        {R"(["\u00e9"])", "\xC3\xA9"},
+        {R"(["\u0041\u07ff\uffff"])", "A\xDF\xBF\xEF\xBF\xBF"},
+        {R"(["\ud83d\ude00"])", "\xF0\x9F\x98\x80"},            // a pair is one code point
+        {R"(["\ud83d"])", "\xED\xA0\xBD"},                        // a lone surrogate keeps its 3 bytes
+        {R"(["\ude00\ud83d"])", "\xED\xB8\x80\xED\xA0\xBD"},      // reversed: not a pair
+        {R"(["\ud83dx\ude00"])", "\xED\xA0\xBDx\xED\xB8\x80"},
+        {R"(["\q\/\"\\"])", "q/\"\\"},
+        {R"(["\b\f\n\r\t"])", "\b\f\n\r\t"},
+        {"[\"\\u4\"]", "4"},                                      // too short: escape dropped
+        {"[\"raw\ttab\nline\"]", "raw\ttab\nline"},
+        {R"(["\u0000"])", std::string(1, '\0')},
+        {R"(["\u 0x1"])", "\x01"},                 // read like strtoul: blank and 0x prefix allowed
+        {R"(["\u 0xg"])", std::string(1, '\0')}, // a prefix without a hex digit reads as 0
+        {"[\"\xff\xfe bytes\"]", "\xff\xfe bytes"},              // no UTF-8 check
+    };
+    for (const StringCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto array = parse_json_array(c.text, "doc");
+        ASSERT_TRUE(array);
+        EXPECT_EQ(array->getString(0), c.expected);
+    }
+}
+
+TEST(JSONParser, NestingIsBounded) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(parse_json_array(nested(JSONParser::max_depth), "doc"));
+
+    velumo_test::LogCapture log;
+    EXPECT_FALSE(parse_json_array(nested(JSONParser::max_depth + 1), "doc"));
+    EXPECT_TRUE(log.contains("nesting deeper than 512 levels"));
+    // far deeper than any stack would take, and never closed
+    EXPECT_FALSE(parse_json_array(std::string(1000000, '['), "doc"));
+    EXPECT_FALSE(parse_json_object("{\"a\":" + std::string(100000, '{'), "doc"));
+}
+
+TEST(JSONParser, ErrorDeepInsideFreesEverything) {
+    // ASan's leak check is what makes this test bite
+    std::string text = "[";
+    for (int i = 0; i < 200; ++i) text += R"({"k":["long string value that allocates", {"x":1.5},)";
+    text += "oops";
+    velumo_test::LogCapture log;
+    EXPECT_FALSE(parse_json_array(text, "doc"));
+    EXPECT_TRUE(log.contains("unexpected character: o"));
+}
+
+TEST(JSONLoad, FileErrors) {
+    velumo_test::TempDir dir;
+    velumo_test::write_file(dir / "empty.json", "");
+    velumo_test::write_file(dir / "blank.json", "  \n\n ");
+    velumo_test::write_file(dir / "list.json", "[1,2]");
+    struct FileCase {
+        std::string name;
+        bool        as_object;
+        std::string expected_line;
+    };
+    const std::string folder = dir.path().string() + "/";
+    const FileCase cases[] = {
+        {"empty.json", true, "loadJSONObject: could not read '" + folder + "empty.json'"},
+        {"missing.json", false, "loadJSONArray: could not read '" + folder + "missing.json'"},
+        {"blank.json", true,
+         "loadJSONObject: parse error in '" + folder + "blank.json': expected '{' at start of JSON object"},
+        {"list.json", true,
+         "loadJSONObject: parse error in '" + folder + "list.json': expected '{' at start of JSON object"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        velumo_test::LogCapture log;
+        const std::string path = folder + c.name;
+        if (c.as_object) EXPECT_FALSE(loadJSONObject(path));
+        else EXPECT_FALSE(loadJSONArray(path));
+        ASSERT_FALSE(log.warnings().empty());
+        const std::string last = log.warnings().back();
+        EXPECT_NE(last.find(c.expected_line), std::string::npos) << last;
+    }
+    auto list = loadJSONArray(folder + "list.json");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->intValues(), (std::vector<int>{1, 2}));
+}

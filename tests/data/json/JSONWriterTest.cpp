@@ -1,0 +1,229 @@
+// The writer's layouts, number forms and string escapes, and saving files.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <locale>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "velumo/data/json/JSON.h"
+
+using namespace velumo;
+
+namespace {
+
+JSONObject project_like() {
+    JSONObject pan;
+    pan.setFloat("x", 1.5f);
+    pan.setFloat("y", -2.0f);
+    JSONObject object;
+    object.setInt("version", 4);
+    object.setJSONObject("pan", pan);
+    return object;
+}
+
+std::string written_float(double value) {
+    JSONValue v = JSONValue::make_float(value);
+    return write_json_value(v, 0, 0);
+}
+
+} // namespace
+
+TEST(JSONWriter, IndentedAndCompactLayouts) {
+    const JSONObject object = project_like();
+    EXPECT_EQ(object.serialize(2), "{\n"
+                                   "  \"pan\": {\n"
+                                   "    \"x\": 1.5,\n"
+                                   "    \"y\": -2.0\n"
+                                   "  },\n"
+                                   "  \"version\": 4\n"
+                                   "}");
+    EXPECT_EQ(object.serialize(0), R"({"pan":{"x":1.5,"y":-2.0},"version":4})");
+    EXPECT_EQ(object.serialize(-3), object.serialize(0));
+}
+
+TEST(JSONWriter, EmptyContainersAtEveryIndent) {
+    JSONObject object;
+    object.setJSONObject("o", JSONObject());
+    object.setJSONArray("a", JSONArray());
+    JSONArray list;
+    list.append(JSONArray());
+    list.append(JSONObject());
+    object.setJSONArray("l", list);
+    EXPECT_EQ(JSONObject().serialize(4), "{}");
+    EXPECT_EQ(JSONArray().serialize(4), "[]");
+    EXPECT_EQ(object.serialize(0), R"({"a":[],"l":[[],{}],"o":{}})");
+    EXPECT_EQ(object.serialize(1), "{\n \"a\": [],\n \"l\": [\n  [],\n  {}\n ],\n \"o\": {}\n}");
+}
+
+TEST(JSONWriter, FloatForms) {
+    const struct {
+        double      value;
+        const char* text;
+    } cases[] = {
+        {0.5, "0.5"},
+        {3.0, "3.0"},
+        {2.0, "2.0"},
+        {1e14, "100000000000000.0"},
+        {1e15, "1e+15"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {-0.0, "-0.0"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {static_cast<double>(0.1f), "0.100000001490116"},
+        {-1.5e-300, "-1.5e-300"},
+        {1.7976931348623157e308, "1.79769313486232e+308"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(written_float(c.value), c.text) << c.value;
+}
+
+TEST(JSONWriter, NonFiniteFloatsBecomeNullAndAreLogged) {
+    for (const double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        velumo_test::LogCapture log;
+        JSONArray               array;
+        array.append(static_cast<float>(value));
+        EXPECT_EQ(array.serialize(0), "[null]");
+        EXPECT_EQ(log.warnings().size(), 1u);
+        EXPECT_TRUE(parse_json_array(array.serialize(0), "again")); // the text stays readable
+    }
+}
+
+TEST(JSONWriter, IntegersInFull) {
+    JSONArray array;
+    array.push(JSONValue::make_integer(std::numeric_limits<int64_t>::max()));
+    array.push(JSONValue::make_integer(std::numeric_limits<int64_t>::min()));
+    array.append(0);
+    EXPECT_EQ(array.serialize(0), "[9223372036854775807,-9223372036854775808,0]");
+}
+
+TEST(JSONWriter, StringEscapes) {
+    const struct {
+        std::string bytes;
+        std::string quoted;
+    } cases[] = {
+        {"\t\"\\\x01/", R"("\t\"\\\u0001/")"},
+        {std::string("\0\x1f\x7f", 3), "\"\\u0000\\u001f\x7f\""},
+        {"\b\f\n\r\x0b", R"("\b\f\n\r\u000b")"},
+        {"\xc3\xa9\xff\x80", "\"\xc3\xa9\xff\x80\""}, // bytes 128..255 pass unchanged
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quote_json_string(c.bytes), c.quoted);
+}
+
+TEST(JSONWriter, KindsSurviveTheRoundTrip) {
+    JSONObject object;
+    object.setFloat("f", 2.0f);
+    object.setInt("i", 2);
+    object.setFloat("tenth", 0.1f);
+    object.setString("s", std::string("all bytes \x01\x1f\xff \xe2\x82\xac\"\\", 20));
+    object.setBoolean("b", false);
+    for (const int indent : {0, 2}) {
+        auto back = parse_json_object(object.serialize(indent), "again");
+        ASSERT_TRUE(back);
+        // doubles keep 15 digits, so compare the text and the values as set
+        EXPECT_EQ(back->serialize(indent), object.serialize(indent));
+        EXPECT_EQ(back->getFloat("tenth"), 0.1f); // the single-precision value comes back
+        EXPECT_EQ(back->getFloat("f"), 2.0f);
+        EXPECT_EQ(back->getInt("i"), 2);
+        EXPECT_EQ(back->getString("s"), object.getString("s"));
+    }
+}
+
+TEST(JSONSave, SaveAndLoadBack) {
+    velumo_test::TempDir dir;
+    const std::string    path = (dir / "project.json").string();
+    const JSONObject     object = project_like();
+    ASSERT_TRUE(saveJSONObject(&object, path, 2));
+    EXPECT_EQ(velumo_test::read_file(path), object.serialize(2)); // no line feed added
+    auto loaded = loadJSONObject(path);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, object);
+
+    JSONArray array;
+    array.append("x");
+    ASSERT_TRUE(saveJSONArray(&array, path, 0));
+    EXPECT_EQ(velumo_test::read_file(path), R"(["x"])");
+}
+
+TEST(JSONSave, NullPointersAreRefused) {
+    velumo_test::TempDir    dir;
+    velumo_test::LogCapture log;
+    EXPECT_FALSE(saveJSONObject(nullptr, (dir / "a.json").string(), 2));
+    EXPECT_FALSE(saveJSONArray(nullptr, (dir / "b.json").string(), 2));
+    EXPECT_TRUE(log.contains("saveJSONObject: null pointer"));
+    EXPECT_TRUE(log.contains("saveJSONArray: null pointer"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.json"));
+}
+
+// Saves into a folder the saving process may not write to. Root may write
+// anywhere, so then the save runs in a child that gives up root first.
+TEST(JSONSave, ReadOnlyFolderReturnsFalseAndKeepsTheOldFile) {
+    velumo_test::TempDir dir;
+    const auto           folder = dir / "locked";
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "state.json").string();
+    velumo_test::write_file(path, "{\"precious\": 1}");
+    ::chmod(folder.c_str(), 0555);
+    const JSONObject object = project_like();
+
+    if (::geteuid() != 0) {
+        velumo_test::LogCapture log;
+        EXPECT_FALSE(saveJSONObject(&object, path, 2));
+        EXPECT_FALSE(log.problems().empty());
+    } else {
+        ::chmod(dir.path().c_str(), 0755); // let the unprivileged child reach the folder
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            ::_exit(saveJSONObject(&object, path, 2) ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save claimed success, 2: could not drop root";
+    }
+    EXPECT_EQ(velumo_test::read_file(path), "{\"precious\": 1}");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 1); // no temporary file left behind
+}
+
+// A comma-decimal locale must change neither the written bytes nor how they read back.
+TEST(JSONSave, CommaDecimalLocaleWritesTheSameBytes) {
+    JSONObject object = project_like();
+    object.setFloat("gain", 0.75f);
+    object.setFloat("tiny", 1.25e-7f);
+    JSONArray list;
+    list.append(1234567.0f);
+    list.append(-0.5f);
+    object.setJSONArray("list", list);
+    const std::string in_c_locale = object.serialize(2);
+
+    const std::string previous_c = std::setlocale(LC_ALL, nullptr);
+    const std::locale previous_cpp;
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE.utf8") == nullptr) {
+        GTEST_SKIP() << "no German locale installed";
+    }
+    std::locale::global(std::locale(std::setlocale(LC_ALL, nullptr)));
+    char probe[16];
+    std::snprintf(probe, sizeof(probe), "%.1f", 0.5);
+    const std::string in_german = object.serialize(2);
+    auto              back      = parse_json_object(in_german, "german");
+
+    std::locale::global(previous_cpp);
+    std::setlocale(LC_ALL, previous_c.c_str());
+    EXPECT_STREQ(probe, "0,5"); // the locale really was active
+    EXPECT_EQ(in_german, in_c_locale);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->serialize(2), in_c_locale);
+    EXPECT_EQ(back->getFloat("gain"), 0.75f);
+    EXPECT_EQ(back->getFloat("tiny"), 1.25e-7f);
+}

@@ -34,9 +34,9 @@ JSONArray& JSONArray::operator=(JSONArray&& other) noexcept {
     return *this;
 }
 
-const Values& JSONArray::values() const {
+const Values& JSONArray::empty_values() {
     static const Values empty;
-    return values_ ? *values_ : empty;
+    return empty;
 }
 
 void JSONArray::push(JSONValue value) {

@@ -60,11 +60,12 @@ public:
     std::string serialize(int indent) const;
 
     // For the parser, the writer and comparisons.
-    const std::vector<JSONValue>& values() const;
+    const std::vector<JSONValue>& values() const { return values_ ? *values_ : empty_values(); }
     void                          push(JSONValue value);
 
 private:
-    const JSONValue* at(int index) const; // logs the index warning when out of bounds
+    static const std::vector<JSONValue>& empty_values();
+    const JSONValue*                     at(int index) const; // logs the index warning when out of bounds
     void             put(int index, JSONValue value);
 
     // null only after a move; every operation then behaves as on an empty array

@@ -19,17 +19,22 @@ int json_truncate_to_int(double value) {
 }
 
 void append_json_float(std::string& out, double value) {
-    char       buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 15);
-    const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
-    out.append(text);
-    if (text.find_first_of(".e") == std::string_view::npos) out.append(".0");
+    // written straight into the output, which is then cut to what was used
+    const size_t start = out.size();
+    out.resize(start + 32);
+    char* const begin  = out.data() + start;
+    char* const end    = std::to_chars(begin, out.data() + out.size(), value, std::chars_format::general, 15).ptr;
+    bool        marked = false;
+    for (const char* c = begin; c != end; ++c) marked = marked || *c == '.' || *c == 'e';
+    out.resize(start + static_cast<size_t>(end - begin));
+    if (!marked) out.append(".0");
 }
 
 void append_json_integer(std::string& out, int64_t value) {
-    char       buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    out.append(buffer, static_cast<size_t>(result.ptr - buffer));
+    const size_t start = out.size();
+    out.resize(start + 24);
+    char* const end = std::to_chars(out.data() + start, out.data() + out.size(), value).ptr;
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 namespace {
@@ -55,6 +60,18 @@ std::optional<double> parse_json_float(std::string_view text) {
 }
 
 std::optional<int64_t> parse_json_integer(std::string_view text) {
+    // up to 18 digits cannot overflow: add them up directly, the common case
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t digits = text.size() - (negative ? 1 : 0);
+    if (digits >= 1 && digits <= 18) {
+        int64_t sum = 0;
+        bool    all_digits = true;
+        for (size_t i = negative ? 1 : 0; i < text.size() && all_digits; ++i) {
+            all_digits = text[i] >= '0' && text[i] <= '9';
+            sum        = sum * 10 + (text[i] - '0');
+        }
+        if (all_digits) return negative ? -sum : sum;
+    }
     int64_t    value  = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 10);
     if (result.ec != std::errc()) return std::nullopt;

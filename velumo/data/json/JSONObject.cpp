@@ -31,9 +31,9 @@ JSONObject& JSONObject::operator=(JSONObject&& other) noexcept {
     return *this;
 }
 
-const JSONObjectMap& JSONObject::entries() const {
+const JSONObjectMap& JSONObject::empty_map() {
     static const JSONObjectMap empty;
-    return map_ ? *map_ : empty;
+    return empty;
 }
 
 const JSONValue* JSONObject::find(std::string_view key) const {

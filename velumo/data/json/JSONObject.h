@@ -52,12 +52,13 @@ public:
 
     // For the parser, the writer and comparisons: the entries in key order, and
     // storing a prepared value (replacing the value of an existing key in place).
-    const JSONObjectMap& entries() const;
+    const JSONObjectMap& entries() const { return map_ ? *map_ : empty_map(); }
     void                 put(std::string_view key, JSONValue value);
     void                 put(std::string&& key, JSONValue value);
 
 private:
-    const JSONValue* find(std::string_view key) const;
+    static const JSONObjectMap& empty_map();
+    const JSONValue*            find(std::string_view key) const;
 
     // null only after a move; every operation then behaves as on an empty object
     std::unique_ptr<JSONObjectMap> map_;

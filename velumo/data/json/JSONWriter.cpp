@@ -61,10 +61,17 @@ struct Layout {
 
     void break_line(std::string& out, int level) const {
         if (!indented) return;
+        // a line feed and the indent in one append, from a prepared run of blanks
+        static const std::string line_start = "\n" + std::string(256, ' ');
+        const size_t             blanks     = static_cast<size_t>(level) * static_cast<size_t>(indent);
+        if (blanks < line_start.size()) {
+            out.append(line_start, 0, blanks + 1);
+            return;
+        }
         out.push_back('\n');
-        out.append(static_cast<size_t>(level) * static_cast<size_t>(indent), ' ');
+        out.append(blanks, ' ');
     }
-    const char* key_separator() const { return indented ? ": " : ":"; }
+    std::string_view key_separator() const { return indented ? std::string_view(": ") : std::string_view(":"); }
 };
 
 void append_object(std::string& out, const JSONObject& object, int indent, int depth) {

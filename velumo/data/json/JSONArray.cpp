@@ -12,37 +12,30 @@ namespace velumo {
 
 using Values = std::vector<JSONValue>;
 
-JSONArray::JSONArray() : values_(std::make_unique<Values>()) {}
+JSONArray::JSONArray()  = default;
 JSONArray::~JSONArray() = default;
 
-JSONArray::JSONArray(const JSONArray& other) : values_(std::make_unique<Values>(other.values())) {}
+JSONArray::JSONArray(const JSONArray& other) : values_(other.values_) {}
 
 JSONArray::JSONArray(JSONArray&& other) noexcept : values_(std::move(other.values_)) {}
 
 JSONArray& JSONArray::operator=(const JSONArray& other) {
     if (this == &other) return *this;
     // copy first: `other` may be a descendant of this array
-    auto copy = std::make_unique<Values>(other.values());
-    values_   = std::move(copy);
+    Values copy(other.values_);
+    values_ = std::move(copy);
     return *this;
 }
 
 JSONArray& JSONArray::operator=(JSONArray&& other) noexcept {
     if (this == &other) return *this;
-    auto taken = std::move(other.values_);
-    values_    = std::move(taken);
+    // take the buffer out first: `other` may be a descendant this assignment frees
+    Values taken(std::move(other.values_));
+    values_ = std::move(taken);
     return *this;
 }
 
-const Values& JSONArray::empty_values() {
-    static const Values empty;
-    return empty;
-}
-
-void JSONArray::push(JSONValue value) {
-    if (!values_) values_ = std::make_unique<Values>();
-    values_->push_back(std::move(value));
-}
+void JSONArray::push(JSONValue value) { values_.push_back(std::move(value)); }
 
 int JSONArray::size() const {
     const size_t n = values().size();
@@ -55,7 +48,7 @@ const JSONValue* JSONArray::at(int index) const {
         warning("JSONArray: index out of bounds: ", index);
         return nullptr;
     }
-    return &(*values_)[static_cast<size_t>(index)];
+    return &values_[static_cast<size_t>(index)];
 }
 
 bool JSONArray::isNull(int index) const {
@@ -122,10 +115,9 @@ void JSONArray::put(int index, JSONValue value) {
         warning("JSONArray: index out of bounds: ", index);
         return;
     }
-    if (!values_) values_ = std::make_unique<Values>();
     const auto slot = static_cast<size_t>(index);
-    if (slot >= values_->size()) values_->resize(slot + 1);
-    (*values_)[slot] = std::move(value);
+    if (slot >= values_.size()) values_.resize(slot + 1);
+    values_[slot] = std::move(value);
 }
 
 void JSONArray::setString(int index, const std::string& value) { put(index, JSONValue::make_string(value)); }
@@ -149,7 +141,7 @@ void JSONArray::remove(int index) {
         warning("JSONArray::remove: index out of bounds: ", index);
         return;
     }
-    values_->erase(values_->begin() + index);
+    values_.erase(values_.begin() + index);
 }
 
 std::vector<std::string> JSONArray::stringValues() const {

@@ -60,16 +60,15 @@ public:
     std::string serialize(int indent) const;
 
     // For the parser, the writer and comparisons.
-    const std::vector<JSONValue>& values() const { return values_ ? *values_ : empty_values(); }
+    const std::vector<JSONValue>& values() const { return values_; }
     void                          push(JSONValue value);
 
 private:
-    static const std::vector<JSONValue>& empty_values();
-    const JSONValue*                     at(int index) const; // logs the index warning when out of bounds
+    const JSONValue* at(int index) const; // logs the index warning when out of bounds
     void             put(int index, JSONValue value);
 
-    // null only after a move; every operation then behaves as on an empty array
-    std::unique_ptr<std::vector<JSONValue>> values_;
+    // Held by value: a moved vector hands its buffer over in constant time and is left empty.
+    std::vector<JSONValue> values_;
 };
 
 bool operator==(const JSONArray& a, const JSONArray& b);

@@ -8,63 +8,55 @@
 
 namespace velumo {
 
-JSONObject::JSONObject() : map_(std::make_unique<JSONObjectMap>()) {}
+JSONObject::JSONObject()  = default;
 JSONObject::~JSONObject() = default;
 
-JSONObject::JSONObject(const JSONObject& other)
-    : map_(std::make_unique<JSONObjectMap>(other.entries())) {}
+JSONObject::JSONObject(const JSONObject& other) : map_(other.map_) {}
 
 JSONObject::JSONObject(JSONObject&& other) noexcept : map_(std::move(other.map_)) {}
 
 JSONObject& JSONObject::operator=(const JSONObject& other) {
     if (this == &other) return *this;
     // copy first: `other` may be a descendant of this object
-    auto copy = std::make_unique<JSONObjectMap>(other.entries());
-    map_      = std::move(copy);
+    JSONObjectMap copy(other.map_);
+    map_ = std::move(copy);
     return *this;
 }
 
 JSONObject& JSONObject::operator=(JSONObject&& other) noexcept {
     if (this == &other) return *this;
-    auto taken = std::move(other.map_);
-    map_       = std::move(taken);
+    // take the nodes out first: `other` may be a descendant this assignment frees
+    JSONObjectMap taken(std::move(other.map_));
+    map_ = std::move(taken);
     return *this;
 }
 
-const JSONObjectMap& JSONObject::empty_map() {
-    static const JSONObjectMap empty;
-    return empty;
-}
-
 const JSONValue* JSONObject::find(std::string_view key) const {
-    if (!map_) return nullptr;
-    const auto it = map_->find(key);
-    return it == map_->end() ? nullptr : &it->second;
+    const auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
 }
 
 void JSONObject::put(std::string_view key, JSONValue value) {
-    if (!map_) map_ = std::make_unique<JSONObjectMap>();
-    auto it = map_->lower_bound(key);
-    if (it != map_->end() && it->first == key) {
+    auto it = map_.lower_bound(key);
+    if (it != map_.end() && it->first == key) {
         it->second = std::move(value);
         return;
     }
-    map_->emplace_hint(it, std::string(key), std::move(value));
+    map_.emplace_hint(it, std::string(key), std::move(value));
 }
 
 void JSONObject::put(std::string&& key, JSONValue value) {
-    if (!map_) map_ = std::make_unique<JSONObjectMap>();
     // files this module wrote hold their keys in order: appending needs no search
-    if (map_->empty() || map_->rbegin()->first < key) {
-        map_->emplace_hint(map_->end(), std::move(key), std::move(value));
+    if (map_.empty() || map_.rbegin()->first < key) {
+        map_.emplace_hint(map_.end(), std::move(key), std::move(value));
         return;
     }
-    auto it = map_->lower_bound(key);
-    if (it != map_->end() && it->first == key) {
+    auto it = map_.lower_bound(key);
+    if (it != map_.end() && it->first == key) {
         it->second = std::move(value);
         return;
     }
-    map_->emplace_hint(it, std::move(key), std::move(value));
+    map_.emplace_hint(it, std::move(key), std::move(value));
 }
 
 bool JSONObject::hasKey(std::string_view key) const { return find(key) != nullptr; }

@@ -52,16 +52,16 @@ public:
 
     // For the parser, the writer and comparisons: the entries in key order, and
     // storing a prepared value (replacing the value of an existing key in place).
-    const JSONObjectMap& entries() const { return map_ ? *map_ : empty_map(); }
+    const JSONObjectMap& entries() const { return map_; }
     void                 put(std::string_view key, JSONValue value);
     void                 put(std::string&& key, JSONValue value);
 
 private:
-    static const JSONObjectMap& empty_map();
-    const JSONValue*            find(std::string_view key) const;
+    const JSONValue* find(std::string_view key) const;
 
-    // null only after a move; every operation then behaves as on an empty object
-    std::unique_ptr<JSONObjectMap> map_;
+    // Held by value: moving a std::map hands its nodes over in constant time
+    // and leaves it empty, and an object costs one allocation less.
+    JSONObjectMap map_;
 };
 
 bool operator==(const JSONObject& a, const JSONObject& b);

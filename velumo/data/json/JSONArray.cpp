@@ -13,6 +13,7 @@ namespace velumo {
 using Values = std::vector<JSONValue>;
 
 JSONArray::JSONArray()  = default;
+JSONArray::JSONArray(std::vector<JSONValue> values) : values_(std::move(values)) {}
 JSONArray::~JSONArray() = default;
 
 JSONArray::JSONArray(const JSONArray& other) : values_(other.values_) {}

@@ -18,6 +18,7 @@ class JSONObject;
 class JSONArray {
 public:
     JSONArray();
+    explicit JSONArray(std::vector<JSONValue> values);
     ~JSONArray();
     JSONArray(const JSONArray& other);
     JSONArray(JSONArray&& other) noexcept;

@@ -47,9 +47,53 @@ bool has_nonzero_digit_before_exponent(std::string_view text) {
     return false;
 }
 
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common short decimal read exactly without the general conversion: a
+// mantissa below 2^53 and a power of ten up to 10^22 are both exact doubles,
+// so one IEEE multiplication or division rounds correctly (Clinger's fast
+// path). Anything else answers nothing and goes the general way.
+std::optional<double> parse_short_decimal(std::string_view text) {
+    size_t i        = 0;
+    bool   negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    uint64_t mantissa        = 0;
+    int      digits          = 0;
+    int      fraction_digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) mantissa = mantissa * 10 + (text[i] - '0');
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits, ++fraction_digits) {
+            mantissa = mantissa * 10 + (text[i] - '0');
+        }
+    }
+    if (digits == 0 || digits > 19 || mantissa > (uint64_t(1) << 53)) return std::nullopt;
+    int exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negative_exponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative_exponent = text[i++] == '-';
+        for (int exponent_digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++exponent_digits) {
+            if (exponent_digits == 4) return std::nullopt; // far outside the quick range anyway
+            exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (negative_exponent) exponent = -exponent;
+    }
+    if (i != text.size()) return std::nullopt;
+    exponent -= fraction_digits;
+    if (exponent < -22 || exponent > 22) return std::nullopt;
+    double value = static_cast<double>(mantissa);
+    value        = exponent >= 0 ? value * exact_powers_of_ten[exponent] : value / exact_powers_of_ten[-exponent];
+    return negative ? -value : value;
+}
+
 } // namespace
 
 std::optional<double> parse_json_float(std::string_view text) {
+    if (const auto quick = parse_short_decimal(text)) return quick;
     double     value  = 0.0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (result.ec != std::errc()) return std::nullopt;

@@ -96,7 +96,8 @@ private:
 
 } // namespace
 
-JSONParser::JSONParser(std::string_view text, uint64_t position) : text_(text), position_(position) {}
+JSONParser::JSONParser(std::string_view text, uint64_t position)
+    : text_(text), position_(position), element_buffers_(max_depth + 1) {}
 
 void JSONParser::skip_white_space() {
     while (!at_end() && is_white_space(peek())) ++position_;
@@ -131,18 +132,25 @@ JSONObject JSONParser::parse_object() {
 
 JSONArray JSONParser::parse_array() {
     DepthGuard depth(depth_);
-    JSONArray  array;
     skip_white_space();
     if (!at_end() && peek() == ']') {
         ++position_;
-        return array;
+        return JSONArray();
     }
+    // indexed anew each time: deeper levels never resize the outer vector, but stay safe
+    const auto level = static_cast<size_t>(depth_);
+    element_buffers_[level].clear();
     while (true) {
-        array.push(parse_value());
+        JSONValue value = parse_value();
+        element_buffers_[level].push_back(std::move(value));
         skip_white_space();
         if (at_end()) throw JSONParseError("expected ',' or ']'");
         if (peek() == ']') {
             ++position_;
+            std::vector<JSONValue>& gathered = element_buffers_[level];
+            JSONArray array(std::vector<JSONValue>(std::make_move_iterator(gathered.begin()),
+                                                   std::make_move_iterator(gathered.end())));
+            gathered.clear();
             return array;
         }
         if (peek() != ',') throw JSONParseError("expected ',' or ']'");

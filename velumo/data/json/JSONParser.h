@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "JSONArray.h"
 #include "JSONObject.h"
@@ -52,6 +53,10 @@ private:
     std::string_view text_;
     uint64_t         position_;
     int              depth_ = 0;
+    // One reusable buffer per nesting level: an array's elements gather
+    // there and move into a vector of exactly their number, instead of
+    // growing each array step by step.
+    std::vector<std::vector<JSONValue>> element_buffers_;
 };
 
 } // namespace velumo

@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -46,6 +48,38 @@ TEST(JSONNumbers, FloatReadingMatchesTheGeneralConversionBitForBit) {
         const auto read = parse_json_float(text);
         ASSERT_TRUE(read) << text;
         ASSERT_EQ(std::bit_cast<uint64_t>(*read), std::bit_cast<uint64_t>(expected)) << text;
+    }
+}
+
+// The written text is "%.15g" in the C locale (tests run in it) plus ".0"
+// when that has no point or exponent. The writer takes a quicker road for
+// most values; this compares the two on values of every sort.
+TEST(JSONNumbers, FloatTextIsGeneralFormatWith15Digits) {
+    const auto reference = [](double value) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.15g", value);
+        std::string out = text;
+        if (out.find_first_of(".e") == std::string::npos) out += ".0";
+        return out;
+    };
+    const auto written = [](double value) {
+        std::string out;
+        append_json_float(out, value);
+        return out;
+    };
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 1e14, 1e15, 0.0001, 0.00001, 1.0 / 3.0, 999999999999999.5,
+                                  9.999999999999995e14, 0.1, 5e-324, 1.7976931348623157e308, 2.2250738585072014e-308,
+                                  123456789012345.67, 0.30000000000000004, 1e100, 1e-100};
+    std::mt19937_64 rng(99);
+    for (int i = 0; i < 300000; ++i) {
+        values.push_back(std::bit_cast<double>(rng()));                                      // any bits
+        values.push_back(static_cast<float>(std::bit_cast<float>(static_cast<uint32_t>(rng())))); // widened floats
+        values.push_back(static_cast<double>(static_cast<int64_t>(rng() % 2000000000000000000ULL)) /
+                         std::pow(10.0, static_cast<double>(rng() % 25)));                      // decimals
+    }
+    for (const double value : values) {
+        if (!std::isfinite(value)) continue;
+        ASSERT_EQ(written(value), reference(value)) << std::hexfloat << value;
     }
 }
 

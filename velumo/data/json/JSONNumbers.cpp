@@ -18,23 +18,114 @@ int json_truncate_to_int(double value) {
     return static_cast<int>(value);
 }
 
+namespace {
+
+// Appends ".0" when the number text has neither a point nor an exponent.
+char* mark_as_float(char* begin, char* end) {
+    for (const char* c = begin; c != end; ++c) {
+        if (*c == '.' || *c == 'e') return end;
+    }
+    end[0] = '.';
+    end[1] = '0';
+    return end + 2;
+}
+
+// "%.15g" through the general conversion: always right, but slow.
+char* write_general_15(char* out, double value) {
+    return std::to_chars(out, out + json_number_room, value, std::chars_format::general, 15).ptr;
+}
+
+// "%.15g" laid out from significant digits and the decimal exponent of the first one.
+char* lay_out_general(char* out, bool negative, const char* digits, int count, int exponent) {
+    char* at = out;
+    if (negative) *at++ = '-';
+    if (exponent < -4 || exponent >= 15) {
+        *at++ = digits[0];
+        if (count > 1) {
+            *at++ = '.';
+            for (int i = 1; i < count; ++i) *at++ = digits[i];
+        }
+        *at++ = 'e';
+        *at++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude >= 100) *at++ = static_cast<char>('0' + magnitude / 100);
+        *at++ = static_cast<char>('0' + magnitude / 10 % 10);
+        *at++ = static_cast<char>('0' + magnitude % 10);
+        return at;
+    }
+    if (exponent < 0) {
+        *at++ = '0';
+        *at++ = '.';
+        for (int i = -1; i > exponent; --i) *at++ = '0';
+        for (int i = 0; i < count; ++i) *at++ = digits[i];
+        return at;
+    }
+    for (int i = 0; i <= exponent; ++i) *at++ = i < count ? digits[i] : '0';
+    if (count > exponent + 1) {
+        *at++ = '.';
+        for (int i = exponent + 1; i < count; ++i) *at++ = digits[i];
+    }
+    return at;
+}
+
+// "%.15g" from the shortest round-trip digits, which the fast shortest
+// conversion gives. With 15 digits or fewer they are exactly what "%.15g"
+// shows. With 16 or 17 they are rounded to 15, unless the dropped part lies
+// so near one half that the true value (within half an ulp, under 12 units
+// of the 17th digit) might round the other way: then the general conversion
+// decides. Subnormal numbers carry fewer bits than their shortest digits
+// suggest, so they are declined too. Returns null when it declines.
+char* write_general_15_from_shortest(char* out, double value) {
+    if (value != 0.0 && std::abs(value) < std::numeric_limits<double>::min()) return nullptr;
+    char       shortest[32];
+    const auto end = std::to_chars(shortest, shortest + sizeof(shortest), value, std::chars_format::scientific).ptr;
+    const char* at       = shortest;
+    const bool  negative = *at == '-';
+    if (negative) ++at;
+    char digits[20];
+    int  count = 0;
+    for (; at != end && *at != 'e'; ++at) {
+        if (*at != '.') digits[count++] = *at;
+    }
+    int exponent = 0;
+    std::from_chars(at + 1 + (at[1] == '+' ? 1 : 0), end, exponent);
+    if (count > 15) {
+        const int dropped = (digits[15] - '0') * 10 + (count > 16 ? digits[16] - '0' : 0);
+        if (dropped >= 38 && dropped <= 62) return nullptr;
+        count = 15;
+        if (dropped > 50) {
+            int i = 14;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                digits[0] = '1';
+                ++exponent;
+            }
+        }
+        while (count > 1 && digits[count - 1] == '0') --count;
+    }
+    return lay_out_general(out, negative, digits, count, exponent);
+}
+
+} // namespace
+
+char* write_json_float(char* out, double value) {
+    char* end = write_general_15_from_shortest(out, value);
+    if (end == nullptr) end = write_general_15(out, value);
+    return mark_as_float(out, end);
+}
+
+char* write_json_integer(char* out, int64_t value) { return std::to_chars(out, out + json_number_room, value).ptr; }
+
 void append_json_float(std::string& out, double value) {
-    // written straight into the output, which is then cut to what was used
-    const size_t start = out.size();
-    out.resize(start + 32);
-    char* const begin  = out.data() + start;
-    char* const end    = std::to_chars(begin, out.data() + out.size(), value, std::chars_format::general, 15).ptr;
-    bool        marked = false;
-    for (const char* c = begin; c != end; ++c) marked = marked || *c == '.' || *c == 'e';
-    out.resize(start + static_cast<size_t>(end - begin));
-    if (!marked) out.append(".0");
+    char buffer[json_number_room];
+    out.append(buffer, write_json_float(buffer, value));
 }
 
 void append_json_integer(std::string& out, int64_t value) {
-    const size_t start = out.size();
-    out.resize(start + 24);
-    char* const end = std::to_chars(out.data() + start, out.data() + out.size(), value).ptr;
-    out.resize(static_cast<size_t>(end - out.data()));
+    char buffer[json_number_room];
+    out.append(buffer, write_json_integer(buffer, value));
 }
 
 namespace {

@@ -25,6 +25,11 @@ void append_json_float(std::string& out, double value);
 // Appends the integer in decimal.
 void append_json_integer(std::string& out, int64_t value);
 
+// The same into a buffer with room for json_number_room bytes; returns the end.
+constexpr size_t json_number_room = 32;
+char*            write_json_float(char* out, double value);
+char*            write_json_integer(char* out, int64_t value);
+
 // Reads the longest prefix of `text` that forms a number. Empty when none can
 // be read or the value is out of range (overflow, or underflow of a non-zero
 // value to zero).

@@ -1,9 +1,11 @@
-// The JSON writer. Everything is appended to one growing string; the public
-// functions that return text per container are thin wrappers around it.
+// The JSON writer. Everything goes into one growing buffer (TextOut) that
+// becomes the result string without a further copy; the public functions
+// that return text per container are thin wrappers around it.
 #include "JSONWriter.h"
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "JSONNumbers.h"
 #include "velumo/runtime/Logging.h"
@@ -11,6 +13,50 @@
 namespace velumo {
 
 namespace {
+
+// An append-only text buffer: a string used as storage, grown by doubling,
+// with the written length kept apart so that small appends are a bounds
+// check and a copy.
+class TextOut {
+public:
+    void put(char c) {
+        room(1);
+        storage_[length_++] = c;
+    }
+    void put(std::string_view text) {
+        room(text.size());
+        std::memcpy(storage_.data() + length_, text.data(), text.size());
+        length_ += text.size();
+    }
+    // a line feed followed by `blanks` blanks
+    void put_line_start(size_t blanks) {
+        room(blanks + 1);
+        char* at = storage_.data() + length_;
+        at[0]    = '\n';
+        std::memset(at + 1, ' ', blanks);
+        length_ += blanks + 1;
+    }
+    // room for `size` bytes at the end; `commit` says how many were used
+    char* tail(size_t size) {
+        room(size);
+        return storage_.data() + length_;
+    }
+    void commit(const char* end) { length_ = static_cast<size_t>(end - storage_.data()); }
+
+    std::string take() {
+        storage_.resize(length_);
+        return std::move(storage_);
+    }
+
+private:
+    void room(size_t size) {
+        if (length_ + size <= storage_.size()) return;
+        storage_.resize(std::max(storage_.size() * 2, std::max<size_t>(length_ + size, 256)));
+    }
+
+    std::string storage_;
+    size_t      length_ = 0;
+};
 
 // For each byte: 0 = copied unchanged, else the letter of its short escape,
 // or 'u' for the \u00XX form.
@@ -29,138 +75,131 @@ constexpr std::array<char, 256> make_escape_table() {
 
 constexpr std::array<char, 256> escape_table = make_escape_table();
 
-void append_quoted(std::string& out, std::string_view bytes) {
-    out.push_back('"');
-    size_t run_start = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char escape = escape_table[static_cast<unsigned char>(bytes[i])];
-        if (escape == 0) continue;
-        out.append(bytes.data() + run_start, i - run_start);
-        run_start = i + 1;
-        out.push_back('\\');
-        if (escape != 'u') {
-            out.push_back(escape);
-            continue;
-        }
-        static constexpr char hex[] = "0123456789abcdef";
-        const auto            byte  = static_cast<unsigned char>(bytes[i]);
-        out.append("u00");
-        out.push_back(hex[byte >> 4]);
-        out.push_back(hex[byte & 0xF]);
+void put_escape(TextOut& out, unsigned char byte, char escape) {
+    static constexpr char hex[] = "0123456789abcdef";
+    if (escape != 'u') {
+        const char pair[2] = {'\\', escape};
+        out.put(std::string_view(pair, 2));
+        return;
     }
-    out.append(bytes.data() + run_start, bytes.size() - run_start);
-    out.push_back('"');
+    const char sequence[6] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xF]};
+    out.put(std::string_view(sequence, 6));
 }
 
-void append_value(std::string& out, const JSONValue& value, int indent, int depth);
+void put_quoted(TextOut& out, std::string_view bytes) {
+    out.put('"');
+    size_t run_start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte   = static_cast<unsigned char>(bytes[i]);
+        const char escape = escape_table[byte];
+        if (escape == 0) continue;
+        out.put(bytes.substr(run_start, i - run_start));
+        put_escape(out, byte, escape);
+        run_start = i + 1;
+    }
+    out.put(bytes.substr(run_start));
+    out.put('"');
+}
 
-// Line break, entry indent and key separator of one level.
+void put_value(TextOut& out, const JSONValue& value, int indent, int depth);
+
+// Line breaks and key separator of one layout.
 struct Layout {
     bool indented;
     int  indent;
 
-    void break_line(std::string& out, int level) const {
-        if (!indented) return;
-        // a line feed and the indent in one append, from a prepared run of blanks
-        static const std::string line_start = "\n" + std::string(256, ' ');
-        const size_t             blanks     = static_cast<size_t>(level) * static_cast<size_t>(indent);
-        if (blanks < line_start.size()) {
-            out.append(line_start, 0, blanks + 1);
-            return;
-        }
-        out.push_back('\n');
-        out.append(blanks, ' ');
+    void break_line(TextOut& out, int level) const {
+        if (indented) out.put_line_start(static_cast<size_t>(level) * static_cast<size_t>(indent));
     }
     std::string_view key_separator() const { return indented ? std::string_view(": ") : std::string_view(":"); }
 };
 
-void append_object(std::string& out, const JSONObject& object, int indent, int depth) {
+void put_object(TextOut& out, const JSONObject& object, int indent, int depth) {
     const JSONObjectMap& entries = object.entries();
     if (entries.empty()) {
-        out.append("{}");
+        out.put("{}");
         return;
     }
     const Layout layout{indent > 0, indent};
-    out.push_back('{');
+    out.put('{');
     bool first = true;
     for (const auto& [key, value] : entries) {
-        if (!first) out.push_back(',');
+        if (!first) out.put(',');
         first = false;
         layout.break_line(out, depth + 1);
-        append_quoted(out, key);
-        out.append(layout.key_separator());
-        append_value(out, value, indent, depth + 1);
+        put_quoted(out, key);
+        out.put(layout.key_separator());
+        put_value(out, value, indent, depth + 1);
     }
     layout.break_line(out, depth);
-    out.push_back('}');
+    out.put('}');
 }
 
-void append_array(std::string& out, const JSONArray& array, int indent, int depth) {
+void put_array(TextOut& out, const JSONArray& array, int indent, int depth) {
     const std::vector<JSONValue>& values = array.values();
     if (values.empty()) {
-        out.append("[]");
+        out.put("[]");
         return;
     }
     const Layout layout{indent > 0, indent};
-    out.push_back('[');
+    out.put('[');
     bool first = true;
     for (const JSONValue& value : values) {
-        if (!first) out.push_back(',');
+        if (!first) out.put(',');
         first = false;
         layout.break_line(out, depth + 1);
-        append_value(out, value, indent, depth + 1);
+        put_value(out, value, indent, depth + 1);
     }
     layout.break_line(out, depth);
-    out.push_back(']');
+    out.put(']');
 }
 
-void append_float(std::string& out, double value) {
+void put_float(TextOut& out, double value) {
     if (!std::isfinite(value)) {
         warning("write_json_value: ", value, " has no JSON form, written as null");
-        out.append("null");
+        out.put("null");
         return;
     }
-    append_json_float(out, value);
+    out.commit(write_json_float(out.tail(json_number_room), value));
 }
 
-void append_value(std::string& out, const JSONValue& value, int indent, int depth) {
+void put_value(TextOut& out, const JSONValue& value, int indent, int depth) {
     switch (value.kind) {
-        case JSONKind::Null: out.append("null"); return;
-        case JSONKind::Boolean: out.append(value.boolean ? "true" : "false"); return;
-        case JSONKind::Integer: append_json_integer(out, value.integer); return;
-        case JSONKind::Float: append_float(out, value.floating); return;
-        case JSONKind::String: append_quoted(out, value.text); return;
-        case JSONKind::Object: append_object(out, *value.object, indent, depth); return;
-        case JSONKind::Array: append_array(out, *value.array, indent, depth); return;
+        case JSONKind::Null: out.put("null"); return;
+        case JSONKind::Boolean: out.put(value.boolean ? "true" : "false"); return;
+        case JSONKind::Integer: out.commit(write_json_integer(out.tail(json_number_room), value.integer)); return;
+        case JSONKind::Float: put_float(out, value.floating); return;
+        case JSONKind::String: put_quoted(out, value.text); return;
+        case JSONKind::Object: put_object(out, *value.object, indent, depth); return;
+        case JSONKind::Array: put_array(out, *value.array, indent, depth); return;
     }
-    out.append("null");
+    out.put("null");
 }
 
 } // namespace
 
 std::string write_json_object(const JSONObject& object, int indent, int depth) {
-    std::string out;
-    append_object(out, object, indent, depth);
-    return out;
+    TextOut out;
+    put_object(out, object, indent, depth);
+    return out.take();
 }
 
 std::string write_json_array(const JSONArray& array, int indent, int depth) {
-    std::string out;
-    append_array(out, array, indent, depth);
-    return out;
+    TextOut out;
+    put_array(out, array, indent, depth);
+    return out.take();
 }
 
 std::string write_json_value(const JSONValue& value, int indent, int depth) {
-    std::string out;
-    append_value(out, value, indent, depth);
-    return out;
+    TextOut out;
+    put_value(out, value, indent, depth);
+    return out.take();
 }
 
 std::string quote_json_string(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + 2);
-    append_quoted(out, bytes);
-    return out;
+    TextOut out;
+    put_quoted(out, bytes);
+    return out.take();
 }
 
 } // namespace velumo

@@ -76,6 +76,7 @@ char* lay_out_general(char* out, bool negative, const char* digits, int count, i
 // decides. Subnormal numbers carry fewer bits than their shortest digits
 // suggest, so they are declined too. Returns null when it declines.
 char* write_general_15_from_shortest(char* out, double value) {
+    if (!std::isfinite(value)) return nullptr;
     if (value != 0.0 && std::abs(value) < std::numeric_limits<double>::min()) return nullptr;
     char       shortest[32];
     const auto end = std::to_chars(shortest, shortest + sizeof(shortest), value, std::chars_format::scientific).ptr;

@@ -1,12 +1,13 @@
-// Report line pieces: see ReportFormat.h.
+// Aligned report labels and separator lines.
 #include "velumo/runtime/ReportFormat.h"
 
 namespace velumo {
 
-std::string format_label(const std::string& label, size_t width) {
-    std::string line = label;
-    if (line.size() < width) line.append(width - line.size(), ' ');
-    return line + " : ";
+std::string format_label(const std::string& label, int width) {
+    std::string text = label;
+    if (width > 0 && text.size() < static_cast<size_t>(width)) text.append(static_cast<size_t>(width) - text.size(), ' ');
+    text += " : ";
+    return text;
 }
 
 std::string separator_line(bool double_line, size_t length) {

@@ -1,5 +1,5 @@
 #pragma once
-// The two pieces every aligned informational line is built from: a label
+// Text layout helpers for aligned "label : value" report lines: a label
 // padded to a column and " : ", and a separator line. Long labels are never
 // cut, so a value may start late but is never lost.
 #include <cstddef>
@@ -7,7 +7,11 @@
 
 namespace velumo {
 
-std::string format_label(const std::string& label, size_t width = 39);
-std::string separator_line(bool double_line, size_t length = 78); // '=' or '-'
+// The label padded with blanks to `width` characters (nothing added when it
+// is longer), followed by " : ".
+std::string format_label(const std::string& label, int width = 39);
+
+// `length` copies of '=' (double_line) or '-'.
+std::string separator_line(bool double_line, size_t length = 78);
 
 } // namespace velumo

@@ -1,0 +1,64 @@
+// The sketch clock and angle conversion.
+#include "velumo/runtime/Angles.h"
+#include "velumo/runtime/TimeUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+using namespace velumo;
+
+TEST(TimeUtils, MillisCountsFromItsFirstCall) {
+    // nothing else in this test program reads millis, so this is the first call
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(millis(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int64_t later = millis();
+    EXPECT_GE(later, 20);
+    EXPECT_GE(millis(), later);
+}
+
+TEST(TimeUtils, CalendarFieldsAreHumanNumbered) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // retry when the second changes between the reference reading and ours
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        const int y = year(), mo = month(), d = day(), h = hour(), mi = minute(), s = second();
+        if (std::time(nullptr) != before) continue;
+        std::tm expected{};
+        gmtime_r(&before, &expected);
+        EXPECT_EQ(y, expected.tm_year + 1900);
+        EXPECT_EQ(mo, expected.tm_mon + 1);
+        EXPECT_EQ(d, expected.tm_mday);
+        EXPECT_EQ(h, expected.tm_hour);
+        EXPECT_EQ(mi, expected.tm_min);
+        EXPECT_EQ(s, expected.tm_sec);
+        EXPECT_GE(mo, 1);
+        EXPECT_LE(mo, 12);
+        EXPECT_GE(y, 2000);
+        return;
+    }
+    FAIL() << "the clock kept changing second";
+}
+
+TEST(Angles, ConversionTable) {
+    const float pi = 3.14159265f;
+    const struct {
+        float radians;
+        float degrees;
+    } cases[] = {{0.0f, 0.0f}, {pi, 180.0f}, {pi / 2, 90.0f}, {-pi / 4, -45.0f}, {2 * pi, 360.0f}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(degrees(c.radians), c.degrees);
+        EXPECT_FLOAT_EQ(radians(c.degrees), c.radians);
+    }
+    EXPECT_EQ(radians(180.0f), 3.14159265f);
+    EXPECT_EQ(degrees(radians(45.0f)), 45.0f);
+}
+
+} // namespace

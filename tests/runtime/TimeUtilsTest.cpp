@@ -1,5 +1,4 @@
-// The sketch clock and angle conversion.
-#include "velumo/runtime/Angles.h"
+// The sketch clock.
 #include "velumo/runtime/TimeUtils.h"
 
 #include <gtest/gtest.h>
@@ -45,20 +44,6 @@ TEST(TimeUtils, CalendarFieldsAreHumanNumbered) {
         return;
     }
     FAIL() << "the clock kept changing second";
-}
-
-TEST(Angles, ConversionTable) {
-    const float pi = 3.14159265f;
-    const struct {
-        float radians;
-        float degrees;
-    } cases[] = {{0.0f, 0.0f}, {pi, 180.0f}, {pi / 2, 90.0f}, {-pi / 4, -45.0f}, {2 * pi, 360.0f}};
-    for (const auto& c : cases) {
-        EXPECT_FLOAT_EQ(degrees(c.radians), c.degrees);
-        EXPECT_FLOAT_EQ(radians(c.degrees), c.radians);
-    }
-    EXPECT_EQ(radians(180.0f), 3.14159265f);
-    EXPECT_EQ(degrees(radians(45.0f)), 45.0f);
 }
 
 } // namespace

@@ -13,9 +13,10 @@ namespace {
 using namespace velumo;
 
 TEST(TimeUtils, MillisCountsFromItsFirstCall) {
-    // nothing else in this test program reads millis, so this is the first call
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(millis(), 0);
+    // Nothing else in this test program reads millis, so the call below is the
+    // first. Had the clock started with the program, it would read at least 200.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(millis(), 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int64_t later = millis();
     EXPECT_GE(later, 20);

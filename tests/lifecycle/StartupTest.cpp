@@ -173,6 +173,23 @@ TEST_F(Startup, FailedInitIsReportedAndTheSubsystemStaysDriven) {
     EXPECT_TRUE(probe::journal_has("recA.setup_pre(initialized)"));
 }
 
+TEST_F(Startup, GraphicsThatFailsToInitializeGetsNoMainGraphics) {
+    velumo_test::LogCapture log;
+    probe::hooks.settings = [] {
+        size(100, 100);
+        create_subsystem_graphics_callback = [] {
+            SubsystemGraphics* record = probe::new_graphics_record();
+            record->init              = [] { return false; };
+            return record;
+        };
+    };
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_TRUE(log.contains("couldn't initialize subsystem."));
+    EXPECT_FALSE(probe::journal_has("gfx.create_graphics"));
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(pixels, nullptr);
+}
+
 TEST_F(Startup, MainGraphicsDecidesTheSketchSizeAndGetsAPixelArray) {
     probe::test_graphics.width  = 64;
     probe::test_graphics.height = 32;

@@ -264,14 +264,25 @@ void measure_display() {
 
 // ---- bringing the subsystems up -------------------------------------------------
 
+// Whether the graphics subsystem's init failed: it then has no window or
+// context, and a renderer made on top of it would draw into nothing.
+bool graphics_init_failed = false;
+
 void init_subsystems() {
+    graphics_init_failed = false;
     for_each_subsystem([](Subsystem& s) {
-        if (s.init && !s.init()) warning("couldn't initialize subsystem.");
+        if (s.init == nullptr || s.init()) return;
+        warning("couldn't initialize subsystem.");
+        if (&s == subsystem_graphics) graphics_init_failed = true;
     });
 }
 
 void create_main_graphics() {
     if (!is_set_true(enable_graphics) || subsystem_graphics == nullptr) return;
+    if (graphics_init_failed) {
+        error("graphics subsystem could not be initialized; no main graphics created.");
+        return;
+    }
     if (subsystem_graphics->create_graphics) {
         g = subsystem_graphics->create_graphics(render_to_buffer.is_set() ? render_to_buffer.get() : true);
     }

@@ -12,7 +12,9 @@
 // PGraphics.cpp (state, hints, shaders, texture deletion), PGraphicsFrame.cpp,
 // PGraphicsColor.cpp, PGraphicsTransform.cpp, PGraphicsCamera.cpp, and
 // PGraphicsDrawing.cpp for operations whose drawing belongs to the shape
-// builder, primitives, text and solids.
+// builder, primitives, text and solids. Many operations are overloaded: a
+// renderer that overrides one form adds `using PGraphics::name;` so that the
+// other forms stay callable on it.
 #include <cstdint>
 #include <deque>
 #include <memory>

@@ -51,6 +51,9 @@ public:
     int32_t  framebuffer_height      = 0;
     bool     framebuffer_multisample = false;
     bool     render_to_offscreen     = true;
+    // colour-buffer format the OpenGL renderer creates its surface with
+    // (0 RGBA8, 1 RGBA16F, 2 RGBA32F); set before the image part's init
+    int32_t  colorbuffer_format      = 0;
     float    far_plane               = 10000.0f;
 
     UShapeRenderer* shape_renderer  = nullptr; // not owned: the renderer subclass creates and deletes it

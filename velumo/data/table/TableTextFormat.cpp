@@ -2,7 +2,9 @@
 //
 // escape_field quotes a field holding a carriage return too: the reader drops
 // unquoted carriage returns (they are line-end noise in CRLF files), so an
-// unquoted one inside a cell would be lost on the way back.
+// unquoted one inside a cell would be lost on the way back. With tabs, a
+// double quote alone does not cause quoting: the tab reader takes quotes as
+// ordinary bytes, so quoting would add quotes that come back as data.
 #include "velumo/data/table/TableTextFormat.h"
 
 namespace velumo {
@@ -29,7 +31,8 @@ bool has_option(const std::string& options, const std::string& word) {
 char separator_from_options(const std::string& options) { return has_option(options, "tsv") ? '\t' : ','; }
 
 std::string escape_field(const std::string& text, char separator) {
-    if (text.find_first_of(std::string{separator, '\n', '\r', '"'}) == std::string::npos) return text;
+    const std::string needs_quotes = separator == '\t' ? std::string("\t\n\r") : std::string(",\n\r\"");
+    if (text.find_first_of(needs_quotes) == std::string::npos) return text;
     std::string quoted = "\"";
     for (char c : text) {
         if (c == '"') quoted += '"';

@@ -15,7 +15,8 @@ bool has_option(const std::string& options, const std::string& word);
 char separator_from_options(const std::string& options);
 
 // The text as written in one field: quoted, with inner quotes doubled, when
-// it holds the separator, a line feed, a carriage return or a double quote.
+// it holds the separator, a line feed, a carriage return or (with commas
+// only) a double quote.
 std::string escape_field(const std::string& text, char separator);
 
 // Without leading and trailing blanks, tabs, carriage returns and line feeds.

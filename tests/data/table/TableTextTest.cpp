@@ -117,7 +117,8 @@ Table titled(std::vector<std::string> titles, Cells rows) {
 class Writing : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(Writing, GivesText) {
-    const WriteCase& c = GetParam();
+    const WriteCase&        c = GetParam();
+    velumo_test::LogCapture log;  // tsv cases that cannot read back warn
     EXPECT_EQ(c.table.toString(c.options), c.text);
 }
 

@@ -132,8 +132,8 @@ public:
     void bind_rows();
 
 private:
-    // the cell text for a typed read, or nullopt-like `false` when the read
-    // must give the missing value (bad row, short row, empty or missing text)
+    // false when a typed read must give the missing value: bad row, cell
+    // beyond the row's end, empty text or the missing string
     bool present_cell(int row, int column, const char* operation, std::string& text) const;
     void resize_rows_to_columns();
 

@@ -23,6 +23,21 @@ TEST(FullscreenModeChoice, TheClosestModeWinsAndTiesGoToTheEarlierOne) {
 
 using Fullscreen = PlatformTest;
 
+// Declared first: the saved windowed size is process state, empty only until
+// the first switch to fullscreen.
+TEST_F(Fullscreen, WindowedBeforeAnyFullscreenUsesTheSketchSize) {
+    SDL_Window* window = open_window(300, 200);
+    set_sdl_window(window);
+    width  = 320;
+    height = 240;
+    velumo_test::LogCapture log;
+    set_fullscreen(false, -1);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+}
+
 TEST_F(Fullscreen, SwitchesToTheClosestModeOfTheDisplayAndBack) {
     set_sdl_window(open_window(1000, 700));
     width  = 1000;
@@ -64,19 +79,6 @@ TEST_F(Fullscreen, AnUnknownDisplayIndexFallsBackToThePrimaryDisplay) {
     set_fullscreen(true, 5);
     EXPECT_TRUE(log.contains("requested display index 5 out of range; using primary display."));
     EXPECT_NE(log.console().back().find("switching to fullscreen: (1) "), std::string::npos);
-}
-
-TEST_F(Fullscreen, WindowedBeforeAnyFullscreenUsesTheSketchSize) {
-    SDL_Window* window = open_window(300, 200);
-    set_sdl_window(window);
-    width  = 320;
-    height = 240;
-    velumo_test::LogCapture log;
-    set_fullscreen(false, -1);
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    EXPECT_EQ(w, 320);
-    EXPECT_EQ(h, 240);
 }
 
 TEST_F(Fullscreen, WithoutAWindowBothDirectionsOnlyWarn) {

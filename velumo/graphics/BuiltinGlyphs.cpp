@@ -8,8 +8,8 @@ namespace velumo {
 
 namespace {
 
-// codes 32..126, ten rows each, bit 15 = leftmost pixel; glyphs are 5 to 7
-// pixels wide, capitals end at row 7 and descenders reach rows 8 and 9
+// codes 32..126; glyphs are drawn in pixels 1..5 of their 7-pixel rows,
+// capitals and digits end at row 7 and descenders reach rows 8 and 9
 constexpr uint16_t GLYPHS[BUILTIN_GLYPH_COUNT][BUILTIN_GLYPH_ROWS] = {
 #include "BuiltinGlyphTable.inc"
 };

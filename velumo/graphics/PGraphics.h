@@ -12,7 +12,9 @@
 // PGraphics.cpp (state, hints, shaders, texture deletion), PGraphicsFrame.cpp,
 // PGraphicsColor.cpp, PGraphicsTransform.cpp, PGraphicsCamera.cpp, and
 // PGraphicsDrawing.cpp for operations whose drawing belongs to the shape
-// builder, primitives, text and solids.
+// builder, primitives, text and solids. Many operations are overloaded: a
+// renderer that overrides one form adds `using PGraphics::name;` so that the
+// other forms stay callable on it.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -49,6 +51,9 @@ public:
     int32_t  framebuffer_height      = 0;
     bool     framebuffer_multisample = false;
     bool     render_to_offscreen     = true;
+    // colour-buffer format the OpenGL renderer creates its surface with
+    // (0 RGBA8, 1 RGBA16F, 2 RGBA32F); set before the image part's init
+    int32_t  colorbuffer_format      = 0;
     float    far_plane               = 10000.0f;
 
     UShapeRenderer* shape_renderer  = nullptr; // not owned: the renderer subclass creates and deletes it

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "velumo/graphics/ImageDecoding.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/runtime/Logging.h"
+#include "velumo/runtime/PathUtils.h"
 #include "velumo/runtime/ReportFormat.h"
 #include "velumo/runtime/SketchGlobals.h"
 
@@ -30,11 +29,6 @@ PackedColor* allocate_pixels(int64_t count) {
     auto* array = new (std::nothrow) PackedColor[static_cast<size_t>(count)]();
     if (array == nullptr) error("failed to create image. could not allocate ", count, " pixels");
     return array;
-}
-
-bool regular_file_exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && !ec;
 }
 
 } // namespace
@@ -91,7 +85,7 @@ PImage::PImage(const uint8_t* buffer, int length) {
 }
 
 PImage::PImage(const std::string& path) {
-    if (!regular_file_exists(path)) {
+    if (!file_exists(path)) {
         error("file not found: '", path, "'");
         return;
     }

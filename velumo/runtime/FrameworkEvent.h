@@ -8,6 +8,7 @@
 // owns the dropped file's path, so it can wait for the next frame safely.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "velumo/platform/PlatformEvent.h"
 
@@ -103,6 +104,8 @@ struct FrameworkEvent {
 
     FrameworkEvent() : finger{} {}
 };
+
+static_assert(std::is_trivially_copyable_v<FrameworkEvent>, "events are copied into the queue byte for byte");
 
 struct QueuedEvent {
     FrameworkEvent event; // sdl_event null; drop.path null while queued

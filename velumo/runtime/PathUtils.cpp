@@ -1,10 +1,10 @@
 // Base path, name resolution and existence tests (see PathUtils.h).
 //
-// The platform's base path is asked for through one small function so that
-// it can later come from the platform adapter instead of SDL directly.
+// The platform's base path comes through the platform wrapper, which takes
+// care of SDL2's ownership of the returned text.
 #include "velumo/runtime/PathUtils.h"
 
-#include <SDL.h>
+#include "velumo/runtime/PlatformWrappers.h"
 
 #include <filesystem>
 #include <mutex>
@@ -22,11 +22,7 @@ bool is_absolute_name(const std::string& name) { return !name.empty() && name.fr
 // The folder of the executable with a trailing "/", or "" when the platform
 // cannot tell.
 std::string platform_base_path() {
-    char* path = SDL_GetBasePath();
-    if (path == nullptr) return {};
-    std::string result(path);
-    SDL_free(path);
-    return result;
+    return sdl_get_base_path();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "velumo/runtime/AudioSettings.h"
 #include "velumo/runtime/Logging.h"
+#include "velumo/runtime/Random.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SketchSettings.h"
 
@@ -51,7 +52,6 @@ int    display_height       = -1;
 bool   escape_quits         = true;
 bool   verbose              = true;
 bool   defer_subsystem_init = true;
-int    random_kind          = 224;
 double frame_interval       = 1.0 / 60.0;
 
 void reset_settings_to_defaults() {
@@ -74,7 +74,7 @@ void reset_settings_to_defaults() {
     escape_quits         = true;
     verbose              = true;
     defer_subsystem_init = true;
-    random_kind          = 224;
+    random_kind          = RANDOM_LCG;
     frame_interval       = 1.0 / 60.0;
     width                = 1024;
     height               = 768;

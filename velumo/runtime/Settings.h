@@ -39,14 +39,14 @@ extern Setting<bool>   window_close_quits;
 extern Setting<double> idle_sleep_cap;
 extern Setting<int>    audio_per_sample_mode;
 
-// Plain globals (`width` and `height` live with the sketch globals).
+// Plain globals (`width` and `height` live with the sketch globals,
+// `random_kind` with the random generators).
 extern int    renderer;
 extern int    display_width;
 extern int    display_height;
 extern bool   escape_quits;
 extern bool   verbose;
 extern bool   defer_subsystem_init;
-extern int    random_kind;
 extern double frame_interval; // seconds
 
 // Puts every setting, plain global, phase flag, the audio request and the

@@ -2,6 +2,7 @@
 // the surface's pixel buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -130,9 +131,13 @@ TEST(TextureDeletion, ImagesDestroyedOnOtherThreadsQueueOnTheCurrentGraphics) {
             }
         });
     }
+    // the drawing thread keeps flushing while the ids arrive: none is lost or doubled
+    for (int i = 0; i < 100; ++i) graphics.flush();
     for (auto& thread : threads) thread.join();
     graphics.flush();
-    EXPECT_EQ(graphics.deleted_textures.size(), 200u);
+    ASSERT_EQ(graphics.deleted_textures.size(), 200u);
+    std::sort(graphics.deleted_textures.begin(), graphics.deleted_textures.end());
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(graphics.deleted_textures[i], i + 1);
 }
 
 TEST(TextureDeletion, DestroyingTheCurrentGraphicsClearsGAndLaterImagesDropTheirIds) {

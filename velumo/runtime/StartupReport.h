@@ -1,9 +1,9 @@
 #pragma once
 // The informational lines start-up prints while it brings the framework up
 // (version, created subsystems, platform initialisation, video, vertex size,
-// the final listing). Every line here is printed only while `verbose` is
-// true; warnings and errors of start-up are not report lines and are always
-// printed.
+// the final listing). Every line here but the three video-driver lines is
+// printed only while `verbose` is true; warnings and errors of start-up are
+// not report lines and are always printed.
 #include <string>
 
 #include "velumo/runtime/Logging.h"

@@ -142,6 +142,13 @@ TEST_F(Startup, GraphicsWhosePlatformPartFailsEndsStartupAndQuitStillCleansUp) {
     EXPECT_TRUE(registered_subsystems().empty());
 }
 
+TEST_F(Startup, ShapedWindowIsBorderlessUnlessTheSketchSaidOtherwise) {
+    probe::hooks.settings = [] { shaped_window = true; };
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_TRUE(borderless.is_set());
+    EXPECT_TRUE(borderless.get());
+}
+
 TEST_F(Startup, AllAtOnceWithNothingRegisteredSucceeds) {
     probe::hooks.settings = [] {
         defer_subsystem_init = false;

@@ -188,6 +188,19 @@ TEST_F(FrameLoop, RequestedWindowCloseHappensAtTheEndOfTheTurn) {
     EXPECT_TRUE(is_running());
 }
 
+TEST_F(FrameLoop, ResizeWithoutAReadableWindowSizeCallsNoWindowResized) {
+    probe::hooks.settings = [] {
+        size(100, 100);
+        create_subsystem_graphics_callback = probe::new_graphics_record; // makes `g`, opens no window
+    };
+    start_and_set_up();
+    FrameworkEvent resized     = event_of(EVENT_WINDOW_RESIZED);
+    resized.window_size.width  = 640;
+    resized.window_size.height = 480;
+    dispatch_event(resized);
+    EXPECT_EQ(count_of("windowResized"), 0); // the event's own size is not trusted
+}
+
 TEST_F(FrameLoop, PausedTurnsNeitherDriveSubsystemsNorDrainTheQueue) {
     probe::hooks.settings = [&] {
         add_subsystem(recorder_a.get());

@@ -183,4 +183,5 @@ void update() {
 void post() { probe::note("post"); }
 void shutdown() { probe::note("shutdown"); }
 void windowClosed() { probe::note("windowClosed"); }
+void windowResized(int w, int h) { probe::note("windowResized " + std::to_string(w) + "x" + std::to_string(h)); }
 void keyPressed() { probe::note("keyPressed"); }

@@ -4,10 +4,12 @@
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/RunState.h"
+#include "velumo/runtime/SettingChecks.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchCallbacks.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SubsystemRegistry.h"
+#include "velumo/runtime/SubsystemWalk.h"
 #include "velumo/shapes/VideoHooks.h"
 
 namespace velumo {
@@ -31,16 +33,13 @@ bool held_back_from(const Subsystem* subsystem, const FrameworkEvent& event) {
 }
 
 void deliver_immediately(const FrameworkEvent& event) {
-    const std::vector<Subsystem*> subsystems = registered_subsystems();
-    for (Subsystem* subsystem : subsystems) {
-        if (subsystem == nullptr || subsystem->event == nullptr) continue;
-        if (held_back_from(subsystem, event)) continue;
-        subsystem->event(event);
-    }
+    for_each_registered([&event](Subsystem& subsystem) {
+        if (subsystem.event && !held_back_from(&subsystem, event)) subsystem.event(event);
+    });
 }
 
 void on_window_resized() {
-    if (!g || !(enable_graphics.is_set() && enable_graphics.get())) return;
+    if (!g || !(is_set_true(enable_graphics))) return;
     int w = -1;
     int h = -1;
     sdl_get_window_size(w, h);
@@ -50,7 +49,7 @@ void on_window_resized() {
 void on_close_requested(const FrameworkEvent& event) {
     const uint32_t main_window = sdl_get_window_id();
     if (main_window != 0 && event.window_id != main_window && event.window_id != 0) return;
-    if (window_close_quits.is_set() && !window_close_quits.get()) {
+    if (is_set_false(window_close_quits)) {
         ignore_next_quit = true;
         call_window_closed();
         close_main_window();
@@ -110,14 +109,13 @@ void dispatch_event(const FrameworkEvent& event) {
 
 void flush_queued_events(bool release_held_input) {
     if (release_held_input) release_held_input_to(subsystem_hid_events);
-    const std::vector<Subsystem*> subsystems = registered_subsystems();
-    for (Subsystem* subsystem : subsystems) {
-        if (subsystem == nullptr || subsystem->event_in_update_loop == nullptr) continue;
+    for_each_registered([](Subsystem& subsystem) {
+        if (subsystem.event_in_update_loop == nullptr) return;
         for (QueuedEvent& queued : event_queue) {
             prepare_queued_delivery(queued);
-            subsystem->event_in_update_loop(queued.event);
+            subsystem.event_in_update_loop(queued.event);
         }
-    }
+    });
     event_queue.clear();
 }
 

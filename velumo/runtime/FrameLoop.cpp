@@ -9,10 +9,12 @@
 #include "velumo/runtime/FrameClock.h"
 #include "velumo/runtime/FrameSchedule.h"
 #include "velumo/runtime/RunState.h"
+#include "velumo/runtime/SettingChecks.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchCallbacks.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SubsystemRegistry.h"
+#include "velumo/runtime/SubsystemWalk.h"
 #include "velumo/runtime/UpdateThread.h"
 #include "velumo/shapes/VideoHooks.h"
 
@@ -22,28 +24,14 @@ namespace {
 
 constexpr int64_t PAUSED_SLEEP_NS = 16000000;
 
-bool is_set_true(const Setting<bool>& setting) {
-    return setting.is_set() && setting.get();
-}
-
-// Every registered record's slot, in registration order, over a snapshot
-// (a slot may register or remove subsystems).
-template <typename Slot>
-void for_each_subsystem(Slot slot) {
-    const std::vector<Subsystem*> subsystems = registered_subsystems();
-    for (Subsystem* subsystem : subsystems) {
-        if (subsystem) slot(*subsystem);
-    }
-}
-
 void run_draw_pre() {
-    for_each_subsystem([](Subsystem& s) {
+    for_each_registered([](Subsystem& s) {
         if (s.draw_pre) s.draw_pre();
     });
 }
 
 void run_draw_post() {
-    for_each_subsystem([](Subsystem& s) {
+    for_each_registered([](Subsystem& s) {
         if (s.draw_post) s.draw_post();
     });
 }
@@ -56,7 +44,7 @@ void run_setup_phase() {
     flush_queued_events(true);
     run_draw_post();
     call_post();
-    for_each_subsystem([](Subsystem& s) {
+    for_each_registered([](Subsystem& s) {
         if (s.setup_post) s.setup_post();
     });
     last_frame_time = last_rate_time = steady_now_ns();
@@ -126,7 +114,7 @@ platform::AppResult AppIterate(void*) {
         return turn_result();
     }
     const int64_t now = steady_now_ns();
-    for_each_subsystem([](Subsystem& s) {
+    for_each_registered([](Subsystem& s) {
         if (s.update_loop) s.update_loop();
     });
     flush_queued_events();

@@ -16,6 +16,7 @@
 #include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/ReportFormat.h"
+#include "velumo/runtime/SettingChecks.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchCallbacks.h"
 #include "velumo/runtime/SketchGlobals.h"
@@ -24,6 +25,7 @@
 #include "velumo/runtime/SubsystemHIDEvents.h"
 #include "velumo/runtime/SubsystemLibraries.h"
 #include "velumo/runtime/SubsystemRegistry.h"
+#include "velumo/runtime/SubsystemWalk.h"
 #include "velumo/shapes/VideoHooks.h"
 
 namespace velumo {
@@ -39,22 +41,6 @@ namespace {
 
 constexpr const char* APPLICATION_VERSION    = "1.0";
 constexpr const char* APPLICATION_IDENTIFIER = "org.velumo.sketch";
-
-bool is_set_true(const Setting<bool>& setting) {
-    return setting.is_set() && setting.get();
-}
-
-bool is_set_false(const Setting<bool>& setting) {
-    return setting.is_set() && !setting.get();
-}
-
-template <typename Slot>
-void for_each_subsystem(Slot slot) {
-    const std::vector<Subsystem*> subsystems = registered_subsystems();
-    for (Subsystem* subsystem : subsystems) {
-        if (subsystem) slot(*subsystem);
-    }
-}
 
 // ---- settings phase --------------------------------------------------------
 
@@ -218,17 +204,16 @@ bool initialize_platform_deferred() {
         if (subsystem && subsystem->get_flags) initialize_platform_part(*subsystem);
     }
     report(format_label(""), "(client-side subsystems)");
-    const std::vector<Subsystem*> subsystems = registered_subsystems();
-    for (const Subsystem* subsystem : subsystems) {
-        if (subsystem && subsystem->get_flags && is_client_side(subsystem)) initialize_platform_part(*subsystem);
-    }
+    for_each_registered([](Subsystem& subsystem) {
+        if (subsystem.get_flags && is_client_side(&subsystem)) initialize_platform_part(subsystem);
+    });
     return true;
 }
 
 bool initialize_platform_at_once() {
     report(format_label("init subsystems"), "initializing all subsystems at once.");
     SubsystemFlags all;
-    for_each_subsystem([&all](Subsystem& s) {
+    for_each_registered([&all](Subsystem& s) {
         if (s.get_flags == nullptr) return;
         const SubsystemFlags flags = s.get_flags();
         all.video |= flags.video;
@@ -270,7 +255,7 @@ bool graphics_init_failed = false;
 
 void init_subsystems() {
     graphics_init_failed = false;
-    for_each_subsystem([](Subsystem& s) {
+    for_each_registered([](Subsystem& s) {
         if (s.init == nullptr || s.init()) return;
         warning("couldn't initialize subsystem.");
         if (&s == subsystem_graphics) graphics_init_failed = true;
@@ -305,7 +290,7 @@ void create_main_audio_device() {
 
 void run_setup_pre() {
     initialized = true;
-    for_each_subsystem([](Subsystem& s) {
+    for_each_registered([](Subsystem& s) {
         if (s.setup_pre) s.setup_pre();
     });
 }

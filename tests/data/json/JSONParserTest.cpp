@@ -7,6 +7,7 @@
 #include "support/TestPaths.h"
 #include "velumo/data/json/JSON.h"
 #include "velumo/data/json/JSONParser.h"
+#include "velumo/runtime/PathUtils.h"
 
 using namespace velumo;
 
@@ -188,4 +189,19 @@ TEST(JSONLoad, FileErrors) {
     auto list = loadJSONArray(folder + "list.json");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->intValues(), (std::vector<int>{1, 2}));
+}
+
+TEST(JSONLoad, RelativeNameIsLookedUpInTheDataFolder) {
+    velumo_test::TempDir base;
+    std::filesystem::create_directory(base / "data");
+    velumo_test::write_file(base / "data" / "velumo-json-theme.json", R"({"name":"dark"})");
+    set_base_path(base.path().string() + "/");
+    auto theme = loadJSONObject("velumo-json-theme.json");
+    velumo_test::LogCapture log;
+    auto missing = loadJSONObject("velumo-json-missing.json");
+    set_base_path("");
+    ASSERT_TRUE(theme);
+    EXPECT_EQ(theme->getString("name"), "dark");
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(log.contains("loadJSONObject: could not read 'velumo-json-missing.json'"));
 }

@@ -5,10 +5,17 @@
 #include <memory>
 
 #include "velumo/runtime/Logging.h"
+#include "velumo/runtime/PathUtils.h"
 
 namespace velumo {
 
-std::string json_file_path(const std::string& name) { return name; }
+std::string json_read_path(const std::string& name) {
+    if (name.empty() || name.front() == '/' || file_exists(name)) return name;
+    const std::string in_data_folder = dataPath(name);
+    return file_exists(in_data_folder) ? in_data_folder : name;
+}
+
+std::string json_write_path(const std::string& name) { return name; }
 
 std::optional<std::string> read_json_file(const std::string& path) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);

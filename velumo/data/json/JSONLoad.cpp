@@ -49,7 +49,7 @@ std::unique_ptr<JSONArray> parse_array_document(std::string_view text, const std
 } // namespace
 
 std::unique_ptr<JSONObject> loadJSONObject(const std::string& path) {
-    const std::optional<std::string> text = read_json_file(json_file_path(path));
+    const std::optional<std::string> text = read_json_file(json_read_path(path));
     if (!text) {
         warning("loadJSONObject: could not read '", path, "'");
         return nullptr;
@@ -58,7 +58,7 @@ std::unique_ptr<JSONObject> loadJSONObject(const std::string& path) {
 }
 
 std::unique_ptr<JSONArray> loadJSONArray(const std::string& path) {
-    const std::optional<std::string> text = read_json_file(json_file_path(path));
+    const std::optional<std::string> text = read_json_file(json_read_path(path));
     if (!text) {
         warning("loadJSONArray: could not read '", path, "'");
         return nullptr;

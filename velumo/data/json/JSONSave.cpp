@@ -16,7 +16,7 @@ template <typename Write>
 bool save_text(const std::string& path, const char* caller, Write write) {
     try {
         const std::string text = write();
-        return write_file_atomically(json_file_path(path), text, caller);
+        return write_file_atomically(json_write_path(path), text, caller);
     } catch (const std::bad_alloc&) {
         error("'", caller, "' :: out of memory while writing '", path, "'");
         return false;

@@ -59,6 +59,8 @@ TEST(JSONParser, ObjectDocuments) {
         {R"({"a":+1})", "unexpected character: +", true},
         {R"({"a":.5})", "unexpected character: .", true},
         {R"({"a":Null})", "unexpected character: N", true},
+        {"{\"a\":\x1b[31m}", "unexpected character: \\x1b", true}, // no raw escape reaches the log
+        {"{\"a\":\xc3\xa9}", "unexpected character: \\xc3", true},
         {R"({1:2})", "expected '\"' for object key", true},
         {" \n\r ", "expected '{' at start of JSON object", true},
         {"[1]", "expected '{' at start of JSON object", true},

@@ -80,6 +80,15 @@ int low_surrogate_at(std::string_view text, uint64_t at) {
     return (code >= 0xDC00 && code <= 0xDFFF) ? code : -1;
 }
 
+// A byte from the file as it goes into a log line: printable ASCII as it is,
+// anything else as \xNN, so a hostile file cannot send terminal escapes.
+std::string printable_byte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) return std::string(1, c);
+    static constexpr char hex[] = "0123456789abcdef";
+    return std::string{'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+}
+
 // Keeps the nesting depth while one container is being read.
 class DepthGuard {
 public:
@@ -172,7 +181,7 @@ JSONValue JSONParser::parse_value() {
         default: break;
     }
     if (c == '-' || is_digit(c)) return parse_number();
-    throw JSONParseError(std::string("unexpected character: ") + c);
+    throw JSONParseError("unexpected character: " + printable_byte(c));
 }
 
 JSONValue JSONParser::parse_number() {

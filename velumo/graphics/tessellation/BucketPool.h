@@ -1,0 +1,32 @@
+#pragma once
+// Fixed-size element pool for the tessellator's small records (half-edge pairs,
+// vertices, faces, active regions, dictionary nodes, edge-stack entries).
+//
+// Items are never given back to the allocator one by one: freed items go to the
+// front of a free list and whole blocks are released only when the pool is
+// destroyed. That is what lets an abandoned tessellation release everything by
+// destroying its pools, without walking a half-changed mesh.
+// `pool_alloc` keeps the last free item in reserve and adds a block first when
+// only one is left; the tessellator's block counts rely on that behaviour.
+#include "velumo/graphics/tessellation/Tessellator.h"
+
+#include <cstdint>
+
+namespace velumo {
+
+struct BucketPool {
+    void*                free_list      = nullptr;
+    void*                blocks         = nullptr;
+    uint32_t             item_size      = 0;
+    uint32_t             items_per_block = 0;
+    const char*          name           = "";
+    const TessAllocator* allocator      = nullptr;
+};
+
+BucketPool* pool_create(const TessAllocator* allocator, const char* name, uint32_t item_size,
+                        uint32_t items_per_block);
+void*       pool_alloc(BucketPool* pool);
+void        pool_free(BucketPool* pool, void* item);
+void        pool_destroy(BucketPool* pool);
+
+} // namespace velumo

@@ -385,4 +385,31 @@ void mesh_flip_edge(TessMesh*, MeshHalfEdge* edge) {
     }
 }
 
+bool mesh_is_valid(const TessMesh* mesh) {
+    for (const MeshFace* f = mesh->f_head.next; f != &mesh->f_head; f = f->next) {
+        if (f->next->prev != f || f->an_edge == nullptr) return false;
+        const MeshHalfEdge* e = f->an_edge;
+        do {
+            if (e->sym == e || e->sym->sym != e || e->lnext->onext->sym != e || e->lface != f) return false;
+            e = e->lnext;
+        } while (e != f->an_edge);
+    }
+    for (const MeshVertex* v = mesh->v_head.next; v != &mesh->v_head; v = v->next) {
+        if (v->next->prev != v || v->an_edge == nullptr) return false;
+        const MeshHalfEdge* e = v->an_edge;
+        do {
+            if (e->sym == e || e->sym->sym != e || e->lnext->onext->sym != e || e->org != v) return false;
+            e = e->onext;
+        } while (e != v->an_edge);
+    }
+    const MeshHalfEdge* e_head = &mesh->e_head.e;
+    for (const MeshHalfEdge* e = e_head->next; e != e_head; e = e->next) {
+        if (e->sym->next->sym->next != e || e->org == nullptr || e->dst() == nullptr || e->lface == nullptr ||
+            e->rface() == nullptr || e->lnext->onext->sym != e || e->sym->lnext->onext->sym != e->sym) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace velumo

@@ -88,4 +88,8 @@ MeshHalfEdge* mesh_connect(TessMesh* mesh, MeshHalfEdge* a, MeshHalfEdge* b);
 void          mesh_zap_face(TessMesh* mesh, MeshFace* f);
 void          mesh_flip_edge(TessMesh* mesh, MeshHalfEdge* e);
 
+// Walks every list and ring and checks the invariants above; for tests and
+// debugging, linear in the size of the mesh.
+bool mesh_is_valid(const TessMesh* mesh);
+
 } // namespace velumo

@@ -21,6 +21,15 @@ bool edge_is_locally_delaunay(const MeshHalfEdge* e) {
     return in_circle(e->sym->lnext->lnext->org, e->lnext->org, e->lnext->lnext->org, e->org) < 0;
 }
 
+// Rounding can make in_circle ask for a flip between two triangles that share
+// their far vertex (parallel edges around a sliver); flipping there would make
+// an edge from a vertex to itself and tear the mesh, so such edges stay.
+bool flip_keeps_mesh_valid(const MeshHalfEdge* e) {
+    const MeshHalfEdge* s = e->sym;
+    return e->lface != s->lface && e->lnext->lnext->lnext == e && s->lnext->lnext->lnext == s &&
+           e->lnext->lnext->org != s->lnext->lnext->org;
+}
+
 int32_t count_face_vertices(const MeshFace* f) {
     int32_t             n    = 0;
     const MeshHalfEdge* edge = f->an_edge;
@@ -168,7 +177,7 @@ void refine_delaunay(TessMesh* mesh, const TessAllocator* allocator) {
         MeshHalfEdge* e     = node->edge;
         pool_free(pool, node);
         e->mark = e->sym->mark = 0;
-        if (edge_is_locally_delaunay(e)) {
+        if (edge_is_locally_delaunay(e) || !flip_keeps_mesh_valid(e)) {
             continue;
         }
         mesh_flip_edge(mesh, e);

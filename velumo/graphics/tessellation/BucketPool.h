@@ -8,6 +8,10 @@
 // destroying its pools, without walking a half-changed mesh.
 // `pool_alloc` keeps the last free item in reserve and adds a block first when
 // only one is left; the tessellator's block counts rely on that behaviour.
+// A new block is not threaded item by item: its untouched remainder is handed
+// out by address (fresh_next..fresh_end), which hands out items in the same
+// order as a threaded list but keeps a small tessellation from touching every
+// byte of its (large) first blocks.
 #include "velumo/graphics/tessellation/Tessellator.h"
 
 #include <cstdint>
@@ -15,7 +19,13 @@
 namespace velumo {
 
 struct BucketPool {
+    // The free items in hand-out order are: free_list (items freed since the
+    // last block was added, last freed first), then the fresh items of the
+    // newest block, then older_free (what was free when that block came).
     void*                free_list      = nullptr;
+    char*                fresh_next     = nullptr;
+    char*                fresh_end      = nullptr;
+    void*                older_free     = nullptr;
     void*                blocks         = nullptr;
     uint32_t             item_size      = 0;
     uint32_t             items_per_block = 0;
@@ -28,5 +38,7 @@ BucketPool* pool_create(const TessAllocator* allocator, const char* name, uint32
 void*       pool_alloc(BucketPool* pool);
 void        pool_free(BucketPool* pool, void* item);
 void        pool_destroy(BucketPool* pool);
+// Makes every item free again, keeping only the newest block.
+void        pool_reset(BucketPool* pool);
 
 } // namespace velumo

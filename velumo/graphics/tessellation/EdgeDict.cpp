@@ -34,6 +34,12 @@ void dict_destroy(const TessAllocator* allocator, EdgeDict* dict) {
     allocator->free_fn(allocator->user_data, dict);
 }
 
+void dict_reset(EdgeDict* dict) {
+    dict->head.next = &dict->head;
+    dict->head.prev = &dict->head;
+    pool_reset(dict->node_pool);
+}
+
 DictNode* dict_insert_before(EdgeDict* dict, DictNode* node, DictKey key) {
     do {
         node = node->prev;

@@ -31,6 +31,8 @@ struct EdgeDict {
 
 EdgeDict* dict_create(TessAllocator* allocator, TESStesselator* frame, DictLeq leq);
 void      dict_destroy(const TessAllocator* allocator, EdgeDict* dict);
+// Empties the dictionary for reuse, keeping one block of its node pool.
+void      dict_reset(EdgeDict* dict);
 DictNode* dict_insert_before(EdgeDict* dict, DictNode* node, DictKey key);
 DictNode* dict_insert(EdgeDict* dict, DictKey key);
 void      dict_delete(EdgeDict* dict, DictNode* node);

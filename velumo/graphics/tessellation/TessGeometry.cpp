@@ -6,18 +6,6 @@
 
 namespace velumo {
 
-float edge_eval(const MeshVertex* u, const MeshVertex* v, const MeshVertex* w) {
-    const float gap_l = v->s - u->s;
-    const float gap_r = w->s - v->s;
-    if (gap_l + gap_r > 0) {
-        if (gap_l < gap_r) {
-            return (u->t - w->t) * (gap_l / (gap_l + gap_r)) + (v->t - u->t);
-        }
-        return (w->t - u->t) * (gap_r / (gap_l + gap_r)) + (v->t - w->t);
-    }
-    return 0;
-}
-
 float edge_sign(const MeshVertex* u, const MeshVertex* v, const MeshVertex* w) {
     const float gap_l = v->s - u->s;
     const float gap_r = w->s - v->s;

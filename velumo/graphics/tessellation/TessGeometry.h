@@ -21,7 +21,18 @@ inline bool edge_goes_left(const MeshHalfEdge* e) { return vert_leq(e->dst(), e-
 inline bool edge_goes_right(const MeshHalfEdge* e) { return vert_leq(e->org, e->dst()); }
 
 // t-distance of v above the line u-w at v.s, for u <= v <= w in vertex order.
-float edge_eval(const MeshVertex* u, const MeshVertex* v, const MeshVertex* w);
+// Inline: the sweep's ordering calls it more than anything else.
+inline float edge_eval(const MeshVertex* u, const MeshVertex* v, const MeshVertex* w) {
+    const float gap_l = v->s - u->s;
+    const float gap_r = w->s - v->s;
+    if (gap_l + gap_r > 0) {
+        if (gap_l < gap_r) {
+            return (u->t - w->t) * (gap_l / (gap_l + gap_r)) + (v->t - u->t);
+        }
+        return (w->t - u->t) * (gap_r / (gap_l + gap_r)) + (v->t - w->t);
+    }
+    return 0;
+}
 // edge_eval times (w.s - u.s): same sign, cheaper.
 float edge_sign(const MeshVertex* u, const MeshVertex* v, const MeshVertex* w);
 // The same two with s and t exchanged.

@@ -156,6 +156,16 @@ TessMesh* mesh_create(TessAllocator* allocator) {
     return mesh;
 }
 
+void mesh_reset(TessMesh* mesh) {
+    pool_reset(mesh->edge_pool);
+    pool_reset(mesh->vertex_pool);
+    pool_reset(mesh->face_pool);
+    mesh->v_head.next = mesh->v_head.prev = &mesh->v_head;
+    mesh->f_head.next = mesh->f_head.prev = &mesh->f_head;
+    mesh->e_head.e.next                   = &mesh->e_head.e;
+    mesh->e_head.esym.next                = &mesh->e_head.esym;
+}
+
 void mesh_destroy(const TessAllocator* allocator, TessMesh* mesh) {
     if (mesh == nullptr) {
         return;

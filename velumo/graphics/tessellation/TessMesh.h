@@ -79,6 +79,8 @@ struct TessMesh {
 // may then be left part-way through the change and must be discarded.
 TessMesh*     mesh_create(TessAllocator* allocator);
 void          mesh_destroy(const TessAllocator* allocator, TessMesh* mesh);
+// Empties the mesh for reuse, keeping one block per pool.
+void          mesh_reset(TessMesh* mesh);
 MeshHalfEdge* mesh_make_edge(TessMesh* mesh);
 bool          mesh_splice(TessMesh* mesh, MeshHalfEdge* a, MeshHalfEdge* b);
 bool          mesh_delete_edge(TessMesh* mesh, MeshHalfEdge* e);

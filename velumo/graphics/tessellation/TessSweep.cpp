@@ -565,7 +565,12 @@ void add_sentinel(TESStesselator* tess, float smin, float smax, float t) {
 }
 
 void init_edge_dict(TESStesselator* tess) {
-    tess->dict = dict_create(&tess->allocator, tess, &edge_leq);
+    if (tess->spare_dict != nullptr) {
+        tess->dict       = tess->spare_dict;
+        tess->spare_dict = nullptr;
+    } else {
+        tess->dict = dict_create(&tess->allocator, tess, &edge_leq);
+    }
     if (tess->dict == nullptr) throw TessAbort{};
     const float w = (tess->bmax[0] - tess->bmin[0]) + 0.01f;
     const float h = (tess->bmax[1] - tess->bmin[1]) + 0.01f;
@@ -578,8 +583,9 @@ void done_edge_dict(TESStesselator* tess) {
     while ((reg = dict_key(dict_min(tess->dict))) != nullptr) {
         delete_region(tess, reg);
     }
-    dict_destroy(&tess->allocator, tess->dict);
-    tess->dict = nullptr;
+    dict_reset(tess->dict);
+    tess->spare_dict = tess->dict;
+    tess->dict       = nullptr;
 }
 
 void remove_degenerate_edges(TESStesselator* tess) {

@@ -20,6 +20,11 @@ struct TessAbort {};
 
 struct TESStesselator {
     TessMesh*   mesh   = nullptr;
+    // The emptied mesh of the last successful run, reused by the next batch
+    // so that a tessellator drawing polygon after polygon does not allocate
+    // its pools' first blocks every time.
+    TessMesh*   spare_mesh = nullptr;
+    EdgeDict*   spare_dict = nullptr; // likewise for the edge dictionary
     int32_t     status = STATUS_OK;
     float       normal[3]{};
     float       s_unit[3]{};

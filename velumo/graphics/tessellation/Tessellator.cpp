@@ -268,6 +268,8 @@ void tessDeleteTess(TESStesselator* tess) {
         return;
     }
     discard_run(tess);
+    mesh_destroy(&tess->allocator, tess->spare_mesh);
+    dict_destroy(&tess->allocator, tess->spare_dict);
     pool_destroy(tess->region_pool);
     free_output(tess);
     const TessAllocator allocator = tess->allocator;
@@ -294,6 +296,10 @@ void tessAddContour(TESStesselator* tess, int32_t size, const void* pointer, int
     // contours keeps a long-lived tessellator's mesh from growing.
     if (tess->status != STATUS_OK) {
         return;
+    }
+    if (tess->mesh == nullptr && tess->spare_mesh != nullptr) {
+        tess->mesh       = tess->spare_mesh;
+        tess->spare_mesh = nullptr;
     }
     if (tess->mesh == nullptr) {
         tess->mesh = mesh_create(&tess->allocator);
@@ -367,8 +373,9 @@ int32_t tessTesselate(TESStesselator* tess, int32_t winding_rule, int32_t elemen
         discard_run(tess);
         return 0;
     }
-    mesh_destroy(&tess->allocator, tess->mesh);
-    tess->mesh = nullptr;
+    mesh_reset(tess->mesh);
+    tess->spare_mesh = tess->mesh;
+    tess->mesh       = nullptr;
     return tess->status == STATUS_OK ? 1 : 0;
 }
 

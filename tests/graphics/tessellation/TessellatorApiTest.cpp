@@ -340,3 +340,25 @@ TEST(TessellatorApi, StrideLetsCallersPassTheirOwnRecords) {
         EXPECT_EQ(tessGetVertices(tess.get())[2 * n + 1], records[idx].y);
     }
 }
+
+TEST(TessellatorApi, ReusedTessellatorStartsEachBatchClean) {
+    // A large self-crossing batch first (many pool blocks, intersection
+    // vertices), then a square: nothing of the first may show up in the second.
+    std::vector<float> star;
+    for (int i = 0; i < 301; ++i) {
+        const double angle = 2 * 3.14159265358979 * ((i * 150) % 301) / 301;
+        star.push_back(static_cast<float>(50 * std::cos(angle)));
+        star.push_back(static_cast<float>(50 * std::sin(angle)));
+    }
+    TessPtr tess = make_tess();
+    for (int round = 0; round < 3; ++round) {
+        add(tess.get(), star);
+        ASSERT_EQ(tessTesselate(tess.get(), WINDING_NONZERO, ELEMENTS_POLYGONS, 3, 2, nullptr), 1);
+        EXPECT_GT(tessGetElementCount(tess.get()), 301);
+        add(tess.get(), ccw_square);
+        ASSERT_EQ(tessTesselate(tess.get(), WINDING_NONZERO, ELEMENTS_POLYGONS, 3, 2, nullptr), 1);
+        EXPECT_EQ(tessGetVertexCount(tess.get()), 4);
+        EXPECT_EQ(tessGetElementCount(tess.get()), 2);
+        EXPECT_NEAR(signed_area(tess.get(), 0) + signed_area(tess.get(), 1), 1.0, 1e-6);
+    }
+}

@@ -8,7 +8,8 @@
 // intersection vertices than it has room for is retried on a private
 // tessellator whose queue can grow. After any failed run the shared
 // tessellator is replaced, since its status is sticky and one bad polygon must
-// not stop later ones from drawing.
+// not stop later ones from drawing. Like the rest of drawing, it belongs to
+// the thread that renders: nothing here takes a lock.
 #include "velumo/graphics/tessellation/Tessellator.h"
 
 #include <cstdint>

@@ -83,7 +83,7 @@ BucketPool* pool_create(const TessAllocator* allocator, const char* name, uint32
     return pool;
 }
 
-void* pool_alloc(BucketPool* pool) {
+void* pool_alloc_slow(BucketPool* pool) {
     if (!has_two_free(pool) && !add_block(pool)) {
         return nullptr;
     }

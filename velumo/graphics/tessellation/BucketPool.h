@@ -14,6 +14,7 @@
 // byte of its (large) first blocks.
 #include "velumo/graphics/tessellation/Tessellator.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velumo {
@@ -35,7 +36,23 @@ struct BucketPool {
 
 BucketPool* pool_create(const TessAllocator* allocator, const char* name, uint32_t item_size,
                         uint32_t items_per_block);
-void*       pool_alloc(BucketPool* pool);
+// The general case of pool_alloc: adds a block when fewer than two items are free.
+void*       pool_alloc_slow(BucketPool* pool);
+
+// Inline fast path: the tessellator takes an item for almost every step.
+inline void* pool_alloc(BucketPool* pool) {
+    void* item = pool->free_list;
+    if (item != nullptr && *static_cast<void**>(item) != nullptr) {
+        pool->free_list = *static_cast<void**>(item);
+        return item;
+    }
+    if (item == nullptr && pool->fresh_end - pool->fresh_next >= 2 * static_cast<std::ptrdiff_t>(pool->item_size)) {
+        item = pool->fresh_next;
+        pool->fresh_next += pool->item_size;
+        return item;
+    }
+    return pool_alloc_slow(pool);
+}
 void        pool_free(BucketPool* pool, void* item);
 void        pool_destroy(BucketPool* pool);
 // Makes every item free again, keeping only the newest block.

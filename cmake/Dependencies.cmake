@@ -13,6 +13,8 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+# Xlib and XShape: transparent and shaped windows, which SDL2 cannot make
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
 
 find_library(PORTMIDI_LIB portmidi REQUIRED)
 find_library(OSCPACK_LIB oscpack REQUIRED)
@@ -24,6 +26,6 @@ add_library(velumo_deps INTERFACE)
 target_include_directories(velumo_deps INTERFACE ${STB_INCLUDE} ${OSCPACK_INCLUDE})
 target_link_libraries(velumo_deps INTERFACE
   PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::HARFBUZZ PkgConfig::PUGIXML
-  PkgConfig::SNDFILE PkgConfig::SAMPLERATE PkgConfig::ALSA PkgConfig::POLYCLIPPING
+  PkgConfig::SNDFILE PkgConfig::SAMPLERATE PkgConfig::ALSA PkgConfig::POLYCLIPPING PkgConfig::X11
   ${PORTMIDI_LIB} ${OSCPACK_LIB} ${TINYOBJLOADER_LIB}
   OpenGL::GL Threads::Threads ${CMAKE_DL_LIBS})

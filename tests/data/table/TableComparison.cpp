@@ -1,0 +1,31 @@
+#include "TableComparison.h"
+
+namespace velumo_test {
+
+std::vector<std::vector<std::string>> cells_of(const velumo::Table& table) {
+    std::vector<std::vector<std::string>> cells;
+    for (const velumo::TableRow& row : table.getRows()) {
+        std::vector<std::string> line;
+        for (int column = 0; column < row.getColumnCount(); ++column) line.push_back(row.getString(column));
+        cells.push_back(line);
+    }
+    return cells;
+}
+
+::testing::AssertionResult same_table(const velumo::Table& expected, const velumo::Table& actual) {
+    if (expected.hasHeader() != actual.hasHeader())
+        return ::testing::AssertionFailure() << "header flag " << expected.hasHeader() << " vs " << actual.hasHeader();
+    if (expected.getColumnTitles() != actual.getColumnTitles())
+        return ::testing::AssertionFailure() << "column titles differ: " << ::testing::PrintToString(expected.getColumnTitles())
+                                             << " vs " << ::testing::PrintToString(actual.getColumnTitles());
+    if (expected.getColumnTypes() != actual.getColumnTypes())
+        return ::testing::AssertionFailure() << "column types differ";
+    const auto want = cells_of(expected);
+    const auto got  = cells_of(actual);
+    if (want != got)
+        return ::testing::AssertionFailure() << "cells differ:\n  " << ::testing::PrintToString(want) << "\nvs\n  "
+                                             << ::testing::PrintToString(got);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace velumo_test

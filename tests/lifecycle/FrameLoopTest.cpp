@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "SketchProbe.h"
+#include "velumo/runtime/EventDispatch.h"
+#include "velumo/runtime/FrameLoop.h"
+#include "velumo/runtime/InputState.h"
+#include "velumo/runtime/RunState.h"
+#include "velumo/runtime/Settings.h"
+#include "velumo/runtime/SketchGlobals.h"
+#include "velumo/runtime/SketchSettings.h"
+#include "velumo/runtime/Shutdown.h"
+#include "velumo/runtime/Startup.h"
+#include "velumo/runtime/SubsystemRegistry.h"
+
+using namespace velumo;
+using platform::AppResult;
+
+namespace {
+
+char  program_name[] = "lifecycle_probe";
+char* no_arguments[] = {program_name, nullptr};
+
+class FrameLoop : public ::testing::Test {
+protected:
+    void SetUp() override { probe::reset(); }
+    // outlive the quit in TearDown, which still finds them registered
+    std::unique_ptr<Subsystem> recorder_a{probe::new_recorder('A')};
+    std::unique_ptr<Subsystem> recorder_b{probe::new_recorder('B')};
+    void TearDown() override {
+        AppQuit(nullptr, AppResult::Success);
+        probe::reset();
+    }
+
+    void start() { ASSERT_EQ(AppInit(nullptr, 1, no_arguments), AppResult::Continue); }
+    // the setup turn, then the journal starts afresh
+    void start_and_set_up() {
+        start();
+        AppIterate(nullptr);
+        probe::journal.clear();
+    }
+    void turns(int count) {
+        for (int i = 0; i < count; ++i) AppIterate(nullptr);
+    }
+    int count_of(const std::string& prefix) {
+        int count = 0;
+        for (const std::string& entry : probe::journal) count += entry.rfind(prefix, 0) == 0 ? 1 : 0;
+        return count;
+    }
+};
+
+FrameworkEvent event_of(uint16_t type) {
+    FrameworkEvent event;
+    event.type = type;
+    return event;
+}
+
+FrameworkEvent key_down(uint32_t scancode, uint32_t key_code) {
+    FrameworkEvent event = event_of(EVENT_KEY_DOWN);
+    event.key.scancode   = scancode;
+    event.key.key_code   = key_code;
+    event.key.repeat     = false;
+    return event;
+}
+
+} // namespace
+
+TEST_F(FrameLoop, SetupTurnRunsSetupAndDrawsNothingThenFramesCountFromZero) {
+    start();
+    probe::journal.clear();
+    AppIterate(nullptr);
+    EXPECT_TRUE(probe::journal_has("setup"));
+    EXPECT_EQ(count_of("draw"), 0);
+    EXPECT_EQ(frameCount, 0);
+
+    frameRate(0); // every turn draws
+    AppIterate(nullptr);
+    EXPECT_TRUE(probe::journal_has("draw 0"));
+    EXPECT_EQ(frameCount, 1);
+}
+
+TEST_F(FrameLoop, AFrameRunsUpdateThenTheSubsystemsAroundDrawThenPost) {
+    probe::hooks.settings = [&] {
+        add_subsystem(recorder_a.get());
+        frameRate(0);
+    };
+    start_and_set_up();
+    AppIterate(nullptr);
+    EXPECT_EQ(probe::journal, (std::vector<std::string>{"recA.update_loop", "update", "recA.draw_pre", "draw 0",
+                                                        "recA.draw_post", "post"}));
+}
+
+TEST_F(FrameLoop, InputThatArrivesBeforeSetupReachesTheSketchAfterSetup) {
+    for (const bool queued_delivery : {true, false}) {
+        probe::reset();
+        set_hid_events_in_update_loop(queued_delivery);
+        start();
+        dispatch_event(key_down(4, 'a'));
+        EXPECT_FALSE(probe::journal_has("keyPressed")) << "queued delivery: " << queued_delivery;
+        AppIterate(nullptr);
+        const int setup_at = probe::position_of("setup");
+        const int key_at   = probe::position_of("keyPressed");
+        ASSERT_GE(key_at, 0) << "queued delivery: " << queued_delivery;
+        EXPECT_LT(setup_at, key_at) << "queued delivery: " << queued_delivery;
+        EXPECT_EQ(key, static_cast<uint32_t>('a'));
+
+        // after setup, immediate delivery is immediate again
+        probe::journal.clear();
+        dispatch_event(key_down(5, 'b'));
+        EXPECT_EQ(probe::journal_has("keyPressed"), !queued_delivery);
+        AppQuit(nullptr, AppResult::Success);
+    }
+    set_hid_events_in_update_loop(true);
+}
+
+TEST_F(FrameLoop, NoLoopDrawsOnceAndOnceMorePerRedraw) {
+    probe::hooks.settings = [] { frameRate(0); };
+    probe::hooks.setup    = [] { noLoop(); };
+    start_and_set_up();
+    turns(4);
+    EXPECT_EQ(count_of("draw"), 1);
+
+    redraw();
+    turns(3);
+    EXPECT_EQ(count_of("draw"), 2);
+
+    loop();
+    turns(3);
+    EXPECT_EQ(count_of("draw"), 5);
+}
+
+TEST_F(FrameLoop, ClosingTheMainWindowKeepsTheRunGoingWithAudio) {
+    probe::hooks.settings = [] {
+        size(100, 100);
+        audio(0, 2, 48000, 256, DEFAULT, DEFAULT, false);
+        frameRate(0);
+        window_close_quits                 = false;
+        create_subsystem_graphics_callback = probe::new_graphics_record;
+        create_subsystem_audio_callback    = probe::new_audio_record;
+    };
+    start_and_set_up();
+    ASSERT_EQ(g, &probe::test_graphics);
+
+    dispatch_event(event_of(EVENT_WINDOW_CLOSE_REQUESTED));
+    EXPECT_TRUE(probe::journal_has("windowClosed"));
+    EXPECT_TRUE(probe::journal_has("gfx.shutdown"));
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(subsystem_graphics, nullptr);
+    EXPECT_EQ(subsystem_hid_events, nullptr);
+    EXPECT_EQ(registered_subsystems().size(), 2u); // audio and libraries
+    EXPECT_TRUE(is_running());
+
+    dispatch_event(event_of(EVENT_QUIT)); // the platform's quit after its last window: swallowed
+    EXPECT_TRUE(is_running());
+
+    probe::journal.clear();
+    AppIterate(nullptr);
+    EXPECT_TRUE(probe::journal_has("audio.update_loop"));
+    EXPECT_TRUE(probe::journal_has("update"));
+    EXPECT_EQ(count_of("draw"), 0); // graphics is on but has no `g`
+
+    dispatch_event(event_of(EVENT_QUIT));
+    EXPECT_FALSE(is_running());
+}
+
+TEST_F(FrameLoop, CloseRequestEndsTheRunByDefault) {
+    start_and_set_up();
+    dispatch_event(event_of(EVENT_WINDOW_CLOSE_REQUESTED));
+    EXPECT_FALSE(is_running());
+    EXPECT_EQ(AppIterate(nullptr), AppResult::Success);
+}
+
+TEST_F(FrameLoop, RequestedWindowCloseHappensAtTheEndOfTheTurn) {
+    probe::hooks.settings = [] {
+        size(100, 100);
+        frameRate(0);
+        create_subsystem_graphics_callback = probe::new_graphics_record;
+    };
+    probe::hooks.draw = [] {
+        request_window_close();
+        EXPECT_NE(g, nullptr); // still there for the rest of this frame
+    };
+    start_and_set_up();
+    AppIterate(nullptr);
+    EXPECT_EQ(probe::position_of("post") + 1, probe::position_of("windowClosed"));
+    EXPECT_EQ(g, nullptr);
+    EXPECT_TRUE(is_running());
+}
+
+TEST_F(FrameLoop, ResizeWithoutAReadableWindowSizeCallsNoWindowResized) {
+    probe::hooks.settings = [] {
+        size(100, 100);
+        create_subsystem_graphics_callback = probe::new_graphics_record; // makes `g`, opens no window
+    };
+    start_and_set_up();
+    FrameworkEvent resized     = event_of(EVENT_WINDOW_RESIZED);
+    resized.window_size.width  = 640;
+    resized.window_size.height = 480;
+    dispatch_event(resized);
+    EXPECT_EQ(count_of("windowResized"), 0); // the event's own size is not trusted
+}
+
+TEST_F(FrameLoop, PausedTurnsNeitherDriveSubsystemsNorDrainTheQueue) {
+    probe::hooks.settings = [&] {
+        add_subsystem(recorder_a.get());
+        frameRate(0);
+    };
+    start_and_set_up();
+    dispatch_event(event_of(EVENT_WILL_ENTER_BACKGROUND));
+    turns(2);
+    EXPECT_TRUE(probe::journal.empty());
+    EXPECT_EQ(event_queue.size(), 1u);
+
+    dispatch_event(event_of(EVENT_DID_ENTER_FOREGROUND));
+    AppIterate(nullptr);
+    EXPECT_TRUE(probe::journal_has("recA.queued 33"));
+    EXPECT_TRUE(probe::journal_has("recA.queued 34"));
+    EXPECT_TRUE(event_queue.empty());
+}
+
+TEST_F(FrameLoop, EscapeEndsTheRunOnlyWhileEscapeQuits) {
+    for (const bool quits : {true, false}) {
+        probe::reset();
+        escape_quits = quits;
+        start_and_set_up();
+        dispatch_event(key_down(41, 27));
+        EXPECT_EQ(is_running(), !quits);
+        EXPECT_EQ(event_queue.size(), 1u); // queued for the subsystems either way
+        AppQuit(nullptr, AppResult::Success);
+    }
+}
+
+TEST_F(FrameLoop, QueuedEventsGoSubsystemBySubsystemAndDropsKeepTheirPath) {
+    probe::hooks.settings = [&] {
+        add_subsystem(recorder_a.get());
+        add_subsystem(recorder_b.get());
+        frameRate(0);
+    };
+    start_and_set_up();
+
+    char           dropped[] = "/tmp/dropped.wav";
+    FrameworkEvent drop      = event_of(EVENT_DROP_FILE);
+    drop.drop.path           = dropped;
+    dispatch_event(event_of(EVENT_WINDOW_SHOWN));
+    dispatch_event(drop);
+    dropped[1] = 'X'; // the platform's text is gone by the next turn
+
+    AppIterate(nullptr);
+    const std::vector<std::string> expected = {"recA.queued 4", "recA.queued 18 /tmp/dropped.wav", "recB.queued 4",
+                                               "recB.queued 18 /tmp/dropped.wav"};
+    std::vector<std::string> queued;
+    for (const std::string& entry : probe::journal) {
+        if (entry.find(".queued") != std::string::npos) queued.push_back(entry);
+    }
+    EXPECT_EQ(queued, expected);
+}

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "SketchProbe.h"
+#include "support/LogCapture.h"
+#include "velumo/runtime/AudioSettings.h"
+#include "velumo/runtime/Settings.h"
+#include "velumo/runtime/SketchGlobals.h"
+#include "velumo/runtime/SketchSettings.h"
+#include "velumo/runtime/Shutdown.h"
+#include "velumo/runtime/Startup.h"
+#include "velumo/runtime/SubsystemRegistry.h"
+
+using namespace velumo;
+using platform::AppResult;
+
+namespace {
+
+char  program_name[] = "/opt/tool/lifecycle_probe";
+char* no_arguments[]  = {program_name, nullptr};
+
+AppResult start() {
+    return AppInit(nullptr, 1, no_arguments);
+}
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override { probe::reset(); }
+    // outlive the quit in TearDown, which still finds them registered
+    std::unique_ptr<Subsystem> recorder_a{probe::new_recorder('A')};
+    std::unique_ptr<Subsystem> recorder_b{probe::new_recorder('B')};
+    void TearDown() override {
+        AppQuit(nullptr, AppResult::Success);
+        probe::reset();
+    }
+};
+
+std::vector<std::string> registered_names() {
+    std::vector<std::string> names;
+    for (Subsystem* s : registered_subsystems()) names.push_back(s && s->name ? s->name() : "?");
+    return names;
+}
+
+} // namespace
+
+TEST_F(Startup, ArgumentsRunBeforeSettingsAlsoWithoutArguments) {
+    ASSERT_EQ(start(), AppResult::Continue);
+    ASSERT_GE(probe::journal.size(), 2u);
+    EXPECT_EQ(probe::journal[0], "arguments()");
+    EXPECT_EQ(probe::journal[1], "settings");
+    EXPECT_EQ(executable_path, program_name);
+    AppQuit(nullptr, AppResult::Success);
+    probe::reset();
+
+    char  first[] = "--fps", second[] = "30";
+    char* with_arguments[] = {program_name, first, second, nullptr};
+    ASSERT_EQ(AppInit(nullptr, 3, with_arguments), AppResult::Continue);
+    EXPECT_EQ(probe::journal[0], "arguments(--fps,30)");
+}
+
+TEST_F(Startup, WithoutSizeThereIsNoGraphicsButLibrariesAndInputEvents) {
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(subsystem_graphics, nullptr);
+    EXPECT_EQ(registered_names(),
+              (std::vector<std::string>{"Client Libraries", "HID Events ( mouse, keyboard, drag-n-dr... )"}));
+    EXPECT_TRUE(is_initialized());
+    EXPECT_TRUE(settings_locked);
+}
+
+TEST_F(Startup, SdlRendererTurnsRenderingToABufferOffWithOneWarning) {
+    struct Case {
+        bool explicit_false;
+        int  warnings;
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+        probe::reset();
+        velumo_test::LogCapture log;
+        probe::hooks.settings = [&] {
+            size(100, 100, RENDERER_SDL_2D);
+            if (c.explicit_false) render_to_buffer = false;
+            create_subsystem_graphics_callback = probe::new_graphics_record;
+        };
+        ASSERT_EQ(start(), AppResult::Continue);
+        int seen = 0;
+        for (const std::string& line : log.warnings()) {
+            if (line.find("RENDERER_SDL_2D: rendering main graphics to buffer is not supported, disabling.") !=
+                std::string::npos) {
+                ++seen;
+            }
+        }
+        EXPECT_EQ(seen, c.warnings) << "explicit false: " << c.explicit_false;
+        EXPECT_TRUE(render_to_buffer.is_set());
+        EXPECT_FALSE(render_to_buffer.get());
+        EXPECT_FALSE(probe::graphics_render_to_buffer_argument);
+        AppQuit(nullptr, AppResult::Success);
+    }
+}
+
+TEST_F(Startup, RefusedOpenGlVersionLogsItsErrorAndTheDefaultPathFollows) {
+    velumo_test::LogCapture log;
+    probe::hooks.settings = [] {
+        size(100, 100, RENDERER_OPENGL_ES_3_0);
+        create_subsystem_graphics_callback = probe::new_graphics_record;
+    };
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_TRUE(log.contains("RENDERER_OPENGL_ES_3_0 requires `OPENGL_ES_3_0` to be defined e.g `-DOPENGL_ES_3_0` "
+                             "in CLI or `set(VELUMO_OPENGL_VERSION \"OPENGL_ES_3_0\")` in `CMakeLists.txt`; "
+                             "falling back to the compiled-in default renderer."));
+    EXPECT_EQ(g, &probe::test_graphics);
+    EXPECT_TRUE(subsystem_ownership.graphics);
+}
+
+TEST_F(Startup, GraphicsWhosePlatformPartFailsEndsStartupAndQuitStillCleansUp) {
+    velumo_test::LogCapture log;
+    setenv("SDL_VIDEODRIVER", "no_such_video_driver", 1);
+    probe::hooks.settings = [] {
+        size(100, 100);
+        create_subsystem_graphics_callback = [] {
+            SubsystemGraphics* record = probe::new_graphics_record();
+            record->get_flags         = [] {
+                SubsystemFlags flags;
+                flags.video = 1;
+                return flags;
+            };
+            return record;
+        };
+    };
+    const AppResult result = start();
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(result, AppResult::Failure);
+    EXPECT_TRUE(log.contains("couldn't initialize platform backend    : @(Test graphics)"));
+    EXPECT_FALSE(probe::journal_has("gfx.create_graphics"));
+    EXPECT_FALSE(is_initialized());
+
+    AppQuit(nullptr, result);
+    EXPECT_TRUE(probe::journal_has("gfx.shutdown"));
+    EXPECT_TRUE(probe::journal_has("shutdown"));
+    EXPECT_EQ(subsystem_graphics, nullptr);
+    EXPECT_TRUE(registered_subsystems().empty());
+}
+
+TEST_F(Startup, ShapedWindowIsBorderlessUnlessTheSketchSaidOtherwise) {
+    probe::hooks.settings = [] { shaped_window = true; };
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_TRUE(borderless.is_set());
+    EXPECT_TRUE(borderless.get());
+}
+
+TEST_F(Startup, AllAtOnceWithNothingRegisteredSucceeds) {
+    probe::hooks.settings = [] {
+        defer_subsystem_init = false;
+        enable_events        = false;
+        enable_libraries     = false;
+    };
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_TRUE(registered_subsystems().empty());
+}
+
+TEST_F(Startup, AudioWithoutGraphicsIsMovedOntoItsOwnThread) {
+    velumo_test::LogCapture log;
+    probe::hooks.settings = [] {
+        audio(0, 2, 48000, 256, DEFAULT, DEFAULT, false);
+        create_subsystem_audio_callback = probe::new_audio_record;
+    };
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_TRUE(probe::audio_threaded_argument);
+    EXPECT_TRUE(log.contains("headless mode forces audio onto a dedicated thread"));
+    EXPECT_NE(a, nullptr);
+}
+
+TEST_F(Startup, FailedInitIsReportedAndTheSubsystemStaysDriven) {
+    velumo_test::LogCapture        log;
+    probe::recorder_init_result = false;
+    probe::hooks.settings       = [&] { add_subsystem(recorder_a.get()); };
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_TRUE(log.contains("couldn't initialize subsystem."));
+    EXPECT_TRUE(probe::journal_has("recA.setup_pre(initialized)"));
+}
+
+TEST_F(Startup, GraphicsThatFailsToInitializeGetsNoMainGraphics) {
+    velumo_test::LogCapture log;
+    probe::hooks.settings = [] {
+        size(100, 100);
+        create_subsystem_graphics_callback = [] {
+            SubsystemGraphics* record = probe::new_graphics_record();
+            record->init              = [] { return false; };
+            return record;
+        };
+    };
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_TRUE(log.contains("couldn't initialize subsystem."));
+    EXPECT_FALSE(probe::journal_has("gfx.create_graphics"));
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(pixels, nullptr);
+}
+
+TEST_F(Startup, MainGraphicsDecidesTheSketchSizeAndGetsAPixelArray) {
+    probe::test_graphics.width  = 64;
+    probe::test_graphics.height = 32;
+    probe::hooks.settings       = [] {
+        size(100, 100);
+        create_subsystem_graphics_callback = probe::new_graphics_record;
+    };
+    ASSERT_EQ(start(), AppResult::Continue);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels_count, 64u * 32u);
+}
+
+TEST_F(Startup, QuitShutsDownInReverseAndFreesOnlyTheRuntimesRecords) {
+    // the sketch's own records live on the stack: freeing one would be caught
+    Subsystem                  own_hid_events{};
+    SubsystemLibraries         own_libraries{};
+    own_hid_events.shutdown = [] { probe::journal.push_back("own_hid.shutdown"); };
+    own_libraries.shutdown  = [] { probe::journal.push_back("own_libraries.shutdown"); };
+    probe::hooks.settings   = [&] {
+        size(100, 100);
+        audio(0, 2, 48000, 256, DEFAULT, DEFAULT, true);
+        create_subsystem_graphics_callback = probe::new_graphics_record;
+        create_subsystem_audio_callback    = probe::new_audio_record;
+        subsystem_hid_events               = &own_hid_events;
+        subsystem_libraries                = &own_libraries;
+        add_subsystem(recorder_a.get()); // registered first, in settings()
+    };
+    ASSERT_EQ(start(), AppResult::Continue);
+    probe::journal.clear();
+    AppQuit(nullptr, AppResult::Success);
+    EXPECT_EQ(probe::journal, (std::vector<std::string>{"own_hid.shutdown", "own_libraries.shutdown",
+                                                        "audio.shutdown", "gfx.shutdown", "recA.shutdown",
+                                                        "shutdown"}));
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(subsystem_hid_events, nullptr);
+    EXPECT_EQ(subsystem_libraries, nullptr);
+    EXPECT_FALSE(is_initialized());
+}

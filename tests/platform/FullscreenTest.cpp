@@ -1,0 +1,92 @@
+#include "velumo/runtime/Fullscreen.h"
+
+#include <gtest/gtest.h>
+
+#include "PlatformFixture.h"
+#include "support/LogCapture.h"
+#include "velumo/runtime/SketchGlobals.h"
+
+using namespace velumo;
+using velumo_test::PlatformTest;
+
+TEST(FullscreenModeChoice, TheClosestModeWinsAndTiesGoToTheEarlierOne) {
+    using Mode = platform::DisplayMode;
+    const std::vector<Mode> modes = {{1, 1920, 1080, 60}, {1, 1280, 720, 60}, {1, 1024, 768, 60}};
+    struct Case {
+        int w, h, expected;
+    };
+    for (const Case c : {Case{1000, 700, 2}, Case{1900, 1000, 0}, Case{1280, 720, 1}, Case{1152, 744, 1}}) {
+        EXPECT_EQ(choose_fullscreen_mode(modes, c.w, c.h), c.expected) << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(choose_fullscreen_mode({}, 800, 600), -1);
+}
+
+using Fullscreen = PlatformTest;
+
+// Declared first: the saved windowed size is process state, empty only until
+// the first switch to fullscreen.
+TEST_F(Fullscreen, WindowedBeforeAnyFullscreenUsesTheSketchSize) {
+    SDL_Window* window = open_window(300, 200);
+    set_sdl_window(window);
+    width  = 320;
+    height = 240;
+    velumo_test::LogCapture log;
+    set_fullscreen(false, -1);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+}
+
+TEST_F(Fullscreen, SwitchesToTheClosestModeOfTheDisplayAndBack) {
+    set_sdl_window(open_window(1000, 700));
+    width  = 1000;
+    height = 700;
+    const std::vector<platform::DisplayMode> modes =
+        platform::get_fullscreen_display_modes(platform::get_primary_display());
+    const int chosen = choose_fullscreen_mode(modes, 1000, 700);
+
+    velumo_test::LogCapture log;
+    set_fullscreen(true, -1);
+    const auto lines = log.console();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("available displays: "), std::string::npos);
+    EXPECT_NE(lines[1].find("   [0] (1) "), std::string::npos) << lines[1];
+    if (chosen >= 0) {
+        const platform::DisplayMode& mode = modes[static_cast<size_t>(chosen)];
+        EXPECT_NE(lines.back().find("switching to fullscreen: (1) " + std::to_string(mode.w) + "\xC3\x97" +
+                                    std::to_string(mode.h)),
+                  std::string::npos)
+            << lines.back();
+        EXPECT_EQ(width, float(mode.w));
+        EXPECT_EQ(height, float(mode.h));
+    } else {
+        EXPECT_NE(lines.back().find("desktop mode"), std::string::npos);
+    }
+    EXPECT_TRUE(log.warnings().empty());
+
+    log.clear();
+    set_fullscreen(false, 3);
+    EXPECT_NE(log.console().back().find("switching to windowed: 1000\xC3\x97" "700"), std::string::npos);
+    EXPECT_EQ(width, 1000.0f);
+    EXPECT_EQ(height, 700.0f);
+    EXPECT_FALSE(SDL_GetWindowFlags(get_sdl_window()) & SDL_WINDOW_FULLSCREEN);
+}
+
+TEST_F(Fullscreen, AnUnknownDisplayIndexFallsBackToThePrimaryDisplay) {
+    set_sdl_window(open_window(640, 480));
+    velumo_test::LogCapture log;
+    set_fullscreen(true, 5);
+    EXPECT_TRUE(log.contains("requested display index 5 out of range; using primary display."));
+    EXPECT_NE(log.console().back().find("switching to fullscreen: (1) "), std::string::npos);
+}
+
+TEST_F(Fullscreen, WithoutAWindowBothDirectionsOnlyWarn) {
+    velumo_test::LogCapture log;
+    set_fullscreen(true, -1);
+    set_fullscreen(false, -1);
+    EXPECT_EQ(log.warnings().size(), 2u);
+    EXPECT_TRUE(log.contains("set_fullscreen: no window registered"));
+    EXPECT_TRUE(log.console().empty());
+    EXPECT_EQ(width, 1024.0f);
+}

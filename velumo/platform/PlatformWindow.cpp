@@ -1,0 +1,173 @@
+// Windows: see PlatformWindow.h.
+#include "velumo/platform/PlatformWindow.h"
+
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "velumo/platform/PlatformSurface.h"
+#include "velumo/platform/X11Extras.h"
+
+namespace velumo::platform {
+
+namespace {
+
+struct WindowRecord {
+    bool        transparent    = false;
+    bool        exclusive_mode = false;
+    DisplayMode mode{};
+    bool        pixel_size_known = false;
+    int         pixel_w = 0, pixel_h = 0;
+};
+
+std::unordered_map<uint32_t, WindowRecord>& records() {
+    static std::unordered_map<uint32_t, WindowRecord> table;
+    return table;
+}
+
+WindowRecord* record_of(SDL_Window* window) {
+    if (window == nullptr) return nullptr;
+    auto found = records().find(SDL_GetWindowID(window));
+    return found == records().end() ? nullptr : &found->second;
+}
+
+// Creates the window with the ARGB visual chosen through SDL2's X11 visual
+// hint, restoring the hint afterwards so later windows are unaffected.
+SDL_Window* create_with_argb_visual(const char* title, int x, int y, int w, int h, uint32_t sdl2_flags) {
+    const unsigned long visual = find_argb_visual_id();
+    if (visual == 0) return SDL_CreateWindow(title, x, y, w, h, sdl2_flags);
+    const char*       previous = SDL_GetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    const std::string saved    = previous ? previous : "";
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visual).c_str());
+    SDL_Window* window = SDL_CreateWindow(title, x, y, w, h, sdl2_flags);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, previous ? saved.c_str() : nullptr);
+    // a visual the GL driver refuses must not cost the window
+    if (window == nullptr) window = SDL_CreateWindow(title, x, y, w, h, sdl2_flags);
+    return window;
+}
+
+} // namespace
+
+int window_pos_centered(DisplayID display) {
+    return static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display == 0 ? 0 : display_index_from_id(display)));
+}
+
+int window_pos_undefined() {
+    return static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+}
+
+SDL_Window* create_window(const char* title, int x, int y, int w, int h, WindowFlags flags) {
+    const uint32_t sdl2_flags  = to_sdl2_window_flags(flags);
+    const bool     transparent = (flags & WINDOW_TRANSPARENT) != 0;
+    SDL_Window*    window      = transparent ? create_with_argb_visual(title ? title : "", x, y, w, h, sdl2_flags)
+                                             : SDL_CreateWindow(title ? title : "", x, y, w, h, sdl2_flags);
+    if (window == nullptr) return nullptr;
+    WindowRecord record;
+    record.transparent = transparent;
+    SDL_GetWindowSizeInPixels(window, &record.pixel_w, &record.pixel_h);
+    record.pixel_size_known              = true;
+    records()[SDL_GetWindowID(window)] = record;
+    return window;
+}
+
+void destroy_window(SDL_Window* window) {
+    if (window == nullptr) return;
+    records().erase(SDL_GetWindowID(window));
+    SDL_DestroyWindow(window);
+}
+
+WindowFlags get_window_flags(SDL_Window* window) {
+    if (window == nullptr) return 0;
+    WindowFlags flags = from_sdl2_window_flags(SDL_GetWindowFlags(window));
+    if (is_window_transparent(window)) flags |= WINDOW_TRANSPARENT;
+    return flags;
+}
+
+bool is_window_transparent(SDL_Window* window) {
+    const WindowRecord* record = record_of(window);
+    return record != nullptr && record->transparent;
+}
+
+bool get_window_size_in_pixels(SDL_Window* window, int* w, int* h) {
+    if (window == nullptr) {
+        SDL_SetError("invalid window");
+        return false;
+    }
+    int pw = 0, ph = 0;
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) {
+        SDL_GL_GetDrawableSize(window, &pw, &ph);
+    } else {
+        SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    }
+    if (w) *w = pw;
+    if (h) *h = ph;
+    return true;
+}
+
+bool set_window_fullscreen_mode(SDL_Window* window, const DisplayMode* mode) {
+    if (window == nullptr) {
+        SDL_SetError("invalid window");
+        return false;
+    }
+    WindowRecord& record  = records()[SDL_GetWindowID(window)];
+    record.exclusive_mode = mode != nullptr;
+    if (mode) record.mode = *mode;
+    return true;
+}
+
+bool set_window_fullscreen(SDL_Window* window, bool fullscreen) {
+    if (window == nullptr) {
+        SDL_SetError("invalid window");
+        return false;
+    }
+    if (!fullscreen) return SDL_SetWindowFullscreen(window, 0) == 0;
+    const WindowRecord* record = record_of(window);
+    if (record == nullptr || !record->exclusive_mode) {
+        return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    }
+    // SDL2 goes fullscreen on the display the window is on: move it there first
+    if (record->mode.display_id != 0) {
+        const int pos = window_pos_centered(record->mode.display_id);
+        SDL_SetWindowPosition(window, pos, pos);
+    }
+    SDL_DisplayMode native{};
+    native.w            = record->mode.w;
+    native.h            = record->mode.h;
+    native.refresh_rate = static_cast<int>(record->mode.refresh_rate);
+    if (SDL_SetWindowDisplayMode(window, &native) != 0) return false;
+    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+bool set_window_shape(SDL_Window* window, SDL_Surface* shape) {
+    if (window == nullptr) {
+        SDL_SetError("invalid window");
+        return false;
+    }
+    if (!is_window_transparent(window)) {
+        SDL_SetError("window is not transparent");
+        return false;
+    }
+    return apply_x11_shape(window, shape);
+}
+
+bool remembered_pixel_size(uint32_t window_id, int& w, int& h) {
+    auto found = records().find(window_id);
+    if (found == records().end() || !found->second.pixel_size_known) return false;
+    w = found->second.pixel_w;
+    h = found->second.pixel_h;
+    return true;
+}
+
+void remember_pixel_size(uint32_t window_id, int w, int h) {
+    WindowRecord& record    = records()[window_id];
+    record.pixel_size_known = true;
+    record.pixel_w          = w;
+    record.pixel_h          = h;
+}
+
+void forget_all_windows() {
+    records().clear();
+}
+
+} // namespace velumo::platform

@@ -1,0 +1,52 @@
+#pragma once
+// Windows with the newer SDL's window semantics on top of SDL2: flags in the
+// newer numbering, transparency, fullscreen with a chosen mode, pixel sizes
+// and window shapes.
+//
+// The adapter keeps a record per window it created (by window id): whether
+// it was made transparent (SDL2 has no flag for it, so get_window_flags adds
+// WINDOW_TRANSPARENT from the record), the fullscreen mode chosen for it, and
+// the last pixel size seen, from which the event pump tells a real change of
+// the drawable size. destroy_window drops the record.
+#include <cstdint>
+
+#include "velumo/platform/PlatformDisplays.h"
+#include "velumo/platform/WindowFlags.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace velumo::platform {
+
+// Position values: centred on a display, or left to the platform.
+int window_pos_centered(DisplayID display); // display 0 centres on the first display
+int window_pos_undefined();
+
+// A transparent window asks for an ARGB visual (X11); when none exists the
+// window is still created and still counts as transparent.
+SDL_Window* create_window(const char* title, int x, int y, int w, int h, WindowFlags flags);
+void        destroy_window(SDL_Window* window);
+
+WindowFlags get_window_flags(SDL_Window* window); // 0 for null
+bool        is_window_transparent(SDL_Window* window);
+
+// The drawable size in pixels (the OpenGL drawable for OpenGL windows).
+bool get_window_size_in_pixels(SDL_Window* window, int* w, int* h);
+
+// The exclusive mode used when the window goes fullscreen; null selects
+// fullscreen at the desktop's resolution (the default).
+bool set_window_fullscreen_mode(SDL_Window* window, const DisplayMode* mode);
+bool set_window_fullscreen(SDL_Window* window, bool fullscreen);
+
+// Shows the window only where the shape's alpha is non-zero; a null shape
+// makes the whole window visible again. Only for transparent windows.
+bool set_window_shape(SDL_Window* window, SDL_Surface* shape);
+
+// The last pixel size the adapter saw for a window id, and its update. The
+// event pump uses them; false when the window is unknown.
+bool remembered_pixel_size(uint32_t window_id, int& w, int& h);
+void remember_pixel_size(uint32_t window_id, int w, int h);
+
+void forget_all_windows();
+
+} // namespace velumo::platform

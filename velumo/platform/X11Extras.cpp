@@ -1,0 +1,99 @@
+// X11 additions: see X11Extras.h.
+#include "velumo/platform/X11Extras.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <cstring>
+#include <vector>
+
+#include "velumo/platform/PlatformSurface.h"
+
+namespace velumo::platform {
+
+namespace {
+
+bool video_driver_is_x11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+unsigned long look_up_argb_visual() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 0;
+    XVisualInfo info{};
+    unsigned long id = 0;
+    if (XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info)) id = info.visualid;
+    XCloseDisplay(display);
+    return id;
+}
+
+// One rectangle per horizontal run of visible pixels: exact, and cheap
+// enough for the masks that shape windows (a few hundred rows).
+std::vector<XRectangle> visible_runs(SDL_Surface* surface) {
+    std::vector<XRectangle> runs;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+        int x = 0;
+        while (x < surface->w) {
+            while (x < surface->w && (row[x] >> 24) == 0) ++x;
+            const int start = x;
+            while (x < surface->w && (row[x] >> 24) != 0) ++x;
+            if (x > start) {
+                runs.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
+                                          static_cast<unsigned short>(x - start), 1});
+            }
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+unsigned long find_argb_visual_id() {
+    if (!video_driver_is_x11()) return 0;
+    static const unsigned long id = look_up_argb_visual();
+    return id;
+}
+
+bool apply_x11_shape(SDL_Window* window, SDL_Surface* shape) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        SDL_SetError("window shapes need an X11 window");
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    Window   target  = info.info.x11.window;
+    int event_base = 0, error_base = 0;
+    if (!XShapeQueryExtension(display, &event_base, &error_base)) {
+        SDL_SetError("the X server has no SHAPE extension");
+        return false;
+    }
+    if (shape == nullptr) {
+        XShapeCombineMask(display, target, ShapeBounding, 0, 0, None, ShapeSet);
+        XFlush(display);
+        return true;
+    }
+    SDL_Surface* readable = shape;
+    SDL_Surface* converted = nullptr;
+    if (shape->format->format != PIXELFORMAT_ABGR8888) {
+        converted = convert_surface(shape, PIXELFORMAT_ABGR8888);
+        if (converted == nullptr) return false;
+        readable = converted;
+    }
+    const bool must_lock = SDL_MUSTLOCK(readable);
+    if (must_lock) SDL_LockSurface(readable);
+    std::vector<XRectangle> runs = visible_runs(readable);
+    if (must_lock) SDL_UnlockSurface(readable);
+    if (converted) SDL_FreeSurface(converted);
+    XShapeCombineRectangles(display, target, ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()),
+                            ShapeSet, YXBanded);
+    XFlush(display);
+    return true;
+}
+
+} // namespace velumo::platform

@@ -1,0 +1,36 @@
+#pragma once
+// Delivery of framework events: at once to every subsystem's event slot, and
+// again from a queue at the next frame-loop turn to every update-loop slot.
+//
+// Queued delivery is subsystem by subsystem: the first subsystem sees every
+// queued event before the second sees any, and a slot may change the queued
+// copy for those after it. Input events that arrive before the sketch's
+// `setup()` has run are held back from the input-events subsystem's
+// immediate slot and handed to it from the queue right after `setup()`, so
+// no input callback runs before `setup()`. Main thread only.
+#include <vector>
+
+#include "velumo/platform/AppLoop.h"
+#include "velumo/runtime/FrameworkEvent.h"
+
+namespace velumo {
+
+extern std::vector<QueuedEvent> event_queue;
+
+// The platform event callback: camera hooks, conversion, dispatch_event.
+platform::AppResult AppEvent(void* app_state, const platform::PlatformEvent& event);
+
+// Queues a copy, delivers at once, then reacts to quit, resize, close,
+// Escape and background events.
+void dispatch_event(const FrameworkEvent& event);
+
+// Hands the queued events to every update-loop slot, then empties the queue.
+// `release_held_input` also gives the input events held back before
+// `setup()` to the input-events subsystem's immediate slot first.
+void flush_queued_events(bool release_held_input = false);
+
+// The main window was closed while the run goes on: drops the graphics and
+// input-events subsystems, `g` and the window registration.
+void close_main_window();
+
+} // namespace velumo

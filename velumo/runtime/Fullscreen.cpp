@@ -1,0 +1,92 @@
+// Fullscreen and windowed: see Fullscreen.h.
+#include "velumo/runtime/Fullscreen.h"
+
+#include <cstdlib>
+
+#include "velumo/platform/PlatformWindow.h"
+#include "velumo/runtime/Logging.h"
+#include "velumo/runtime/PlatformWrappers.h"
+#include "velumo/runtime/SketchGlobals.h"
+
+namespace velumo {
+
+namespace {
+
+int saved_windowed_width  = 0;
+int saved_windowed_height = 0;
+
+platform::DisplayID choose_display(int display_index) {
+    const std::vector<platform::DisplayID> displays = platform::get_displays();
+    console("available displays: ");
+    for (size_t i = 0; i < displays.size(); ++i) {
+        console("   [", i, "] (", displays[i], ") ", platform::get_display_name(displays[i]));
+    }
+    platform::DisplayID target = platform::get_primary_display();
+    if (display_index != -1) {
+        if (display_index >= 0 && static_cast<size_t>(display_index) < displays.size()) {
+            target = displays[static_cast<size_t>(display_index)];
+        } else {
+            warning("requested display index ", display_index, " out of range; using primary display.");
+        }
+    }
+    return target;
+}
+
+void enter_fullscreen(SDL_Window* window, int display_index) {
+    saved_windowed_width  = static_cast<int>(width);
+    saved_windowed_height = static_cast<int>(height);
+    const platform::DisplayID              target = choose_display(display_index);
+    const std::vector<platform::DisplayMode> modes = platform::get_fullscreen_display_modes(target);
+    const int chosen = choose_fullscreen_mode(modes, static_cast<int>(width), static_cast<int>(height));
+    if (chosen >= 0) {
+        const platform::DisplayMode& mode = modes[static_cast<size_t>(chosen)];
+        console("switching to fullscreen: (", target, ") ", mode.w, "\xC3\x97", mode.h);
+        width  = static_cast<float>(mode.w);
+        height = static_cast<float>(mode.h);
+        platform::set_window_fullscreen_mode(window, &mode);
+    } else {
+        console("switching to fullscreen: (", target, ") desktop mode");
+        platform::set_window_fullscreen_mode(window, nullptr);
+    }
+    platform::set_window_fullscreen(window, true);
+}
+
+void leave_fullscreen(SDL_Window* window) {
+    const int w = saved_windowed_width > 0 ? saved_windowed_width : static_cast<int>(width);
+    const int h = saved_windowed_height > 0 ? saved_windowed_height : static_cast<int>(height);
+    console("switching to windowed: ", w, "\xC3\x97", h);
+    platform::set_window_fullscreen(window, false);
+    sdl_set_window_size(w, h);
+    width  = static_cast<float>(w);
+    height = static_cast<float>(h);
+}
+
+} // namespace
+
+int choose_fullscreen_mode(const std::vector<platform::DisplayMode>& modes, int w, int h) {
+    int best          = -1;
+    long best_distance = 0;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const long distance = std::labs(static_cast<long>(modes[i].w) - w) + std::labs(static_cast<long>(modes[i].h) - h);
+        if (best < 0 || distance < best_distance) {
+            best          = static_cast<int>(i);
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+void set_fullscreen(bool fullscreen_on, int display_index) {
+    SDL_Window* window = get_sdl_window();
+    if (window == nullptr) {
+        warning("set_fullscreen: no window registered");
+        return;
+    }
+    if (fullscreen_on) {
+        enter_fullscreen(window, display_index);
+    } else {
+        leave_fullscreen(window);
+    }
+}
+
+} // namespace velumo

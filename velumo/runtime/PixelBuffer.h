@@ -1,0 +1,19 @@
+#pragma once
+// The sketch pixel array `pixels` (SketchGlobals.h), sized for the main
+// graphics `g`.
+//
+// At pixel density 1 the array is g's own pixel buffer, borrowed. At density
+// 2 or more g's buffer holds density x density words per sketch pixel, so
+// the sketch gets an array of its own at sketch size (owned, zeroed), which
+// the pixel get and set functions index by row x width + column.
+namespace velumo {
+
+// (Re)builds `pixels` for the current `g`; frees it when there is no `g` or
+// g has no area. Called by start-up and by graphics subsystems after the
+// window or pixel size changed.
+void allocate_pixel_buffer();
+
+// Frees the array when the runtime owns it and resets it (null, 0).
+void release_pixel_buffer();
+
+} // namespace velumo

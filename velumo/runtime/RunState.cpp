@@ -1,0 +1,57 @@
+// The frame loop's run state: see RunState.h.
+#include "velumo/runtime/RunState.h"
+
+namespace velumo {
+
+std::atomic<bool> running{true};
+std::atomic<bool> no_loop{false};
+std::atomic<bool> redraw_requested{false};
+
+bool setup_pending          = true;
+bool paused                 = false;
+bool window_close_requested = false;
+bool ignore_next_quit       = false;
+
+int64_t last_frame_time = 0;
+int64_t last_rate_time  = 0;
+int     frameCount      = 0;
+float   frame_rate      = 60.0f;
+
+void exit() {
+    running.store(false);
+}
+
+bool is_running() {
+    return running.load();
+}
+
+void noLoop() {
+    no_loop.store(true);
+}
+
+void loop() {
+    no_loop.store(false);
+}
+
+void redraw() {
+    redraw_requested.store(true);
+}
+
+void request_window_close() {
+    window_close_requested = true;
+}
+
+void reset_run_state() {
+    running.store(true);
+    no_loop.store(false);
+    redraw_requested.store(false);
+    setup_pending          = true;
+    paused                 = false;
+    window_close_requested = false;
+    ignore_next_quit       = false;
+    last_frame_time        = 0;
+    last_rate_time         = 0;
+    frameCount             = 0;
+}
+
+} // namespace velumo

@@ -1,0 +1,37 @@
+#pragma once
+// The frame loop's run state and the small API sketches use to steer it
+// (`exit`, `noLoop`, `loop`, `redraw`, `request_window_close`).
+//
+// Only `running`, `no_loop` and `redraw_requested` are atomic: they are the
+// flags another thread (the update thread, the audio thread) may write. The
+// rest belongs to the main thread. Frame times are steady-clock nanoseconds.
+#include <atomic>
+#include <cstdint>
+
+namespace velumo {
+
+extern std::atomic<bool> running;          // cleared by exit, quit events, Escape
+extern std::atomic<bool> no_loop;          // after the first frame, draw only on redraw
+extern std::atomic<bool> redraw_requested; // one frame although no_loop is set
+
+extern bool setup_pending;          // the next turn runs the setup phase
+extern bool paused;                 // in the background: turns only sleep
+extern bool window_close_requested; // close the main window at the end of this turn
+extern bool ignore_next_quit;       // swallow the quit that follows a closed main window
+
+extern int64_t last_frame_time; // schedule point of the current frame
+extern int64_t last_rate_time;  // when the previous frame was drawn
+extern int     frameCount;      // frames drawn so far
+extern float   frame_rate;      // measured frames per second of the last frame
+
+void exit();
+bool is_running();
+void noLoop();
+void loop();
+void redraw();
+void request_window_close();
+
+// Back to the load-time values (what quit does at its end).
+void reset_run_state();
+
+} // namespace velumo

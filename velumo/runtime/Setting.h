@@ -1,0 +1,57 @@
+#pragma once
+// One framework setting: a value, whether it was set, and its default.
+//
+// Readers get the default while the setting is unset. Writes go through the
+// setter, which refuses once start-up has locked the settings: it logs the
+// refusal naming the setting and keeps the old value. Only start-up writes
+// past the lock, through `force`.
+#include <utility>
+
+namespace velumo {
+
+// Logs the refusal and answers true when the settings are locked.
+bool refuse_setting_change(const char* name);
+
+template <typename T>
+class Setting {
+public:
+    Setting(const char* name, T default_value) : name_(name), default_(default_value), value_(default_value) {}
+    Setting(const Setting&)            = delete;
+    Setting& operator=(const Setting&) = delete;
+
+    T    get() const { return is_set_ ? value_ : default_; }
+    operator T() const { return get(); }
+    bool is_set() const { return is_set_; }
+    const char* name() const { return name_; }
+    const T&    default_value() const { return default_; }
+
+    // false when refused
+    bool set(T value) {
+        if (refuse_setting_change(name_)) return false;
+        value_  = std::move(value);
+        is_set_ = true;
+        return true;
+    }
+    Setting& operator=(T value) {
+        set(std::move(value));
+        return *this;
+    }
+    // start-up's own write past the lock
+    void force(T value) {
+        value_  = std::move(value);
+        is_set_ = true;
+    }
+    // back to the load state (unset, default value)
+    void reset() {
+        value_  = default_;
+        is_set_ = false;
+    }
+
+private:
+    const char* name_;
+    T           default_;
+    T           value_;
+    bool        is_set_ = false;
+};
+
+} // namespace velumo

@@ -1,0 +1,55 @@
+#pragma once
+// The subsystem records the runtime drives, and their three extensions.
+//
+// A subsystem is a plain record of function pointers, not a class: the
+// runtime calls each slot at a fixed point of the lifecycle, and a null slot
+// means "nothing to do here". Creators zero the whole record (value-
+// initialise it) before filling it. Every extension begins with the base
+// record, so a pointer to an extension is also a pointer to its Subsystem.
+#include <cstdint>
+
+#include "velumo/runtime/FrameworkEvent.h"
+#include "velumo/runtime/SubsystemFlags.h"
+
+namespace velumo {
+
+class PGraphics;
+class PAudio;
+class LibraryListener;
+struct AudioSettings;
+
+struct Subsystem {
+    int8_t id = 0; // registration number, written by add_subsystem
+    SubsystemFlags (*get_flags)()                          = nullptr;
+    bool (*init)()                                         = nullptr;
+    void (*setup_pre)()                                    = nullptr;
+    void (*setup_post)()                                   = nullptr;
+    void (*update_loop)()                                  = nullptr;
+    void (*draw_pre)()                                     = nullptr;
+    void (*draw_post)()                                    = nullptr;
+    void (*shutdown)()                                     = nullptr;
+    void (*event)(const FrameworkEvent& event)             = nullptr;
+    void (*event_in_update_loop)(FrameworkEvent& event)    = nullptr;
+    const char* (*name)()                                  = nullptr;
+    void (*hint)(uint16_t code)                            = nullptr;
+};
+
+struct SubsystemGraphics : Subsystem {
+    PGraphics* (*create_graphics)(bool render_to_buffer) = nullptr;
+    void* (*get_renderer)()                              = nullptr; // the OpenGL context or the SDL renderer
+    int (*get_renderer_type)()                           = nullptr;
+    bool (*set_frame_pacing)(float frames_per_second)    = nullptr; // true when the buffer swap paces frames
+};
+
+struct SubsystemAudio : Subsystem {
+    void (*start_device)(PAudio* device)                          = nullptr;
+    void (*stop_device)(PAudio* device)                           = nullptr;
+    PAudio* (*create_audio_device)(const AudioSettings& settings) = nullptr;
+};
+
+struct SubsystemLibraries : Subsystem {
+    void (*register_listener)(LibraryListener* listener)   = nullptr;
+    void (*unregister_listener)(LibraryListener* listener) = nullptr;
+};
+
+} // namespace velumo

@@ -1,0 +1,37 @@
+#pragma once
+// The ordered list of registered subsystems, the registration counter, and
+// the hint broadcast.
+//
+// The counter only ever grows: removing a record never frees its number, so
+// ids stay unique for the life of the process. Null entries are allowed and
+// skipped by every walk. Main thread only.
+#include <cstdint>
+#include <vector>
+
+#include "velumo/runtime/Subsystem.h"
+
+namespace velumo {
+
+// The subsystems start-up created (or the sketch installed before start-up);
+// null when there is none.
+extern SubsystemGraphics*  subsystem_graphics;
+extern SubsystemAudio*     subsystem_audio;
+extern SubsystemLibraries* subsystem_libraries;
+extern Subsystem*          subsystem_hid_events;
+
+std::vector<Subsystem*>& registered_subsystems();
+uint16_t                 subsystem_registration_count();
+
+// Appends the record and writes its id (the low byte of the counter); null
+// does nothing and counts nothing.
+void add_subsystem(Subsystem* subsystem);
+// Takes out the first occurrence; false when it was not registered.
+bool remove_subsystem(Subsystem* subsystem);
+// Empties the registry; the counter keeps counting.
+void clear_subsystems();
+
+// Sends the code to every registered record with a hint slot, in order,
+// then to the main graphics when it exists.
+void hint(uint16_t code);
+
+} // namespace velumo

@@ -1,0 +1,27 @@
+#pragma once
+// Small byte-string helpers: join, trim, prefix and suffix tests, and the
+// readers of name=value command-line arguments.
+//
+// Text is bytes: nothing here assumes or checks an encoding. The two
+// argument readers are the framework's only functions that throw: a command
+// line parser calls them inside its own try block and reports the option.
+#include <string>
+#include <vector>
+
+namespace velumo {
+
+std::string join(const std::vector<std::string>& list, const std::string& separator);
+// Drops leading and trailing space, \t, \n, \r, \f and \v.
+std::string trim(const std::string& text);
+bool        begins_with(const std::string& text, const std::string& prefix);
+bool        ends_with(const std::string& text, const std::string& suffix);
+
+// The text after the first "="; throws std::invalid_argument
+// ("no '=' character found in argument.") when there is none.
+std::string argument_text_value(const std::string& argument);
+// That text read as a decimal int like std::stoi (leading blanks, a sign,
+// digits, the rest ignored); throws std::invalid_argument or
+// std::out_of_range ("stoi") when it holds no number or one too large.
+int         argument_int_value(const std::string& argument);
+
+} // namespace velumo

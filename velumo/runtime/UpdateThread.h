@@ -1,0 +1,18 @@
+#pragma once
+// The optional update thread (setting `update_in_thread`): the sketch's
+// `update()` runs on a thread of its own, woken once per due frame.
+//
+// Requests coalesce: a frame that becomes due while `update()` still runs
+// leaves one pending request, and `update()` runs once more afterwards.
+// `update()` runs outside the mutex, concurrently with `draw()` on the main
+// thread; the sketch synchronises its own data.
+namespace velumo {
+
+// Starts the thread (the setup turn calls it). Does nothing when it runs.
+void start_update_thread();
+// Asks for one more `update()` and wakes the thread.
+void request_update();
+// Stops and joins the thread; nothing when none was started.
+void stop_update_thread();
+
+} // namespace velumo

@@ -52,6 +52,22 @@ T* allocate_array(TESStesselator* tess, uint64_t count) {
     return static_cast<T*>(tess->allocator.alloc_fn(tess->allocator.user_data, static_cast<uint32_t>(bytes)));
 }
 
+// The vertex arrays every output kind hands out: coordinates and the index of
+// each output vertex's input vertex. False (status set) when memory ran out.
+bool allocate_vertex_arrays(TESStesselator* tess, int32_t vertex_count, int32_t vertex_size) {
+    tess->vertices = allocate_array<float>(tess, static_cast<uint64_t>(vertex_count) * vertex_size);
+    if (tess->vertices == nullptr) {
+        tess->status = STATUS_OUT_OF_MEMORY;
+        return false;
+    }
+    tess->vertex_indices = allocate_array<int32_t>(tess, static_cast<uint64_t>(vertex_count));
+    if (tess->vertex_indices == nullptr) {
+        tess->status = STATUS_OUT_OF_MEMORY;
+        return false;
+    }
+    return true;
+}
+
 void write_coords(float* out, const MeshVertex* v, int32_t vertex_size) {
     out[0] = v->coords[0];
     out[1] = v->coords[1];
@@ -257,16 +273,7 @@ void output_polygons(TESStesselator* tess, TessMesh* mesh, int32_t element_type,
         return;
     }
     tess->vertex_count = vertex_count;
-    tess->vertices     = allocate_array<float>(tess, static_cast<uint64_t>(vertex_count) * vertex_size);
-    if (tess->vertices == nullptr) {
-        tess->status = STATUS_OUT_OF_MEMORY;
-        return;
-    }
-    tess->vertex_indices = allocate_array<int32_t>(tess, static_cast<uint64_t>(vertex_count));
-    if (tess->vertex_indices == nullptr) {
-        tess->status = STATUS_OUT_OF_MEMORY;
-        return;
-    }
+    if (!allocate_vertex_arrays(tess, vertex_count, vertex_size)) return;
 
     for (MeshVertex* v = mesh->v_head.next; v != &mesh->v_head; v = v->next) {
         if (v->n != -1) {
@@ -321,16 +328,7 @@ void output_contours(TESStesselator* tess, TessMesh* mesh, int32_t vertex_size) 
         tess->status = STATUS_OUT_OF_MEMORY;
         return;
     }
-    tess->vertices = allocate_array<float>(tess, static_cast<uint64_t>(vertex_count) * vertex_size);
-    if (tess->vertices == nullptr) {
-        tess->status = STATUS_OUT_OF_MEMORY;
-        return;
-    }
-    tess->vertex_indices = allocate_array<int32_t>(tess, static_cast<uint64_t>(vertex_count));
-    if (tess->vertex_indices == nullptr) {
-        tess->status = STATUS_OUT_OF_MEMORY;
-        return;
-    }
+    if (!allocate_vertex_arrays(tess, vertex_count, vertex_size)) return;
 
     float*   verts    = tess->vertices;
     int32_t* indices  = tess->vertex_indices;

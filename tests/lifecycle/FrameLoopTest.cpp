@@ -22,17 +22,8 @@ namespace {
 char  program_name[] = "lifecycle_probe";
 char* no_arguments[] = {program_name, nullptr};
 
-class FrameLoop : public ::testing::Test {
+class FrameLoop : public probe::LifecycleTestWithRecorders {
 protected:
-    void SetUp() override { probe::reset(); }
-    // outlive the quit in TearDown, which still finds them registered
-    std::unique_ptr<Subsystem> recorder_a{probe::new_recorder('A')};
-    std::unique_ptr<Subsystem> recorder_b{probe::new_recorder('B')};
-    void TearDown() override {
-        AppQuit(nullptr, AppResult::Success);
-        probe::reset();
-    }
-
     void start() { ASSERT_EQ(AppInit(nullptr, 1, no_arguments), AppResult::Continue); }
     // the setup turn, then the journal starts afresh
     void start_and_set_up() {

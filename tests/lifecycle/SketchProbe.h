@@ -4,11 +4,15 @@
 // function, writing every call into one journal. Test subsystem records
 // journal their slots too ("<name>.<slot>"), so a test reads the order of
 // everything that ran from one list.
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "velumo/graphics/PGraphics.h"
+#include "velumo/runtime/Shutdown.h"
 #include "velumo/runtime/Subsystem.h"
 
 namespace probe {
@@ -43,5 +47,23 @@ extern velumo::PGraphics test_graphics;
 extern bool              graphics_render_to_buffer_argument;
 extern bool              audio_threaded_argument;
 extern bool              recorder_init_result;
+
+// Every lifecycle test starts from the load state and quits what it started.
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override {
+        velumo::AppQuit(nullptr, velumo::platform::AppResult::Success);
+        reset();
+    }
+};
+
+// The same with two recorder subsystems that the test may register.
+class LifecycleTestWithRecorders : public LifecycleTest {
+protected:
+    // outlive the quit in TearDown, which still finds them registered
+    std::unique_ptr<velumo::Subsystem> recorder_a{new_recorder('A')};
+    std::unique_ptr<velumo::Subsystem> recorder_b{new_recorder('B')};
+};
 
 } // namespace probe

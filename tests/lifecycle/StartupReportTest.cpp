@@ -34,14 +34,7 @@ bool has_line_containing(const std::vector<std::string>& lines, const std::strin
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
-class StartupReport : public ::testing::Test {
-protected:
-    void SetUp() override { probe::reset(); }
-    void TearDown() override {
-        AppQuit(nullptr, AppResult::Success);
-        probe::reset();
-    }
-};
+class StartupReport : public probe::LifecycleTest {};
 
 } // namespace
 

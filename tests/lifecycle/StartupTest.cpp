@@ -25,17 +25,7 @@ AppResult start() {
     return AppInit(nullptr, 1, no_arguments);
 }
 
-class Startup : public ::testing::Test {
-protected:
-    void SetUp() override { probe::reset(); }
-    // outlive the quit in TearDown, which still finds them registered
-    std::unique_ptr<Subsystem> recorder_a{probe::new_recorder('A')};
-    std::unique_ptr<Subsystem> recorder_b{probe::new_recorder('B')};
-    void TearDown() override {
-        AppQuit(nullptr, AppResult::Success);
-        probe::reset();
-    }
-};
+class Startup : public probe::LifecycleTestWithRecorders {};
 
 std::vector<std::string> registered_names() {
     std::vector<std::string> names;

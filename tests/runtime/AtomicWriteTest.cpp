@@ -6,6 +6,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "support/WithoutRoot.h"
 #include "velumo/runtime/AtomicWrite.h"
 
 using namespace velumo;
@@ -27,27 +28,33 @@ TEST(AtomicWrite, ReplacesContentAndLeavesNoTemporaryFile) {
 }
 
 TEST(AtomicWrite, ReadOnlyFolderFailsAndKeepsTheOldFile) {
-    if (::geteuid() == 0) {
-        // root ignores folder permissions; a missing folder fails the same way
-        velumo_test::LogCapture log;
-        EXPECT_FALSE(write_file_atomically("/nonexistent-folder/x.json", "data"));
-        EXPECT_TRUE(log.contains("could not create a temporary file"));
-        GTEST_SKIP() << "read-only folders are writable for root";
-    }
     velumo_test::TempDir dir;
-    const auto           file = dir / "keep.json";
+    velumo_test::open_folder_to_everyone(dir.path().c_str());
+    const auto folder = dir / "locked";
+    fs::create_directory(folder);
+    const auto file = folder / "keep.json";
     velumo_test::write_file(file, "precious");
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    velumo_test::LogCapture log;
-    EXPECT_FALSE(write_file_atomically(file.string(), "replacement"));
-    EXPECT_FALSE(log.errors().empty());
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const auto written = velumo_test::run_without_root([&] {
+        velumo_test::LogCapture log;
+        return write_file_atomically(file.string(), "replacement") || log.errors().empty();
+    });
+    ASSERT_TRUE(written.has_value()) << "could not give up root";
+    EXPECT_FALSE(*written) << "the write claimed success or logged nothing";
     EXPECT_EQ(velumo_test::read_file(file), "precious");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 1); // no temporary file left behind
 }
 
-TEST(AtomicWrite, FullDeviceFailsAndKeepsTheOldFile) {
-    // /dev/full accepts the open but fails every write: only reachable through
-    // a folder we can create files in, so emulate with a file system that is
-    // full is not possible here; instead the target's folder is a file.
+TEST(AtomicWrite, MissingFolderFails) {
+    velumo_test::LogCapture log;
+    EXPECT_FALSE(write_file_atomically("/nonexistent-folder/x.json", "data"));
+    EXPECT_TRUE(log.contains("could not create a temporary file"));
+}
+
+TEST(AtomicWrite, FolderThatIsAFileFailsAndKeepsIt) {
     velumo_test::TempDir dir;
     const auto           not_a_folder = dir / "plain";
     velumo_test::write_file(not_a_folder, "x");

@@ -42,9 +42,12 @@ const KnownDifference* known_difference(const std::string& file, int row, const 
 fs::path spectrum_dir() { return velumo_test::fixtures_dir() / "csv-spectrum"; }
 
 std::vector<std::string> spectrum_files() {
+    // runs while tests are listed: a missing fixture folder must not abort the
+    // listing, CsvSpectrumSet.IsPresent reports it instead
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(spectrum_dir())) {
-        if (entry.path().extension() == ".csv") names.insert(entry.path().filename().string());
+    std::error_code       ec;
+    for (fs::directory_iterator it(spectrum_dir(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".csv") names.insert(it->path().filename().string());
     }
     return {names.begin(), names.end()};
 }

@@ -24,6 +24,9 @@ struct ReadCase {
     Cells                    rows;
 };
 
+// test names carry the case name; gtest would otherwise print the bytes
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class Reading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(Reading, GivesTitlesAndRows) {
@@ -114,6 +117,9 @@ Table titled(std::vector<std::string> titles, Cells rows) {
     return table;
 }
 
+// test names carry the case name; gtest would otherwise print the bytes
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+
 class Writing : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(Writing, GivesText) {
@@ -152,6 +158,9 @@ struct RoundTripCase {
     std::string options;
     Table       table;
 };
+
+// test names carry the case name; gtest would otherwise print the bytes
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 

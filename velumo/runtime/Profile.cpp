@@ -60,4 +60,8 @@ void profile(unsigned kind) {
     if (kind == PROFILE_2D || kind == PROFILE_3D) apply_render_profile(*graphics, kind);
 }
 
+void profile(unsigned kind, PGraphics* graphics) {
+    if (graphics != nullptr && (kind == PROFILE_2D || kind == PROFILE_3D)) apply_render_profile(*graphics, kind);
+}
+
 } // namespace velumo

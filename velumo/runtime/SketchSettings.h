@@ -14,6 +14,8 @@
 
 namespace velumo {
 
+class PGraphics;
+
 void size(int width, int height, int renderer_id = -1);
 
 void audio(int input_channels, int output_channels, int sample_rate, int buffer_size, int input_device_id,
@@ -29,6 +31,9 @@ void frameRate(float fps);
 
 // HEADLESS in `settings()`; PROFILE_2D or PROFILE_3D once `g` exists.
 void profile(unsigned kind);
+// The 2D or 3D render profile applied to the given graphics instead of `g`;
+// any other kind, or null, does nothing.
+void profile(unsigned kind, PGraphics* graphics);
 
 // The once-only messages of this file and of the audio queries.
 struct SettingsOnceMessages {

@@ -40,7 +40,11 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
     std::filesystem::path       folder = target.parent_path();
     if (folder.empty()) folder = ".";
 
-    std::string temp_name = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    // a hidden name beside the target, so the rename stays on one file system
+    std::string hidden_name = ".";
+    hidden_name += target.filename().string();
+    hidden_name += ".tmp-XXXXXX";
+    std::string temp_name = (folder / hidden_name).string();
     const int   fd        = mkstemp(temp_name.data());
     if (fd < 0) {
         error("'", caller, "' :: could not create a temporary file for '", path, "': ", std::strerror(errno));

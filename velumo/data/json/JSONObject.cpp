@@ -1,6 +1,8 @@
 // Keyed access to a JSON object with the fixed warning lines of failed reads.
 #include "JSONObject.h"
 
+#include <algorithm>
+
 #include "JSONArray.h"
 #include "JSONNumbers.h"
 #include "JSONWriter.h"
@@ -11,52 +13,59 @@ namespace velumo {
 JSONObject::JSONObject()  = default;
 JSONObject::~JSONObject() = default;
 
-JSONObject::JSONObject(const JSONObject& other) : map_(other.map_) {}
+JSONObject::JSONObject(JSONObjectEntries sorted_unique_entries) : entries_(std::move(sorted_unique_entries)) {}
 
-JSONObject::JSONObject(JSONObject&& other) noexcept : map_(std::move(other.map_)) {}
+JSONObject::JSONObject(const JSONObject& other) : entries_(other.entries_) {}
+
+JSONObject::JSONObject(JSONObject&& other) noexcept : entries_(std::move(other.entries_)) {}
 
 JSONObject& JSONObject::operator=(const JSONObject& other) {
     if (this == &other) return *this;
     // copy first: `other` may be a descendant of this object
-    JSONObjectMap copy(other.map_);
-    map_ = std::move(copy);
+    JSONObjectEntries copy(other.entries_);
+    entries_ = std::move(copy);
     return *this;
 }
 
 JSONObject& JSONObject::operator=(JSONObject&& other) noexcept {
     if (this == &other) return *this;
-    // take the nodes out first: `other` may be a descendant this assignment frees
-    JSONObjectMap taken(std::move(other.map_));
-    map_ = std::move(taken);
+    // take the buffer out first: `other` may be a descendant this assignment frees
+    JSONObjectEntries taken(std::move(other.entries_));
+    entries_ = std::move(taken);
     return *this;
 }
 
+JSONObjectEntries::const_iterator JSONObject::lower_bound(std::string_view key) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), key,
+                            [](const JSONObjectEntry& entry, std::string_view wanted) { return entry.first < wanted; });
+}
+
 const JSONValue* JSONObject::find(std::string_view key) const {
-    const auto it = map_.find(key);
-    return it == map_.end() ? nullptr : &it->second;
+    const auto it = lower_bound(key);
+    return (it != entries_.end() && it->first == key) ? &it->second : nullptr;
 }
 
 void JSONObject::put(std::string_view key, JSONValue value) {
-    auto it = map_.lower_bound(key);
-    if (it != map_.end() && it->first == key) {
-        it->second = std::move(value);
+    const auto at = lower_bound(key);
+    if (at != entries_.end() && at->first == key) {
+        entries_[static_cast<size_t>(at - entries_.begin())].second = std::move(value);
         return;
     }
-    map_.emplace_hint(it, std::string(key), std::move(value));
+    entries_.emplace(at, std::string(key), std::move(value));
 }
 
 void JSONObject::put(std::string&& key, JSONValue value) {
-    // files this module wrote hold their keys in order: appending needs no search
-    if (map_.empty() || map_.rbegin()->first < key) {
-        map_.emplace_hint(map_.end(), std::move(key), std::move(value));
+    // keys set in order, as a file this module wrote holds them, append without a search
+    if (entries_.empty() || entries_.back().first < key) {
+        entries_.emplace_back(std::move(key), std::move(value));
         return;
     }
-    auto it = map_.lower_bound(key);
-    if (it != map_.end() && it->first == key) {
-        it->second = std::move(value);
+    const auto at = lower_bound(key);
+    if (at != entries_.end() && at->first == key) {
+        entries_[static_cast<size_t>(at - entries_.begin())].second = std::move(value);
         return;
     }
-    map_.emplace_hint(it, std::move(key), std::move(value));
+    entries_.emplace(at, std::move(key), std::move(value));
 }
 
 bool JSONObject::hasKey(std::string_view key) const { return find(key) != nullptr; }

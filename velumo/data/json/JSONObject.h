@@ -1,13 +1,18 @@
 #pragma once
-// A JSON object: a handle owning a map from key to value, ordered by key as
-// unsigned bytes (so "B" < "a" < "ab" < "b"); insertion order is not kept,
-// which makes the written text of a tree always the same.
+// A JSON object: a handle owning key/value entries ordered by key as unsigned
+// bytes (so "B" < "a" < "ab" < "b"); insertion order is not kept, which makes
+// the written text of a tree always the same.
+//
+// The entries sit in one sorted vector, searched by bisection: objects are
+// small and mostly read or written whole, where one contiguous block beats a
+// node per key. Inserting a key in the middle shifts the entries after it.
 //
 // Access never fails loudly: a missing key or a value of another kind logs a
 // warning and gives a neutral result (0, 0.0f, false, "", nullptr). Nested
 // objects and arrays returned by pointer stay owned by this object and valid
 // until their entry is replaced or this object is destroyed.
-#include <map>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,12 +23,16 @@ namespace velumo {
 
 class JSONArray;
 
-// std::less<> compares std::string as memcmp does: unsigned bytes, a prefix first.
-using JSONObjectMap = std::map<std::string, JSONValue, std::less<>>;
+// Keys compare as std::string compares them: as memcmp does, unsigned bytes, a
+// prefix first. Keys are unique and in increasing order.
+using JSONObjectEntry   = std::pair<std::string, JSONValue>;
+using JSONObjectEntries = std::vector<JSONObjectEntry>;
 
 class JSONObject {
 public:
     JSONObject();
+    // Takes entries already sorted by key with no key twice (the parser's).
+    explicit JSONObject(JSONObjectEntries sorted_unique_entries);
     ~JSONObject();
     JSONObject(const JSONObject& other);
     JSONObject(JSONObject&& other) noexcept;
@@ -52,16 +61,16 @@ public:
 
     // For the parser, the writer and comparisons: the entries in key order, and
     // storing a prepared value (replacing the value of an existing key in place).
-    const JSONObjectMap& entries() const { return map_; }
+    const JSONObjectEntries& entries() const { return entries_; }
     void                 put(std::string_view key, JSONValue value);
     void                 put(std::string&& key, JSONValue value);
 
 private:
-    const JSONValue* find(std::string_view key) const;
+    const JSONValue*                  find(std::string_view key) const;
+    JSONObjectEntries::const_iterator lower_bound(std::string_view key) const;
 
-    // Held by value: moving a std::map hands its nodes over in constant time
-    // and leaves it empty, and an object costs one allocation less.
-    JSONObjectMap map_;
+    // Held by value: a moved vector hands its buffer over in constant time and is left empty.
+    JSONObjectEntries entries_;
 };
 
 bool operator==(const JSONObject& a, const JSONObject& b);

@@ -3,6 +3,7 @@
 // may pass the end after a skipped literal, and at_end() covers that.
 #include "JSONParser.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "JSONNumbers.h"
@@ -103,10 +104,31 @@ private:
     int& depth_;
 };
 
+bool key_less(const JSONObjectEntry& a, const JSONObjectEntry& b) { return a.first < b.first; }
+
+// Entries in the order read become the object's entries: ordered by key, and
+// a key read more than once keeps the value read last, as setting it again would.
+void sort_keeping_last_of_each_key(JSONObjectEntries& entries) {
+    bool strictly_increasing = true;
+    for (size_t i = 1; i < entries.size() && strictly_increasing; ++i) {
+        strictly_increasing = entries[i - 1].first < entries[i].first;
+    }
+    if (strictly_increasing) return; // what this module writes: nothing to do
+    std::stable_sort(entries.begin(), entries.end(), key_less);
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const bool last_of_its_key = i + 1 == entries.size() || entries[i].first != entries[i + 1].first;
+        if (!last_of_its_key) continue;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+}
+
 } // namespace
 
 JSONParser::JSONParser(std::string_view text, uint64_t position)
-    : text_(text), position_(position), element_buffers_(max_depth + 1) {}
+    : text_(text), position_(position), element_buffers_(max_depth + 1), entry_buffers_(max_depth + 1) {}
 
 void JSONParser::skip_white_space() {
     while (!at_end() && is_white_space(peek())) ++position_;
@@ -114,12 +136,14 @@ void JSONParser::skip_white_space() {
 
 JSONObject JSONParser::parse_object() {
     DepthGuard depth(depth_);
-    JSONObject object;
     skip_white_space();
     if (!at_end() && peek() == '}') {
         ++position_;
-        return object;
+        return JSONObject();
     }
+    // indexed anew each time: deeper levels never resize the outer vector, but stay safe
+    const auto level = static_cast<size_t>(depth_);
+    entry_buffers_[level].clear();
     while (true) {
         skip_white_space();
         if (at_end() || peek() != '"') throw JSONParseError("expected '\"' for object key");
@@ -128,10 +152,16 @@ JSONObject JSONParser::parse_object() {
         skip_white_space();
         if (at_end() || peek() != ':') throw JSONParseError("expected ':' after key");
         ++position_;
-        object.put(std::move(key), parse_value());
+        JSONValue value = parse_value();
+        entry_buffers_[level].emplace_back(std::move(key), std::move(value));
         skip_white_space();
         if (!at_end() && peek() == '}') {
             ++position_;
+            JSONObjectEntries& gathered = entry_buffers_[level];
+            sort_keeping_last_of_each_key(gathered);
+            JSONObject object(JSONObjectEntries(std::make_move_iterator(gathered.begin()),
+                                                std::make_move_iterator(gathered.end())));
+            gathered.clear();
             return object;
         }
         if (at_end() || peek() != ',') throw JSONParseError("expected ',' or '}'");

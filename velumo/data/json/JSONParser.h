@@ -53,10 +53,11 @@ private:
     std::string_view text_;
     uint64_t         position_;
     int              depth_ = 0;
-    // One reusable buffer per nesting level: an array's elements gather
-    // there and move into a vector of exactly their number, instead of
-    // growing each array step by step.
-    std::vector<std::vector<JSONValue>> element_buffers_;
+    // One reusable buffer per nesting level: an array's elements and an
+    // object's entries gather there and move into a vector of exactly their
+    // number, instead of growing each container step by step.
+    std::vector<std::vector<JSONValue>>   element_buffers_;
+    std::vector<JSONObjectEntries>        entry_buffers_;
 };
 
 } // namespace velumo

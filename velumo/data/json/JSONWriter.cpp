@@ -115,7 +115,7 @@ struct Layout {
 };
 
 void put_object(TextOut& out, const JSONObject& object, int indent, int depth) {
-    const JSONObjectMap& entries = object.entries();
+    const JSONObjectEntries& entries = object.entries();
     if (entries.empty()) {
         out.put("{}");
         return;

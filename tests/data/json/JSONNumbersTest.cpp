@@ -116,3 +116,33 @@ TEST(JSONNumbers, IntegerConversions) {
     EXPECT_EQ(json_truncate_to_int(-1e20), -2147483647 - 1);
     EXPECT_EQ(json_truncate_to_int(std::nan("")), 0);
 }
+
+// The parser reads a number in one pass and converts the common ones on the
+// way; whatever it answers must be what the text readers answer, and it must
+// stop where the number's text stops.
+TEST(JSONNumbers, OnePassScanAgreesWithTheTextReaders) {
+    std::vector<std::string> texts = {"0", "-0", "-", "007", "123456789", "12345678", "1234567812345678",
+                                      "123456789012345678", "1234567890123456789", "-9223372036854775808",
+                                      "99999999999999999999", "1.", "1e", "-1e+", "0.0", "-0.0", "00000000.5",
+                                      "1.2345678901234567", "9007199254740993.0", "12345678.12345678e3",
+                                      "1e22", "1e23", "1e-22", "1e0000", "1e00001", "2.5E-0003", "1234e99999"};
+    std::mt19937_64 rng(31);
+    for (int i = 0; i < 100000; ++i) texts.push_back(random_decimal(rng));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string    framed  = text + ",1";
+        const JSONNumberText scanned = scan_json_number(framed.data(), framed.data() + framed.size());
+        ASSERT_EQ(scanned.end, framed.data() + text.size());
+        ASSERT_EQ(scanned.is_float, text.find_first_of(".eE") != std::string::npos);
+        if (!scanned.has_value) continue;
+        if (scanned.is_float) {
+            const auto read = parse_json_float(text);
+            ASSERT_TRUE(read);
+            ASSERT_EQ(std::bit_cast<uint64_t>(scanned.floating), std::bit_cast<uint64_t>(*read));
+        } else {
+            const auto read = parse_json_integer(text);
+            ASSERT_TRUE(read);
+            ASSERT_EQ(scanned.integer, *read);
+        }
+    }
+}

@@ -1,7 +1,9 @@
 // Locale-independent number text for JSON.
 #include "JSONNumbers.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -145,7 +147,45 @@ constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // The common short decimal read exactly without the general conversion: a
 // mantissa below 2^53 and a power of ten up to 10^22 are both exact doubles,
 // so one IEEE multiplication or division rounds correctly (Clinger's fast
-// path). Anything else answers nothing and goes the general way.
+// path). `digits` counts the mantissa's digits, `exponent` is the power of
+// ten that scales it. Anything else answers nothing and goes the general way.
+std::optional<double> exact_short_decimal(bool negative, uint64_t mantissa, int digits, int exponent) {
+    if (digits == 0 || digits > 19 || mantissa > (uint64_t(1) << 53)) return std::nullopt;
+    if (exponent < -22 || exponent > 22) return std::nullopt;
+    double value = static_cast<double>(mantissa);
+    value        = exponent >= 0 ? value * exact_powers_of_ten[exponent] : value / exact_powers_of_ten[-exponent];
+    return negative ? -value : value;
+}
+
+// Reads digits from `at` into `mantissa`, counting them in `digits`; the
+// mantissa is only meaningful while the count stays at 19 or below.
+// Eight digits at a time where eight bytes remain (a little-endian load).
+const char* read_digits(const char* at, const char* end, uint64_t& mantissa, int& digits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - at >= 8) {
+            uint64_t chunk = 0;
+            std::memcpy(&chunk, at, 8);
+            const bool all_digits = ((chunk & 0xF0F0F0F0F0F0F0F0u) |
+                                     (((chunk + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ==
+                                    0x3333333333333333u;
+            if (!all_digits) break;
+            // pairs, then quads, then all eight: each step joins neighbours
+            chunk -= 0x3030303030303030u;
+            chunk = (chunk * 10) + (chunk >> 8);
+            chunk = (((chunk & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+                     (((chunk >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+                    32;
+            mantissa = mantissa * 100000000u + chunk;
+            digits += 8;
+            at += 8;
+        }
+    }
+    for (; at != end && *at >= '0' && *at <= '9'; ++at, ++digits) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*at - '0');
+    }
+    return at;
+}
+
 std::optional<double> parse_short_decimal(std::string_view text) {
     size_t i        = 0;
     bool   negative = false;
@@ -162,7 +202,7 @@ std::optional<double> parse_short_decimal(std::string_view text) {
             mantissa = mantissa * 10 + (text[i] - '0');
         }
     }
-    if (digits == 0 || digits > 19 || mantissa > (uint64_t(1) << 53)) return std::nullopt;
+    if (digits == 0 || digits > 19) return std::nullopt;
     int exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
@@ -175,11 +215,7 @@ std::optional<double> parse_short_decimal(std::string_view text) {
         if (negative_exponent) exponent = -exponent;
     }
     if (i != text.size()) return std::nullopt;
-    exponent -= fraction_digits;
-    if (exponent < -22 || exponent > 22) return std::nullopt;
-    double value = static_cast<double>(mantissa);
-    value        = exponent >= 0 ? value * exact_powers_of_ten[exponent] : value / exact_powers_of_ten[-exponent];
-    return negative ? -value : value;
+    return exact_short_decimal(negative, mantissa, digits, exponent - fraction_digits);
 }
 
 } // namespace
@@ -212,6 +248,52 @@ std::optional<int64_t> parse_json_integer(std::string_view text) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 10);
     if (result.ec != std::errc()) return std::nullopt;
     return value;
+}
+
+JSONNumberText scan_json_number(const char* begin, const char* end) {
+    JSONNumberText result;
+    const char*    at       = begin;
+    const bool     negative = at != end && *at == '-';
+    if (negative) ++at;
+    uint64_t mantissa = 0;
+    int      digits   = 0;
+    at                = read_digits(at, end, mantissa, digits);
+    const int integer_digits = digits;
+    if (at != end && *at == '.') {
+        result.is_float = true;
+        at              = read_digits(at + 1, end, mantissa, digits);
+    }
+    const int fraction_digits = digits - integer_digits;
+    int       exponent        = 0;
+    bool      exponent_quick  = true;
+    if (at != end && (*at == 'e' || *at == 'E')) {
+        result.is_float = true;
+        ++at;
+        bool negative_exponent = false;
+        if (at != end && (*at == '+' || *at == '-')) negative_exponent = *at++ == '-';
+        for (int exponent_digits = 0; at != end && *at >= '0' && *at <= '9'; ++at, ++exponent_digits) {
+            // far outside the quick range anyway; the digits are still passed over
+            if (exponent_digits >= 4) exponent_quick = false;
+            if (exponent_quick) exponent = exponent * 10 + (*at - '0');
+        }
+        if (negative_exponent) exponent = -exponent;
+    }
+    result.end = at;
+    if (!result.is_float) {
+        // up to 18 digits cannot overflow, the rest goes to the general reader
+        if (digits >= 1 && digits <= 18) {
+            const auto magnitude = static_cast<int64_t>(mantissa);
+            result.integer       = negative ? -magnitude : magnitude;
+            result.has_value     = true;
+        }
+        return result;
+    }
+    if (!exponent_quick) return result;
+    if (const auto quick = exact_short_decimal(negative, mantissa, digits, exponent - fraction_digits)) {
+        result.floating  = *quick;
+        result.has_value = true;
+    }
+    return result;
 }
 
 } // namespace velumo

@@ -215,23 +215,15 @@ JSONValue JSONParser::parse_value() {
 }
 
 JSONValue JSONParser::parse_number() {
-    const uint64_t start    = position_;
-    bool           is_float = false;
-    if (peek() == '-') ++position_;
-    while (!at_end() && is_digit(peek())) ++position_;
-    if (!at_end() && peek() == '.') {
-        is_float = true;
-        ++position_;
-        while (!at_end() && is_digit(peek())) ++position_;
-    }
-    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-        is_float = true;
-        ++position_;
-        if (!at_end() && (peek() == '+' || peek() == '-')) ++position_;
-        while (!at_end() && is_digit(peek())) ++position_;
+    const uint64_t       start   = position_;
+    const char*          data    = text_.data();
+    const JSONNumberText scanned = scan_json_number(data + start, data + text_.size());
+    position_                    = static_cast<uint64_t>(scanned.end - data);
+    if (scanned.has_value) {
+        return scanned.is_float ? JSONValue::make_float(scanned.floating) : JSONValue::make_integer(scanned.integer);
     }
     const std::string_view number = text_.substr(start, position_ - start);
-    if (is_float) {
+    if (scanned.is_float) {
         const auto value = parse_json_float(number);
         if (!value) throw JSONParseError("stod");
         return JSONValue::make_float(*value);

@@ -146,3 +146,34 @@ TEST(JSONNumbers, OnePassScanAgreesWithTheTextReaders) {
         }
     }
 }
+
+// The quick road rounds to 15 digits itself; the hard values for it are those
+// whose 16th digit onwards is (nearly) exactly one half: decimal ties, the
+// doubles next to them, and exact binary ties, at every decimal exponent it takes.
+TEST(JSONNumbers, FloatTextRoundsNearHalfAsTheGeneralFormat) {
+    const auto reference = [](double value) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.15g", value);
+        std::string out = text;
+        if (out.find_first_of(".e") == std::string::npos) out += ".0";
+        return out;
+    };
+    std::vector<double> values = {123456789012345.5, 123456789012346.5, 0.5, 2.5, 1e-8, 1e36, 9.999999999999995e-9,
+                                  9.9999999999999950e36, 99999999999999.95, 999999999999999.4};
+    std::mt19937_64 rng(15);
+    for (int i = 0; i < 100000; ++i) {
+        const uint64_t digits   = 100000000000000u + rng() % 900000000000000u;
+        const int      exponent = -10 + static_cast<int>(rng() % 50);
+        const std::string tie = std::to_string(digits) + "5e" + std::to_string(exponent - 15);
+        double            value = 0.0;
+        std::from_chars(tie.data(), tie.data() + tie.size(), value);
+        values.push_back(value);
+        values.push_back(std::nextafter(value, 0.0));
+        values.push_back(-std::nextafter(value, 1e300));
+    }
+    for (const double value : values) {
+        std::string written;
+        append_json_float(written, value);
+        ASSERT_EQ(written, reference(value)) << std::hexfloat << value;
+    }
+}

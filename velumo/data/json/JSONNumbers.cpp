@@ -249,7 +249,11 @@ std::optional<double> exact_short_decimal(bool negative, uint64_t mantissa, int 
 // Reads digits from `at` into `mantissa`, counting them in `digits`; the
 // mantissa is only meaningful while the count stays at 19 or below.
 // Eight digits at a time where eight bytes remain (a little-endian load).
-const char* read_digits(const char* at, const char* end, uint64_t& mantissa, int& digits) {
+// Works on locals and stores once: the compiler cannot keep referenced
+// counters in registers across the byte stores it cannot see through.
+const char* read_digits(const char* at, const char* end, uint64_t& mantissa_out, int& digits_out) {
+    uint64_t mantissa = mantissa_out;
+    int      digits   = digits_out;
     if constexpr (std::endian::native == std::endian::little) {
         while (end - at >= 8) {
             uint64_t chunk = 0;
@@ -269,9 +273,11 @@ const char* read_digits(const char* at, const char* end, uint64_t& mantissa, int
             at += 8;
         }
     }
-    for (; at != end && *at >= '0' && *at <= '9'; ++at, ++digits) {
+    for (; at != end && static_cast<unsigned char>(*at - '0') <= 9; ++at, ++digits) {
         mantissa = mantissa * 10 + static_cast<uint64_t>(*at - '0');
     }
+    mantissa_out = mantissa;
+    digits_out   = digits;
     return at;
 }
 

@@ -152,8 +152,10 @@ JSONObject JSONParser::parse_object() {
         skip_white_space();
         if (at_end() || peek() != ':') throw JSONParseError("expected ':' after key");
         ++position_;
-        JSONValue value = parse_value();
-        entry_buffers_[level].emplace_back(std::move(key), std::move(value));
+        // read straight into its place: a value is a large record, not worth moving twice
+        JSONObjectEntries& entries = entry_buffers_[level];
+        entries.emplace_back(std::move(key), JSONValue());
+        parse_value_into(entries.back().second);
         skip_white_space();
         if (!at_end() && peek() == '}') {
             ++position_;
@@ -180,8 +182,9 @@ JSONArray JSONParser::parse_array() {
     const auto level = static_cast<size_t>(depth_);
     element_buffers_[level].clear();
     while (true) {
-        JSONValue value = parse_value();
-        element_buffers_[level].push_back(std::move(value));
+        std::vector<JSONValue>& elements = element_buffers_[level];
+        elements.emplace_back();
+        parse_value_into(elements.back());
         skip_white_space();
         if (at_end()) throw JSONParseError("expected ',' or ']'");
         if (peek() == ']') {
@@ -198,39 +201,74 @@ JSONArray JSONParser::parse_array() {
 }
 
 JSONValue JSONParser::parse_value() {
+    JSONValue value;
+    parse_value_into(value);
+    return value;
+}
+
+// `out` is a null value; on an error it may be left half set, and is dropped with the rest.
+void JSONParser::parse_value_into(JSONValue& out) {
     skip_white_space();
     if (at_end()) throw JSONParseError("unexpected end of JSON");
     const char c = peek();
     switch (c) {
-        case '"': ++position_; return JSONValue::make_string(parse_string());
-        case '{': ++position_; return JSONValue::make_object(std::make_unique<JSONObject>(parse_object()));
-        case '[': ++position_; return JSONValue::make_array(std::make_unique<JSONArray>(parse_array()));
-        case 't': position_ += 4; return JSONValue::make_boolean(true);
-        case 'f': position_ += 5; return JSONValue::make_boolean(false);
-        case 'n': position_ += 4; return JSONValue();
+        case '"':
+            ++position_;
+            out.text = parse_string();
+            out.kind = JSONKind::String;
+            return;
+        case '{':
+            ++position_;
+            out.object = std::make_unique<JSONObject>(parse_object());
+            out.kind   = JSONKind::Object;
+            return;
+        case '[':
+            ++position_;
+            out.array = std::make_unique<JSONArray>(parse_array());
+            out.kind  = JSONKind::Array;
+            return;
+        case 't':
+            position_ += 4;
+            out.boolean = true;
+            out.kind    = JSONKind::Boolean;
+            return;
+        case 'f':
+            position_ += 5;
+            out.kind = JSONKind::Boolean;
+            return;
+        case 'n': position_ += 4; return;
         default: break;
     }
-    if (c == '-' || is_digit(c)) return parse_number();
+    if (c == '-' || is_digit(c)) {
+        parse_number_into(out);
+        return;
+    }
     throw JSONParseError("unexpected character: " + printable_byte(c));
 }
 
-JSONValue JSONParser::parse_number() {
+void JSONParser::parse_number_into(JSONValue& out) {
     const uint64_t       start   = position_;
     const char*          data    = text_.data();
     const JSONNumberText scanned = scan_json_number(data + start, data + text_.size());
     position_                    = static_cast<uint64_t>(scanned.end - data);
     if (scanned.has_value) {
-        return scanned.is_float ? JSONValue::make_float(scanned.floating) : JSONValue::make_integer(scanned.integer);
+        out.kind = scanned.is_float ? JSONKind::Float : JSONKind::Integer;
+        out.floating = scanned.is_float ? scanned.floating : 0.0;
+        out.integer  = scanned.is_float ? 0 : scanned.integer;
+        return;
     }
     const std::string_view number = text_.substr(start, position_ - start);
     if (scanned.is_float) {
         const auto value = parse_json_float(number);
         if (!value) throw JSONParseError("stod");
-        return JSONValue::make_float(*value);
+        out.kind     = JSONKind::Float;
+        out.floating = *value;
+        return;
     }
     const auto value = parse_json_integer(number);
     if (!value) throw JSONParseError("stoll");
-    return JSONValue::make_integer(*value);
+    out.kind    = JSONKind::Integer;
+    out.integer = *value;
 }
 
 std::string JSONParser::parse_string() {

@@ -47,7 +47,8 @@ private:
     void skip_white_space();
     void enter_container();
 
-    JSONValue parse_number();
+    void parse_value_into(JSONValue& out);
+    void parse_number_into(JSONValue& out);
     void      parse_unicode_escape(std::string& out);
 
     std::string_view text_;

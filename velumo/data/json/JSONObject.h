@@ -11,11 +11,11 @@
 // warning and gives a neutral result (0, 0.0f, false, "", nullptr). Nested
 // objects and arrays returned by pointer stay owned by this object and valid
 // until their entry is replaced or this object is destroyed.
-#include <utility>
-#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "JSONValue.h"
 
@@ -31,8 +31,6 @@ using JSONObjectEntries = std::vector<JSONObjectEntry>;
 class JSONObject {
 public:
     JSONObject();
-    // Takes entries already sorted by key with no key twice (the parser's).
-    explicit JSONObject(JSONObjectEntries sorted_unique_entries);
     ~JSONObject();
     JSONObject(const JSONObject& other);
     JSONObject(JSONObject&& other) noexcept;
@@ -62,10 +60,14 @@ public:
     // For the parser, the writer and comparisons: the entries in key order, and
     // storing a prepared value (replacing the value of an existing key in place).
     const JSONObjectEntries& entries() const { return entries_; }
-    void                 put(std::string_view key, JSONValue value);
-    void                 put(std::string&& key, JSONValue value);
+    void                     put(std::string_view key, JSONValue value);
+    void                     put(std::string&& key, JSONValue value);
 
 private:
+    // The parser hands over entries it has already sorted by key, no key twice.
+    friend class JSONParser;
+    explicit JSONObject(JSONObjectEntries sorted_unique_entries);
+
     const JSONValue*                  find(std::string_view key) const;
     JSONObjectEntries::const_iterator lower_bound(std::string_view key) const;
 

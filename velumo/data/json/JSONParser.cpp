@@ -234,7 +234,8 @@ void JSONParser::parse_value_into(JSONValue& out) {
             return;
         case 'f':
             position_ += 5;
-            out.kind = JSONKind::Boolean;
+            out.boolean = false;
+            out.kind    = JSONKind::Boolean;
             return;
         case 'n': position_ += 4; return;
         default: break;

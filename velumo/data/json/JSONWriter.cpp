@@ -135,7 +135,7 @@ struct Layout {
 };
 
 void put_object(TextOut& out, const JSONObject& object, int indent, int depth) {
-    const JSONObjectEntries& entries = object.entries();
+    const JSONObjectEntriesView entries = object.entries();
     if (entries.empty()) {
         out.put("{}");
         return;

@@ -2,6 +2,8 @@
 // cleanly; what parses must be a fixpoint of write-then-read: writing the
 // tree, reading it back and writing again gives the same text (floats are
 // written with 15 digits, so the first write may round, the second may not).
+// An object rebuilt by setting its keys in reverse order (every key then lands
+// at the front, the path setters take) must equal the parsed one.
 // The first nine bytes, taken as doubles, also check the writer's own
 // 15-digit rounding against the C library's "%.15g".
 #include <bit>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "velumo/data/json/JSON.h"
 #include "velumo/data/json/JSONNumbers.h"
@@ -50,6 +53,14 @@ void check_float_texts(const uint8_t* data, size_t size) {
     check_float_text(std::ldexp(static_cast<double>(bits >> 11), static_cast<int>(data[8] % 200) - 150));
 }
 
+void check_rebuilt_in_reverse(const velumo::JSONObject& parsed) {
+    std::vector<const velumo::JSONObjectEntry*> entries;
+    for (const velumo::JSONObjectEntry& entry : parsed.entries()) entries.push_back(&entry);
+    velumo::JSONObject rebuilt;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) rebuilt.put(std::string((*it)->first), (*it)->second);
+    if (!(rebuilt == parsed)) std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_float_texts(data, size);
 
     if (auto object = velumo::parse_json_object(text, "fuzz")) {
+        check_rebuilt_in_reverse(*object);
         check_fixpoint(*object, indent, [](const std::string& t) { return velumo::parse_json_object(t, "again"); });
     }
     if (auto array = velumo::parse_json_array(text, "fuzz")) {

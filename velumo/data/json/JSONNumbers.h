@@ -1,9 +1,11 @@
 #pragma once
 // Number conversions shared by the JSON getters, parser and writer.
 //
-// Text is produced and read with std::to_chars/std::from_chars, which never
-// look at the process locale: a comma-decimal locale cannot change a file or
-// how it reads back.
+// Text is produced and read with std::to_chars/std::from_chars or digit by
+// digit, never through the process locale: a comma-decimal locale cannot
+// change a file or how it reads back. The quick paths (short decimals read
+// with one exact operation, floats written by one exact scaling) give exactly
+// what the general conversions give, and decline whatever they cannot decide.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -116,3 +116,64 @@ TEST(JSONNumbers, IntegerConversions) {
     EXPECT_EQ(json_truncate_to_int(-1e20), -2147483647 - 1);
     EXPECT_EQ(json_truncate_to_int(std::nan("")), 0);
 }
+
+// The parser reads a number in one pass and converts the common ones on the
+// way; whatever it answers must be what the text readers answer, and it must
+// stop where the number's text stops.
+TEST(JSONNumbers, OnePassScanAgreesWithTheTextReaders) {
+    std::vector<std::string> texts = {"0", "-0", "-", "007", "123456789", "12345678", "1234567812345678",
+                                      "123456789012345678", "1234567890123456789", "-9223372036854775808",
+                                      "99999999999999999999", "1.", "1e", "-1e+", "0.0", "-0.0", "00000000.5",
+                                      "1.2345678901234567", "9007199254740993.0", "12345678.12345678e3",
+                                      "1e22", "1e23", "1e-22", "1e0000", "1e00001", "2.5E-0003", "1234e99999"};
+    std::mt19937_64 rng(31);
+    for (int i = 0; i < 100000; ++i) texts.push_back(random_decimal(rng));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string    framed  = text + ",1";
+        const JSONNumberText scanned = scan_json_number(framed.data(), framed.data() + framed.size());
+        ASSERT_EQ(scanned.end, framed.data() + text.size());
+        ASSERT_EQ(scanned.is_float, text.find_first_of(".eE") != std::string::npos);
+        if (!scanned.has_value) continue;
+        if (scanned.is_float) {
+            const auto read = parse_json_float(text);
+            ASSERT_TRUE(read);
+            ASSERT_EQ(std::bit_cast<uint64_t>(scanned.floating), std::bit_cast<uint64_t>(*read));
+        } else {
+            const auto read = parse_json_integer(text);
+            ASSERT_TRUE(read);
+            ASSERT_EQ(scanned.integer, *read);
+        }
+    }
+}
+
+// The quick road rounds to 15 digits itself; the hard values for it are those
+// whose 16th digit onwards is (nearly) exactly one half: decimal ties, the
+// doubles next to them, and exact binary ties, at every decimal exponent it takes.
+TEST(JSONNumbers, FloatTextRoundsNearHalfAsTheGeneralFormat) {
+    const auto reference = [](double value) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.15g", value);
+        std::string out = text;
+        if (out.find_first_of(".e") == std::string::npos) out += ".0";
+        return out;
+    };
+    std::vector<double> values = {123456789012345.5, 123456789012346.5, 0.5, 2.5, 1e-8, 1e36, 9.999999999999995e-9,
+                                  9.9999999999999950e36, 99999999999999.95, 999999999999999.4};
+    std::mt19937_64 rng(15);
+    for (int i = 0; i < 100000; ++i) {
+        const uint64_t digits   = 100000000000000u + rng() % 900000000000000u;
+        const int      exponent = -10 + static_cast<int>(rng() % 50);
+        const std::string tie = std::to_string(digits) + "5e" + std::to_string(exponent - 15);
+        double            value = 0.0;
+        std::from_chars(tie.data(), tie.data() + tie.size(), value);
+        values.push_back(value);
+        values.push_back(std::nextafter(value, 0.0));
+        values.push_back(-std::nextafter(value, 1e300));
+    }
+    for (const double value : values) {
+        std::string written;
+        append_json_float(written, value);
+        ASSERT_EQ(written, reference(value)) << std::hexfloat << value;
+    }
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 
 #include "support/LogCapture.h"
@@ -146,4 +148,70 @@ TEST(JSONObject, AssigningADescendantToItsAncestorIsSafe) {
     root.setJSONObject("child", child);
     root = *root.getJSONObject("child"); // the source lives inside the target
     EXPECT_EQ(root.serialize(0), R"({"v":3})");
+}
+
+// Keys set in random order, many more than a small object holds, against a
+// std::map as the model: past a size the object switches to keeping a list
+// of positions, and order, lookups, replacement, copies, moves and equality
+// must all stay as they were before the switch.
+TEST(JSONObject, ManyKeysInRandomOrderKeepKeyOrder) {
+    std::mt19937                  rng(64);
+    std::map<std::string, int>    model;
+    JSONObject                    object;
+    JSONObject                    child;
+    child.setInt("v", 7);
+    object.setJSONObject("m", child);
+    JSONObject* const inside = object.getJSONObject("m");
+    for (int i = 0; i < 3000; ++i) {
+        std::string key = "k" + std::to_string(rng() % 1500);
+        if (i % 5 == 0) key += "\xc3\xa9"; // bytes above 0x7f sort after ASCII
+        if (key == "m") continue;
+        const int value = static_cast<int>(rng() % 1000);
+        if (i % 2 == 0) {
+            object.setInt(key, value); // the string_view path
+        } else {
+            object.put(std::string(key), JSONValue::make_integer(value)); // the parser's path
+        }
+        model[key] = value;
+    }
+    ASSERT_GT(model.size(), 1000u);
+
+    std::string expected = "{";
+    bool        m_written = false;
+    for (const auto& [key, value] : model) {
+        if (!m_written && key > "m") {
+            expected += "\"m\":{\"v\":7},";
+            m_written = true;
+        }
+        expected += "\"" + key + "\":" + std::to_string(value) + ",";
+    }
+    if (!m_written) expected += "\"m\":{\"v\":7},";
+    expected.back() = '}';
+    EXPECT_EQ(object.serialize(0), expected);
+    EXPECT_EQ(object.entries().size(), model.size() + 1);
+
+    velumo_test::LogCapture log;
+    for (const auto& [key, value] : model) ASSERT_EQ(object.getInt(key), value) << key;
+    EXPECT_FALSE(object.hasKey("k"));
+    EXPECT_FALSE(object.hasKey("k1500"));
+    EXPECT_FALSE(object.hasKey("zzz"));
+    EXPECT_EQ(object.getJSONObject("m"), inside); // the nested object never moved
+    EXPECT_EQ(inside->getInt("v"), 7);
+    EXPECT_TRUE(log.warnings().empty());
+
+    const auto reparsed = parse_json_object(expected, "doc");
+    ASSERT_TRUE(reparsed);
+    EXPECT_TRUE(*reparsed == object); // one kept in key order, one through positions
+    JSONObject copy(object);
+    EXPECT_TRUE(copy == object);
+    copy.setInt(model.begin()->first, -1);
+    EXPECT_FALSE(copy == object);
+    JSONObject moved(std::move(copy));
+    EXPECT_EQ(moved.getInt(model.begin()->first), -1);
+    JSONObject assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.entries().size(), object.entries().size());
+    moved.setInt("b", 1); // a moved-from object is an empty, usable one
+    moved.setInt("a", 2);
+    EXPECT_EQ(moved.serialize(0), R"({"a":2,"b":1})");
 }

@@ -44,6 +44,11 @@ void check_case(const ParseCase& c, const char* caller, Parse parse) {
 TEST(JSONParser, ObjectDocuments) {
     const ParseCase cases[] = {
         {R"({"a":1,"a":2})", R"({"a":2})", false},
+        // keys out of order are sorted once at the end; a repeated key keeps its last value
+        {R"({"b":1,"a":2})", R"({"a":2,"b":1})", false},
+        {R"({"z":[1],"b":1,"a":2,"b":{"x":[3]},"a":"s","c":0,"z":{"k":2}})",
+         R"({"a":"s","b":{"x":[3]},"c":0,"z":{"k":2}})", false},
+        {R"({"b":1,"a":{"b":2,"a":1,"a":0},"a":{"d":4,"c":3}})", R"({"a":{"c":3,"d":4},"b":1})", false},
         {"{ \n\t }", "{}", false},
         {R"({"a":{ },"b":[ ]})", R"({"a":{},"b":[]})", false},
         {R"({"a":1} trailing [text)", R"({"a":1})", false},

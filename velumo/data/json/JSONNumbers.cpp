@@ -1,7 +1,9 @@
 // Locale-independent number text for JSON.
 #include "JSONNumbers.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -57,15 +59,21 @@ char* lay_out_general(char* out, bool negative, const char* digits, int count, i
         *at++ = '0';
         *at++ = '.';
         for (int i = -1; i > exponent; --i) *at++ = '0';
-        for (int i = 0; i < count; ++i) *at++ = digits[i];
+        std::memcpy(at, digits, static_cast<size_t>(count));
+        return at + count;
+    }
+    if (count <= exponent + 1) {
+        std::memcpy(at, digits, static_cast<size_t>(count));
+        at += count;
+        for (int i = count; i <= exponent; ++i) *at++ = '0';
         return at;
     }
-    for (int i = 0; i <= exponent; ++i) *at++ = i < count ? digits[i] : '0';
-    if (count > exponent + 1) {
-        *at++ = '.';
-        for (int i = exponent + 1; i < count; ++i) *at++ = digits[i];
-    }
-    return at;
+    const int whole_digits = exponent + 1;
+    std::memcpy(at, digits, static_cast<size_t>(whole_digits));
+    at += whole_digits;
+    *at++ = '.';
+    std::memcpy(at, digits + whole_digits, static_cast<size_t>(count - whole_digits));
+    return at + (count - whole_digits);
 }
 
 // "%.15g" from the shortest round-trip digits, which the fast shortest
@@ -109,10 +117,93 @@ char* write_general_15_from_shortest(char* out, double value) {
     return lay_out_general(out, negative, digits, count, exponent);
 }
 
+constexpr double exact_scales[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value times 10^shift (|shift| <= 22) with a single rounding: the power is exact.
+double scaled_by_power_of_ten(double value, int shift) {
+    return shift >= 0 ? value * exact_scales[shift] : value / exact_scales[-shift];
+}
+
+// The true product magnitude * 10^shift rounded to the nearest integer, ties
+// to even, given `scaled`, its double with one rounding (below 2^50, where
+// doubles are 1/8 apart, so within 1/16 of the product). Away from one half
+// the double's own fraction decides; near it, the exact residual of that one
+// rounding (which fma gives) settles which side of one half the product lies.
+uint64_t round_scaled_product(double magnitude, int shift, double scaled) {
+    const auto   whole = static_cast<uint64_t>(scaled); // truncation is floor here: positive
+    const double above_half = (scaled - static_cast<double>(whole)) - 0.5; // exact
+    if (above_half > 0.125) return whole + 1;
+    if (above_half < -0.125) return whole;
+    double side = 0.0; // the sign of (true product - whole - 1/2)
+    if (shift >= 0) {
+        const double residual = std::fma(magnitude, exact_scales[shift], -scaled); // product - scaled, exactly
+        side                  = above_half + residual;
+    } else {
+        const double power    = exact_scales[-shift];
+        const double residual = std::fma(-scaled, power, magnitude); // magnitude - scaled * power, exactly
+        side                  = std::fma(above_half, power, residual);
+    }
+    if (side > 0.0) return whole + 1;
+    if (side < 0.0) return whole;
+    return whole + (whole & 1); // an exact tie
+}
+
+// Exactly 15 decimal digits of a number below 10^15, two at a time.
+void write_15_digits(char* out, uint64_t number) {
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    for (int i = 13; i >= 1; i -= 2) {
+        const auto pair = static_cast<size_t>(number % 100) * 2;
+        number /= 100;
+        out[i]     = pairs[pair];
+        out[i + 1] = pairs[pair + 1];
+    }
+    out[0] = static_cast<char>('0' + number);
+}
+
+// "%.15g" from the value scaled to a 15-digit integer, rounded as above.
+// It declines outside decimal exponents -8..36 (where the power of ten would
+// not be exact), for zero and subnormal values, and when the scaled value
+// sits exactly on 10^14 (the exponent is then in doubt). Returns null when it
+// declines.
+char* write_general_15_by_scaling(char* out, double value) {
+    const double magnitude = std::abs(value);
+    if (!(magnitude >= std::numeric_limits<double>::min()) || !std::isfinite(magnitude)) return nullptr;
+    const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+    // floor(binary_exponent * log10(2)), at most one below the decimal exponent
+    int    exponent = (binary_exponent * 78913) >> 18;
+    double scaled   = 0.0;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 3 || exponent < -8 || exponent > 36) return nullptr;
+        scaled = scaled_by_power_of_ten(magnitude, 14 - exponent);
+        if (scaled < 1e14) {
+            --exponent;
+        } else if (scaled >= 1e15) {
+            ++exponent;
+        } else {
+            break;
+        }
+    }
+    if (scaled == 1e14) return nullptr;
+    uint64_t digits_value = round_scaled_product(magnitude, 14 - exponent, scaled);
+    if (digits_value == 1000000000000000u) { // 9.99...95 rounded up to the next power of ten
+        digits_value = 100000000000000u;
+        ++exponent;
+    }
+    char digits[16];
+    write_15_digits(digits, digits_value);
+    int count = 15;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    return lay_out_general(out, value < 0, digits, count, exponent);
+}
+
 } // namespace
 
 char* write_json_float(char* out, double value) {
-    char* end = write_general_15_from_shortest(out, value);
+    char* end = write_general_15_by_scaling(out, value);
+    if (end == nullptr) end = write_general_15_from_shortest(out, value);
     if (end == nullptr) end = write_general_15(out, value);
     return mark_as_float(out, end);
 }
@@ -145,7 +236,51 @@ constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // The common short decimal read exactly without the general conversion: a
 // mantissa below 2^53 and a power of ten up to 10^22 are both exact doubles,
 // so one IEEE multiplication or division rounds correctly (Clinger's fast
-// path). Anything else answers nothing and goes the general way.
+// path). `digits` counts the mantissa's digits, `exponent` is the power of
+// ten that scales it. Anything else answers nothing and goes the general way.
+std::optional<double> exact_short_decimal(bool negative, uint64_t mantissa, int digits, int exponent) {
+    if (digits == 0 || digits > 19 || mantissa > (uint64_t(1) << 53)) return std::nullopt;
+    if (exponent < -22 || exponent > 22) return std::nullopt;
+    double value = static_cast<double>(mantissa);
+    value        = exponent >= 0 ? value * exact_powers_of_ten[exponent] : value / exact_powers_of_ten[-exponent];
+    return negative ? -value : value;
+}
+
+// Reads digits from `at` into `mantissa`, counting them in `digits`; the
+// mantissa is only meaningful while the count stays at 19 or below.
+// Eight digits at a time where eight bytes remain (a little-endian load).
+// Works on locals and stores once: the compiler cannot keep referenced
+// counters in registers across the byte stores it cannot see through.
+const char* read_digits(const char* at, const char* end, uint64_t& mantissa_out, int& digits_out) {
+    uint64_t mantissa = mantissa_out;
+    int      digits   = digits_out;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - at >= 8) {
+            uint64_t chunk = 0;
+            std::memcpy(&chunk, at, 8);
+            const bool all_digits = ((chunk & 0xF0F0F0F0F0F0F0F0u) |
+                                     (((chunk + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ==
+                                    0x3333333333333333u;
+            if (!all_digits) break;
+            // pairs, then quads, then all eight: each step joins neighbours
+            chunk -= 0x3030303030303030u;
+            chunk = (chunk * 10) + (chunk >> 8);
+            chunk = (((chunk & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+                     (((chunk >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+                    32;
+            mantissa = mantissa * 100000000u + chunk;
+            digits += 8;
+            at += 8;
+        }
+    }
+    for (; at != end && static_cast<unsigned char>(*at - '0') <= 9; ++at, ++digits) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*at - '0');
+    }
+    mantissa_out = mantissa;
+    digits_out   = digits;
+    return at;
+}
+
 std::optional<double> parse_short_decimal(std::string_view text) {
     size_t i        = 0;
     bool   negative = false;
@@ -162,7 +297,7 @@ std::optional<double> parse_short_decimal(std::string_view text) {
             mantissa = mantissa * 10 + (text[i] - '0');
         }
     }
-    if (digits == 0 || digits > 19 || mantissa > (uint64_t(1) << 53)) return std::nullopt;
+    if (digits == 0 || digits > 19) return std::nullopt;
     int exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
@@ -175,11 +310,7 @@ std::optional<double> parse_short_decimal(std::string_view text) {
         if (negative_exponent) exponent = -exponent;
     }
     if (i != text.size()) return std::nullopt;
-    exponent -= fraction_digits;
-    if (exponent < -22 || exponent > 22) return std::nullopt;
-    double value = static_cast<double>(mantissa);
-    value        = exponent >= 0 ? value * exact_powers_of_ten[exponent] : value / exact_powers_of_ten[-exponent];
-    return negative ? -value : value;
+    return exact_short_decimal(negative, mantissa, digits, exponent - fraction_digits);
 }
 
 } // namespace
@@ -212,6 +343,52 @@ std::optional<int64_t> parse_json_integer(std::string_view text) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 10);
     if (result.ec != std::errc()) return std::nullopt;
     return value;
+}
+
+JSONNumberText scan_json_number(const char* begin, const char* end) {
+    JSONNumberText result;
+    const char*    at       = begin;
+    const bool     negative = at != end && *at == '-';
+    if (negative) ++at;
+    uint64_t mantissa = 0;
+    int      digits   = 0;
+    at                = read_digits(at, end, mantissa, digits);
+    const int integer_digits = digits;
+    if (at != end && *at == '.') {
+        result.is_float = true;
+        at              = read_digits(at + 1, end, mantissa, digits);
+    }
+    const int fraction_digits = digits - integer_digits;
+    int       exponent        = 0;
+    bool      exponent_quick  = true;
+    if (at != end && (*at == 'e' || *at == 'E')) {
+        result.is_float = true;
+        ++at;
+        bool negative_exponent = false;
+        if (at != end && (*at == '+' || *at == '-')) negative_exponent = *at++ == '-';
+        for (int exponent_digits = 0; at != end && *at >= '0' && *at <= '9'; ++at, ++exponent_digits) {
+            // far outside the quick range anyway; the digits are still passed over
+            if (exponent_digits >= 4) exponent_quick = false;
+            if (exponent_quick) exponent = exponent * 10 + (*at - '0');
+        }
+        if (negative_exponent) exponent = -exponent;
+    }
+    result.end = at;
+    if (!result.is_float) {
+        // up to 18 digits cannot overflow, the rest goes to the general reader
+        if (digits >= 1 && digits <= 18) {
+            const auto magnitude = static_cast<int64_t>(mantissa);
+            result.integer       = negative ? -magnitude : magnitude;
+            result.has_value     = true;
+        }
+        return result;
+    }
+    if (!exponent_quick) return result;
+    if (const auto quick = exact_short_decimal(negative, mantissa, digits, exponent - fraction_digits)) {
+        result.floating  = *quick;
+        result.has_value = true;
+    }
+    return result;
 }
 
 } // namespace velumo

@@ -1,9 +1,11 @@
 #pragma once
 // Number conversions shared by the JSON getters, parser and writer.
 //
-// Text is produced and read with std::to_chars/std::from_chars, which never
-// look at the process locale: a comma-decimal locale cannot change a file or
-// how it reads back.
+// Text is produced and read with std::to_chars/std::from_chars or digit by
+// digit, never through the process locale: a comma-decimal locale cannot
+// change a file or how it reads back. The quick paths (short decimals read
+// with one exact operation, floats written by one exact scaling) give exactly
+// what the general conversions give, and decline whatever they cannot decide.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,5 +37,20 @@ char*            write_json_integer(char* out, int64_t value);
 // value to zero).
 std::optional<double>  parse_json_float(std::string_view text);
 std::optional<int64_t> parse_json_integer(std::string_view text);
+
+// A number in JSON text read in one pass from `begin` (at '-' or a digit):
+// where its text ends (as the parser delimits it: sign, digits, fraction,
+// exponent), whether it is a float, and its value when the short exact paths
+// give it. Without a value the caller converts the text with the readers
+// above, which then decide every remaining case; with one, the value is the
+// one they would give.
+struct JSONNumberText {
+    const char* end       = nullptr;
+    bool        is_float  = false;
+    bool        has_value = false;
+    int64_t     integer   = 0;
+    double      floating  = 0.0;
+};
+JSONNumberText scan_json_number(const char* begin, const char* end);
 
 } // namespace velumo

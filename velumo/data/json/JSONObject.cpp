@@ -1,6 +1,8 @@
 // Keyed access to a JSON object with the fixed warning lines of failed reads.
 #include "JSONObject.h"
 
+#include <algorithm>
+
 #include "JSONArray.h"
 #include "JSONNumbers.h"
 #include "JSONWriter.h"
@@ -11,52 +13,95 @@ namespace velumo {
 JSONObject::JSONObject()  = default;
 JSONObject::~JSONObject() = default;
 
-JSONObject::JSONObject(const JSONObject& other) : map_(other.map_) {}
+JSONObject::JSONObject(JSONObjectEntries sorted_unique_entries) : entries_(std::move(sorted_unique_entries)) {}
 
-JSONObject::JSONObject(JSONObject&& other) noexcept : map_(std::move(other.map_)) {}
+JSONObject::JSONObject(const JSONObject& other) : entries_(other.entries_), order_(other.order_) {}
+
+JSONObject::JSONObject(JSONObject&& other) noexcept
+    : entries_(std::move(other.entries_)), order_(std::move(other.order_)) {}
 
 JSONObject& JSONObject::operator=(const JSONObject& other) {
     if (this == &other) return *this;
     // copy first: `other` may be a descendant of this object
-    JSONObjectMap copy(other.map_);
-    map_ = std::move(copy);
+    JSONObjectEntries     copy(other.entries_);
+    std::vector<uint32_t> copy_order(other.order_);
+    entries_ = std::move(copy);
+    order_   = std::move(copy_order);
     return *this;
 }
 
 JSONObject& JSONObject::operator=(JSONObject&& other) noexcept {
     if (this == &other) return *this;
-    // take the nodes out first: `other` may be a descendant this assignment frees
-    JSONObjectMap taken(std::move(other.map_));
-    map_ = std::move(taken);
+    // take the buffers out first: `other` may be a descendant this assignment frees
+    JSONObjectEntries     taken(std::move(other.entries_));
+    std::vector<uint32_t> taken_order(std::move(other.order_));
+    other.order_.clear(); // a moved-from object stays a valid empty one
+    entries_ = std::move(taken);
+    order_   = std::move(taken_order);
     return *this;
 }
 
+size_t JSONObject::lower_bound_rank(std::string_view key) const {
+    size_t low  = 0;
+    size_t high = entries_.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (entries_[position_of_rank(middle)].first < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
 const JSONValue* JSONObject::find(std::string_view key) const {
-    const auto it = map_.find(key);
-    return it == map_.end() ? nullptr : &it->second;
+    const size_t rank = lower_bound_rank(key);
+    if (rank == entries_.size()) return nullptr;
+    const JSONObjectEntry& entry = entries_[position_of_rank(rank)];
+    return entry.first == key ? &entry.second : nullptr;
+}
+
+void JSONObject::insert_at_rank(size_t rank, std::string&& key, JSONValue&& value) {
+    const size_t count = entries_.size();
+    if (order_.empty()) {
+        if (rank == count || count < shift_limit) {
+            entries_.emplace(entries_.begin() + static_cast<std::ptrdiff_t>(rank), std::move(key), std::move(value));
+            return;
+        }
+        order_.resize(count);
+        for (size_t i = 0; i < count; ++i) order_[i] = static_cast<uint32_t>(i);
+    }
+    // 2^32 entries would take hundreds of gigabytes: a position always fits
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(rank), static_cast<uint32_t>(count));
+    entries_.emplace_back(std::move(key), std::move(value));
 }
 
 void JSONObject::put(std::string_view key, JSONValue value) {
-    auto it = map_.lower_bound(key);
-    if (it != map_.end() && it->first == key) {
-        it->second = std::move(value);
+    // replacing needs no copy of the key
+    if (const JSONValue* existing = find(key)) {
+        const_cast<JSONValue&>(*existing) = std::move(value);
         return;
     }
-    map_.emplace_hint(it, std::string(key), std::move(value));
+    put(std::string(key), std::move(value));
 }
 
 void JSONObject::put(std::string&& key, JSONValue value) {
-    // files this module wrote hold their keys in order: appending needs no search
-    if (map_.empty() || map_.rbegin()->first < key) {
-        map_.emplace_hint(map_.end(), std::move(key), std::move(value));
+    const size_t count = entries_.size();
+    // keys set in order, as a file this module wrote holds them, append without a search
+    if (count == 0 || entries_[position_of_rank(count - 1)].first < key) {
+        insert_at_rank(count, std::move(key), std::move(value));
         return;
     }
-    auto it = map_.lower_bound(key);
-    if (it != map_.end() && it->first == key) {
-        it->second = std::move(value);
-        return;
+    const size_t rank = lower_bound_rank(key);
+    if (rank < count) {
+        JSONObjectEntry& entry = entries_[position_of_rank(rank)];
+        if (entry.first == key) {
+            entry.second = std::move(value);
+            return;
+        }
     }
-    map_.emplace_hint(it, std::move(key), std::move(value));
+    insert_at_rank(rank, std::move(key), std::move(value));
 }
 
 bool JSONObject::hasKey(std::string_view key) const { return find(key) != nullptr; }
@@ -135,6 +180,10 @@ void JSONObject::setJSONArray(std::string_view key, const JSONArray& value) { pu
 
 std::string JSONObject::serialize(int indent) const { return write_json_object(*this, indent, 0); }
 
-bool operator==(const JSONObject& a, const JSONObject& b) { return a.entries() == b.entries(); }
+bool operator==(const JSONObject& a, const JSONObject& b) {
+    const JSONObjectEntriesView left  = a.entries();
+    const JSONObjectEntriesView right = b.entries();
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin());
+}
 
 } // namespace velumo

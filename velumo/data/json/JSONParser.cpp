@@ -3,6 +3,7 @@
 // may pass the end after a skipped literal, and at_end() covers that.
 #include "JSONParser.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "JSONNumbers.h"
@@ -103,10 +104,31 @@ private:
     int& depth_;
 };
 
+bool key_less(const JSONObjectEntry& a, const JSONObjectEntry& b) { return a.first < b.first; }
+
+// Entries in the order read become the object's entries: ordered by key, and
+// a key read more than once keeps the value read last, as setting it again would.
+void sort_keeping_last_of_each_key(JSONObjectEntries& entries) {
+    bool strictly_increasing = true;
+    for (size_t i = 1; i < entries.size() && strictly_increasing; ++i) {
+        strictly_increasing = entries[i - 1].first < entries[i].first;
+    }
+    if (strictly_increasing) return; // what this module writes: nothing to do
+    std::stable_sort(entries.begin(), entries.end(), key_less);
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const bool last_of_its_key = i + 1 == entries.size() || entries[i].first != entries[i + 1].first;
+        if (!last_of_its_key) continue;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+}
+
 } // namespace
 
 JSONParser::JSONParser(std::string_view text, uint64_t position)
-    : text_(text), position_(position), element_buffers_(max_depth + 1) {}
+    : text_(text), position_(position), element_buffers_(max_depth + 1), entry_buffers_(max_depth + 1) {}
 
 void JSONParser::skip_white_space() {
     while (!at_end() && is_white_space(peek())) ++position_;
@@ -114,12 +136,14 @@ void JSONParser::skip_white_space() {
 
 JSONObject JSONParser::parse_object() {
     DepthGuard depth(depth_);
-    JSONObject object;
     skip_white_space();
     if (!at_end() && peek() == '}') {
         ++position_;
-        return object;
+        return JSONObject();
     }
+    // indexed anew each time: deeper levels never resize the outer vector, but stay safe
+    const auto level = static_cast<size_t>(depth_);
+    entry_buffers_[level].clear();
     while (true) {
         skip_white_space();
         if (at_end() || peek() != '"') throw JSONParseError("expected '\"' for object key");
@@ -128,10 +152,18 @@ JSONObject JSONParser::parse_object() {
         skip_white_space();
         if (at_end() || peek() != ':') throw JSONParseError("expected ':' after key");
         ++position_;
-        object.put(std::move(key), parse_value());
+        // read straight into its place: a value is a large record, not worth moving twice
+        JSONObjectEntries& entries = entry_buffers_[level];
+        entries.emplace_back(std::move(key), JSONValue());
+        parse_value_into(entries.back().second);
         skip_white_space();
         if (!at_end() && peek() == '}') {
             ++position_;
+            JSONObjectEntries& gathered = entry_buffers_[level];
+            sort_keeping_last_of_each_key(gathered);
+            JSONObject object(JSONObjectEntries(std::make_move_iterator(gathered.begin()),
+                                                std::make_move_iterator(gathered.end())));
+            gathered.clear();
             return object;
         }
         if (at_end() || peek() != ',') throw JSONParseError("expected ',' or '}'");
@@ -150,8 +182,9 @@ JSONArray JSONParser::parse_array() {
     const auto level = static_cast<size_t>(depth_);
     element_buffers_[level].clear();
     while (true) {
-        JSONValue value = parse_value();
-        element_buffers_[level].push_back(std::move(value));
+        std::vector<JSONValue>& elements = element_buffers_[level];
+        elements.emplace_back();
+        parse_value_into(elements.back());
         skip_white_space();
         if (at_end()) throw JSONParseError("expected ',' or ']'");
         if (peek() == ']') {
@@ -168,47 +201,75 @@ JSONArray JSONParser::parse_array() {
 }
 
 JSONValue JSONParser::parse_value() {
+    JSONValue value;
+    parse_value_into(value);
+    return value;
+}
+
+// `out` is a null value; on an error it may be left half set, and is dropped with the rest.
+void JSONParser::parse_value_into(JSONValue& out) {
     skip_white_space();
     if (at_end()) throw JSONParseError("unexpected end of JSON");
     const char c = peek();
     switch (c) {
-        case '"': ++position_; return JSONValue::make_string(parse_string());
-        case '{': ++position_; return JSONValue::make_object(std::make_unique<JSONObject>(parse_object()));
-        case '[': ++position_; return JSONValue::make_array(std::make_unique<JSONArray>(parse_array()));
-        case 't': position_ += 4; return JSONValue::make_boolean(true);
-        case 'f': position_ += 5; return JSONValue::make_boolean(false);
-        case 'n': position_ += 4; return JSONValue();
+        case '"':
+            ++position_;
+            out.text = parse_string();
+            out.kind = JSONKind::String;
+            return;
+        case '{':
+            ++position_;
+            out.object = std::make_unique<JSONObject>(parse_object());
+            out.kind   = JSONKind::Object;
+            return;
+        case '[':
+            ++position_;
+            out.array = std::make_unique<JSONArray>(parse_array());
+            out.kind  = JSONKind::Array;
+            return;
+        case 't':
+            position_ += 4;
+            out.boolean = true;
+            out.kind    = JSONKind::Boolean;
+            return;
+        case 'f':
+            position_ += 5;
+            out.boolean = false;
+            out.kind    = JSONKind::Boolean;
+            return;
+        case 'n': position_ += 4; return;
         default: break;
     }
-    if (c == '-' || is_digit(c)) return parse_number();
+    if (c == '-' || is_digit(c)) {
+        parse_number_into(out);
+        return;
+    }
     throw JSONParseError("unexpected character: " + printable_byte(c));
 }
 
-JSONValue JSONParser::parse_number() {
-    const uint64_t start    = position_;
-    bool           is_float = false;
-    if (peek() == '-') ++position_;
-    while (!at_end() && is_digit(peek())) ++position_;
-    if (!at_end() && peek() == '.') {
-        is_float = true;
-        ++position_;
-        while (!at_end() && is_digit(peek())) ++position_;
-    }
-    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-        is_float = true;
-        ++position_;
-        if (!at_end() && (peek() == '+' || peek() == '-')) ++position_;
-        while (!at_end() && is_digit(peek())) ++position_;
+void JSONParser::parse_number_into(JSONValue& out) {
+    const uint64_t       start   = position_;
+    const char*          data    = text_.data();
+    const JSONNumberText scanned = scan_json_number(data + start, data + text_.size());
+    position_                    = static_cast<uint64_t>(scanned.end - data);
+    if (scanned.has_value) {
+        out.kind = scanned.is_float ? JSONKind::Float : JSONKind::Integer;
+        out.floating = scanned.is_float ? scanned.floating : 0.0;
+        out.integer  = scanned.is_float ? 0 : scanned.integer;
+        return;
     }
     const std::string_view number = text_.substr(start, position_ - start);
-    if (is_float) {
+    if (scanned.is_float) {
         const auto value = parse_json_float(number);
         if (!value) throw JSONParseError("stod");
-        return JSONValue::make_float(*value);
+        out.kind     = JSONKind::Float;
+        out.floating = *value;
+        return;
     }
     const auto value = parse_json_integer(number);
     if (!value) throw JSONParseError("stoll");
-    return JSONValue::make_integer(*value);
+    out.kind    = JSONKind::Integer;
+    out.integer = *value;
 }
 
 std::string JSONParser::parse_string() {

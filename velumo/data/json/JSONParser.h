@@ -47,16 +47,18 @@ private:
     void skip_white_space();
     void enter_container();
 
-    JSONValue parse_number();
-    void      parse_unicode_escape(std::string& out);
+    void parse_value_into(JSONValue& out);
+    void parse_number_into(JSONValue& out);
+    void parse_unicode_escape(std::string& out);
 
     std::string_view text_;
     uint64_t         position_;
     int              depth_ = 0;
-    // One reusable buffer per nesting level: an array's elements gather
-    // there and move into a vector of exactly their number, instead of
-    // growing each array step by step.
+    // One reusable buffer per nesting level: an array's elements and an
+    // object's entries gather there and move into a vector of exactly their
+    // number, instead of growing each container step by step.
     std::vector<std::vector<JSONValue>> element_buffers_;
+    std::vector<JSONObjectEntries>      entry_buffers_;
 };
 
 } // namespace velumo

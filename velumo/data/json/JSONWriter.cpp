@@ -1,11 +1,13 @@
-// The JSON writer. Everything goes into one growing buffer (TextOut) that
-// becomes the result string without a further copy; the public functions
-// that return text per container are thin wrappers around it.
+// The JSON writer. Everything goes into one growing buffer (TextOut) that is
+// copied once into the result string; the public functions that return text
+// per container are thin wrappers around it.
 #include "JSONWriter.h"
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "JSONNumbers.h"
 #include "velumo/runtime/Logging.h"
@@ -14,48 +16,66 @@ namespace velumo {
 
 namespace {
 
-// An append-only text buffer: a string used as storage, grown by doubling,
-// with the written length kept apart so that small appends are a bounds
-// check and a copy.
+// "\n" and 63 blanks: the start of an indented line, copied whole.
+constexpr char ready_line_start[65] = "\n                                                               ";
+static_assert(ready_line_start[63] == ' ' && ready_line_start[64] == 0);
+
+// An append-only text buffer, grown by doubling, so that small appends are a
+// bounds check and a copy. It is raw memory rather than a string: growing it
+// fills nothing in, and a large block grows in place (realloc), so the text
+// is copied once, into the result.
 class TextOut {
 public:
+    TextOut() = default;
+    ~TextOut() { std::free(storage_); }
+    TextOut(const TextOut&)            = delete;
+    TextOut& operator=(const TextOut&) = delete;
+
     void put(char c) {
         room(1);
         storage_[length_++] = c;
     }
     void put(std::string_view text) {
         room(text.size());
-        std::memcpy(storage_.data() + length_, text.data(), text.size());
+        std::memcpy(storage_ + length_, text.data(), text.size());
         length_ += text.size();
     }
-    // a line feed followed by `blanks` blanks
+    // a line feed followed by `blanks` blanks; the usual shallow indents are
+    // one fixed-size copy of a ready line start, of which only the needed part counts
     void put_line_start(size_t blanks) {
-        room(blanks + 1);
-        char* at = storage_.data() + length_;
-        at[0]    = '\n';
-        std::memset(at + 1, ' ', blanks);
+        static constexpr size_t ready_size = 64;
+        room(std::max(blanks + 1, ready_size));
+        char* at = storage_ + length_;
+        if (blanks < ready_size) {
+            std::memcpy(at, ready_line_start, ready_size);
+        } else {
+            at[0] = '\n';
+            std::memset(at + 1, ' ', blanks);
+        }
         length_ += blanks + 1;
     }
     // room for `size` bytes at the end; `commit` says how many were used
     char* tail(size_t size) {
         room(size);
-        return storage_.data() + length_;
+        return storage_ + length_;
     }
-    void commit(const char* end) { length_ = static_cast<size_t>(end - storage_.data()); }
+    void commit(const char* end) { length_ = static_cast<size_t>(end - storage_); }
 
-    std::string take() {
-        storage_.resize(length_);
-        return std::move(storage_);
-    }
+    std::string take() const { return std::string(storage_ == nullptr ? "" : storage_, length_); }
 
 private:
     void room(size_t size) {
-        if (length_ + size <= storage_.size()) return;
-        storage_.resize(std::max(storage_.size() * 2, std::max<size_t>(length_ + size, 256)));
+        if (length_ + size <= capacity_) return;
+        const size_t wanted = std::max(capacity_ * 2, std::max<size_t>(length_ + size, 256));
+        void*        grown  = std::realloc(storage_, wanted);
+        if (grown == nullptr) throw std::bad_alloc(); // as a growing string would; storage_ is still ours
+        storage_  = static_cast<char*>(grown);
+        capacity_ = wanted;
     }
 
-    std::string storage_;
-    size_t      length_ = 0;
+    char*  storage_  = nullptr;
+    size_t length_   = 0;
+    size_t capacity_ = 0;
 };
 
 // For each byte: 0 = copied unchanged, else the letter of its short escape,
@@ -115,7 +135,7 @@ struct Layout {
 };
 
 void put_object(TextOut& out, const JSONObject& object, int indent, int depth) {
-    const JSONObjectMap& entries = object.entries();
+    const JSONObjectEntriesView entries = object.entries();
     if (entries.empty()) {
         out.put("{}");
         return;

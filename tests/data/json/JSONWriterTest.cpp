@@ -7,11 +7,11 @@
 #include <limits>
 #include <locale>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "support/WithoutRoot.h"
 #include "velumo/data/json/JSON.h"
 
 using namespace velumo;
@@ -162,34 +162,23 @@ TEST(JSONSave, NullPointersAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(dir / "a.json"));
 }
 
-// Saves into a folder the saving process may not write to. Root may write
-// anywhere, so then the save runs in a child that gives up root first.
+// Saves into a folder the saving process may not write to.
 TEST(JSONSave, ReadOnlyFolderReturnsFalseAndKeepsTheOldFile) {
     velumo_test::TempDir dir;
-    const auto           folder = dir / "locked";
+    velumo_test::open_folder_to_everyone(dir.path().c_str());
+    const auto folder = dir / "locked";
     std::filesystem::create_directory(folder);
     const std::string path = (folder / "state.json").string();
     velumo_test::write_file(path, "{\"precious\": 1}");
     ::chmod(folder.c_str(), 0555);
     const JSONObject object = project_like();
 
-    if (::geteuid() != 0) {
+    const auto saved = velumo_test::run_without_root([&] {
         velumo_test::LogCapture log;
-        EXPECT_FALSE(saveJSONObject(&object, path, 2));
-        EXPECT_FALSE(log.problems().empty());
-    } else {
-        ::chmod(dir.path().c_str(), 0755); // let the unprivileged child reach the folder
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-            ::_exit(saveJSONObject(&object, path, 2) ? 1 : 0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save claimed success, 2: could not drop root";
-    }
+        return saveJSONObject(&object, path, 2) || log.problems().empty();
+    });
+    ASSERT_TRUE(saved.has_value()) << "could not give up root";
+    EXPECT_FALSE(*saved) << "the save claimed success or logged nothing";
     EXPECT_EQ(velumo_test::read_file(path), "{\"precious\": 1}");
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++entries;

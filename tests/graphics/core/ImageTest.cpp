@@ -87,7 +87,9 @@ TEST(ImageFromSize, EmptyNegativeAndOversizedSizesHoldNoPixels) {
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.pixel_count(), 0);
         EXPECT_EQ(!log.errors().empty(), c.logged);
-        if (c.logged) EXPECT_TRUE(log.contains("failed to create image. dimension is not valid: width="));
+        if (c.logged) {
+            EXPECT_TRUE(log.contains("failed to create image. dimension is not valid: width="));
+        }
     }
 }
 

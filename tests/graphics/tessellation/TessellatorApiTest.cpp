@@ -71,7 +71,9 @@ TEST(TessellatorApi, SquareAddedTwiceUnderEachRule) {
         add(tess.get(), ccw_square);
         ASSERT_EQ(tessTesselate(tess.get(), c.rule, ELEMENTS_POLYGONS, 3, 2, up_normal), 1);
         EXPECT_EQ(tessGetElementCount(tess.get()), c.triangles);
-        if (c.triangles == 0) EXPECT_EQ(tessGetVertexCount(tess.get()), 0);
+        if (c.triangles == 0) {
+            EXPECT_EQ(tessGetVertexCount(tess.get()), 0);
+        }
     }
 }
 
@@ -141,7 +143,9 @@ TEST(TessellatorApi, VertexSizeIsClampedAndZIsCarriedOnlyWhenAskedFor) {
         for (int32_t n = 0; n < 4; ++n) {
             EXPECT_EQ(v[n * c.floats], cube_face[3 * idx[n]]);
             EXPECT_EQ(v[n * c.floats + 1], cube_face[3 * idx[n] + 1]);
-            if (c.floats == 3) EXPECT_EQ(v[n * c.floats + 2], 5.0f);
+            if (c.floats == 3) {
+                EXPECT_EQ(v[n * c.floats + 2], 5.0f);
+            }
         }
     }
 }

@@ -1,12 +1,12 @@
 #pragma once
-// Paths the tests need: the shared fixtures beside the repository, the
+// Paths the tests need: the fixture suites in tests/data/fixtures, the
 // source tree, and scratch folders that remove themselves.
 #include <filesystem>
 #include <string>
 
 namespace velumo_test {
 
-std::filesystem::path fixtures_dir();            // ../shared/fixtures of the repository
+std::filesystem::path fixtures_dir();            // tests/data/fixtures of the repository
 std::filesystem::path source_dir();              // the repository root
 std::filesystem::path build_dir();               // the CMake build folder
 

@@ -1,5 +1,5 @@
 #pragma once
-// Polygon fixtures (arrays of rings of [x, y] points) read from the shared
+// Polygon fixtures (arrays of rings of [x, y] points) read from the
 // fixture folder, plus the small geometry helpers the tessellation tests and
 // benchmarks share.
 #include <filesystem>

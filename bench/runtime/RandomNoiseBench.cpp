@@ -2,8 +2,8 @@
 // per-pixel and per-sample loops, so they should stay at a few nanoseconds.
 #include <benchmark/benchmark.h>
 
-#include "velumo/runtime/Noise.h"
-#include "velumo/runtime/Random.h"
+#include "velumo/core/Noise.h"
+#include "velumo/core/Random.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
 // The smallest sketch: no size(), so no window and no graphics. The runtime
 // still creates its libraries and input-events subsystems, lists them at
 // start-up, runs setup() and draw(), and ends the run on exit().
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/RunState.h"
-#include "velumo/runtime/SketchCallbacks.h"
+#include "velumo/Velumo.h"
 
 void setup() {
     velumo::console("empty sketch: setup");

@@ -1,13 +1,7 @@
 // A headless tour of the framework's foundation: the three log levels, colour
 // packing, seeded random numbers, noise and number formatting. No size(), so
 // no window: setup() prints, the first draw() ends the run.
-#include "velumo/runtime/Color.h"
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/Noise.h"
-#include "velumo/runtime/NumberFormat.h"
-#include "velumo/runtime/Random.h"
-#include "velumo/runtime/RunState.h"
-#include "velumo/runtime/SketchCallbacks.h"
+#include "velumo/Velumo.h"
 
 using namespace velumo;
 

@@ -7,11 +7,7 @@
 #include <chrono>
 #include <vector>
 
-#include "StandInSubsystems.h"
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/RunState.h"
-#include "velumo/runtime/SketchCallbacks.h"
-#include "velumo/runtime/SketchSettings.h"
+#include "velumo/Velumo.h"
 
 namespace {
 
@@ -31,7 +27,6 @@ double median(std::vector<double> values) {
 } // namespace
 
 void settings() {
-    stand_in::install();
     velumo::size(160, 120);
     velumo::frameRate(30);
 }

@@ -2,11 +2,7 @@
 // library listener counts the frame-loop turns (its update runs on every
 // turn, drawn or not) and asks for two redraws along the way, so the sketch
 // should end with exactly three frames drawn.
-#include "velumo/runtime/LibraryListener.h"
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/RunState.h"
-#include "velumo/runtime/SketchCallbacks.h"
-#include "velumo/runtime/SubsystemLibraries.h"
+#include "velumo/Velumo.h"
 
 namespace {
 

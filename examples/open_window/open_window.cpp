@@ -1,14 +1,8 @@
 // A sketch with a window: size() asks for graphics, the runtime opens the
 // window through the graphics subsystem, draws five frames and quits.
-#include "StandInSubsystems.h"
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/RunState.h"
-#include "velumo/runtime/SketchCallbacks.h"
-#include "velumo/runtime/SketchGlobals.h"
-#include "velumo/runtime/SketchSettings.h"
+#include "velumo/Velumo.h"
 
 void settings() {
-    stand_in::install();
     velumo::size(320, 240);
 }
 

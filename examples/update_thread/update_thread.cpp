@@ -5,10 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/RunState.h"
-#include "velumo/runtime/Settings.h"
-#include "velumo/runtime/SketchCallbacks.h"
+#include "velumo/Velumo.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "velumo/core/Logging.h"
 #include "velumo/data/json/JSON.h"
 #include "velumo/data/json/JSONNumbers.h"
-#include "velumo/runtime/Logging.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/RunState.h"
 #include "velumo/runtime/Settings.h"
+#include "velumo/runtime/Shutdown.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SketchSettings.h"
-#include "velumo/runtime/Shutdown.h"
 #include "velumo/runtime/Startup.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 

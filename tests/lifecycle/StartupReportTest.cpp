@@ -4,10 +4,10 @@
 
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
-#include "velumo/runtime/NumberFormat.h"
+#include "velumo/core/NumberFormat.h"
 #include "velumo/runtime/Settings.h"
-#include "velumo/runtime/SketchSettings.h"
 #include "velumo/runtime/Shutdown.h"
+#include "velumo/runtime/SketchSettings.h"
 #include "velumo/runtime/Startup.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 

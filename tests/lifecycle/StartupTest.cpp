@@ -5,11 +5,11 @@
 
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
-#include "velumo/runtime/AudioSettings.h"
+#include "velumo/audio/AudioSettings.h"
 #include "velumo/runtime/Settings.h"
+#include "velumo/runtime/Shutdown.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SketchSettings.h"
-#include "velumo/runtime/Shutdown.h"
 #include "velumo/runtime/Startup.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 

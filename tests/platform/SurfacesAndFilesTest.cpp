@@ -4,10 +4,10 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "velumo/core/LoadFile.h"
 #include "velumo/graphics/PImage.h"
 #include "velumo/platform/PlatformSurface.h"
 #include "velumo/runtime/ImageSurfaces.h"
-#include "velumo/runtime/LoadFile.h"
 
 using namespace velumo;
 

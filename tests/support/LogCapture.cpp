@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo_test {
 

@@ -3,7 +3,7 @@
 // (AudioSettings), which the audio subsystem resolves when it opens the
 // device: after opening, sample_rate, buffer_size and the channel counts
 // hold the device's real values.
-#include "velumo/runtime/AudioSettings.h"
+#include "velumo/audio/AudioSettings.h"
 
 namespace velumo {
 

@@ -1,7 +1,7 @@
 // stb_image behind a small interface; see ImageDecoding.h.
 #include "velumo/graphics/ImageDecoding.h"
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "velumo/runtime/Color.h"
+#include "velumo/core/Color.h"
 
 namespace velumo {
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "velumo/core/Logging.h"
 #include "velumo/graphics/BuiltinGlyphs.h"
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/SketchGlobals.h"
+#include "velumo/graphics/CurrentGraphics.h"
 
 namespace velumo {
 

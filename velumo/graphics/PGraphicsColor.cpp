@@ -7,8 +7,8 @@
 // way, never clamped.
 #include <cmath>
 
+#include "velumo/core/Logging.h"
 #include "velumo/graphics/PGraphics.h"
-#include "velumo/runtime/Logging.h"
 
 namespace velumo {
 

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <new>
 
+#include "velumo/core/Logging.h"
 #include "velumo/graphics/PGraphics.h"
-#include "velumo/runtime/Logging.h"
 
 namespace velumo {
 

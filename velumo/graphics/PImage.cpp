@@ -8,12 +8,12 @@
 #include <climits>
 #include <new>
 
+#include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
+#include "velumo/core/ReportFormat.h"
+#include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/ImageDecoding.h"
 #include "velumo/graphics/PGraphics.h"
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/PathUtils.h"
-#include "velumo/runtime/ReportFormat.h"
-#include "velumo/runtime/SketchGlobals.h"
 
 namespace velumo {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "velumo/core/Color.h"
 #include "velumo/graphics/GraphicsConstants.h"
-#include "velumo/runtime/Color.h"
 
 namespace velumo {
 

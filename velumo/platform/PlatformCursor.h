@@ -7,9 +7,8 @@
 // adapter remembers the size and hot spot of every colour cursor it made, so
 // callers and tests can see what reached the platform.
 #include <cstdint>
+#include "velumo/platform/PlatformHandles.h"
 
-struct SDL_Cursor;
-struct SDL_Surface;
 
 namespace velumo::platform {
 
@@ -22,15 +21,15 @@ struct ColorCursorInfo {
     int alternate_w = 0, alternate_h = 0; // the first alternate image's size
 };
 
-SDL_Cursor* create_system_cursor(SystemCursor kind);
+Cursor* create_system_cursor(SystemCursor kind);
 // Refused (null, with an error text) when the hot spot lies outside the surface.
-SDL_Cursor* create_color_cursor(SDL_Surface* surface, int hot_x, int hot_y);
-bool        set_cursor(SDL_Cursor* cursor);
-void        destroy_cursor(SDL_Cursor* cursor);
+Cursor* create_color_cursor(Surface* surface, int hot_x, int hot_y);
+bool        set_cursor(Cursor* cursor);
+void        destroy_cursor(Cursor* cursor);
 bool        show_cursor(bool show);
 bool        cursor_visible();
 // False when the cursor is not a colour cursor made by the adapter (or was destroyed).
-bool        get_color_cursor_info(SDL_Cursor* cursor, ColorCursorInfo& info);
+bool        get_color_cursor_info(Cursor* cursor, ColorCursorInfo& info);
 // Counts system cursors made since start; lets callers check their caching.
 int         system_cursors_created();
 

@@ -6,6 +6,9 @@
 
 namespace velumo::platform {
 
+// Asks for cursors to be scaled by the display density (newer SDL only).
+inline constexpr const char* HINT_MOUSE_DPI_SCALE_CURSORS = "SDL_MOUSE_DPI_SCALE_CURSORS";
+
 bool        set_hint(const char* name, const char* value);
 std::string get_hint(const char* name); // empty when unset
 

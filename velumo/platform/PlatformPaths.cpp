@@ -4,8 +4,9 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "velumo/core/LoadFile.h"
 
 namespace velumo::platform {
 
@@ -47,12 +48,11 @@ FolderNames names_of(UserFolder folder) {
     return {"", ""};
 }
 
+// A missing user-dirs file is normal: the defaults under $HOME apply.
 std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    std::string reason;
+    return read_file(path, text, reason) ? text : std::string();
 }
 
 } // namespace

@@ -33,6 +33,11 @@ SDL_Surface* create_surface_from(void* pixels, int w, int h, int pitch) {
     return SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, PIXELFORMAT_ABGR8888);
 }
 
+SurfacePixels get_surface_pixels(Surface* surface) {
+    if (surface == nullptr) return {};
+    return {surface->pixels, surface->w, surface->h, surface->pitch};
+}
+
 void destroy_surface(SDL_Surface* surface) {
     if (surface == nullptr) return;
     if (surface->refcount <= 1) {

@@ -151,6 +151,36 @@ bool set_window_shape(SDL_Window* window, SDL_Surface* shape) {
     return apply_x11_shape(window, shape);
 }
 
+void set_window_title(Window* window, const char* title) {
+    if (window) SDL_SetWindowTitle(window, title ? title : "");
+}
+
+std::string get_window_title(Window* window) {
+    if (window == nullptr) return {};
+    const char* title = SDL_GetWindowTitle(window);
+    return title ? title : "";
+}
+
+void set_window_position(Window* window, int x, int y) {
+    if (window) SDL_SetWindowPosition(window, x, y);
+}
+
+void get_window_position(Window* window, int& x, int& y) {
+    if (window) SDL_GetWindowPosition(window, &x, &y);
+}
+
+void set_window_size(Window* window, int w, int h) {
+    if (window) SDL_SetWindowSize(window, w, h);
+}
+
+void get_window_size(Window* window, int& w, int& h) {
+    if (window) SDL_GetWindowSize(window, &w, &h);
+}
+
+uint32_t get_window_id(Window* window) {
+    return window ? SDL_GetWindowID(window) : 0;
+}
+
 bool remembered_pixel_size(uint32_t window_id, int& w, int& h) {
     auto found = records().find(window_id);
     if (found == records().end() || !found->second.pixel_size_known) return false;

@@ -9,12 +9,12 @@
 // the last pixel size seen, from which the event pump tells a real change of
 // the drawable size. destroy_window drops the record.
 #include <cstdint>
+#include <string>
 
 #include "velumo/platform/PlatformDisplays.h"
+#include "velumo/platform/PlatformHandles.h"
 #include "velumo/platform/WindowFlags.h"
 
-struct SDL_Window;
-struct SDL_Surface;
 
 namespace velumo::platform {
 
@@ -24,23 +24,33 @@ int window_pos_undefined();
 
 // A transparent window asks for an ARGB visual (X11); when none exists the
 // window is still created and still counts as transparent.
-SDL_Window* create_window(const char* title, int x, int y, int w, int h, WindowFlags flags);
-void        destroy_window(SDL_Window* window);
+Window* create_window(const char* title, int x, int y, int w, int h, WindowFlags flags);
+void        destroy_window(Window* window);
 
-WindowFlags get_window_flags(SDL_Window* window); // 0 for null
-bool        is_window_transparent(SDL_Window* window);
+WindowFlags get_window_flags(Window* window); // 0 for null
+bool        is_window_transparent(Window* window);
 
 // The drawable size in pixels (the OpenGL drawable for OpenGL windows).
-bool get_window_size_in_pixels(SDL_Window* window, int* w, int* h);
+bool get_window_size_in_pixels(Window* window, int* w, int* h);
 
 // The exclusive mode used when the window goes fullscreen; null selects
 // fullscreen at the desktop's resolution (the default).
-bool set_window_fullscreen_mode(SDL_Window* window, const DisplayMode* mode);
-bool set_window_fullscreen(SDL_Window* window, bool fullscreen);
+bool set_window_fullscreen_mode(Window* window, const DisplayMode* mode);
+bool set_window_fullscreen(Window* window, bool fullscreen);
 
 // Shows the window only where the shape's alpha is non-zero; a null shape
 // makes the whole window visible again. Only for transparent windows.
-bool set_window_shape(SDL_Window* window, SDL_Surface* shape);
+bool set_window_shape(Window* window, Surface* shape);
+
+// Title, position, size in screen coordinates and id; the setters do nothing
+// and the getters leave their outputs untouched (or answer "" and 0) for null.
+void        set_window_title(Window* window, const char* title);
+std::string get_window_title(Window* window);
+void        set_window_position(Window* window, int x, int y);
+void        get_window_position(Window* window, int& x, int& y);
+void        set_window_size(Window* window, int w, int h);
+void        get_window_size(Window* window, int& w, int& h);
+uint32_t    get_window_id(Window* window);
 
 // The last pixel size the adapter saw for a window id, and its update. The
 // event pump uses them; false when the window is unknown.

@@ -67,7 +67,7 @@ bool apply_x11_shape(SDL_Window* window, SDL_Surface* shape) {
         return false;
     }
     Display* display = info.info.x11.display;
-    Window   target  = info.info.x11.window;
+    ::Window target  = info.info.x11.window;
     int event_base = 0, error_base = 0;
     if (!XShapeQueryExtension(display, &event_base, &error_base)) {
         SDL_SetError("the X server has no SHAPE extension");

@@ -1,10 +1,9 @@
 #pragma once
+#include "velumo/platform/PlatformHandles.h"
 // The two window features SDL2 lacks on X11 and the adapter adds with Xlib:
 // an ARGB visual for transparent windows and window shapes (XShape).
 // Other video drivers answer "not available" (0 / false with an error text).
 
-struct SDL_Window;
-struct SDL_Surface;
 
 namespace velumo::platform {
 
@@ -14,6 +13,6 @@ unsigned long find_argb_visual_id();
 
 // Sets the window's bounding shape to the pixels of the surface whose alpha
 // is non-zero (null: the whole window). The surface is read at its own size.
-bool apply_x11_shape(SDL_Window* window, SDL_Surface* shape);
+bool apply_x11_shape(Window* window, Surface* shape);
 
 } // namespace velumo::platform

@@ -2,7 +2,7 @@
 #include "velumo/runtime/AudioQueries.h"
 
 #include "velumo/audio/PAudio.h"
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SketchSettings.h"

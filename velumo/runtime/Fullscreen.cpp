@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
+#include "velumo/core/Logging.h"
 #include "velumo/platform/PlatformWindow.h"
-#include "velumo/runtime/Logging.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/SketchGlobals.h"
 
@@ -32,7 +32,7 @@ platform::DisplayID choose_display(int display_index) {
     return target;
 }
 
-void enter_fullscreen(SDL_Window* window, int display_index) {
+void enter_fullscreen(platform::Window* window, int display_index) {
     saved_windowed_width  = static_cast<int>(width);
     saved_windowed_height = static_cast<int>(height);
     const platform::DisplayID              target = choose_display(display_index);
@@ -51,7 +51,7 @@ void enter_fullscreen(SDL_Window* window, int display_index) {
     platform::set_window_fullscreen(window, true);
 }
 
-void leave_fullscreen(SDL_Window* window) {
+void leave_fullscreen(platform::Window* window) {
     const int w = saved_windowed_width > 0 ? saved_windowed_width : static_cast<int>(width);
     const int h = saved_windowed_height > 0 ? saved_windowed_height : static_cast<int>(height);
     console("switching to windowed: ", w, "\xC3\x97", h);
@@ -77,7 +77,7 @@ int choose_fullscreen_mode(const std::vector<platform::DisplayMode>& modes, int 
 }
 
 void set_fullscreen(bool fullscreen_on, int display_index) {
-    SDL_Window* window = get_sdl_window();
+    platform::Window* window = get_sdl_window();
     if (window == nullptr) {
         warning("set_fullscreen: no window registered");
         return;

@@ -3,10 +3,10 @@
 
 #include <exception>
 
+#include "velumo/core/Logging.h"
 #include "velumo/platform/AppLoop.h"
 #include "velumo/runtime/EventDispatch.h"
 #include "velumo/runtime/FrameLoop.h"
-#include "velumo/runtime/Logging.h"
 #include "velumo/runtime/Shutdown.h"
 #include "velumo/runtime/Startup.h"
 

@@ -3,8 +3,8 @@
 
 #include <new>
 
+#include "velumo/core/Logging.h"
 #include "velumo/graphics/PGraphics.h"
-#include "velumo/runtime/Logging.h"
 #include "velumo/runtime/SketchGlobals.h"
 
 namespace velumo {

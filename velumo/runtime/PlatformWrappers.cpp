@@ -1,20 +1,20 @@
 // Thin platform functions: see PlatformWrappers.h.
 #include "velumo/runtime/PlatformWrappers.h"
 
-#include <SDL2/SDL.h>
 
+#include "velumo/core/Logging.h"
 #include "velumo/platform/AppMetadata.h"
 #include "velumo/platform/PlatformClock.h"
 #include "velumo/platform/PlatformCursor.h"
 #include "velumo/platform/PlatformDisplays.h"
 #include "velumo/platform/PlatformInit.h"
 #include "velumo/platform/PlatformPaths.h"
-#include "velumo/runtime/Logging.h"
+#include "velumo/platform/PlatformWindow.h"
 
 namespace velumo {
 
 namespace {
-SDL_Window* registered_window = nullptr;
+platform::Window* registered_window = nullptr;
 }
 
 uint32_t map_subsystem_flags(const SubsystemFlags& flags) {
@@ -27,11 +27,11 @@ uint32_t map_subsystem_flags(const SubsystemFlags& flags) {
     return mapped;
 }
 
-SDL_Window* get_sdl_window() {
+platform::Window* get_sdl_window() {
     return registered_window;
 }
 
-void set_sdl_window(SDL_Window* window) {
+void set_sdl_window(platform::Window* window) {
     registered_window = window;
 }
 
@@ -70,33 +70,31 @@ void sdl_get_display_count(int& count) {
 }
 
 void sdl_set_window_title(const std::string& title) {
-    if (registered_window) SDL_SetWindowTitle(registered_window, title.c_str());
+    platform::set_window_title(registered_window, title.c_str());
 }
 
 std::string sdl_get_window_title() {
-    if (registered_window == nullptr) return {};
-    const char* title = SDL_GetWindowTitle(registered_window);
-    return title ? title : "";
+    return platform::get_window_title(registered_window);
 }
 
 void sdl_set_window_position(int x, int y) {
-    if (registered_window) SDL_SetWindowPosition(registered_window, x, y);
+    platform::set_window_position(registered_window, x, y);
 }
 
 void sdl_get_window_position(int& x, int& y) {
-    if (registered_window) SDL_GetWindowPosition(registered_window, &x, &y);
+    platform::get_window_position(registered_window, x, y);
 }
 
 void sdl_set_window_size(int width, int height) {
-    if (registered_window) SDL_SetWindowSize(registered_window, width, height);
+    platform::set_window_size(registered_window, width, height);
 }
 
 void sdl_get_window_size(int& width, int& height) {
-    if (registered_window) SDL_GetWindowSize(registered_window, &width, &height);
+    platform::get_window_size(registered_window, width, height);
 }
 
 uint32_t sdl_get_window_id() {
-    return registered_window ? SDL_GetWindowID(registered_window) : 0;
+    return platform::get_window_id(registered_window);
 }
 
 void get_display_size(int& width, int& height) {

@@ -11,14 +11,13 @@
 #include <cstdint>
 #include <string>
 
+#include "velumo/platform/PlatformHandles.h"
 #include "velumo/runtime/SubsystemFlags.h"
-
-struct SDL_Window;
 
 namespace velumo {
 
-SDL_Window* get_sdl_window();
-void        set_sdl_window(SDL_Window* window); // null clears the registration
+platform::Window* get_sdl_window();
+void              set_sdl_window(platform::Window* window); // null clears the registration
 
 bool sdl_init(SubsystemFlags flags);
 bool sdl_init_subsystems(SubsystemFlags flags); // true at once when no field is 1

@@ -1,8 +1,8 @@
 // `profile` (declared in SketchSettings.h): HEADLESS switches graphics and
 // events off during the settings phase; PROFILE_2D and PROFILE_3D set the
 // main graphics' render order and stroke and point modes once it exists.
+#include "velumo/core/Logging.h"
 #include "velumo/graphics/PGraphics.h"
-#include "velumo/runtime/Logging.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SketchSettings.h"

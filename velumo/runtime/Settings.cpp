@@ -1,9 +1,9 @@
 // The settings and plain globals: see Settings.h.
 #include "velumo/runtime/Settings.h"
 
-#include "velumo/runtime/AudioSettings.h"
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/Random.h"
+#include "velumo/core/Logging.h"
+#include "velumo/core/Random.h"
+#include "velumo/runtime/MainAudioSettings.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SketchSettings.h"
 

@@ -1,6 +1,8 @@
 // Storage, setters and invokers of the sketch callbacks, and the weak empty
 // defaults that a sketch's own definitions replace at link time.
-#include "SketchCallbacks.h"
+#include "velumo/runtime/SketchCallbacks.h"
+
+#include <atomic>
 
 #define VELUMO_WEAK __attribute__((weak))
 
@@ -25,7 +27,7 @@ VELUMO_WEAK void mouseMoved() {}
 VELUMO_WEAK void mouseWheel(float, float) {}
 VELUMO_WEAK void windowClosed() {}
 VELUMO_WEAK void dropped(const char*) {}
-VELUMO_WEAK bool sdl_event(const SDL_Event&) { return false; }
+VELUMO_WEAK bool sdl_event(const velumo::platform::NativeEvent&) { return false; }
 VELUMO_WEAK void reserved_hook_21() {}
 VELUMO_WEAK void reserved_hook_22() {}
 VELUMO_WEAK void reserved_hook_23() {}
@@ -45,38 +47,43 @@ void empty_per_sample(float&, float&) {}
 void empty_per_sample_input(float&, float&, float&, float&) {}
 void empty_mouse_wheel(float, float) {}
 void empty_dropped(const char*) {}
-bool empty_sdl_event(const SDL_Event&) { return false; }
+bool empty_sdl_event(const platform::NativeEvent&) { return false; }
 void empty_touches(const std::vector<Touch>&) {}
 
-VoidCallback           cb_settings                = empty_void;
-ArgumentsCallback      cb_arguments               = empty_arguments;
-VoidCallback           cb_setup                   = empty_void;
-VoidCallback           cb_draw                    = empty_void;
-VoidCallback           cb_update                  = empty_void;
-WindowResizedCallback  cb_window_resized          = empty_window_resized;
-VoidCallback           cb_post                    = empty_void;
-VoidCallback           cb_shutdown                = empty_void;
-AudioEventCallback     cb_audio_event             = empty_audio_event;
-PerSampleCallback      cb_per_sample              = empty_per_sample;
-PerSampleInputCallback cb_per_sample_input        = empty_per_sample_input;
-VoidCallback           cb_key_pressed             = empty_void;
-VoidCallback           cb_key_released            = empty_void;
-VoidCallback           cb_mouse_pressed           = empty_void;
-VoidCallback           cb_mouse_released          = empty_void;
-VoidCallback           cb_mouse_dragged           = empty_void;
-VoidCallback           cb_mouse_moved             = empty_void;
-MouseWheelCallback     cb_mouse_wheel             = empty_mouse_wheel;
-VoidCallback           cb_window_closed           = empty_void;
-DroppedCallback        cb_dropped                 = empty_dropped;
-SdlEventCallback       cb_sdl_event               = empty_sdl_event;
-VoidCallback           cb_reserved_21             = empty_void;
-VoidCallback           cb_reserved_22             = empty_void;
-VoidCallback           cb_reserved_23             = empty_void;
-TouchesCallback        cb_touches_changed         = empty_touches;
+std::atomic<VoidCallback> cb_settings{empty_void};
+std::atomic<ArgumentsCallback> cb_arguments{empty_arguments};
+std::atomic<VoidCallback> cb_setup{empty_void};
+std::atomic<VoidCallback> cb_draw{empty_void};
+std::atomic<VoidCallback> cb_update{empty_void};
+std::atomic<WindowResizedCallback> cb_window_resized{empty_window_resized};
+std::atomic<VoidCallback> cb_post{empty_void};
+std::atomic<VoidCallback> cb_shutdown{empty_void};
+std::atomic<AudioEventCallback> cb_audio_event{empty_audio_event};
+std::atomic<PerSampleCallback> cb_per_sample{empty_per_sample};
+std::atomic<PerSampleInputCallback> cb_per_sample_input{empty_per_sample_input};
+std::atomic<VoidCallback> cb_key_pressed{empty_void};
+std::atomic<VoidCallback> cb_key_released{empty_void};
+std::atomic<VoidCallback> cb_mouse_pressed{empty_void};
+std::atomic<VoidCallback> cb_mouse_released{empty_void};
+std::atomic<VoidCallback> cb_mouse_dragged{empty_void};
+std::atomic<VoidCallback> cb_mouse_moved{empty_void};
+std::atomic<MouseWheelCallback> cb_mouse_wheel{empty_mouse_wheel};
+std::atomic<VoidCallback> cb_window_closed{empty_void};
+std::atomic<DroppedCallback> cb_dropped{empty_dropped};
+std::atomic<SdlEventCallback> cb_sdl_event{empty_sdl_event};
+std::atomic<VoidCallback> cb_reserved_21{empty_void};
+std::atomic<VoidCallback> cb_reserved_22{empty_void};
+std::atomic<VoidCallback> cb_reserved_23{empty_void};
+std::atomic<TouchesCallback> cb_touches_changed{empty_touches};
 
 template <typename F>
-void store(F& slot, F f, F fallback) {
-    slot = f != nullptr ? f : fallback;
+void store(std::atomic<F>& slot, F f, F fallback) {
+    slot.store(f != nullptr ? f : fallback, std::memory_order_release);
+}
+
+template <typename F>
+F load(const std::atomic<F>& slot) {
+    return slot.load(std::memory_order_acquire);
 }
 
 } // namespace
@@ -109,33 +116,33 @@ void set_reserved_hook_22_callback(VoidCallback f) { store(cb_reserved_22, f, &e
 void set_reserved_hook_23_callback(VoidCallback f) { store(cb_reserved_23, f, &empty_void); }
 void set_touches_changed_callback(TouchesCallback f) { store(cb_touches_changed, f, &empty_touches); }
 
-void call_settings() { cb_settings(); }
-void call_arguments(const std::vector<std::string>& args) { cb_arguments(args); }
-void call_setup() { cb_setup(); }
-void call_draw() { cb_draw(); }
-void call_update() { cb_update(); }
-void call_window_resized(int width, int height) { cb_window_resized(width, height); }
-void call_post() { cb_post(); }
-void call_shutdown() { cb_shutdown(); }
-void call_audio_event(PAudio& device) { cb_audio_event(device); }
-void call_audio_event_per_sample(float& left, float& right) { cb_per_sample(left, right); }
+void call_settings() { load(cb_settings)(); }
+void call_arguments(const std::vector<std::string>& args) { load(cb_arguments)(args); }
+void call_setup() { load(cb_setup)(); }
+void call_draw() { load(cb_draw)(); }
+void call_update() { load(cb_update)(); }
+void call_window_resized(int width, int height) { load(cb_window_resized)(width, height); }
+void call_post() { load(cb_post)(); }
+void call_shutdown() { load(cb_shutdown)(); }
+void call_audio_event(PAudio& device) { load(cb_audio_event)(device); }
+void call_audio_event_per_sample(float& left, float& right) { load(cb_per_sample)(left, right); }
 void call_audio_event_per_sample_with_input(float& in_left, float& in_right, float& out_left, float& out_right) {
-    cb_per_sample_input(in_left, in_right, out_left, out_right);
+    load(cb_per_sample_input)(in_left, in_right, out_left, out_right);
 }
-void call_key_pressed() { cb_key_pressed(); }
-void call_key_released() { cb_key_released(); }
-void call_mouse_pressed() { cb_mouse_pressed(); }
-void call_mouse_released() { cb_mouse_released(); }
-void call_mouse_dragged() { cb_mouse_dragged(); }
-void call_mouse_moved() { cb_mouse_moved(); }
-void call_mouse_wheel(float x, float y) { cb_mouse_wheel(x, y); }
-void call_window_closed() { cb_window_closed(); }
-void call_dropped(const char* path) { cb_dropped(path); }
-bool call_sdl_event(const SDL_Event& event) { return cb_sdl_event(event); }
-void call_reserved_hook_21() { cb_reserved_21(); }
-void call_reserved_hook_22() { cb_reserved_22(); }
-void call_reserved_hook_23() { cb_reserved_23(); }
-void call_touches_changed(const std::vector<Touch>& touches) { cb_touches_changed(touches); }
+void call_key_pressed() { load(cb_key_pressed)(); }
+void call_key_released() { load(cb_key_released)(); }
+void call_mouse_pressed() { load(cb_mouse_pressed)(); }
+void call_mouse_released() { load(cb_mouse_released)(); }
+void call_mouse_dragged() { load(cb_mouse_dragged)(); }
+void call_mouse_moved() { load(cb_mouse_moved)(); }
+void call_mouse_wheel(float x, float y) { load(cb_mouse_wheel)(x, y); }
+void call_window_closed() { load(cb_window_closed)(); }
+void call_dropped(const char* path) { load(cb_dropped)(path); }
+bool call_sdl_event(const platform::NativeEvent& event) { return load(cb_sdl_event)(event); }
+void call_reserved_hook_21() { load(cb_reserved_21)(); }
+void call_reserved_hook_22() { load(cb_reserved_22)(); }
+void call_reserved_hook_23() { load(cb_reserved_23)(); }
+void call_touches_changed(const std::vector<Touch>& touches) { load(cb_touches_changed)(touches); }
 
 void install_sketch_callbacks() {
     set_settings_callback(::settings);

@@ -7,10 +7,15 @@
 // where there is one and the empty default elsewhere; start-up installs the
 // result through the setters. The stored pointers are never null: a setter
 // given null reinstalls the empty default.
+//
+// Threads: every slot is an atomic pointer, because the audio thread reads
+// the audio slots and the update thread the update slot while the main thread
+// may set them. The invokers take no lock and allocate nothing; the audio
+// ones run on the audio thread (see the notes there).
 #include <string>
 #include <vector>
 
-union SDL_Event;
+#include "velumo/platform/PlatformHandles.h"
 
 namespace velumo {
 
@@ -34,7 +39,7 @@ using PerSampleCallback      = void (*)(float&, float&);
 using PerSampleInputCallback = void (*)(float&, float&, float&, float&);
 using MouseWheelCallback     = void (*)(float, float);
 using DroppedCallback        = void (*)(const char*);
-using SdlEventCallback       = bool (*)(const SDL_Event&);
+using SdlEventCallback       = bool (*)(const platform::NativeEvent&);
 using TouchesCallback        = void (*)(const std::vector<Touch>&);
 
 void set_settings_callback(VoidCallback f);
@@ -71,6 +76,8 @@ void call_update();
 void call_window_resized(int width, int height);
 void call_post();
 void call_shutdown();
+// Audio thread: these three must not allocate, lock, log or wait, and neither
+// may the sketch functions they call.
 void call_audio_event(PAudio& device);
 void call_audio_event_per_sample(float& left, float& right);
 void call_audio_event_per_sample_with_input(float& in_left, float& in_right, float& out_left, float& out_right);
@@ -83,7 +90,7 @@ void call_mouse_moved();
 void call_mouse_wheel(float x, float y);
 void call_window_closed();
 void call_dropped(const char* path);
-bool call_sdl_event(const SDL_Event& event);
+bool call_sdl_event(const platform::NativeEvent& event);
 void call_reserved_hook_21();
 void call_reserved_hook_22();
 void call_reserved_hook_23();
@@ -118,7 +125,9 @@ void mouseMoved();
 void mouseWheel(float x, float y);
 void windowClosed();
 void dropped(const char* path);
-bool sdl_event(const SDL_Event& event);
+// The raw platform event, before the framework converts it. A sketch that
+// defines it includes velumo/VelumoSDL.h, which brings SDL's own names.
+bool sdl_event(const velumo::platform::NativeEvent& event);
 void reserved_hook_21();
 void reserved_hook_22();
 void reserved_hook_23();

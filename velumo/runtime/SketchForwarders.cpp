@@ -1,8 +1,8 @@
 #include "velumo/runtime/SketchForwarders.h"
 
+#include "velumo/core/LoadFile.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/runtime/Fullscreen.h"
-#include "velumo/runtime/LoadFile.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SubsystemRegistry.h"

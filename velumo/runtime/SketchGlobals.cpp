@@ -1,8 +1,7 @@
-#include "SketchGlobals.h"
+#include "velumo/runtime/SketchGlobals.h"
 
 namespace velumo {
 
-GraphicsPointer g;
 PAudio*         a = nullptr;
 
 float width  = 1024;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchGlobals.h"
 

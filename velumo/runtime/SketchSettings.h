@@ -9,7 +9,7 @@
 // initialised, both refuse entirely.
 #include <string>
 
-#include "velumo/runtime/AudioSettings.h"
+#include "velumo/runtime/MainAudioSettings.h"
 #include "velumo/runtime/RendererIds.h"
 
 namespace velumo {

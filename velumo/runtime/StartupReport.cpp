@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "velumo/core/NumberFormat.h"
+#include "velumo/core/ReportFormat.h"
 #include "velumo/graphics/Vertex.h"
-#include "velumo/runtime/NumberFormat.h"
-#include "velumo/runtime/ReportFormat.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 
 namespace velumo {

@@ -6,7 +6,7 @@
 // not report lines and are always printed.
 #include <string>
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/Subsystem.h"
 

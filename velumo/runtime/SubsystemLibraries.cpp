@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 
 namespace velumo {

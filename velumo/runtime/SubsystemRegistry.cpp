@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/ReportFormat.h"
+#include "velumo/core/Logging.h"
+#include "velumo/core/ReportFormat.h"
 #include "velumo/runtime/Settings.h"
 
 namespace velumo {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 #include "velumo/runtime/SketchCallbacks.h"
 
 namespace velumo {

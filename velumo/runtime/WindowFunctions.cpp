@@ -5,8 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "velumo/core/Logging.h"
 #include "velumo/runtime/ApplicationName.h"
-#include "velumo/runtime/Logging.h"
 #include "velumo/runtime/PlatformWrappers.h"
 
 namespace velumo {

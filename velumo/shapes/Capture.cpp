@@ -1,7 +1,7 @@
 // Camera capture without a back end: see Capture.h.
 #include "velumo/shapes/Capture.h"
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

@@ -1,7 +1,7 @@
 // Movie playback without a back end: see Movie.h.
 #include "velumo/shapes/Movie.h"
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "velumo/audio/PAudio.h"
+#include "velumo/core/Logging.h"
 #include "velumo/graphics/PGraphics.h"
-#include "velumo/graphics/opengl/SubsystemGraphicsOpenGL.h"
-#include "velumo/runtime/Logging.h"
+#include "velumo/runtime/BuiltinSubsystems.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/SketchCallbacks.h"
 #include "velumo/runtime/SketchGlobals.h"

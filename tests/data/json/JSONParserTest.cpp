@@ -5,9 +5,9 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "velumo/core/PathUtils.h"
 #include "velumo/data/json/JSON.h"
 #include "velumo/data/json/JSONParser.h"
-#include "velumo/runtime/PathUtils.h"
 
 using namespace velumo;
 

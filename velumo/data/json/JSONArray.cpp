@@ -6,7 +6,7 @@
 #include "JSONNumbers.h"
 #include "JSONObject.h"
 #include "JSONWriter.h"
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

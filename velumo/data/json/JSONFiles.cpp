@@ -1,11 +1,9 @@
 // File access of the JSON loaders and savers.
 #include "JSONFiles.h"
 
-#include <cstdio>
-#include <memory>
-
-#include "velumo/runtime/Logging.h"
-#include "velumo/runtime/PathUtils.h"
+#include "velumo/core/LoadFile.h"
+#include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
 
 namespace velumo {
 
@@ -18,16 +16,10 @@ std::string json_read_path(const std::string& name) {
 std::string json_write_path(const std::string& name) { return name; }
 
 std::optional<std::string> read_json_file(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    std::string                           content;
-    if (file) {
-        // read in blocks until the end: a size taken up front can be wrong for special files
-        char buffer[1 << 16];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) content.append(buffer, n);
-        if (std::ferror(file.get()) != 0) content.clear();
-    }
-    if (content.empty()) {
+    std::string content;
+    std::string reason;
+    // the reason is dropped: the loaders' own line names the file once more
+    if (!read_file(path, content, reason) || content.empty()) {
         warning("Failed to read string from: ", path);
         return std::nullopt;
     }

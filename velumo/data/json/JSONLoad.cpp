@@ -6,7 +6,7 @@
 
 #include "JSONFiles.h"
 #include "JSONParser.h"
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

@@ -6,7 +6,7 @@
 #include "JSONArray.h"
 #include "JSONNumbers.h"
 #include "JSONWriter.h"
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

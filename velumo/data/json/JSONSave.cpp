@@ -5,8 +5,8 @@
 
 #include "JSONFiles.h"
 #include "JSONWriter.h"
-#include "velumo/runtime/AtomicWrite.h"
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/AtomicWrite.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

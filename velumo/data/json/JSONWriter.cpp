@@ -10,7 +10,7 @@
 #include <new>
 
 #include "JSONNumbers.h"
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

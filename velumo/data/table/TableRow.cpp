@@ -3,9 +3,9 @@
 // silent); every by-title form resolves the title and then runs the index form.
 #include "velumo/data/table/TableRow.h"
 
+#include "velumo/core/Logging.h"
 #include "velumo/data/table/CellConversion.h"
 #include "velumo/data/table/Table.h"
-#include "velumo/runtime/Logging.h"
 
 namespace velumo {
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

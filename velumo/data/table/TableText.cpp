@@ -6,11 +6,11 @@
 // a row of blank cells) is still written, with one warning per call.
 #include "velumo/data/table/Table.h"
 
+#include "velumo/core/AtomicWrite.h"
+#include "velumo/core/Logging.h"
 #include "velumo/data/table/CellConversion.h"
 #include "velumo/data/table/TableReader.h"
 #include "velumo/data/table/TableTextFormat.h"
-#include "velumo/runtime/AtomicWrite.h"
-#include "velumo/runtime/Logging.h"
 
 namespace velumo {
 

@@ -1,9 +1,9 @@
 // Placeholder for the OpenGL 3.3 graphics subsystem, which is not built yet:
 // it creates no record, so start-up goes on as "no graphics subsystem
 // created". The OpenGL subsystem replaces this file.
-#include "velumo/graphics/opengl/SubsystemGraphicsOpenGL.h"
+#include "velumo/runtime/BuiltinSubsystems.h"
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

@@ -1,9 +1,9 @@
 // Placeholder for the SDL 2D graphics subsystem, which is not built yet: it
 // creates no record, so start-up falls back to the default graphics path.
 // The SDL 2D subsystem replaces this file.
-#include "velumo/graphics/sdl2d/SubsystemGraphicsSDL2D.h"
+#include "velumo/runtime/BuiltinSubsystems.h"
 
-#include "velumo/runtime/Logging.h"
+#include "velumo/core/Logging.h"
 
 namespace velumo {
 

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "velumo/core/Logging.h"
+
+using namespace velumo;
+
+namespace {
+
+// Runs `body` with the given stream redirected into a file and returns what
+// was written there.
+template <typename F>
+std::string capture_stream(FILE* stream, F body) {
+    velumo_test::TempDir dir;
+    const auto           file = dir / "out.txt";
+    std::fflush(stream);
+    const int saved = dup(fileno(stream));
+    FILE*     sink  = std::fopen(file.c_str(), "w");
+    dup2(fileno(sink), fileno(stream));
+    body();
+    std::fflush(stream);
+    dup2(saved, fileno(stream));
+    close(saved);
+    std::fclose(sink);
+    return velumo_test::read_file(file);
+}
+
+std::string run_command(const std::string& command) {
+    std::string result;
+    FILE*       pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.append(buffer, n);
+    pclose(pipe);
+    return result;
+}
+
+const std::string kStamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})";
+
+} // namespace
+
+TEST(Logging, ArgumentsJoinWithoutSeparator) {
+    velumo_test::LogCapture log;
+    error("pixel buffer size (", 1024, ") does not match the surface size (", 2048, "). skipping.");
+    ASSERT_EQ(log.errors().size(), 1u);
+    const std::string line = log.errors()[0];
+    const std::string message = "pixel buffer size (1024) does not match the surface size (2048). skipping.";
+    ASSERT_GE(line.size(), message.size());
+    EXPECT_EQ(line.substr(line.size() - message.size()), message);
+}
+
+TEST(Logging, ArgumentFormats) {
+    struct Case {
+        std::string expected;
+        std::string actual;
+    };
+    const std::vector<Case> cases = {
+        {"0.1", log_detail::join(0.1f)},
+        {"100", log_detail::join(100.0)},
+        {"1.23457e+06", log_detail::join(1234567.0)},
+        {"1e-05", log_detail::join(0.00001)},
+        {"48000", log_detail::join(48000.0f)},
+        {"0.5", log_detail::join(0.5)},
+        {"-3", log_detail::join(-3)},
+        {"64", log_detail::join(size_t{64})},
+        {"x", log_detail::join('x')},
+        {"abc", log_detail::join(std::string("abc"))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+TEST(Logging, NullTextEndsTheMessageButTheLineIsWritten) {
+    velumo_test::LogCapture log;
+    const char* nothing = nullptr;
+    warning("before ", nothing, "after");
+    ASSERT_EQ(log.warnings().size(), 1u);
+    const std::string line = log.warnings()[0];
+    EXPECT_NE(line.find("before "), std::string::npos);
+    EXPECT_EQ(line.find("after"), std::string::npos);
+}
+
+TEST(Logging, LineShapeOnStreams) {
+    // tests run with stdout redirected, so no escapes are expected
+    ASSERT_FALSE(terminal_colors_enabled());
+    const std::string out = capture_stream(stdout, [] { console("hello ", 42); });
+    EXPECT_TRUE(std::regex_match(out, std::regex(kStamp + " VELUMO\\.CONSOLE : hello 42\n"))) << out;
+
+    const std::string err = capture_stream(stderr, [] {
+        warning("careful");
+        error("broken");
+    });
+    EXPECT_TRUE(std::regex_match(err, std::regex(kStamp + " VELUMO\\.WARNING : careful\n" + kStamp +
+                                                 " VELUMO\\.ERROR   : broken\n")))
+        << err;
+}
+
+TEST(Logging, HeaderSwitchOffLeavesTheMessageAlone) {
+    warning_header_enabled = false;
+    const std::string err = capture_stream(stderr, [] { warning("plain"); });
+    warning_header_enabled = true;
+    EXPECT_EQ(err, "plain\n");
+}
+
+TEST(Logging, EmptyMessageStillGivesALine) {
+    const std::string out = capture_stream(stdout, [] { console(""); });
+    EXPECT_TRUE(std::regex_match(out, std::regex(kStamp + " VELUMO\\.CONSOLE : \n"))) << out;
+}
+
+TEST(Logging, SinkReceivesLinesWithoutLineFeedAndOnlyItsLevel) {
+    std::vector<std::string> seen;
+    set_warning_sink([&](const std::string& line) { seen.push_back(line); });
+    std::string err, out;
+    err = capture_stream(stderr, [&] {
+        out = capture_stream(stdout, [] {
+            warning("to the sink");
+            console("to stdout");
+        });
+        error("to stderr");
+    });
+    set_warning_sink({});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(std::regex_match(seen[0], std::regex(kStamp + " VELUMO\\.WARNING : to the sink")));
+    EXPECT_NE(out.find("to stdout"), std::string::npos);
+    EXPECT_NE(err.find("to stderr"), std::string::npos);
+    EXPECT_EQ(err.find("to the sink"), std::string::npos);
+
+    // an empty sink returns the level to its stream
+    const std::string back = capture_stream(stderr, [] { warning("back"); });
+    EXPECT_NE(back.find("back"), std::string::npos);
+}
+
+TEST(Logging, ConsolePiecesBuildOneLine) {
+    const std::string out = capture_stream(stdout, [] {
+        console_begin("label: ");
+        console_append("first", ", ");
+        console_append("second", "");
+        console_append("\n");
+    });
+    EXPECT_TRUE(std::regex_match(out, std::regex(kStamp + " VELUMO\\.CONSOLE : label: first, second\n"))) << out;
+}
+
+TEST(Logging, TimestampShape) {
+    const std::string stamp = timestamp();
+    EXPECT_EQ(stamp.size(), 23u);
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(kStamp)));
+}
+
+TEST(Logging, ManyThreadsLogWholeLines) {
+    velumo_test::LogCapture log;
+    // sinks are called on the logging thread; the capture serialises them
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) warning("thread ", t, " line ", i);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(log.warnings().size(), 8u * 200u);
+}
+
+// The colour decision is made once per process, so each case runs the probe
+// as a child; `script` gives it a pseudo-terminal as stdout.
+TEST(Logging, ColourRule) {
+    struct Case {
+        const char* env;
+        bool        terminal;
+        bool        coloured;
+    };
+    const std::vector<Case> cases = {
+        {"env -u NO_COLOR TERM=xterm", true, true},
+        {"env NO_COLOR= TERM=xterm", true, false},
+        {"env NO_COLOR=1 TERM=xterm", true, false},
+        {"env -u NO_COLOR TERM=dumb", true, false},
+        {"env -u NO_COLOR TERM=unknown", true, false},
+        {"env -u NO_COLOR -u TERM", true, false},
+        {"env -u NO_COLOR TERM=", true, true},
+        {"env -u NO_COLOR TERM=xterm", false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string probe = std::string(c.env) + " " + VELUMO_LOG_PROBE + " msg";
+        const std::string command =
+            c.terminal ? "script -qec '" + probe + "' /dev/null 2>&1" : probe + " 2>&1";
+        const std::string output = run_command(command);
+        ASSERT_NE(output.find("msg"), std::string::npos) << command;
+        const bool has_escape = output.find("\x1b[32m") != std::string::npos;
+        EXPECT_EQ(has_escape, c.coloured) << command << "\n" << output;
+        if (c.coloured) {
+            // the header alone is coloured: escape, stamp and tag, reset, message
+            EXPECT_TRUE(std::regex_search(
+                output, std::regex("\x1b\\[32m" + kStamp + " VELUMO\\.CONSOLE : \x1b\\[0mmsg")))
+                << output;
+            EXPECT_NE(output.find("\x1b[33m"), std::string::npos);
+            EXPECT_NE(output.find("\x1b[31m"), std::string::npos);
+        }
+    }
+}
+
+TEST(Logging, StderrOnTerminalButStdoutRedirectedCarriesNoEscapes) {
+    // stdout to a file, stderr to the pseudo-terminal that `script` records
+    velumo_test::TempDir dir;
+    const std::string    out_file = (dir / "stdout.txt").string();
+    const std::string    probe = std::string("env -u NO_COLOR TERM=xterm ") + VELUMO_LOG_PROBE + " msg > " + out_file;
+    const std::string    output = run_command("script -qec '" + probe + "' /dev/null 2>&1");
+    EXPECT_NE(output.find("VELUMO.WARNING : msg"), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+}

@@ -1,0 +1,55 @@
+// Whole-file reads: see LoadFile.h.
+#include "velumo/core/LoadFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "velumo/core/Logging.h"
+
+namespace velumo {
+
+namespace {
+
+template <typename Container>
+bool read_into(const std::string& path, Container& out, std::string& reason) {
+    out.clear();
+    errno = 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    char   block[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof(block), file.get())) > 0) {
+        out.insert(out.end(), block, block + n);
+    }
+    if (std::ferror(file.get()) != 0) {
+        // a folder opens fine on Linux and fails here with EISDIR
+        reason = errno != 0 ? std::strerror(errno) : "read error";
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool read_file(const std::string& path, std::string& out, std::string& reason) {
+    return read_into(path, out, reason);
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& reason) {
+    return read_into(path, out, reason);
+}
+
+std::vector<uint8_t> load_file(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string          reason;
+    if (!read_file(path, bytes, reason)) warning("load_file: failed to read '", path, "' (", reason, ")");
+    return bytes;
+}
+
+} // namespace velumo

@@ -1,0 +1,23 @@
+#pragma once
+// Whole-file reads: the one place the framework reads a file into memory.
+//
+// Files are read in blocks until the end rather than by a size taken up
+// front, which can be wrong for special files (/proc, pipes). An empty file
+// is not an error. Names are used exactly as given: finding a file (data
+// folder, base path) is the caller's rule, see PathUtils.h.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velumo {
+
+// The bytes of a file, or an empty vector after the warning
+// "load_file: failed to read '<path>' (<reason>)".
+std::vector<uint8_t> load_file(const std::string& path);
+
+// The quiet forms for callers with a message of their own: true and the whole
+// content in `out`, or false, `out` emptied and the system's reason in `reason`.
+bool read_file(const std::string& path, std::string& out, std::string& reason);
+bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& reason);
+
+} // namespace velumo

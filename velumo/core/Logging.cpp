@@ -1,0 +1,145 @@
+// Line composition and output of the three log levels.
+//
+// The colour decision is made once per process and only looks at stdout:
+// warning lines on stderr carry escapes whenever stdout is a terminal.
+#include "velumo/core/Logging.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unistd.h>
+
+namespace velumo {
+
+bool console_header_enabled = true;
+bool warning_header_enabled = true;
+bool error_header_enabled   = true;
+
+namespace {
+
+constexpr const char* TAG_CONSOLE = "VELUMO.CONSOLE : ";
+constexpr const char* TAG_WARNING = "VELUMO.WARNING : ";
+constexpr const char* TAG_ERROR   = "VELUMO.ERROR   : ";
+
+bool decide_colors() {
+    if (std::getenv("NO_COLOR") != nullptr) return false;
+    if (isatty(fileno(stdout)) == 0) return false;
+    const char* term = std::getenv("TERM");
+    if (term == nullptr) return false;
+    if (std::strcmp(term, "dumb") == 0 || std::strcmp(term, "unknown") == 0) return false;
+    return true;
+}
+
+} // namespace
+
+// Function-local statics: created on first use, safely under concurrent first
+// calls, and alive until exit.
+LogSink& console_sink() {
+    static LogSink sink;
+    return sink;
+}
+LogSink& warning_sink() {
+    static LogSink sink;
+    return sink;
+}
+LogSink& error_sink() {
+    static LogSink sink;
+    return sink;
+}
+void set_console_sink(LogSink sink) { console_sink() = std::move(sink); }
+void set_warning_sink(LogSink sink) { warning_sink() = std::move(sink); }
+void set_error_sink(LogSink sink) { error_sink() = std::move(sink); }
+
+bool terminal_colors_enabled() {
+    static const bool enabled = decide_colors();
+    return enabled;
+}
+
+std::string console_color() { return terminal_colors_enabled() ? "\x1b[32m" : ""; }
+std::string warning_color() { return terminal_colors_enabled() ? "\x1b[33m" : ""; }
+std::string error_color() { return terminal_colors_enabled() ? "\x1b[31m" : ""; }
+std::string reset_color() { return terminal_colors_enabled() ? "\x1b[0m" : ""; }
+
+std::string timestamp() {
+    const auto    now     = std::chrono::system_clock::now().time_since_epoch();
+    const int64_t nanos   = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    const time_t  seconds = static_cast<time_t>(nanos / 1000000000);
+    const int     millis  = static_cast<int>((nanos / 1000000) % 1000);
+    std::tm       local{};
+    localtime_r(&seconds, &local);
+    char buffer[40];
+    const size_t length = std::strftime(buffer, sizeof(buffer), "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(buffer + length, sizeof(buffer) - length, ".%03d", millis);
+    return buffer;
+}
+
+namespace log_detail {
+
+void append_double(std::string& out, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%g", value);
+    out += buffer;
+}
+
+namespace {
+
+struct LevelInfo {
+    const char* tag;
+    bool*       header_enabled;
+    LogSink& (*sink)();
+    std::string (*color)();
+    FILE* stream;
+};
+
+LevelInfo info_for(Level level) {
+    switch (level) {
+        case Level::Warning: return {TAG_WARNING, &warning_header_enabled, &warning_sink, &warning_color, stderr};
+        case Level::Error: return {TAG_ERROR, &error_header_enabled, &error_sink, &error_color, stderr};
+        case Level::Console:
+        default: return {TAG_CONSOLE, &console_header_enabled, &console_sink, &console_color, stdout};
+    }
+}
+
+void emit(const LevelInfo& info, std::string& line, bool line_end) {
+    LogSink& sink = info.sink();
+    if (sink) {
+        sink(line);
+        return;
+    }
+    if (line_end) line += '\n';
+    // one write per line keeps concurrent lines from interleaving mid-line
+    std::fwrite(line.data(), 1, line.size(), info.stream);
+    std::fflush(info.stream);
+}
+
+std::string compose(const LevelInfo& info, const std::string& message, bool with_header) {
+    std::string line = info.color();
+    if (with_header && *info.header_enabled) {
+        line += timestamp();
+        line += ' ';
+        line += info.tag;
+    }
+    line += reset_color();
+    line += message;
+    return line;
+}
+
+} // namespace
+
+void write_line(Level level, const std::string& message) {
+    const LevelInfo info = info_for(level);
+    std::string     line = compose(info, message, true);
+    emit(info, line, true);
+}
+
+void write_console_piece(const std::string& message, bool with_header) {
+    const LevelInfo info = info_for(Level::Console);
+    std::string     line = compose(info, message, with_header);
+    emit(info, line, false);
+}
+
+} // namespace log_detail
+} // namespace velumo

@@ -1,8 +1,0 @@
-// The main audio device's request: see AudioSettings.h.
-#include "velumo/runtime/AudioSettings.h"
-
-namespace velumo {
-
-AudioSettings audio_settings;
-
-} // namespace velumo

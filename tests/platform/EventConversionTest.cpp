@@ -297,3 +297,39 @@ TEST(KeyModifiers, ShiftedSymbolsFollowTheUsLayout) {
                           {0x40000050u, platform::KEYMOD_LSHIFT, 0x40000050u}};
     for (const Case& c : cases) EXPECT_EQ(platform::apply_key_modifiers(c.key, c.mod), c.expected) << c.key;
 }
+
+// Every SDL2 event that needs no reshaping gets the newer numbering by name;
+// a slip in the table (or in SDL2's numbers) shows here, not as a silent
+// passthrough of the wrong code.
+TEST(PlatformEventTypes, SdlTwoTypesTranslateByName) {
+    const struct {
+        uint32_t sdl2;
+        uint32_t expected;
+    } cases[] = {
+        {SDL_QUIT, platform::PLATFORM_EVENT_QUIT},
+        {SDL_APP_TERMINATING, platform::PLATFORM_EVENT_TERMINATING},
+        {SDL_LOCALECHANGED, platform::PLATFORM_EVENT_LOCALE_CHANGED},
+        {SDL_TEXTINPUT, platform::PLATFORM_EVENT_TEXT_INPUT},
+        {SDL_KEYMAPCHANGED, platform::PLATFORM_EVENT_KEYMAP_CHANGED},
+        {SDL_JOYAXISMOTION, platform::PLATFORM_EVENT_JOYSTICK_AXIS_MOTION},
+        {SDL_JOYBATTERYUPDATED, platform::PLATFORM_EVENT_JOYSTICK_BATTERY_UPDATED},
+        {SDL_CONTROLLERAXISMOTION, platform::PLATFORM_EVENT_GAMEPAD_AXIS_MOTION},
+        {SDL_CONTROLLERSENSORUPDATE, platform::PLATFORM_EVENT_GAMEPAD_SENSOR_UPDATE},
+        {SDL_CLIPBOARDUPDATE, platform::PLATFORM_EVENT_CLIPBOARD_UPDATE},
+        {SDL_DROPCOMPLETE, platform::PLATFORM_EVENT_DROP_COMPLETE},
+        {SDL_AUDIODEVICEREMOVED, platform::PLATFORM_EVENT_AUDIO_DEVICE_REMOVED},
+        {SDL_SENSORUPDATE, platform::PLATFORM_EVENT_SENSOR_UPDATE},
+        {SDL_RENDER_DEVICE_RESET, platform::PLATFORM_EVENT_RENDER_DEVICE_RESET},
+        {SDL_USEREVENT, platform::PLATFORM_EVENT_USER},
+        {SDL_USEREVENT + 3, platform::PLATFORM_EVENT_USER + 3},
+        {SDL_SYSWMEVENT, platform::PLATFORM_EVENT_UNMAPPED},
+        {SDL_MULTIGESTURE, platform::PLATFORM_EVENT_UNMAPPED},
+    };
+    for (const auto& c : cases) {
+        SDL_Event in{};
+        in.type = c.sdl2;
+        platform::PlatformEvent out[2];
+        ASSERT_EQ(platform::translate_sdl2_event(in, out), 1) << std::hex << c.sdl2;
+        EXPECT_EQ(out[0].type, c.expected) << std::hex << "SDL2 type 0x" << c.sdl2;
+    }
+}

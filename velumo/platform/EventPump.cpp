@@ -137,9 +137,64 @@ void translate_finger(const SDL_Event& in, PlatformEvent& out) {
     out.finger.pressure  = in.tfinger.pressure;
 }
 
+// The platform type of every SDL2 event whose record needs no reshaping,
+// named one by one; PLATFORM_EVENT_UNMAPPED for the others. User events keep
+// their offset from the first user event.
+uint32_t translated_type(uint32_t sdl2_type) {
+    switch (sdl2_type) {
+    case SDL_QUIT: return PLATFORM_EVENT_QUIT;
+    case SDL_APP_TERMINATING: return PLATFORM_EVENT_TERMINATING;
+    case SDL_APP_LOWMEMORY: return PLATFORM_EVENT_LOW_MEMORY;
+    case SDL_APP_WILLENTERBACKGROUND: return PLATFORM_EVENT_WILL_ENTER_BACKGROUND;
+    case SDL_APP_DIDENTERBACKGROUND: return PLATFORM_EVENT_DID_ENTER_BACKGROUND;
+    case SDL_APP_WILLENTERFOREGROUND: return PLATFORM_EVENT_WILL_ENTER_FOREGROUND;
+    case SDL_APP_DIDENTERFOREGROUND: return PLATFORM_EVENT_DID_ENTER_FOREGROUND;
+    case SDL_LOCALECHANGED: return PLATFORM_EVENT_LOCALE_CHANGED;
+    case SDL_TEXTEDITING: return PLATFORM_EVENT_TEXT_EDITING;
+    case SDL_TEXTINPUT: return PLATFORM_EVENT_TEXT_INPUT;
+    case SDL_KEYMAPCHANGED: return PLATFORM_EVENT_KEYMAP_CHANGED;
+    case SDL_JOYAXISMOTION: return PLATFORM_EVENT_JOYSTICK_AXIS_MOTION;
+    case SDL_JOYBALLMOTION: return PLATFORM_EVENT_JOYSTICK_BALL_MOTION;
+    case SDL_JOYHATMOTION: return PLATFORM_EVENT_JOYSTICK_HAT_MOTION;
+    case SDL_JOYBUTTONDOWN: return PLATFORM_EVENT_JOYSTICK_BUTTON_DOWN;
+    case SDL_JOYBUTTONUP: return PLATFORM_EVENT_JOYSTICK_BUTTON_UP;
+    case SDL_JOYDEVICEADDED: return PLATFORM_EVENT_JOYSTICK_ADDED;
+    case SDL_JOYDEVICEREMOVED: return PLATFORM_EVENT_JOYSTICK_REMOVED;
+    case SDL_JOYBATTERYUPDATED: return PLATFORM_EVENT_JOYSTICK_BATTERY_UPDATED;
+    case SDL_CONTROLLERAXISMOTION: return PLATFORM_EVENT_GAMEPAD_AXIS_MOTION;
+    case SDL_CONTROLLERBUTTONDOWN: return PLATFORM_EVENT_GAMEPAD_BUTTON_DOWN;
+    case SDL_CONTROLLERBUTTONUP: return PLATFORM_EVENT_GAMEPAD_BUTTON_UP;
+    case SDL_CONTROLLERDEVICEADDED: return PLATFORM_EVENT_GAMEPAD_ADDED;
+    case SDL_CONTROLLERDEVICEREMOVED: return PLATFORM_EVENT_GAMEPAD_REMOVED;
+    case SDL_CONTROLLERDEVICEREMAPPED: return PLATFORM_EVENT_GAMEPAD_REMAPPED;
+    case SDL_CONTROLLERTOUCHPADDOWN: return PLATFORM_EVENT_GAMEPAD_TOUCHPAD_DOWN;
+    case SDL_CONTROLLERTOUCHPADMOTION: return PLATFORM_EVENT_GAMEPAD_TOUCHPAD_MOTION;
+    case SDL_CONTROLLERTOUCHPADUP: return PLATFORM_EVENT_GAMEPAD_TOUCHPAD_UP;
+    case SDL_CONTROLLERSENSORUPDATE: return PLATFORM_EVENT_GAMEPAD_SENSOR_UPDATE;
+    case SDL_CLIPBOARDUPDATE: return PLATFORM_EVENT_CLIPBOARD_UPDATE;
+    case SDL_DROPFILE: return PLATFORM_EVENT_DROP_FILE;
+    case SDL_DROPTEXT: return PLATFORM_EVENT_DROP_TEXT;
+    case SDL_DROPBEGIN: return PLATFORM_EVENT_DROP_BEGIN;
+    case SDL_DROPCOMPLETE: return PLATFORM_EVENT_DROP_COMPLETE;
+    case SDL_AUDIODEVICEADDED: return PLATFORM_EVENT_AUDIO_DEVICE_ADDED;
+    case SDL_AUDIODEVICEREMOVED: return PLATFORM_EVENT_AUDIO_DEVICE_REMOVED;
+    case SDL_SENSORUPDATE: return PLATFORM_EVENT_SENSOR_UPDATE;
+    case SDL_RENDER_TARGETS_RESET: return PLATFORM_EVENT_RENDER_TARGETS_RESET;
+    case SDL_RENDER_DEVICE_RESET: return PLATFORM_EVENT_RENDER_DEVICE_RESET;
+    default: break;
+    }
+    if (sdl2_type >= SDL_USEREVENT && sdl2_type <= SDL_LASTEVENT) {
+        return PLATFORM_EVENT_USER + (sdl2_type - SDL_USEREVENT);
+    }
+    return PLATFORM_EVENT_UNMAPPED;
+}
+
+// Key modifier bits are passed through as they are: hold SDL2 to that.
+static_assert(KMOD_LSHIFT == KEYMOD_LSHIFT && KMOD_RSHIFT == KEYMOD_RSHIFT && KMOD_SHIFT == KEYMOD_SHIFT &&
+              KMOD_CAPS == KEYMOD_CAPS);
+
 void translate_gamepad(const SDL_Event& in, PlatformEvent& out) {
-    // SDL2's gamepad codes are the newer SDL's
-    out.type = in.type;
+    out.type = translated_type(in.type);
     switch (in.type) {
     case SDL_CONTROLLERAXISMOTION:
         out.gaxis.which = static_cast<uint32_t>(in.caxis.which);
@@ -180,7 +235,7 @@ int translate_sdl2_event(const SDL_Event& in, PlatformEvent out[2]) {
     case SDL_KEYUP: translate_key(in, out[0]); return 1;
     case SDL_TEXTEDITING:
     case SDL_TEXTINPUT:
-        out[0].type      = in.type;
+        out[0].type      = translated_type(in.type);
         out[0].window_id = in.type == SDL_TEXTINPUT ? in.text.windowID : in.edit.windowID;
         return 1;
     case SDL_MOUSEMOTION:
@@ -194,13 +249,13 @@ int translate_sdl2_event(const SDL_Event& in, PlatformEvent out[2]) {
     case SDL_DROPTEXT:
     case SDL_DROPBEGIN:
     case SDL_DROPCOMPLETE:
-        out[0].type      = in.type;
+        out[0].type      = translated_type(in.type);
         out[0].window_id = in.drop.windowID;
         out[0].drop.data = in.drop.file;
         return 1;
     case SDL_AUDIODEVICEADDED:
     case SDL_AUDIODEVICEREMOVED:
-        out[0].type                   = in.type;
+        out[0].type                   = translated_type(in.type);
         out[0].audio_device.which     = in.adevice.which;
         out[0].audio_device.recording = in.adevice.iscapture != 0;
         return 1;
@@ -210,12 +265,7 @@ int translate_sdl2_event(const SDL_Event& in, PlatformEvent out[2]) {
         translate_gamepad(in, out[0]);
         return 1;
     }
-    const bool same_code = (in.type >= SDL_QUIT && in.type <= SDL_LOCALECHANGED) || in.type == SDL_KEYMAPCHANGED ||
-                           (in.type >= SDL_JOYAXISMOTION && in.type <= SDL_JOYBATTERYUPDATED) ||
-                           in.type == SDL_CLIPBOARDUPDATE || in.type == SDL_SENSORUPDATE ||
-                           in.type == SDL_RENDER_TARGETS_RESET || in.type == SDL_RENDER_DEVICE_RESET ||
-                           in.type >= SDL_USEREVENT;
-    out[0].type = same_code ? in.type : PLATFORM_EVENT_UNMAPPED;
+    out[0].type = translated_type(in.type);
     return 1;
 }
 

@@ -2,8 +2,9 @@
 // One platform event, shaped as the newer SDL delivers it, made from one
 // SDL2 event by the event pump (EventPump.h).
 //
-// Type codes are the newer SDL's (most coincide with SDL2's; SDL2's window
-// and display events are split into one type each). Positions and wheel
+// Type codes are the newer SDL's. Many coincide with SDL2's, but the pump
+// translates every one by name (SDL2's window and display events are split
+// into one type each), so nothing depends on the numbers being equal. Positions and wheel
 // amounts are floats, key codes honour SHIFT and CAPS LOCK ("r" with SHIFT
 // is "R", "/" is "?"), and a drop event's text stays valid only while the
 // event is delivered. `native` points at the SDL2 event it came from, valid
@@ -55,6 +56,14 @@ enum PlatformEventType : uint32_t {
     PLATFORM_EVENT_MOUSE_BUTTON_DOWN = 0x401,
     PLATFORM_EVENT_MOUSE_BUTTON_UP   = 0x402,
     PLATFORM_EVENT_MOUSE_WHEEL       = 0x403,
+    PLATFORM_EVENT_JOYSTICK_AXIS_MOTION     = 0x600,
+    PLATFORM_EVENT_JOYSTICK_BALL_MOTION     = 0x601,
+    PLATFORM_EVENT_JOYSTICK_HAT_MOTION      = 0x602,
+    PLATFORM_EVENT_JOYSTICK_BUTTON_DOWN     = 0x603,
+    PLATFORM_EVENT_JOYSTICK_BUTTON_UP       = 0x604,
+    PLATFORM_EVENT_JOYSTICK_ADDED           = 0x605,
+    PLATFORM_EVENT_JOYSTICK_REMOVED         = 0x606,
+    PLATFORM_EVENT_JOYSTICK_BATTERY_UPDATED = 0x607,
     PLATFORM_EVENT_GAMEPAD_AXIS_MOTION    = 0x650,
     PLATFORM_EVENT_GAMEPAD_BUTTON_DOWN    = 0x651,
     PLATFORM_EVENT_GAMEPAD_BUTTON_UP      = 0x652,

@@ -8,6 +8,7 @@
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/RunState.h"
+#include "velumo/runtime/RuntimeReset.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchCallbacks.h"
 #include "velumo/runtime/SketchGlobals.h"
@@ -102,22 +103,7 @@ struct Recorder {
 void reset() {
     hooks = {};
     journal.clear();
-    velumo::reset_settings_to_defaults();
-    velumo::reset_run_state();
-    velumo::reset_input_state();
-    velumo::event_queue.clear();
-    velumo::clear_subsystems();
-    velumo::subsystem_graphics                 = nullptr;
-    velumo::subsystem_audio                    = nullptr;
-    velumo::subsystem_libraries                = nullptr;
-    velumo::subsystem_hid_events               = nullptr;
-    velumo::subsystem_ownership                = {};
-    velumo::create_subsystem_graphics_callback = nullptr;
-    velumo::create_subsystem_audio_callback    = nullptr;
-    velumo::library_listeners.clear();
-    velumo::release_pixel_buffer();
-    velumo::g = nullptr;
-    velumo::a = nullptr;
+    velumo::reset_runtime_state();
     test_graphics.width                = 0;
     test_graphics.height               = 0;
     graphics_render_to_buffer_argument = true;

@@ -5,6 +5,10 @@
 // setter, which refuses once start-up has locked the settings: it logs the
 // refusal naming the setting and keeps the old value. Only start-up writes
 // past the lock, through `force`.
+//
+// Every setting enrols itself in one list when it is made, so that
+// `SettingBase::reset_all` reaches each of them: a new setting cannot be left
+// out of the reset that start-up and the tests rely on.
 #include <utility>
 
 namespace velumo {
@@ -12,12 +16,28 @@ namespace velumo {
 // Logs the refusal and answers true when the settings are locked.
 bool refuse_setting_change(const char* name);
 
+class SettingBase {
+public:
+    SettingBase(const SettingBase&)            = delete;
+    SettingBase& operator=(const SettingBase&) = delete;
+
+    // back to the load state (unset, default value)
+    virtual void reset() = 0;
+    // every setting alive, in the order they were made
+    static void reset_all();
+
+protected:
+    SettingBase();
+    virtual ~SettingBase();
+
+private:
+    SettingBase* next_ = nullptr;
+};
+
 template <typename T>
-class Setting {
+class Setting final : public SettingBase {
 public:
     Setting(const char* name, T default_value) : name_(name), default_(default_value), value_(default_value) {}
-    Setting(const Setting&)            = delete;
-    Setting& operator=(const Setting&) = delete;
 
     T    get() const { return is_set_ ? value_ : default_; }
     operator T() const { return get(); }
@@ -41,8 +61,7 @@ public:
         value_  = std::move(value);
         is_set_ = true;
     }
-    // back to the load state (unset, default value)
-    void reset() {
+    void reset() override {
         value_  = default_;
         is_set_ = false;
     }

@@ -16,6 +16,34 @@ bool is_initialized() {
     return initialized;
 }
 
+namespace {
+
+// The enrolled settings, newest first. Settings are made during static
+// initialisation of this file and (in tests) on the main thread; no lock.
+SettingBase*& first_setting() {
+    static SettingBase* first = nullptr;
+    return first;
+}
+
+} // namespace
+
+SettingBase::SettingBase() : next_(first_setting()) {
+    first_setting() = this;
+}
+
+SettingBase::~SettingBase() {
+    for (SettingBase** link = &first_setting(); *link != nullptr; link = &(*link)->next_) {
+        if (*link == this) {
+            *link = next_;
+            return;
+        }
+    }
+}
+
+void SettingBase::reset_all() {
+    for (SettingBase* setting = first_setting(); setting != nullptr; setting = setting->next_) setting->reset();
+}
+
 bool refuse_setting_change(const char* name) {
     if (!settings_locked) return false;
     warning("VelumoSettings: '", name, "' cannot be changed after initialization :: call ignored.");
@@ -55,17 +83,7 @@ bool   defer_subsystem_init = true;
 double frame_interval       = 1.0 / 60.0;
 
 void reset_settings_to_defaults() {
-    for (Setting<bool>* s : {&enable_graphics, &enable_audio, &enable_events, &enable_libraries, &fullscreen,
-                             &borderless, &resizable, &high_pixel_density, &always_on_top, &shaped_window, &vsync,
-                             &render_to_buffer, &texture_implies_transparency, &stroke_weight_sets_point_size,
-                             &update_in_thread, &ignore_key_repeat, &window_close_quits}) {
-        s->reset();
-    }
-    for (Setting<int>* s : {&antialiasing, &display_index, &jpeg_quality, &png_compression_level,
-                            &audio_per_sample_mode}) {
-        s->reset();
-    }
-    idle_sleep_cap.reset();
+    SettingBase::reset_all();
     settings_locked      = false;
     initialized          = false;
     renderer             = -1;

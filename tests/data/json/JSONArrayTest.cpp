@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "WarningMessages.h"
 #include "support/LogCapture.h"
 #include "velumo/data/json/JSON.h"
 
@@ -122,10 +123,8 @@ TEST(JSONArray, GrowthBeyondMemoryIsRefused) {
             const size_t            capacity = array.values().capacity();
             velumo_test::LogCapture log;
             setter.set(array, index);
-            const auto lines = log.warnings();
-            ASSERT_EQ(lines.size(), 1u);
-            const std::string expected = "JSONArray: index out of bounds: " + std::to_string(index);
-            EXPECT_TRUE(lines[0].ends_with(expected)) << lines[0];
+            EXPECT_EQ(velumo_test::warning_messages(log),
+                      std::vector<std::string>{"JSONArray: index out of bounds: " + std::to_string(index)});
             EXPECT_EQ(array, three_elements());
             EXPECT_EQ(array.values().capacity(), capacity); // not even reserved
         }
@@ -136,7 +135,7 @@ TEST(JSONArray, NegativeIndexSetterIsRefused) {
     JSONArray array = three_elements();
     velumo_test::LogCapture log;
     array.setInt(-1, 9);
-    EXPECT_TRUE(log.contains("JSONArray: index out of bounds: -1"));
+    EXPECT_EQ(velumo_test::warning_messages(log), std::vector<std::string>{"JSONArray: index out of bounds: -1"});
     EXPECT_EQ(array, three_elements());
 }
 
@@ -145,7 +144,8 @@ TEST(JSONArray, Remove) {
     {
         velumo_test::LogCapture log;
         array.remove(3);
-        EXPECT_TRUE(log.contains("JSONArray::remove: index out of bounds: 3"));
+        EXPECT_EQ(velumo_test::warning_messages(log),
+                  std::vector<std::string>{"JSONArray::remove: index out of bounds: 3"});
         EXPECT_EQ(array, three_elements());
     }
     array.remove(0);

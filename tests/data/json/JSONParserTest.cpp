@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/LogCapture.h"
+#include "WarningMessages.h"
 #include "support/TestPaths.h"
 #include "velumo/data/json/JSON.h"
 #include "velumo/data/json/JSONParser.h"
@@ -46,10 +48,8 @@ void check_case(const ParseCase& c, const char* caller, Parse parse) {
     const auto              result = parse(text.view());
     if (c.fails) {
         EXPECT_FALSE(result);
-        ASSERT_EQ(log.warnings().size(), 1u);
-        const std::string line = log.warnings()[0];
-        const std::string tail = std::string(caller) + ": parse error in 'doc': " + c.expected;
-        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
+        EXPECT_EQ(velumo_test::warning_messages(log),
+                  std::vector<std::string>{std::string(caller) + ": parse error in 'doc': " + c.expected});
     } else {
         ASSERT_TRUE(result);
         EXPECT_EQ(result->serialize(0), c.expected);
@@ -188,10 +188,15 @@ TEST(JSONParser, NestingIsBounded) {
 
     velumo_test::LogCapture log;
     EXPECT_FALSE(parse_json_array(nested(JSONParser::max_depth + 1), "doc"));
-    EXPECT_TRUE(log.contains("nesting deeper than 512 levels"));
     // far deeper than any stack would take, and never closed
     EXPECT_FALSE(parse_json_array(std::string(1000000, '['), "doc"));
-    EXPECT_FALSE(parse_json_object("{\"a\":" + std::string(100000, '{'), "doc"));
+    std::string objects;
+    for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+    EXPECT_FALSE(parse_json_object(objects, "doc"));
+    EXPECT_EQ(velumo_test::warning_messages(log),
+              (std::vector<std::string>{"parse_json_array: parse error in 'doc': nesting deeper than 512 levels",
+                                        "parse_json_array: parse error in 'doc': nesting deeper than 512 levels",
+                                        "parse_json_object: parse error in 'doc': nesting deeper than 512 levels"}));
 }
 
 TEST(JSONParser, ErrorDeepInsideFreesEverything) {
@@ -201,37 +206,46 @@ TEST(JSONParser, ErrorDeepInsideFreesEverything) {
     text += "oops";
     velumo_test::LogCapture log;
     EXPECT_FALSE(parse_json_array(text, "doc"));
-    EXPECT_TRUE(log.contains("unexpected character: o"));
+    EXPECT_EQ(velumo_test::warning_messages(log),
+              std::vector<std::string>{"parse_json_array: parse error in 'doc': unexpected character: o"});
 }
 
+// A file that cannot be read (missing or empty) logs the reader's line, then
+// the loader's; a file that reads but does not parse logs one line.
 TEST(JSONLoad, FileErrors) {
     velumo_test::TempDir dir;
     velumo_test::write_file(dir / "empty.json", "");
     velumo_test::write_file(dir / "blank.json", "  \n\n ");
     velumo_test::write_file(dir / "list.json", "[1,2]");
-    struct FileCase {
-        std::string name;
-        bool        as_object;
-        std::string expected_line;
+    const std::string folder     = dir.path().string() + "/";
+    const auto        unreadable = [&folder](const std::string& loader, const std::string& name) {
+        return std::vector<std::string>{"Failed to read string from: " + folder + name,
+                                        loader + ": could not read '" + folder + name + "'"};
     };
-    const std::string folder = dir.path().string() + "/";
+    struct FileCase {
+        std::string              name;
+        bool                     as_object;
+        std::vector<std::string> expected_lines;
+    };
     const FileCase cases[] = {
-        {"empty.json", true, "loadJSONObject: could not read '" + folder + "empty.json'"},
-        {"missing.json", false, "loadJSONArray: could not read '" + folder + "missing.json'"},
+        {"missing.json", true, unreadable("loadJSONObject", "missing.json")},
+        {"missing.json", false, unreadable("loadJSONArray", "missing.json")},
+        {"empty.json", true, unreadable("loadJSONObject", "empty.json")},
+        {"empty.json", false, unreadable("loadJSONArray", "empty.json")},
         {"blank.json", true,
-         "loadJSONObject: parse error in '" + folder + "blank.json': expected '{' at start of JSON object"},
+         {"loadJSONObject: parse error in '" + folder + "blank.json': expected '{' at start of JSON object"}},
+        {"blank.json", false,
+         {"loadJSONArray: parse error in '" + folder + "blank.json': expected '[' at start of JSON array"}},
         {"list.json", true,
-         "loadJSONObject: parse error in '" + folder + "list.json': expected '{' at start of JSON object"},
+         {"loadJSONObject: parse error in '" + folder + "list.json': expected '{' at start of JSON object"}},
     };
     for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + (c.as_object ? " as object" : " as array"));
         velumo_test::LogCapture log;
-        const std::string path = folder + c.name;
+        const std::string       path = folder + c.name;
         if (c.as_object) EXPECT_FALSE(loadJSONObject(path));
         else EXPECT_FALSE(loadJSONArray(path));
-        ASSERT_FALSE(log.warnings().empty());
-        const std::string last = log.warnings().back();
-        EXPECT_NE(last.find(c.expected_line), std::string::npos) << last;
+        EXPECT_EQ(velumo_test::warning_messages(log), c.expected_lines);
     }
     auto list = loadJSONArray(folder + "list.json");
     ASSERT_TRUE(list);
@@ -250,5 +264,7 @@ TEST(JSONLoad, RelativeNameIsLookedUpInTheDataFolder) {
     ASSERT_TRUE(theme);
     EXPECT_EQ(theme->getString("name"), "dark");
     EXPECT_FALSE(missing);
-    EXPECT_TRUE(log.contains("loadJSONObject: could not read 'velumo-json-missing.json'"));
+    EXPECT_EQ(velumo_test::warning_messages(log),
+              (std::vector<std::string>{"Failed to read string from: velumo-json-missing.json",
+                                        "loadJSONObject: could not read 'velumo-json-missing.json'"}));
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <unistd.h>
 
+#include "WarningMessages.h"
 #include "support/LogCapture.h"
 #include "velumo/data/json/JSON.h"
 
@@ -88,13 +91,51 @@ TEST(JSONArray, IndexSetterGrowsWithNulls) {
     array.setString(0, "first");
     EXPECT_EQ(array.getString(0), "first");
     EXPECT_EQ(array.size(), 6);
+
+    // a large growth the machine can afford still happens
+    array.setBoolean(1 << 20, true);
+    ASSERT_EQ(array.size(), (1 << 20) + 1);
+    EXPECT_TRUE(array.getBoolean(1 << 20));
+    EXPECT_TRUE(array.isNull(1 << 19));
+}
+
+// An index far past the end asks for more than a test machine has
+// (2^30 records of 72 bytes): the setter must refuse it with the index
+// warning, not end the process, and leave the array as it was.
+TEST(JSONArray, GrowthBeyondMemoryIsRefused) {
+    const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+    if (memory >= static_cast<double>(1 << 30) * sizeof(JSONValue)) GTEST_SKIP() << "this machine could afford it";
+    const struct {
+        const char*                          name;
+        std::function<void(JSONArray&, int)> set;
+    } setters[] = {
+        {"setString", [](JSONArray& a, int i) { a.setString(i, "s"); }},
+        {"setInt", [](JSONArray& a, int i) { a.setInt(i, 1); }},
+        {"setFloat", [](JSONArray& a, int i) { a.setFloat(i, 1.5f); }},
+        {"setBoolean", [](JSONArray& a, int i) { a.setBoolean(i, true); }},
+        {"setJSONObject", [](JSONArray& a, int i) { a.setJSONObject(i, JSONObject()); }},
+        {"setJSONArray", [](JSONArray& a, int i) { a.setJSONArray(i, three_elements()); }},
+    };
+    for (const auto& setter : setters) {
+        for (const int index : {2147483647, 2147483646, 1 << 30}) {
+            SCOPED_TRACE(std::string(setter.name) + " " + std::to_string(index));
+            JSONArray               array    = three_elements();
+            const size_t            capacity = array.values().capacity();
+            velumo_test::LogCapture log;
+            setter.set(array, index);
+            EXPECT_EQ(velumo_test::warning_messages(log),
+                      std::vector<std::string>{"JSONArray: index out of bounds: " + std::to_string(index)});
+            EXPECT_EQ(array, three_elements());
+            EXPECT_EQ(array.values().capacity(), capacity); // not even reserved
+        }
+    }
 }
 
 TEST(JSONArray, NegativeIndexSetterIsRefused) {
     JSONArray array = three_elements();
     velumo_test::LogCapture log;
     array.setInt(-1, 9);
-    EXPECT_TRUE(log.contains("JSONArray: index out of bounds: -1"));
+    EXPECT_EQ(velumo_test::warning_messages(log), std::vector<std::string>{"JSONArray: index out of bounds: -1"});
     EXPECT_EQ(array, three_elements());
 }
 
@@ -103,7 +144,8 @@ TEST(JSONArray, Remove) {
     {
         velumo_test::LogCapture log;
         array.remove(3);
-        EXPECT_TRUE(log.contains("JSONArray::remove: index out of bounds: 3"));
+        EXPECT_EQ(velumo_test::warning_messages(log),
+                  std::vector<std::string>{"JSONArray::remove: index out of bounds: 3"});
         EXPECT_EQ(array, three_elements());
     }
     array.remove(0);

@@ -1,7 +1,8 @@
 // The public JSON conformance suite: every y_* document must read exactly as
-// Python's json module reads it, and survive write-then-read; no n_* or i_*
-// document may crash or hang (the sanitizers watch), and those the fixed
-// leniencies accept are listed in the output.
+// Python's json module reads it, silently, and survive write-then-read; no
+// n_* or i_* document may crash or hang (the sanitizers watch), each one
+// refused logs exactly its refusal, and those the fixed leniencies accept
+// are named in the test's "accepted" property of the XML report.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "WarningMessages.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "velumo/data/json/JSON.h"
@@ -68,20 +70,35 @@ std::string canonical(const JSONValue& value) {
 }
 
 // A document read as the loaders require: an object or array file directly,
-// any other top-level value wrapped in a one-element array. Null when refused.
-std::unique_ptr<JSONValue> read_document(const fs::path& file) {
+// any other top-level value wrapped in a one-element array.
+struct Reading {
+    std::unique_ptr<JSONValue> value;  // null when refused
+    std::string                reader; // the function that read it, and the name it gave
+    std::string                source; // the text: how a refusal names itself in its log line
+};
+
+Reading read_document(const fs::path& file) {
     const std::string text  = velumo_test::read_file(file);
     const size_t      first = text.find_first_not_of(" \t\n\v\f\r");
     if (first == std::string::npos || text[first] == '{') { // a blank document is no value to wrap
         auto object = loadJSONObject(file.string());
-        return object ? std::make_unique<JSONValue>(JSONValue::make_object(std::move(object))) : nullptr;
+        return {object ? std::make_unique<JSONValue>(JSONValue::make_object(std::move(object))) : nullptr,
+                "loadJSONObject", file.string()};
     }
-    if (first != std::string::npos && text[first] == '[') {
+    if (text[first] == '[') {
         auto array = loadJSONArray(file.string());
-        return array ? std::make_unique<JSONValue>(JSONValue::make_array(std::move(array))) : nullptr;
+        return {array ? std::make_unique<JSONValue>(JSONValue::make_array(std::move(array))) : nullptr,
+                "loadJSONArray", file.string()};
     }
     auto wrapped = parse_json_array("[" + text + "]", file.filename().string());
-    return wrapped ? std::make_unique<JSONValue>(JSONValue::make_array(std::move(wrapped))) : nullptr;
+    return {wrapped ? std::make_unique<JSONValue>(JSONValue::make_array(std::move(wrapped))) : nullptr,
+            "parse_json_array", file.filename().string()};
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
 }
 
 std::map<std::string, std::string> python_readings() {
@@ -137,32 +154,44 @@ TEST(JSONConformance, AcceptedDocumentsReadAsPythonReadsThem) {
     if (expected.empty()) GTEST_SKIP() << "python3 with its json module is needed";
     const auto files = suite_files("y_");
     ASSERT_EQ(files.size(), expected.size());
-    velumo_test::LogCapture log;
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
         SCOPED_TRACE(name);
-        const auto value = read_document(file);
-        ASSERT_TRUE(value) << (log.warnings().empty() ? "" : log.warnings().back());
-        EXPECT_EQ(canonical(*value), expected.at(name));
-        expect_write_read_identity(*value, name);
+        velumo_test::LogCapture log;
+        const Reading           reading = read_document(file);
+        const auto              lines   = velumo_test::warning_messages(log);
+        ASSERT_TRUE(reading.value) << joined(lines);
+        EXPECT_TRUE(lines.empty()) << joined(lines);
+        EXPECT_EQ(canonical(*reading.value), expected.at(name));
+        expect_write_read_identity(*reading.value, name);
     }
 }
 
 TEST(JSONConformance, InvalidAndUndecidedDocumentsNeverCrash) {
-    std::vector<std::string> accepted;
+    std::string accepted;
     for (const std::string prefix : {"n_", "i_"}) {
         for (const fs::path& file : suite_files(prefix)) {
+            const std::string name = file.filename().string();
+            SCOPED_TRACE(name);
             velumo_test::LogCapture log;
-            const auto              value = read_document(file);
-            if (!value) {
-                EXPECT_EQ(log.warnings().size() <= 2u, true) << file; // one line, plus the reader's own
-                continue;
+            const Reading           reading = read_document(file);
+            const auto              lines   = velumo_test::warning_messages(log);
+            if (reading.value) {
+                EXPECT_TRUE(lines.empty()) << joined(lines);
+                accepted += (accepted.empty() ? "" : " ") + name;
+                expect_write_read_identity(*reading.value, name);
+            } else if (velumo_test::read_file(file).empty()) {
+                // nothing to parse: the file reader's line, then the loader's
+                const std::vector<std::string> expected = {
+                    "Failed to read string from: " + reading.source,
+                    reading.reader + ": could not read '" + reading.source + "'"};
+                EXPECT_EQ(lines, expected);
+            } else {
+                ASSERT_EQ(lines.size(), 1u) << joined(lines);
+                const std::string start = reading.reader + ": parse error in '" + reading.source + "': ";
+                EXPECT_TRUE(lines[0].starts_with(start) && lines[0].size() > start.size()) << lines[0];
             }
-            accepted.push_back(file.filename().string());
-            expect_write_read_identity(*value, file.filename().string());
         }
     }
-    std::string list;
-    for (const auto& name : accepted) list += "  " + name + "\n";
-    std::printf("accepted by the fixed leniencies (%zu):\n%s", accepted.size(), list.c_str());
+    RecordProperty("accepted", accepted);
 }

@@ -37,6 +37,19 @@ std::string random_decimal(std::mt19937_64& rng) {
     return text;
 }
 
+// What the writer must give: "%.15g" plus ".0" when that has no point or
+// exponent; at the very top, where "%.15g" rounds past the largest double,
+// the 15-digit text below it.
+std::string general_15_text(double value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.15g", value);
+    std::string out = text;
+    if (out.find_first_of(".e") == std::string::npos) out += ".0";
+    if (out == "1.79769313486232e+308") return "1.79769313486231e+308";
+    if (out == "-1.79769313486232e+308") return "-1.79769313486231e+308";
+    return out;
+}
+
 } // namespace
 
 TEST(JSONNumbers, FloatReadingMatchesTheGeneralConversionBitForBit) {
@@ -51,17 +64,10 @@ TEST(JSONNumbers, FloatReadingMatchesTheGeneralConversionBitForBit) {
     }
 }
 
-// The written text is "%.15g" in the C locale (tests run in it) plus ".0"
-// when that has no point or exponent. The writer takes a quicker road for
-// most values; this compares the two on values of every sort.
+// The written text is general_15_text's, "%.15g" in the C locale (tests run
+// in it). The writer takes a quicker road for most values; this compares the
+// two on values of every sort.
 TEST(JSONNumbers, FloatTextIsGeneralFormatWith15Digits) {
-    const auto reference = [](double value) {
-        char text[64];
-        std::snprintf(text, sizeof(text), "%.15g", value);
-        std::string out = text;
-        if (out.find_first_of(".e") == std::string::npos) out += ".0";
-        return out;
-    };
     const auto written = [](double value) {
         std::string out;
         append_json_float(out, value);
@@ -79,7 +85,7 @@ TEST(JSONNumbers, FloatTextIsGeneralFormatWith15Digits) {
     }
     for (const double value : values) {
         if (!std::isfinite(value)) continue;
-        ASSERT_EQ(written(value), reference(value)) << std::hexfloat << value;
+        ASSERT_EQ(written(value), general_15_text(value)) << std::hexfloat << value;
     }
 }
 
@@ -151,13 +157,6 @@ TEST(JSONNumbers, OnePassScanAgreesWithTheTextReaders) {
 // whose 16th digit onwards is (nearly) exactly one half: decimal ties, the
 // doubles next to them, and exact binary ties, at every decimal exponent it takes.
 TEST(JSONNumbers, FloatTextRoundsNearHalfAsTheGeneralFormat) {
-    const auto reference = [](double value) {
-        char text[64];
-        std::snprintf(text, sizeof(text), "%.15g", value);
-        std::string out = text;
-        if (out.find_first_of(".e") == std::string::npos) out += ".0";
-        return out;
-    };
     std::vector<double> values = {123456789012345.5, 123456789012346.5, 0.5, 2.5, 1e-8, 1e36, 9.999999999999995e-9,
                                   9.9999999999999950e36, 99999999999999.95, 999999999999999.4};
     std::mt19937_64 rng(15);
@@ -174,6 +173,6 @@ TEST(JSONNumbers, FloatTextRoundsNearHalfAsTheGeneralFormat) {
     for (const double value : values) {
         std::string written;
         append_json_float(written, value);
-        ASSERT_EQ(written, reference(value)) << std::hexfloat << value;
+        ASSERT_EQ(written, general_15_text(value)) << std::hexfloat << value;
     }
 }

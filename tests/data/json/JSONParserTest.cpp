@@ -1,9 +1,14 @@
 // The parser's fixed leniencies and exact error texts, as tables of documents.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/LogCapture.h"
+#include "WarningMessages.h"
 #include "support/TestPaths.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/data/json/JSON.h"
@@ -19,19 +24,32 @@ struct ParseCase {
     bool        fails;
 };
 
+// The text in a heap block of exactly its size, with no terminating zero:
+// under AddressSanitizer a read one byte past the end stops the test.
+class ExactText {
+public:
+    explicit ExactText(const std::string& text) : bytes_(new char[text.size()]), size_(text.size()) {
+        std::memcpy(bytes_.get(), text.data(), size_);
+    }
+    std::string_view view() const { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t                  size_;
+};
+
 // Runs one document; returns the compact text or the error message after the
 // "parse error in 'doc': " prefix, and checks a failure logs exactly one line.
 template <typename Parse>
 void check_case(const ParseCase& c, const char* caller, Parse parse) {
     SCOPED_TRACE(c.text);
+    const ExactText         text(c.text);
     velumo_test::LogCapture log;
-    const auto              result = parse(c.text);
+    const auto              result = parse(text.view());
     if (c.fails) {
         EXPECT_FALSE(result);
-        ASSERT_EQ(log.warnings().size(), 1u);
-        const std::string line = log.warnings()[0];
-        const std::string tail = std::string(caller) + ": parse error in 'doc': " + c.expected;
-        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
+        EXPECT_EQ(velumo_test::warning_messages(log),
+                  std::vector<std::string>{std::string(caller) + ": parse error in 'doc': " + c.expected});
     } else {
         ASSERT_TRUE(result);
         EXPECT_EQ(result->serialize(0), c.expected);
@@ -70,9 +88,10 @@ TEST(JSONParser, ObjectDocuments) {
         {" \n\r ", "expected '{' at start of JSON object", true},
         {"[1]", "expected '{' at start of JSON object", true},
         {R"({"a":[1,{"b":[}]]})", "unexpected character: }", true},
+        {R"({"\ud83d)", "unterminated string", true}, // a key cut after a high surrogate
     };
     for (const ParseCase& c : cases) {
-        check_case(c, "parse_json_object", [](const std::string& t) { return parse_json_object(t, "doc"); });
+        check_case(c, "parse_json_object", [](std::string_view t) { return parse_json_object(t, "doc"); });
     }
 }
 
@@ -106,10 +125,17 @@ TEST(JSONParser, ArrayDocuments) {
         {"[\"abc\\", "unterminated string", true},
         {"[\"\\u41\"]", "unterminated string", true},
         {"[\"\\uzzzz\"]", "stoul", true},
+        // cut inside or right after a high surrogate: the look for its low
+        // half must stop at the end of the text, not read past it
+        {R"(["\ud83d)", "unterminated string", true},
+        {R"(["\ud83d\)", "unterminated string", true},
+        {R"(["\ud83d\u)", "unterminated string", true},
+        {R"(["\ud83d\u12)", "unterminated string", true},
+        {R"(["\ud83d\ude0)", "unterminated string", true},
         {"{}", "expected '[' at start of JSON array", true},
     };
     for (const ParseCase& c : cases) {
-        check_case(c, "parse_json_array", [](const std::string& t) { return parse_json_array(t, "doc"); });
+        check_case(c, "parse_json_array", [](std::string_view t) { return parse_json_array(t, "doc"); });
     }
 }
 
@@ -121,6 +147,19 @@ TEST(JSONParser, StringBytes) {
     const StringCase cases[] = {
         {R"(["\u00e9"])", "\xC3\xA9"},
         {R"(["\u0041\u07ff\uffff"])", "A\xDF\xBF\xEF\xBF\xBF"},
+        // each side of every UTF-8 length step
+        {R"(["\u007f"])", "\x7F"},
+        {R"(["\u0080"])", "\xC2\x80"},
+        {R"(["\u07ff"])", "\xDF\xBF"},
+        {R"(["\u0800"])", "\xE0\xA0\x80"},
+        {R"(["\uffff"])", "\xEF\xBF\xBF"},
+        {R"(["\ud800\udc00"])", "\xF0\x90\x80\x80"}, // U+10000, the first pair
+        {R"(["\udbff\udfff"])", "\xF4\x8F\xBF\xBF"}, // U+10FFFF, the last
+        // each side of the surrogate ranges: only high then low makes a pair
+        {R"(["\ud7ff\udc00"])", "\xED\x9F\xBF\xED\xB0\x80"},
+        {R"(["\ud800\udbff"])", "\xED\xA0\x80\xED\xAF\xBF"},
+        {R"(["\udbff\ue000"])", "\xED\xAF\xBF\xEE\x80\x80"},
+        {R"(["\udc00\udc00"])", "\xED\xB0\x80\xED\xB0\x80"},
         {R"(["\ud83d\ude00"])", "\xF0\x9F\x98\x80"},            // a pair is one code point
         {R"(["\ud83d"])", "\xED\xA0\xBD"},                        // a lone surrogate keeps its 3 bytes
         {R"(["\ude00\ud83d"])", "\xED\xB8\x80\xED\xA0\xBD"},      // reversed: not a pair
@@ -136,7 +175,8 @@ TEST(JSONParser, StringBytes) {
     };
     for (const StringCase& c : cases) {
         SCOPED_TRACE(c.text);
-        auto array = parse_json_array(c.text, "doc");
+        const ExactText text(c.text);
+        auto            array = parse_json_array(text.view(), "doc");
         ASSERT_TRUE(array);
         EXPECT_EQ(array->getString(0), c.expected);
     }
@@ -148,10 +188,15 @@ TEST(JSONParser, NestingIsBounded) {
 
     velumo_test::LogCapture log;
     EXPECT_FALSE(parse_json_array(nested(JSONParser::max_depth + 1), "doc"));
-    EXPECT_TRUE(log.contains("nesting deeper than 512 levels"));
     // far deeper than any stack would take, and never closed
     EXPECT_FALSE(parse_json_array(std::string(1000000, '['), "doc"));
-    EXPECT_FALSE(parse_json_object("{\"a\":" + std::string(100000, '{'), "doc"));
+    std::string objects;
+    for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+    EXPECT_FALSE(parse_json_object(objects, "doc"));
+    EXPECT_EQ(velumo_test::warning_messages(log),
+              (std::vector<std::string>{"parse_json_array: parse error in 'doc': nesting deeper than 512 levels",
+                                        "parse_json_array: parse error in 'doc': nesting deeper than 512 levels",
+                                        "parse_json_object: parse error in 'doc': nesting deeper than 512 levels"}));
 }
 
 TEST(JSONParser, ErrorDeepInsideFreesEverything) {
@@ -161,37 +206,46 @@ TEST(JSONParser, ErrorDeepInsideFreesEverything) {
     text += "oops";
     velumo_test::LogCapture log;
     EXPECT_FALSE(parse_json_array(text, "doc"));
-    EXPECT_TRUE(log.contains("unexpected character: o"));
+    EXPECT_EQ(velumo_test::warning_messages(log),
+              std::vector<std::string>{"parse_json_array: parse error in 'doc': unexpected character: o"});
 }
 
+// A file that cannot be read (missing or empty) logs the reader's line, then
+// the loader's; a file that reads but does not parse logs one line.
 TEST(JSONLoad, FileErrors) {
     velumo_test::TempDir dir;
     velumo_test::write_file(dir / "empty.json", "");
     velumo_test::write_file(dir / "blank.json", "  \n\n ");
     velumo_test::write_file(dir / "list.json", "[1,2]");
-    struct FileCase {
-        std::string name;
-        bool        as_object;
-        std::string expected_line;
+    const std::string folder     = dir.path().string() + "/";
+    const auto        unreadable = [&folder](const std::string& loader, const std::string& name) {
+        return std::vector<std::string>{"Failed to read string from: " + folder + name,
+                                        loader + ": could not read '" + folder + name + "'"};
     };
-    const std::string folder = dir.path().string() + "/";
+    struct FileCase {
+        std::string              name;
+        bool                     as_object;
+        std::vector<std::string> expected_lines;
+    };
     const FileCase cases[] = {
-        {"empty.json", true, "loadJSONObject: could not read '" + folder + "empty.json'"},
-        {"missing.json", false, "loadJSONArray: could not read '" + folder + "missing.json'"},
+        {"missing.json", true, unreadable("loadJSONObject", "missing.json")},
+        {"missing.json", false, unreadable("loadJSONArray", "missing.json")},
+        {"empty.json", true, unreadable("loadJSONObject", "empty.json")},
+        {"empty.json", false, unreadable("loadJSONArray", "empty.json")},
         {"blank.json", true,
-         "loadJSONObject: parse error in '" + folder + "blank.json': expected '{' at start of JSON object"},
+         {"loadJSONObject: parse error in '" + folder + "blank.json': expected '{' at start of JSON object"}},
+        {"blank.json", false,
+         {"loadJSONArray: parse error in '" + folder + "blank.json': expected '[' at start of JSON array"}},
         {"list.json", true,
-         "loadJSONObject: parse error in '" + folder + "list.json': expected '{' at start of JSON object"},
+         {"loadJSONObject: parse error in '" + folder + "list.json': expected '{' at start of JSON object"}},
     };
     for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + (c.as_object ? " as object" : " as array"));
         velumo_test::LogCapture log;
-        const std::string path = folder + c.name;
+        const std::string       path = folder + c.name;
         if (c.as_object) EXPECT_FALSE(loadJSONObject(path));
         else EXPECT_FALSE(loadJSONArray(path));
-        ASSERT_FALSE(log.warnings().empty());
-        const std::string last = log.warnings().back();
-        EXPECT_NE(last.find(c.expected_line), std::string::npos) << last;
+        EXPECT_EQ(velumo_test::warning_messages(log), c.expected_lines);
     }
     auto list = loadJSONArray(folder + "list.json");
     ASSERT_TRUE(list);
@@ -210,5 +264,7 @@ TEST(JSONLoad, RelativeNameIsLookedUpInTheDataFolder) {
     ASSERT_TRUE(theme);
     EXPECT_EQ(theme->getString("name"), "dark");
     EXPECT_FALSE(missing);
-    EXPECT_TRUE(log.contains("loadJSONObject: could not read 'velumo-json-missing.json'"));
+    EXPECT_EQ(velumo_test::warning_messages(log),
+              (std::vector<std::string>{"Failed to read string from: velumo-json-missing.json",
+                                        "loadJSONObject: could not read 'velumo-json-missing.json'"}));
 }

@@ -1,6 +1,7 @@
 // The writer's layouts, number forms and string escapes, and saving files.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -78,9 +79,53 @@ TEST(JSONWriter, FloatForms) {
         {1.0 / 3.0, "0.333333333333333"},
         {static_cast<double>(0.1f), "0.100000001490116"},
         {-1.5e-300, "-1.5e-300"},
-        {1.7976931348623157e308, "1.79769313486232e+308"},
+        // 15 digits would round the largest doubles past every double; they go toward zero instead
+        {1.7976931348623157e308, "1.79769313486231e+308"},
+        {-1.7976931348623157e308, "-1.79769313486231e+308"},
+        {1.79769313486231e308, "1.79769313486231e+308"},
+        {1.79769313486229e308, "1.79769313486229e+308"},
+        {1.7976931348622999e308, "1.7976931348623e+308"}, // below the top, rounding up stays
     };
     for (const auto& c : cases) EXPECT_EQ(written_float(c.value), c.text) << c.value;
+}
+
+// Whatever float a document holds must read back from the text written for
+// it: at the top of the range 15 digits can round past the largest double,
+// at the bottom they meet the subnormals.
+TEST(JSONWriter, FloatsAtTheEdgesOfTheDoubleRangeReadBack) {
+    using limits         = std::numeric_limits<double>;
+    const auto from_text = [](std::string_view text) {
+        double value = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    const auto below = [](double value) { return std::nextafter(value, 0.0); };
+    const auto above = [](double value) { return std::nextafter(value, limits::infinity()); };
+    // "%.15g" rounds up to 1.79769313486232e+308 (past every double) above
+    // this decimal midpoint, and down to the highest readable text below it
+    const double midpoint     = from_text("1.797693134862315e308");
+    const double readable_top = from_text("1.79769313486231e308");
+    std::vector<double> values = {limits::max(),  below(limits::max()), below(below(limits::max())),
+                                  midpoint,       below(midpoint),      above(midpoint),
+                                  readable_top,   above(readable_top),  below(readable_top),
+                                  1e308,          limits::min(),        below(limits::min()),
+                                  above(limits::min()), limits::denorm_min(), 2 * limits::denorm_min()};
+    for (size_t i = 0, n = values.size(); i < n; ++i) values.push_back(-values[i]);
+    for (const double value : values) {
+        const std::string text = JSONArray({JSONValue::make_float(value)}).serialize(0);
+        SCOPED_TRACE(text);
+        velumo_test::LogCapture log;
+        const auto              back = parse_json_array(text, "edge");
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(log.warnings().empty());
+        ASSERT_EQ(back->values().size(), 1u);
+        ASSERT_EQ(back->values()[0].kind, JSONKind::Float);
+        const double read = back->values()[0].floating;
+        // 15 digits, the last one rounded toward zero at worst
+        EXPECT_LE(std::abs(read - value), std::abs(value) * 1e-14 + limits::denorm_min()) << std::hexfloat << value;
+        EXPECT_EQ(std::signbit(read), std::signbit(value));
+        EXPECT_EQ(back->serialize(0), text); // and the text it reads as is stable
+    }
 }
 
 TEST(JSONWriter, NonFiniteFloatsBecomeNullAndAreLogged) {

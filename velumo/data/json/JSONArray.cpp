@@ -1,7 +1,11 @@
 // Indexed access to a JSON array with the fixed warning lines of failed reads.
 #include "JSONArray.h"
 
+#include <cstdint>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <unistd.h>
 
 #include "JSONNumbers.h"
 #include "JSONObject.h"
@@ -11,6 +15,25 @@
 namespace velumo {
 
 using Values = std::vector<JSONValue>;
+
+namespace {
+
+// Growing to `count` values fills in a buffer of `count` records; one larger
+// than the machine's memory can never be had. It is refused before it is
+// asked for, because not every allocator fails by throwing: the sanitizers'
+// allocator ends the process instead.
+bool growth_can_fit(size_t count) {
+    static const uint64_t memory = [] {
+        const long pages     = ::sysconf(_SC_PHYS_PAGES);
+        const long page_size = ::sysconf(_SC_PAGESIZE);
+        // unknown: the allocation alone decides
+        if (pages <= 0 || page_size <= 0) return std::numeric_limits<uint64_t>::max();
+        return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+    }();
+    return count <= Values().max_size() && count <= memory / sizeof(JSONValue);
+}
+
+} // namespace
 
 JSONArray::JSONArray()  = default;
 JSONArray::JSONArray(std::vector<JSONValue> values) : values_(std::move(values)) {}
@@ -111,14 +134,27 @@ JSONObject* JSONArray::getJSONObject(int index) const {
     return value->object.get();
 }
 
+bool JSONArray::grow_to_hold(int index) {
+    const auto slot = static_cast<size_t>(index);
+    if (slot < values_.size()) return true;
+    if (!growth_can_fit(slot + 1)) return false;
+    // a failed resize leaves the values as they were: moving them cannot throw
+    try {
+        values_.resize(slot + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
 void JSONArray::put(int index, JSONValue value) {
-    if (index < 0) {
+    if (index < 0 || !grow_to_hold(index)) {
         warning("JSONArray: index out of bounds: ", index);
         return;
     }
-    const auto slot = static_cast<size_t>(index);
-    if (slot >= values_.size()) values_.resize(slot + 1);
-    values_[slot] = std::move(value);
+    values_[static_cast<size_t>(index)] = std::move(value);
 }
 
 void JSONArray::setString(int index, const std::string& value) { put(index, JSONValue::make_string(value)); }

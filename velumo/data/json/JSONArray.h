@@ -4,7 +4,8 @@
 //
 // Reads at a bad index or of another kind log a warning and give a neutral
 // result. Index setters grow the array with nulls up to the index; a negative
-// index is refused with the index warning and changes nothing.
+// index, or one whose growth the process cannot afford, is refused with the
+// index warning and changes nothing.
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ public:
 
 private:
     const JSONValue* at(int index) const; // logs the index warning when out of bounds
+    bool             grow_to_hold(int index); // false, changing nothing, when the growth cannot be had
     void             put(int index, JSONValue value);
 
     // Held by value: a moved vector hands its buffer over in constant time and is left empty.

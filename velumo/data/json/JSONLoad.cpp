@@ -1,5 +1,5 @@
 // The JSON loaders: read the file, find the opening brace or bracket, run the
-// parser, and turn any error into one warning line and a null result.
+// parser, and turn any parse error into one warning line and a null result.
 #include "JSONLoad.h"
 
 #include <new>

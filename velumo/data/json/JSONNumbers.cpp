@@ -199,9 +199,26 @@ char* write_general_15_by_scaling(char* out, double value) {
     return lay_out_general(out, value < 0, digits, count, exponent);
 }
 
+// The largest doubles round, at 15 digits, up to 1.79769313486232e+308, past
+// every double: a reader takes that for an overflow and refuses the whole
+// file. Above the largest 15-digit number that still reads, that number is
+// written instead, the 15-digit text rounded toward zero. Every value at or
+// below it has a 15-digit text that reads, and keeps it.
+constexpr double           largest_readable_15_digits      = 1.79769313486231e308;
+constexpr std::string_view largest_readable_15_digits_text = "1.79769313486231e+308";
+
+char* write_largest_readable(char* out, bool negative) {
+    if (negative) *out++ = '-';
+    std::memcpy(out, largest_readable_15_digits_text.data(), largest_readable_15_digits_text.size());
+    return out + largest_readable_15_digits_text.size();
+}
+
 } // namespace
 
 char* write_json_float(char* out, double value) {
+    if (std::abs(value) > largest_readable_15_digits && std::isfinite(value)) {
+        return write_largest_readable(out, value < 0);
+    }
     char* end = write_general_15_by_scaling(out, value);
     if (end == nullptr) end = write_general_15_from_shortest(out, value);
     if (end == nullptr) end = write_general_15(out, value);

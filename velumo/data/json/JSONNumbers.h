@@ -21,7 +21,9 @@ int json_truncate_to_int(double value);
 
 // Appends the double as "%.15g" would write it in the "C" locale, then ".0"
 // when the text holds neither a point nor an exponent, so it reads back as a float.
-// Only for finite values.
+// Only for finite values. The one exception: where "%.15g" rounds up past
+// the largest double, the text is rounded toward zero instead
+// (1.79769313486231e+308), so that it reads back.
 void append_json_float(std::string& out, double value);
 
 // Appends the integer in decimal.

@@ -222,6 +222,26 @@ TEST_F(FrameLoop, EscapeEndsTheRunOnlyWhileEscapeQuits) {
     }
 }
 
+TEST_F(FrameLoop, KeyStateChangesAllAtOnceWithTheKeyPressedCall) {
+    for (const bool quits : {true, false}) {
+        probe::reset();
+        escape_quits = quits;
+        start_and_set_up();
+        const uint32_t key_before = key, code_before = keyCode;
+        dispatch_event(key_down(4, 'a'));
+        // queued for the next turn: nothing of the key is visible yet
+        EXPECT_EQ(key, key_before) << "escape_quits " << quits;
+        EXPECT_EQ(keyCode, code_before) << "escape_quits " << quits;
+        EXPECT_FALSE(isKeyPressed) << "escape_quits " << quits;
+        AppIterate(nullptr);
+        EXPECT_TRUE(probe::journal_has("keyPressed")) << "escape_quits " << quits;
+        EXPECT_EQ(key, static_cast<uint32_t>('a'));
+        EXPECT_EQ(keyCode, 4u);
+        EXPECT_TRUE(isKeyPressed);
+        AppQuit(nullptr, AppResult::Success);
+    }
+}
+
 TEST_F(FrameLoop, QueuedEventsGoSubsystemBySubsystemAndDropsKeepTheirPath) {
     probe::hooks.settings = [&] {
         add_subsystem(recorder_a.get());

@@ -70,10 +70,10 @@ void react(const FrameworkEvent& event) {
     case EVENT_WINDOW_RESIZED: on_window_resized(); break;
     case EVENT_WINDOW_CLOSE_REQUESTED: on_close_requested(event); break;
     case EVENT_KEY_DOWN:
-        if (escape_quits) {
-            key = event.key.key_code;
-            if (event.key.scancode == SCANCODE_ESCAPE) running.store(false);
-        }
+        // `key` is left to the input-events subsystem, which sets it together
+        // with `keyCode` and `isKeyPressed` and then calls keyPressed(): a
+        // write here would let draw() see a new key beside an old keyCode.
+        if (escape_quits && event.key.scancode == SCANCODE_ESCAPE) running.store(false);
         break;
     case EVENT_WILL_ENTER_BACKGROUND: paused = true; break;
     case EVENT_DID_ENTER_FOREGROUND: paused = false; break;

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "support/LogCapture.h"
 #include "TableComparison.h"
 #include "support/TestPaths.h"
+#include "support/WithoutRoot.h"
 #include "velumo/data/table/Table.h"
 #include "velumo/data/table/TableTextFormat.h"
 
@@ -282,14 +283,15 @@ TEST(TableSave, ReportsAFailedWriteAndKeepsTheOldFile) {
     EXPECT_FALSE(Table("1\n", "").save((dir / "missing-folder" / "t.csv").string(), ""));
     EXPECT_FALSE(log.errors().empty());
 
+    // neither the folder nor the file may be written
     velumo_test::write_file(dir / "t.csv", "old\n");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool written = Table("new\n", "").save((dir / "t.csv").string(), "");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    if (::geteuid() != 0) {  // root writes into read-only folders anyway
-        EXPECT_FALSE(written);
-        EXPECT_EQ(velumo_test::read_file(dir / "t.csv"), "old\n");
-    }
+    ::chmod((dir / "t.csv").c_str(), 0444);
+    ::chmod(dir.path().c_str(), 0555);
+    const auto written =
+        velumo_test::run_without_root([&] { return Table("new\n", "").save((dir / "t.csv").string(), ""); });
+    ASSERT_TRUE(written.has_value()) << "could not give up root";
+    EXPECT_FALSE(*written);
+    EXPECT_EQ(velumo_test::read_file(dir / "t.csv"), "old\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 namespace velumo {
 
 namespace {
+
+// as many links as the kernel itself follows before giving up with ELOOP
+constexpr int kMaxLinkHops = 40;
 
 bool write_all(int fd, std::string_view content) {
     const char* data      = content.data();
@@ -29,39 +33,43 @@ bool write_all(int fd, std::string_view content) {
     return true;
 }
 
-} // namespace
+// Every failure starts with the savers' common line, so a user sees the same
+// words whichever saver failed; what went wrong follows on the same line.
+void report_failure(const char* caller, const std::string& path, const std::string& what) {
+    warning("Failed to write to file: ", path, " ('", caller, "' :: ", what, ")");
+}
 
-bool write_file_atomically(const std::string& path, std::string_view content, const char* caller) {
-    if (path.empty()) {
-        error("'", caller, "' :: cannot write a file without a name");
-        return false;
+void report_failure(const char* caller, const std::string& path, int reason) {
+    report_failure(caller, path, std::string("could not write: ") + std::strerror(reason));
+}
+
+// Follows the last component's links, dangling ones too, as open() would:
+// replacing the link itself would cut it from the file it stands for.
+// Links among the folders need no resolving, since the temporary file lands
+// in whatever folder they really lead to.
+std::optional<std::filesystem::path> follow_links(std::filesystem::path path) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat entry{};
+        if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return path;
+        std::error_code             ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec) return path;
+        path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    const std::filesystem::path target(path);
-    std::filesystem::path       folder = target.parent_path();
-    if (folder.empty()) folder = ".";
+    return std::nullopt;
+}
 
-    // a hidden name beside the target, so the rename stays on one file system
-    std::string hidden_name = ".";
-    hidden_name += target.filename().string();
-    hidden_name += ".tmp-XXXXXX";
-    std::string temp_name = (folder / hidden_name).string();
-    const int   fd        = mkstemp(temp_name.data());
+// For a folder that refuses new files around a file the process may write:
+// the content goes straight into the file. A failure part-way leaves the
+// file partly written, which is why this is only the fallback.
+bool write_in_place(const std::filesystem::path& target, std::string_view content, const char* caller,
+                    const std::string& path) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
-        error("'", caller, "' :: could not create a temporary file for '", path, "': ", std::strerror(errno));
+        report_failure(caller, path, errno);
         return false;
     }
-
-    // keep the permissions of the file being replaced, else the usual 0666 & ~umask
-    struct stat existing{};
-    if (::stat(path.c_str(), &existing) == 0) {
-        ::fchmod(fd, existing.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-
-    bool ok = write_all(fd, content);
+    bool ok          = write_all(fd, content);
     int  saved_errno = errno;
     if (ok && ::fsync(fd) != 0) {
         ok          = false;
@@ -71,13 +79,76 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
         ok          = false;
         saved_errno = errno;
     }
-    if (ok && std::rename(temp_name.c_str(), path.c_str()) != 0) {
+    if (!ok) report_failure(caller, path, saved_errno);
+    return ok;
+}
+
+} // namespace
+
+bool write_file_atomically(const std::string& path, std::string_view content, const char* caller) {
+    if (path.empty()) {
+        report_failure(caller, path, "a file needs a name");
+        return false;
+    }
+    const std::optional<std::filesystem::path> resolved = follow_links(path);
+    if (!resolved) {
+        report_failure(caller, path, ELOOP);
+        return false;
+    }
+    const std::filesystem::path& target = *resolved;
+
+    // The rename below needs only the folder's permission, so without this
+    // check a file the user made read-only would be replaced all the same.
+    struct stat existing{};
+    const bool  exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        report_failure(caller, path, errno);
+        return false;
+    }
+
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    // a hidden name beside the target, so the rename stays on one file system
+    std::string hidden_name = ".";
+    hidden_name += target.filename().string();
+    hidden_name += ".tmp-XXXXXX";
+    std::string temp_name = (folder / hidden_name).string();
+    const int   fd        = mkstemp(temp_name.data());
+    if (fd < 0) {
+        const int reason = errno;
+        if (exists && S_ISREG(existing.st_mode) && (reason == EACCES || reason == EPERM)) {
+            return write_in_place(target, content, caller, path);
+        }
+        report_failure(caller, path, std::string("could not create a temporary file: ") + std::strerror(reason));
+        return false;
+    }
+
+    // keep the permissions of the file being replaced, else the usual 0666 & ~umask
+    if (exists) {
+        ::fchmod(fd, existing.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+
+    bool ok          = write_all(fd, content);
+    int  saved_errno = errno;
+    if (ok && ::fsync(fd) != 0) {
+        ok          = false;
+        saved_errno = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok          = false;
+        saved_errno = errno;
+    }
+    if (ok && std::rename(temp_name.c_str(), target.c_str()) != 0) {
         ok          = false;
         saved_errno = errno;
     }
     if (!ok) {
         ::unlink(temp_name.c_str());
-        error("'", caller, "' :: could not write '", path, "': ", std::strerror(saved_errno));
+        report_failure(caller, path, saved_errno);
         return false;
     }
     return true;

@@ -215,6 +215,7 @@ TEST(JSONSave, ReadOnlyFolderReturnsFalseAndKeepsTheOldFile) {
     std::filesystem::create_directory(folder);
     const std::string path = (folder / "state.json").string();
     velumo_test::write_file(path, "{\"precious\": 1}");
+    ::chmod(path.c_str(), 0444);  // a writable file would be written in place
     ::chmod(folder.c_str(), 0555);
     const JSONObject object = project_like();
 

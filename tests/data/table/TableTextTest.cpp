@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "support/LogCapture.h"
 #include "TableComparison.h"
 #include "support/TestPaths.h"
+#include "support/WithoutRoot.h"
 #include "velumo/data/table/Table.h"
 #include "velumo/data/table/TableTextFormat.h"
 
@@ -22,6 +23,7 @@ struct ReadCase {
     std::string              options;
     std::vector<std::string> titles;
     Cells                    rows;
+    std::string              warning = {};  // the one warning expected; none when empty
 };
 
 // test names carry the case name; gtest would otherwise print the bytes
@@ -38,7 +40,12 @@ TEST_P(Reading, GivesTitlesAndRows) {
     EXPECT_EQ(table.getColumnTypes(), std::vector<int>(c.titles.size(), Table::STRING));
     EXPECT_EQ(velumo_test::cells_of(table), c.rows);
     for (const velumo::TableRow& row : table.getRows()) EXPECT_EQ(row.getTable(), &table);
-    EXPECT_TRUE(log.problems().empty());
+    if (c.warning.empty()) {
+        EXPECT_TRUE(log.problems().empty());
+    } else {
+        ASSERT_EQ(log.problems().size(), 1u);
+        EXPECT_NE(log.warnings().front().find(c.warning), std::string::npos) << log.warnings().front();
+    }
 }
 
 // clang-format off
@@ -46,8 +53,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reading, ::testing::Values(
     ReadCase{"header", "a,b\nx,y\n", "header", {"a", "b"}, {{"x", "y"}}},
     ReadCase{"no_header", "a,b\nx,y\n", "", {"", ""}, {{"a", "b"}, {"x", "y"}}},
     ReadCase{"first_line_fixes_width", "a,b,c\nd\ne,f,g,h\n", "", {"", "", ""},
-             {{"a", "b", "c"}, {"d", "", ""}, {"e", "f", "g"}}},
-    ReadCase{"title_line_fixes_width", "a,b\n1\n1,2,3\n", "header", {"a", "b"}, {{"1", ""}, {"1", "2"}}},
+             {{"a", "b", "c"}, {"d", "", ""}, {"e", "f", "g"}},
+             "'parse' :: line 3 has more cells than the 3 column(s); extra cells were dropped"},
+    ReadCase{"title_line_fixes_width", "a,b\n1\n1,2,3\n", "header", {"a", "b"}, {{"1", ""}, {"1", "2"}},
+             "'parse' :: line 3 has more cells than the 2 column(s); extra cells were dropped"},
+    // one warning for the whole text, naming the first line cut; lines count
+    // as an editor shows them, skipped blank lines and quoted line feeds included
+    ReadCase{"several_lines_cut", "a,b\n\n\"x\ny\",2\n1,2\n1,2,3\n4,5,6,7\n", "header", {"a", "b"},
+             {{"x\ny", "2"}, {"1", "2"}, {"1", "2"}, {"4", "5"}},
+             "'parse' :: line 6 has more cells than the 2 column(s); extra cells were dropped"},
+    ReadCase{"tsv_line_cut", "a\tb\n1\t2\t3\n", "tsv", {"", ""}, {{"a", "b"}, {"1", "2"}},
+             "'parse' :: line 2 has more cells than the 2 column(s); extra cells were dropped"},
+    ReadCase{"tsv_several_lines_cut", "h\n\t\n1\n2\t3\n4\t5\t6\n", "tsv header", {"h"}, {{"1"}, {"2"}, {"4"}},
+             "'parse' :: line 4 has more cells than the 1 column(s); extra cells were dropped"},
+    ReadCase{"tsv_shorter_lines_not_cut", "a\tb\tc\n1\n\t\t\n", "tsv", {"", "", ""},
+             {{"a", "b", "c"}, {"1", "", ""}}},
+    ReadCase{"extra_empty_cells_lose_nothing", "a,b\n1,2,\n3,4,,\"\"\n", "header", {"a", "b"}, {{"1", "2"}, {"3", "4"}}},
+    ReadCase{"tsv_extra_empty_cells_lose_nothing", "a\tb\n1\t2\t\t\n", "tsv", {"", ""}, {{"a", "b"}, {"1", "2"}}},
     ReadCase{"blank_line_dropped_comma_line_kept", "x\n\n,\ny", "", {""}, {{"x"}, {""}, {"y"}}},
     ReadCase{"quoted_separator_and_quotes", "\"a,b\",\"say \"\"hi\"\"\"\n", "", {"", ""}, {{"a,b", "say \"hi\""}}},
     ReadCase{"line_feed_in_quotes", "\"line1\nline2\",x", "", {"", ""}, {{"line1\nline2", "x"}}},
@@ -259,16 +281,17 @@ TEST(TableSave, ReportsAFailedWriteAndKeepsTheOldFile) {
     velumo_test::TempDir dir;
     velumo_test::LogCapture log;
     EXPECT_FALSE(Table("1\n", "").save((dir / "missing-folder" / "t.csv").string(), ""));
-    EXPECT_FALSE(log.errors().empty());
+    EXPECT_TRUE(log.contains("Failed to write to file: " + (dir / "missing-folder" / "t.csv").string()));
 
+    // neither the folder nor the file may be written
     velumo_test::write_file(dir / "t.csv", "old\n");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool written = Table("new\n", "").save((dir / "t.csv").string(), "");
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    if (::geteuid() != 0) {  // root writes into read-only folders anyway
-        EXPECT_FALSE(written);
-        EXPECT_EQ(velumo_test::read_file(dir / "t.csv"), "old\n");
-    }
+    ::chmod((dir / "t.csv").c_str(), 0444);
+    ::chmod(dir.path().c_str(), 0555);
+    const auto written =
+        velumo_test::run_without_root([&] { return Table("new\n", "").save((dir / "t.csv").string(), ""); });
+    ASSERT_TRUE(written.has_value()) << "could not give up root";
+    EXPECT_FALSE(*written);
+    EXPECT_EQ(velumo_test::read_file(dir / "t.csv"), "old\n");
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "velumo/data/table/Table.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "velumo/data/table/TableGrowth.h"
 
 namespace velumo {
 
@@ -96,6 +100,7 @@ void Table::setColumnTypes(const std::string& type_name) {
 }
 
 void Table::addColumn(const std::string& title, int type) {
+    if (!reserve_columns(column_titles_.size() + 1, "addColumn")) return;
     column_titles_.push_back(title);
     column_types_.push_back(type);
     if (!title.empty()) header_ = true;
@@ -105,8 +110,9 @@ void Table::addColumn(const std::string& title, int type) {
 int Table::checkColumnIndex(const std::string& title) {
     const int column = getColumnIndex(title);
     if (column >= 0) return column;
+    const int count = getColumnCount();
     addColumn(title, STRING);
-    return getColumnCount() - 1;
+    return getColumnCount() > count ? count : -1;
 }
 
 void Table::resize_rows_to_columns() {
@@ -140,8 +146,23 @@ void Table::addRows(const Table& other) {
 
 void Table::setRowCount(int count) {
     if (count < 0) return;
-    const TableRow blank(this, getColumnCount());
-    rows_.resize(static_cast<size_t>(count), blank);
+    const auto size = static_cast<size_t>(count);
+    if (size > rows_.size() && !table_shape_fits(size, column_titles_.size())) {
+        warn_growth_refused("setRowCount", size);
+        return;
+    }
+    try {
+        const TableRow blank(this, getColumnCount());
+        // a failed resize leaves the rows as they were: TableRow moves
+        // without throwing, so the vector keeps its old storage
+        rows_.resize(size, blank);
+    } catch (const std::bad_alloc&) {
+        warn_growth_refused("setRowCount", size);
+        return;
+    } catch (const std::length_error&) {
+        warn_growth_refused("setRowCount", size);
+        return;
+    }
     bind_rows();
 }
 

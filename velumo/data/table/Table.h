@@ -55,11 +55,13 @@ public:
     void                     setColumnTypes(const std::string& type_name);
     void                     setColumnTypes(const Table& dictionary);
     void                     addColumn(const std::string& title = "", int type = STRING);
+    // the title's column, added when missing; -1 when it could not be added
     int                      checkColumnIndex(const std::string& title);
 
     bool column_in_range(int column, const char* operation) const;
     void setColumnTitle(int column, const std::string& title);
     void setColumnTitles(const std::vector<std::string>& titles);
+    // refused like setRowCount when the process cannot hold the count
     void setColumnCount(int count);
     void setColumnType(int column, int type);
     void setColumnType(int column, const std::string& type_name);
@@ -76,6 +78,8 @@ public:
     const std::vector<TableRow>& getRows() const { return rows_; }
     void                         clearRows() { rows_.clear(); }
     void                         addRows(const Table& other);
+    // A count the process cannot hold is refused with a warning and nothing
+    // changes; a negative count is ignored.
     void                         setRowCount(int count);
 
     bool      row_in_range(int row, const char* operation) const;
@@ -136,6 +140,10 @@ private:
     // beyond the row's end, empty text or the missing string
     bool present_cell(int row, int column, const char* operation, std::string& text) const;
     void resize_rows_to_columns();
+    // Room for `count` columns in the titles, the types and every row, so
+    // that growing to it cannot throw. False, after the refusal warning of
+    // `operation`, when the room cannot be had; nothing visible changes.
+    bool reserve_columns(size_t count, const char* operation);
 
     std::vector<std::string> column_titles_;
     std::vector<int>         column_types_;

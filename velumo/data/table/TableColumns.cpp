@@ -9,10 +9,25 @@
 #include "velumo/data/table/Table.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "velumo/core/Logging.h"
+#include "velumo/data/table/TableGrowth.h"
 
 namespace velumo {
+
+namespace {
+
+// Grows the capacity as the vector's own growth would, so that adding
+// columns one at a time stays linear.
+template <typename T>
+void make_room(std::vector<T>& items, size_t count) {
+    if (items.capacity() >= count) return;
+    items.reserve(std::max(count, 2 * items.size()));
+}
+
+} // namespace
 
 bool Table::column_in_range(int column, const char* operation) const {
     if (column >= 0 && column < getColumnCount()) return true;
@@ -30,7 +45,10 @@ void Table::setColumnTitle(int column, const std::string& title) {
 }
 
 void Table::setColumnTitles(const std::vector<std::string>& titles) {
-    if (titles.size() > column_titles_.size()) setColumnCount(static_cast<int>(titles.size()));
+    if (titles.size() > column_titles_.size()) {
+        if (!reserve_columns(titles.size(), "setColumnTitles")) return;
+        setColumnCount(static_cast<int>(titles.size()));
+    }
     std::copy(titles.begin(), titles.end(), column_titles_.begin());
     header_ = true;
 }
@@ -38,9 +56,32 @@ void Table::setColumnTitles(const std::vector<std::string>& titles) {
 void Table::setColumnCount(int count) {
     if (count < 0) return;
     const size_t size = static_cast<size_t>(count);
+    if (size > column_titles_.size() && !reserve_columns(size, "setColumnCount")) return;
     column_titles_.resize(size);
     column_types_.resize(size, STRING);
     resize_rows_to_columns();
+}
+
+bool Table::reserve_columns(size_t count, const char* operation) {
+    if (!table_shape_fits(rows_.size(), count)) {
+        warn_growth_refused(operation, count);
+        return false;
+    }
+    size_t reserved_rows = 0;
+    try {
+        make_room(column_titles_, count);
+        make_room(column_types_, count);
+        for (; reserved_rows < rows_.size(); ++reserved_rows) make_room(rows_[reserved_rows].cells_, count);
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // a refused growth should not keep the memory it could partly get
+    column_titles_.shrink_to_fit();
+    column_types_.shrink_to_fit();
+    for (size_t i = 0; i < reserved_rows; ++i) rows_[i].cells_.shrink_to_fit();
+    warn_growth_refused(operation, count);
+    return false;
 }
 
 void Table::setColumnType(int column, int type) {
@@ -84,6 +125,7 @@ void Table::insertColumn(int column, const std::string& title, int type) {
         return;
     }
     const auto at = static_cast<size_t>(column);
+    if (!reserve_columns(column_titles_.size() + 1, "insertColumn")) return;
     column_titles_.insert(column_titles_.begin() + column, title);
     column_types_.insert(column_types_.begin() + column, type);
     if (!title.empty()) header_ = true;

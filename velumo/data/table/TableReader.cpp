@@ -23,13 +23,16 @@ public:
         line_.push_back(std::move(field_));
         field_.clear();
     }
-    // ends the current line; `keep_anyway` keeps it even when it is blank
-    void end_line(TextLines& lines, bool keep_anyway) {
+    // ends the current line; `keep_anyway` keeps it even when it is blank.
+    // True when the line was kept.
+    bool end_line(TextLines& lines, bool keep_anyway) {
         end_field();
         const bool blank = line_.size() == 1 && line_.front().empty() && !line_quoted_;
-        if (keep_anyway || !blank) lines.push_back(std::move(line_));
+        const bool kept  = keep_anyway || !blank;
+        if (kept) lines.push_back(std::move(line_));
         line_.clear();
         line_quoted_ = false;
+        return kept;
     }
 
 private:
@@ -40,13 +43,19 @@ private:
 
 } // namespace
 
-TextLines read_comma_lines(const std::string& text) {
+TextLines read_comma_lines(const std::string& text, std::vector<size_t>* first_lines) {
     TextLines        lines;
     CommaLineBuilder builder;
-    bool             in_quotes = false;
-    const size_t     n         = text.size();
+    bool             in_quotes  = false;
+    size_t           text_line  = 1;
+    size_t           line_start = 1;
+    const auto       end_line   = [&](bool keep_anyway) {
+        if (builder.end_line(lines, keep_anyway) && first_lines != nullptr) first_lines->push_back(line_start);
+    };
+    const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
         const char c = text[i];
+        if (c == '\n') ++text_line;
         if (in_quotes) {
             if (c != '"') {
                 builder.add_byte(c);
@@ -64,22 +73,27 @@ TextLines read_comma_lines(const std::string& text) {
             builder.mark_quoted();
             break;
         case ',': builder.end_field(); break;
-        case '\n': builder.end_line(lines, false); break;
+        case '\n':
+            end_line(false);
+            line_start = text_line;
+            break;
         case '\r': break;
         default: builder.add_byte(c); break;
         }
     }
     // the end of the text ends the last line; inside an unclosed quote that
     // line is kept whatever it holds
-    builder.end_line(lines, in_quotes);
+    end_line(in_quotes);
     return lines;
 }
 
-TextLines read_tab_lines(const std::string& text) {
+TextLines read_tab_lines(const std::string& text, std::vector<size_t>* first_lines) {
     TextLines          lines;
     std::istringstream stream(text);
     std::string        line;
+    size_t             text_line = 0;
     while (std::getline(stream, line)) {
+        ++text_line;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (trim_whitespace(line).empty()) continue;
         std::vector<std::string> fields;
@@ -90,6 +104,7 @@ TextLines read_tab_lines(const std::string& text) {
         }
         fields.push_back(line.substr(start));
         lines.push_back(std::move(fields));
+        if (first_lines != nullptr) first_lines->push_back(text_line);
     }
     return lines;
 }

@@ -3,9 +3,13 @@
 // silent); every by-title form resolves the title and then runs the index form.
 #include "velumo/data/table/TableRow.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "velumo/core/Logging.h"
 #include "velumo/data/table/CellConversion.h"
 #include "velumo/data/table/Table.h"
+#include "velumo/data/table/TableGrowth.h"
 
 namespace velumo {
 
@@ -23,7 +27,21 @@ T read_cell(const TableRow& row, int column, const char* operation, Convert conv
 
 } // namespace
 
-TableRow::TableRow(Table* table, int count) : cells_(count > 0 ? static_cast<size_t>(count) : 0), table_(table) {}
+TableRow::TableRow(Table* table, int count) : table_(table) {
+    if (count <= 0) return;
+    const auto size = static_cast<size_t>(count);
+    if (!table_shape_fits(1, size)) {
+        warn_growth_refused("TableRow", size);
+        return;
+    }
+    try {
+        cells_.resize(size);
+    } catch (const std::bad_alloc&) {
+        warn_growth_refused("TableRow", size);
+    } catch (const std::length_error&) {
+        warn_growth_refused("TableRow", size);
+    }
+}
 
 TableRow::TableRow(Table& table) : cells_(static_cast<size_t>(table.getColumnCount())), table_(&table) {}
 

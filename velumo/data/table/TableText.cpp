@@ -36,6 +36,14 @@ bool reads_back_as_tsv(const std::vector<std::string>& fields) {
     return !blank;
 }
 
+// true when cutting the fields to `count` loses a cell that holds text
+bool drops_text(const std::vector<std::string>& fields, size_t count) {
+    for (size_t i = count; i < fields.size(); ++i) {
+        if (!fields[i].empty()) return true;
+    }
+    return false;
+}
+
 int guess_column_type(const Table& table, int column) {
     if (table.getRowCount() == 0) return Table::STRING;
     bool all_int   = true;
@@ -60,8 +68,9 @@ bool Table::parse(const std::string& text, const std::string& options) {
     header_ = false;
     if (text.empty()) return false;
 
-    const char separator = separator_from_options(options);
-    TextLines  lines     = separator == '\t' ? read_tab_lines(text) : read_comma_lines(text);
+    const char          separator = separator_from_options(options);
+    std::vector<size_t> first_lines;
+    TextLines lines = separator == '\t' ? read_tab_lines(text, &first_lines) : read_comma_lines(text, &first_lines);
     if (lines.empty()) return true;
 
     size_t first_data = 0;
@@ -72,6 +81,11 @@ bool Table::parse(const std::string& text, const std::string& options) {
         first_data = 1;
     }
     rows_.reserve(lines.size() - first_data);
+    // The cut itself is the format's rule; the warning only keeps lost data
+    // from passing unseen, once per parse so a long file does not flood the
+    // log. Extra cells that are all empty (a trailing separator) lose nothing
+    // and pass quietly.
+    size_t first_cut_line = 0;
     for (size_t i = first_data; i < lines.size(); ++i) {
         std::vector<std::string>& fields = lines[i];
         if (column_titles_.empty()) {
@@ -79,11 +93,16 @@ bool Table::parse(const std::string& text, const std::string& options) {
             column_titles_.assign(fields.size(), std::string());
             column_types_.assign(fields.size(), STRING);
         }
+        if (first_cut_line == 0 && drops_text(fields, column_titles_.size())) first_cut_line = first_lines[i];
         fields.resize(column_titles_.size());
         TableRow row;
         row.cells_ = std::move(fields);
         row.table_ = this;
         rows_.push_back(std::move(row));
+    }
+    if (first_cut_line > 0) {
+        warning("'", "parse", "' :: ", "line ", first_cut_line, " has more cells than the ", getColumnCount(),
+                " column(s); extra cells were dropped");
     }
     return true;
 }

@@ -9,7 +9,8 @@ namespace velumo {
 class IMovieAudioSource {
 public:
     virtual ~IMovieAudioSource() = default;
-    // frames: the block length; the second value is the device's own
+    // frames: the block length; the second value is the device's own.
+    // Audio thread: must not allocate, lock, log or wait.
     virtual void pull_audio(uint32_t frames, uint32_t device_value) = 0;
 };
 

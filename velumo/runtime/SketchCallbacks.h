@@ -72,7 +72,7 @@ void call_settings();
 void call_arguments(const std::vector<std::string>& args);
 void call_setup();
 void call_draw();
-void call_update();
+void call_update(); // the update thread when `update_in_thread` is set: no drawing, no g
 void call_window_resized(int width, int height);
 void call_post();
 void call_shutdown();
@@ -113,6 +113,7 @@ void update();
 void windowResized(int width, int height);
 void post();
 void shutdown();
+// Audio thread (see call_audio_event): no allocation, lock, log or wait.
 void audioEvent(velumo::PAudio& device);
 void audioEventPerSample(float& left, float& right);
 void audioEventPerSampleWithInput(float& in_left, float& in_right, float& out_left, float& out_right);

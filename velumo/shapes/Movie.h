@@ -70,7 +70,7 @@ public:
     // called by a back end when a new frame is ready
     virtual void frame_ready();
 
-    void pull_audio(uint32_t frames, uint32_t device_value) override;
+    void pull_audio(uint32_t frames, uint32_t device_value) override; // audio thread: no allocation, lock, log or wait
 
 private:
     bool    opened_ = false; // a back end's "file is open"

@@ -199,7 +199,15 @@ std::vector<int> JSONArray::intValues() const {
     return out;
 }
 
-std::string JSONArray::serialize(int indent) const { return write_json_array(*this, indent, 0); }
+std::string JSONArray::serialize(int indent) const {
+    // a huge indent over deep nesting can outgrow memory: no exception may leave
+    try {
+        return write_json_array(*this, indent, 0);
+    } catch (const std::bad_alloc&) {
+        error("'JSONArray::serialize' :: out of memory (indent ", indent, ")");
+        return {};
+    }
+}
 
 bool operator==(const JSONArray& a, const JSONArray& b) { return a.values() == b.values(); }
 

@@ -2,6 +2,7 @@
 #include "JSONObject.h"
 
 #include <algorithm>
+#include <new>
 
 #include "JSONArray.h"
 #include "JSONNumbers.h"
@@ -178,7 +179,15 @@ void JSONObject::setString(std::string_view key, const std::string& value) { put
 void JSONObject::setJSONObject(std::string_view key, const JSONObject& value) { put(key, JSONValue::make_object(value)); }
 void JSONObject::setJSONArray(std::string_view key, const JSONArray& value) { put(key, JSONValue::make_array(value)); }
 
-std::string JSONObject::serialize(int indent) const { return write_json_object(*this, indent, 0); }
+std::string JSONObject::serialize(int indent) const {
+    // a huge indent over deep nesting can outgrow memory: no exception may leave
+    try {
+        return write_json_object(*this, indent, 0);
+    } catch (const std::bad_alloc&) {
+        error("'JSONObject::serialize' :: out of memory (indent ", indent, ")");
+        return {};
+    }
+}
 
 bool operator==(const JSONObject& a, const JSONObject& b) {
     const JSONObjectEntriesView left  = a.entries();

@@ -59,6 +59,15 @@ std::optional<std::filesystem::path> follow_links(std::filesystem::path path) {
     return std::nullopt;
 }
 
+// Writes everything, syncs and closes `fd` (closed in every case). 0 when all
+// went through, else the first failure's errno.
+int write_sync_close(int fd, std::string_view content) {
+    int failure = 0;
+    if (!write_all(fd, content) || ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    return failure;
+}
+
 // For a folder that refuses new files around a file the process may write:
 // the content goes straight into the file. A failure part-way leaves the
 // file partly written, which is why this is only the fallback.
@@ -69,18 +78,9 @@ bool write_in_place(const std::filesystem::path& target, std::string_view conten
         report_failure(caller, path, errno);
         return false;
     }
-    bool ok          = write_all(fd, content);
-    int  saved_errno = errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok          = false;
-        saved_errno = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok          = false;
-        saved_errno = errno;
-    }
-    if (!ok) report_failure(caller, path, saved_errno);
-    return ok;
+    const int failure = write_sync_close(fd, content);
+    if (failure != 0) report_failure(caller, path, failure);
+    return failure == 0;
 }
 
 } // namespace
@@ -132,16 +132,8 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
         ::fchmod(fd, 0666 & ~mask);
     }
 
-    bool ok          = write_all(fd, content);
-    int  saved_errno = errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok          = false;
-        saved_errno = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok          = false;
-        saved_errno = errno;
-    }
+    int  saved_errno = write_sync_close(fd, content);
+    bool ok          = saved_errno == 0;
     if (ok && std::rename(temp_name.c_str(), target.c_str()) != 0) {
         ok          = false;
         saved_errno = errno;

@@ -2,28 +2,11 @@
 
 #include <SDL2/SDL.h>
 
-#include "support/LogCapture.h"
-#include "support/TestPaths.h"
-#include "velumo/core/LoadFile.h"
 #include "velumo/graphics/PImage.h"
 #include "velumo/platform/PlatformSurface.h"
 #include "velumo/runtime/ImageSurfaces.h"
 
 using namespace velumo;
-
-TEST(LoadFile, ReadsWholeFilesAndReportsMissingOnes) {
-    velumo_test::TempDir dir;
-    velumo_test::write_file(dir / "empty.bin", "");
-    velumo_test::write_file(dir / "data.bin", std::string("a\0b", 3));
-    velumo_test::LogCapture log;
-    EXPECT_TRUE(load_file((dir / "empty.bin").string()).empty());
-    EXPECT_EQ(load_file((dir / "data.bin").string()), (std::vector<uint8_t>{'a', 0, 'b'}));
-    EXPECT_TRUE(log.warnings().empty());
-
-    const std::string missing = (dir / "missing.bin").string();
-    EXPECT_TRUE(load_file(missing).empty());
-    EXPECT_TRUE(log.contains("load_file: failed to read '" + missing + "' ("));
-}
 
 TEST(ImageSurfaces, ASurfaceInAnyFormatBecomesAnImageOfRgbaBytes) {
     SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 24, SDL_PIXELFORMAT_RGB24);

@@ -4,8 +4,8 @@
 // (`settings()`, `setup()`, `draw()`, input and audio callbacks).
 //
 // It brings no SDL and no OpenGL header. A sketch that wants the raw platform
-// event (the `sdl_event` callback) includes velumo/VelumoSDL.h as well and
-// links the `velumo_sdl` target.
+// event (the `sdl_event` callback) also includes
+// velumo/platform/RawEventSDL.h and links the `velumo_sdl` target.
 
 // foundation: logging, colours, numbers, text, time, files
 #include "velumo/core/Angles.h"

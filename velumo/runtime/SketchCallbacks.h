@@ -127,7 +127,7 @@ void mouseWheel(float x, float y);
 void windowClosed();
 void dropped(const char* path);
 // The raw platform event, before the framework converts it. A sketch that
-// defines it includes velumo/VelumoSDL.h, which brings SDL's own names.
+// defines it includes velumo/platform/RawEventSDL.h, which brings SDL's own names.
 bool sdl_event(const velumo::platform::NativeEvent& event);
 void reserved_hook_21();
 void reserved_hook_22();

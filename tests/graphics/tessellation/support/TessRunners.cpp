@@ -19,6 +19,7 @@ TessResult tessellate_ours(const Polygon& polygon, int32_t rule) {
     const float normal[3] = {0, 0, 1};
     result.ok = velumo::tessTesselate(tess, rule, velumo::ELEMENTS_POLYGONS, 3, 2, normal) == 1;
     if (result.ok) {
+        result.vertex_count = velumo::tessGetVertexCount(tess);
         const float*   v = velumo::tessGetVertices(tess);
         const int32_t* e = velumo::tessGetElements(tess);
         for (int32_t i = 0; i < velumo::tessGetElementCount(tess); ++i) {

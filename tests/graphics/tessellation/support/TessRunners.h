@@ -12,6 +12,7 @@ namespace velumo_test {
 struct TessResult {
     bool                  ok = false;
     std::vector<Triangle> triangles;
+    int32_t               vertex_count = 0; // our output's vertex array; GLU runs leave 0
 };
 
 // Our tessellator, with the normal (0, 0, 1) so that winding numbers count

@@ -77,6 +77,7 @@ RepairOutcome repair(const RepairPath& path, std::vector<RepairedShape>& shapes)
     try {
         ClipperLib::Clipper clipper;
         clipper.PreserveCollinear(true);
+        clipper.StrictlySimple(true);
         clipper.AddPath(subject, ClipperLib::ptSubject, true); // false (nothing added) for a degenerate path
         ClipperLib::PolyTree tree;
         if (!clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) {
@@ -156,16 +157,15 @@ std::vector<Vertex> triangulate_polygon_repaired(const std::vector<Vertex>& vert
         PartitionPolygonList outer_pieces;
         const bool           outer_ok = partitioner.convex_partition_hm(polygons.front(), outer_pieces) == 1;
         if (!outer_ok) report(PARTITION_FAILED);
-        bool hole_refused = false;
+        // The holes go through the partition as the text has it, and a
+        // refused one is reported; their pieces are never used (a triangular
+        // hole is not even refused: ear clipping copies any 3-point polygon).
         for (size_t h = 1; h < polygons.size(); ++h) {
-            PartitionPolygonList hole_pieces; // a clockwise hole is refused; its pieces are not used
-            if (partitioner.convex_partition_hm(polygons[h], hole_pieces) == 0) {
-                report(PARTITION_FAILED);
-                hole_refused = true;
-            }
+            PartitionPolygonList hole_pieces;
+            if (partitioner.convex_partition_hm(polygons[h], hole_pieces) == 0) report(PARTITION_FAILED);
         }
 
-        if (polygons.size() > 1 && (hole_refused || !outer_ok)) {
+        if (polygons.size() > 1) {
             PartitionPolygonList with_holes;
             with_holes.push_back(polygons.front());
             for (size_t h = 1; h < polygons.size(); ++h) {
@@ -176,6 +176,14 @@ std::vector<Vertex> triangulate_polygon_repaired(const std::vector<Vertex>& vert
             // 3-point piece whole, and the text's order of output is kept.
             PartitionPolygonList triangles;
             if (partitioner.triangulate_ear_clipping(with_holes, triangles) == 1) {
+                pieces.splice(pieces.end(), triangles);
+                continue;
+            }
+            // A hole touching its outer polygon at a vertex (the union leaves
+            // such a pinch) can leave ear clipping without an ear; the sweep
+            // of the monotone triangulation takes the pinch as it comes.
+            triangles.clear();
+            if (partitioner.triangulate_monotone(with_holes, triangles) == 1) {
                 pieces.splice(pieces.end(), triangles);
                 continue;
             }

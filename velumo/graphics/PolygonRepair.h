@@ -25,12 +25,22 @@
 //   "Triangulation failed for a convex part!"   a piece ear clipping refuses
 //
 // Decision over the text for outlines that enclose holes: the text lets the
-// outer polygon's convex pieces cover its holes. Here every path the
-// partition refuses is still reported with "Convex partitioning failed!",
-// and an outer polygon with holes is then triangulated by the partitioner's
-// own ear clipping with its holes joined in (list form), so the holes stay
-// empty. Only when that ear clipping fails too do the outer polygon's convex
-// pieces (covering the holes, as in the text) stand in for it.
+// outer polygon's convex pieces cover its holes (and would even emit a
+// triangular hole, which the partition does not refuse, as a triangle of its
+// own). Here every path still goes through the partition and every refused
+// one is reported with "Convex partitioning failed!", but the pieces of a
+// hole are never used: an outer polygon with holes is triangulated by the
+// partitioner's own ear clipping with its holes joined in (list form), so
+// the holes stay empty. When that ear clipping finds no ear (a hole pinched
+// against its outer polygon at a vertex), the partitioner's monotone
+// triangulation with holes is tried, and only when that fails too do the
+// outer polygon's convex pieces (covering the holes, as in the text) stand
+// in for it.
+//
+// Clipper 1 is asked for strictly simple output (no touching vertices within
+// a path), which its union does not give by default: without it, outlines
+// touching themselves come back as one path through the touching point, which
+// ear clipping cannot finish.
 #include "velumo/graphics/Vertex.h"
 
 #include <vector>

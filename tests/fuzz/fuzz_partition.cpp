@@ -121,10 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expect_triangles(triangles);
     }
 
-    // The repair path: the rest of the input as one outline of floats.
+    // The repair path: the rest of the input as one outline of floats. At
+    // most 96 points: a self-crossing outline of n points can come back from
+    // the union with on the order of n^2 holes, and joining h holes costs
+    // h times the square of the point count (no spatial index, as the text
+    // has it), so longer outlines only slow the run down.
     if (flags & 16) {
         std::vector<Vertex> vertices;
-        while (!in.empty() && vertices.size() < 256) {
+        while (!in.empty() && vertices.size() < 96) {
             Vertex v;
             if (flags & 32) {
                 v.position[0] = in.raw<float>();

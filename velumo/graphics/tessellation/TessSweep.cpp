@@ -333,6 +333,15 @@ bool check_for_intersect(TESStesselator* tess, ActiveRegion* reg_up) {
         if (edge_eval(dst_up, org_lo, org_up) < 0) return false;
     }
 
+    // Right ends on the same spot (from different contours, not merged until
+    // that spot is the event) can only meet there. Nearly parallel edges left
+    // to edge_intersect could come back with a point off both of them: its s
+    // and t are interpolated with weights that are then mostly rounding noise.
+    if (vert_eq(org_up, org_lo)) {
+        check_for_right_splice(tess, reg_up);
+        return false;
+    }
+
     MeshVertex isect;
     edge_intersect(dst_up, org_up, dst_lo, org_lo, &isect);
     if (vert_leq(&isect, event)) {

@@ -1,0 +1,148 @@
+// libFuzzer target: outlines with holes through EarClipper. Two kinds of
+// input, chosen by the first byte:
+// - arbitrary rings: small grid coordinates full of repeats, collinear edges
+//   and touching rings, scaled small or huge, or raw floats including NaN,
+//   infinities and denormals; sometimes with the indexed hole bridging forced
+//   on (and its edge budget tiny) so that small inputs reach it;
+// - x-monotone outlines on an integer grid, which are simple, so their
+//   triangles must cover exactly their area.
+// Checks: no crash; three indices per triangle, each naming an input point;
+// no more triangles than the linked points allow (points + 2 per hole - 2);
+// an empty result whenever a coordinate is not finite; for finite input,
+// exactly the indices of the plain reference version (tests/graphics/tessellation/support/EarClipReference)
+// (tests/graphics/tessellation/support/EarClipReference.cpp); the same
+// result again from the same clipper.
+#include "velumo/graphics/tessellation/EarClipper.h"
+
+#include "graphics/tessellation/support/EarClipReference.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using velumo::EarClipper;
+using velumo::EarPoint;
+using velumo::EarRing;
+
+namespace {
+
+struct Reader {
+    const uint8_t* data;
+    size_t         size;
+    size_t         pos = 0;
+    bool           empty() const { return pos >= size; }
+    uint8_t        byte() { return pos < size ? data[pos++] : 0; }
+    float          raw_float() {
+        uint8_t bytes[4];
+        for (uint8_t& b : bytes) b = byte();
+        float value;
+        std::memcpy(&value, bytes, sizeof(value));
+        return value;
+    }
+};
+
+void check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+std::vector<EarRing> arbitrary_rings(Reader& in, uint8_t flags) {
+    static constexpr float scales[] = {1.0f, 1.0f / 64, 1.0e6f, 3.0e37f};
+    const float            scale    = scales[(flags >> 4) & 3];
+    std::vector<EarRing>   rings(1 + in.byte() % 8);
+    for (EarRing& ring : rings) {
+        const uint8_t header = in.byte();
+        size_t        count  = header % 32;
+        if (header & 0x20) count += 4 * static_cast<size_t>(in.byte()); // long rings: z-order hashing
+        for (size_t i = 0; i < count && !in.empty(); ++i) {
+            if (header & 0x80) {
+                const float x = in.raw_float();
+                ring.push_back({x, in.raw_float()});
+            } else if ((header & 0x40) && !ring.empty() && in.byte() < 48) {
+                ring.push_back(ring[in.byte() % ring.size()]); // a repeated point
+            } else {
+                const float x = static_cast<float>(static_cast<int8_t>(in.byte()) % 24) * scale;
+                ring.push_back({x, static_cast<float>(static_cast<int8_t>(in.byte()) % 24) * scale});
+            }
+        }
+    }
+    return rings;
+}
+
+// Lower chain left to right, upper chain right to left, over increasing x.
+std::vector<EarRing> monotone_outline(Reader& in) {
+    const size_t columns = 2 + in.byte() % 120;
+    EarRing      lower, upper;
+    int          x = -128;
+    for (size_t i = 0; i < columns && !in.empty(); ++i) {
+        x += 1 + in.byte() % 4;
+        const int low  = static_cast<int8_t>(in.byte()) / 2;
+        const int high = low + 1 + in.byte() % 64;
+        lower.push_back({static_cast<float>(x), static_cast<float>(low)});
+        upper.push_back({static_cast<float>(x), static_cast<float>(high)});
+    }
+    EarRing outline = lower;
+    outline.insert(outline.end(), upper.rbegin(), upper.rend());
+    return {outline};
+}
+
+double twice_area(const EarRing& ring) {
+    double sum = 0;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        sum += static_cast<double>(ring[j].x) * ring[i].y - static_cast<double>(ring[i].x) * ring[j].y;
+    }
+    return sum;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Reader        in{data, size};
+    const uint8_t flags    = in.byte();
+    const bool    monotone = (flags & 3) == 3;
+    const std::vector<EarRing> rings = monotone ? monotone_outline(in) : arbitrary_rings(in, flags);
+
+    EarClipper clipper;
+    if (flags & 4) clipper.tuning.ordered_merge_min_steps = 0;
+    if (flags & 8) clipper.tuning.edge_band_budget = 1 + in.byte() % 64;
+    clipper.triangulate(rings);
+    const std::vector<uint32_t> indices = clipper.indices;
+
+    size_t points = 0;
+    bool   finite = true;
+    for (const EarRing& ring : rings) {
+        points += ring.size();
+        for (const EarPoint& p : ring) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+    }
+    check(indices.size() % 3 == 0);
+    for (uint32_t index : indices) check(index < points);
+    check(indices.size() / 3 + 2 <= points + 2 * (rings.size() - 1) || indices.empty());
+    if (!finite) {
+        check(indices.empty());
+        return 0;
+    }
+
+    std::vector<std::vector<velumo_test::ReferencePoint>> reference_rings;
+    for (const EarRing& ring : rings) {
+        reference_rings.emplace_back();
+        for (const EarPoint& p : ring) reference_rings.back().push_back({p.x, p.y});
+    }
+    check(indices == velumo_test::ear_clip_reference(reference_rings));
+
+    clipper.triangulate(rings);
+    check(clipper.indices == indices);
+
+    if (monotone) {
+        // Small integers: every area below is exact.
+        std::vector<EarPoint> flat;
+        for (const EarRing& ring : rings) flat.insert(flat.end(), ring.begin(), ring.end());
+        double covered = 0;
+        for (size_t i = 0; i < indices.size(); i += 3) {
+            covered += std::fabs(twice_area({flat[indices[i]], flat[indices[i + 1]], flat[indices[i + 2]]}));
+        }
+        check(covered == std::fabs(twice_area(rings[0])));
+    }
+    return 0;
+}

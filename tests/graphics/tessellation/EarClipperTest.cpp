@@ -1,0 +1,583 @@
+// The ear-clipping triangulator on the shared polygon fixtures
+// and on hand-made cases. Triangles must name input points only, cover the
+// polygon (by the area sum the fixtures' reference uses and by the
+// independent scan-line sampler), match the reference triangle counts, and
+// be, index for index, what a plain reference version (tests/graphics/tessellation/support/EarClipReference)
+// gives (support/EarClipReference.cpp), whichever internal way EarClipper
+// takes.
+#include "graphics/tessellation/support/Coverage.h"
+#include "graphics/tessellation/support/EarClipReference.h"
+#include "graphics/tessellation/support/PolygonFixtures.h"
+
+#include "velumo/data/json/JSONLoad.h"
+#include "velumo/graphics/tessellation/EarClipper.h"
+#include "velumo/graphics/tessellation/NodePool.h"
+#include "velumo/graphics/tessellation/RingOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+using namespace velumo_test;
+using velumo::EarClipper;
+using velumo::EarPoint;
+using velumo::EarRing;
+
+namespace {
+
+using Rings = std::vector<EarRing>;
+
+Rings to_rings(const Polygon& polygon) {
+    Rings rings;
+    for (const Ring& r : polygon) {
+        EarRing ring;
+        for (Point p : r) ring.push_back({p.x, p.y});
+        rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
+Polygon to_polygon(const Rings& rings) {
+    Polygon polygon;
+    for (const EarRing& r : rings) {
+        Ring ring;
+        for (EarPoint p : r) ring.push_back({p.x, p.y});
+        polygon.push_back(std::move(ring));
+    }
+    return polygon;
+}
+
+std::vector<uint32_t> reference(const Rings& rings) {
+    std::vector<std::vector<ReferencePoint>> input;
+    for (const EarRing& r : rings) {
+        input.emplace_back();
+        for (EarPoint p : r) input.back().push_back({p.x, p.y});
+    }
+    return ear_clip_reference(input);
+}
+
+size_t point_count(const Rings& rings) {
+    size_t n = 0;
+    for (const EarRing& r : rings) n += r.size();
+    return n;
+}
+
+std::vector<uint32_t> clip(const Rings& rings, EarClipper::Tuning tuning = {}) {
+    EarClipper clipper;
+    clipper.tuning = tuning;
+    clipper.triangulate(rings);
+    return clipper.indices;
+}
+
+// Triangles as points; every index must name an input point.
+std::vector<Triangle> triangles_of(const Rings& rings, const std::vector<uint32_t>& indices) {
+    std::vector<EarPoint> points;
+    for (const EarRing& r : rings) points.insert(points.end(), r.begin(), r.end());
+    EXPECT_EQ(indices.size() % 3, 0u);
+    std::vector<Triangle> triangles;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        Triangle t;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LT(indices[i + k], points.size());
+            if (indices[i + k] >= points.size()) return {};
+            const EarPoint p = points[indices[i + k]];
+            t[k]             = {p.x, p.y};
+        }
+        triangles.push_back(t);
+    }
+    return triangles;
+}
+
+double ring_area(const EarRing& r) {
+    double sum = 0;
+    for (size_t i = 0, j = r.empty() ? 0 : r.size() - 1; i < r.size(); j = i++) {
+        sum += (static_cast<double>(r[j].x) - r[i].x) * (static_cast<double>(r[i].y) + r[j].y);
+    }
+    return std::fabs(sum) / 2;
+}
+
+// Twice the area in the usual (counter-clockwise positive) sense.
+double twice_signed_area(const Triangle& t) {
+    return (static_cast<double>(t[1].x) - t[0].x) * (static_cast<double>(t[2].y) - t[0].y) -
+           (static_cast<double>(t[2].x) - t[0].x) * (static_cast<double>(t[1].y) - t[0].y);
+}
+
+// |area(polygon) - area(triangles)| / area(polygon), as the fixtures'
+// reference measures it: the outline's area less the holes'.
+double deviation(const Rings& rings, const std::vector<Triangle>& triangles) {
+    double polygon_area = rings.empty() ? 0 : ring_area(rings[0]);
+    for (size_t i = 1; i < rings.size(); ++i) polygon_area -= ring_area(rings[i]);
+    const double triangles_area = total_triangle_area(triangles);
+    if (polygon_area == 0 && triangles_area == 0) return 0;
+    return std::fabs((triangles_area - polygon_area) / polygon_area);
+}
+
+struct Expected {
+    std::unique_ptr<velumo::JSONObject> root;
+
+    int triangles(const std::string& name) const { return root->getJSONObject("triangles")->getInt(name); }
+    bool listed(const std::string& name) const { return root->getJSONObject("triangles")->hasKey(name); }
+    double error(const char* table, const std::string& name) const {
+        velumo::JSONObject* errors = root->getJSONObject(table);
+        return errors->hasKey(name) ? errors->getFloat(name) : 0.0;
+    }
+};
+
+Expected load_expected() {
+    const auto path = std::filesystem::path(VELUMO_FIXTURES_DIR) / "polygons" / "expected.json";
+    return {velumo::loadJSONObject(path.string())};
+}
+
+// Triangle counts that differ from expected.json, which was made by the
+// JavaScript library earcut (3.x). The reference algorithm is that of
+// earcut's C++ port: its holes are ordered and bridged a little differently
+// and it hashes by the counted rings, so some counts differ while the area
+// is covered exactly. The last five are where the reference's bridge
+// search falls short: holes touching each other at a vertex (touching-holes
+// 2 to 5) and holes sharing edges (issue147) get a bridge that crosses a
+// neighbour, so part of the area is missed or covered twice. Pinned here with
+// the deviation measured (by the area sum or the sampler, whichever is
+// larger), so that any change shows.
+struct KnownDifference {
+    int    triangles;
+    double deviation; // largest area deviation accepted (0: the fixture's own)
+};
+const std::map<std::string, KnownDifference> known_differences = {
+    {"boxy", {57, 0}},
+    {"earcut", {558, 0}},
+    {"eberly-6", {1429, 0}},
+    {"issue34", {139, 0}},
+    {"issue52", {109, 0}},
+    {"water2", {1212, 0}},
+    {"water-huge", {5177, 0}},
+    {"water-huge2", {4462, 0}},
+    {"issue147", {31, 0.04}},
+    {"touching-holes2", {7, 0.028}},
+    {"touching-holes3", {46, 0.24}},
+    {"touching-holes4", {28, 0.45}},
+    {"touching-holes5", {101, 0.31}},
+};
+
+// Float coordinates and the sampler's line spacing leave a tiny residue.
+constexpr double sampler_tolerance = 1e-6;
+
+Rings square(float x0, float y0, float x1, float y1) { return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}; }
+
+Rings regular_polygon(size_t n, float radius) {
+    EarRing ring;
+    for (size_t i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979323846 * static_cast<double>(i) / static_cast<double>(n);
+        ring.push_back({static_cast<float>(std::round(radius * std::cos(a))),
+                        static_cast<float>(std::round(radius * std::sin(a)))});
+    }
+    return {ring};
+}
+
+} // namespace
+
+TEST(EarClipperFixtures, EveryFixtureIsCoveredWithTheExpectedCounts) {
+    const Expected                     expected = load_expected();
+    const std::vector<PolygonFixture>  fixtures = load_polygon_fixtures();
+    ASSERT_GT(fixtures.size(), 50u);
+    std::ostringstream                 report;
+    for (const PolygonFixture& f : fixtures) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(expected.listed(f.name));
+        const Rings                 rings     = to_rings(f.rings);
+        const std::vector<uint32_t> indices   = clip(rings);
+        const std::vector<Triangle> triangles = triangles_of(rings, indices);
+        const int                   count     = static_cast<int>(triangles.size());
+        const int                   wanted    = expected.triangles(f.name);
+
+        EXPECT_EQ(indices, reference(rings)) << "differs from the reference algorithm";
+
+        const auto known = known_differences.find(f.name);
+        if (known == known_differences.end()) {
+            EXPECT_EQ(count, wanted);
+        } else {
+            EXPECT_EQ(count, known->second.triangles) << "expected.json says " << wanted;
+        }
+        if (count != wanted) report << "  " << f.name << ": " << count << " triangles, expected.json " << wanted << "\n";
+
+        if (wanted == 0) {
+            // Degenerate or self-cancelling input: nothing to cover.
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        const double allowed = known != known_differences.end() && known->second.deviation > 0
+                                   ? known->second.deviation
+                                   : expected.error("errors", f.name) + 1e-14;
+        EXPECT_LE(deviation(rings, triangles), allowed);
+
+        // The sampler finds the same: inside by the even-odd rule exactly
+        // where the triangles lie, and no triangle over another.
+        const Coverage c = measure_coverage(f.rings, 0, as_cover(triangles));
+        ASSERT_GT(c.rule_area, 0);
+        EXPECT_LE(c.mismatch_area / c.rule_area, allowed + sampler_tolerance);
+        EXPECT_LE(c.overlap_area / c.rule_area, allowed + sampler_tolerance);
+    }
+    std::cout << "[ report   ] triangle counts that differ from expected.json:\n" << report.str();
+}
+
+TEST(EarClipperFixtures, RotatedFixturesStayWithinTheirTolerance) {
+    const Expected expected = load_expected();
+    for (const PolygonFixture& f : load_polygon_fixtures()) {
+        const auto known = known_differences.find(f.name);
+        if (expected.triangles(f.name) == 0 || (known != known_differences.end() && known->second.deviation > 0)) {
+            continue;
+        }
+        Rings rings = to_rings(f.rings);
+        for (int quarter = 1; quarter <= 3; ++quarter) {
+            SCOPED_TRACE(f.name + " turned " + std::to_string(90 * quarter));
+            for (EarRing& r : rings)
+                for (EarPoint& p : r) p = {-p.y, p.x}; // exact in floats
+            const double allowed = std::max(expected.error("errors-with-rotation", f.name),
+                                            expected.error("errors", f.name)) +
+                                   1e-14;
+            // Turned half-way, water-huge2 gets bridges that cross a
+            // neighbour hole under the reference's search (0.0597).
+            const double                limit   = f.name == "water-huge2" && quarter == 2 ? 0.06 : allowed;
+            const std::vector<uint32_t> indices = clip(rings);
+            EXPECT_LE(deviation(rings, triangles_of(rings, indices)), limit);
+            EXPECT_EQ(indices, reference(rings));
+        }
+    }
+}
+
+TEST(EarClipperFixtures, IndexedHoleBridgingGivesTheSameTriangles) {
+    // Forced on for every fixture with holes, with a roomy and with a tiny
+    // edge budget (the bands then give up part-way and walks take over).
+    for (const PolygonFixture& f : load_polygon_fixtures()) {
+        SCOPED_TRACE(f.name);
+        const Rings                 rings  = to_rings(f.rings);
+        const std::vector<uint32_t> normal = clip(rings);
+        EXPECT_EQ(clip(rings, {0, 0}), normal);
+        EXPECT_EQ(clip(rings, {0, 40}), normal);
+        EXPECT_EQ(clip(rings, {std::numeric_limits<size_t>::max(), 0}), normal);
+    }
+}
+
+TEST(EarClipperCases, NothingToTriangulate) {
+    EXPECT_TRUE(clip({}).empty());
+    EXPECT_TRUE(clip({{}}).empty());
+    EXPECT_TRUE(clip({{}, {{0, 0}, {1, 0}, {0, 1}}}).empty()); // holes without an outline
+    EXPECT_TRUE(clip({{{0, 0}}}).empty());
+    EXPECT_TRUE(clip({{{0, 0}, {1, 1}}}).empty());
+    EXPECT_TRUE(clip({{{0, 0}, {1, 1}, {1, 1}}}).empty()); // three points, two equal
+    EXPECT_TRUE(clip({{{0, 0}, {1, 1}, {0, 0}}}).empty());
+    EXPECT_TRUE(clip({{{5, 5}, {5, 5}, {5, 5}, {5, 5}}}).empty());
+}
+
+TEST(EarClipperCases, ThreePointsGiveOneTriangleInRingOrder) {
+    // Counter-clockwise input is linked as given; the run starts at the last
+    // linked node, so the ear is point 2 between 1 and 0.
+    EXPECT_EQ(clip({{{0, 0}, {1, 0}, {0, 1}}}), (std::vector<uint32_t>{1, 2, 0}));
+    // Clockwise input is linked backwards and ends at point 0.
+    EXPECT_EQ(clip({{{0, 0}, {0, 1}, {1, 0}}}), (std::vector<uint32_t>{1, 0, 2}));
+}
+
+TEST(EarClipperCases, CollinearRingsGiveNoTriangles) {
+    EXPECT_TRUE(clip({{{0, 0}, {1, 1}, {2, 2}}}).empty());
+    EXPECT_TRUE(clip({{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {1.5f, 0}, {-4, 0}}}).empty());
+    EarRing long_line;
+    for (int i = 0; i < 200; ++i) long_line.push_back({static_cast<float>(i), static_cast<float>(2 * i)});
+    EXPECT_TRUE(clip({long_line}).empty()); // hashed (more than 80 points)
+}
+
+TEST(EarClipperCases, RepeatedAndCollinearPointsNeverMakeDegenerateTriangles) {
+    const Rings rings = {{{0, 0}, {0, 0}, {2, 0}, {4, 0}, {4, 0}, {4, 3}, {4, 3}, {2, 3}, {0, 3}, {0, 3}, {0, 1.5f}}};
+    const std::vector<uint32_t> indices   = clip(rings);
+    const std::vector<Triangle> triangles = triangles_of(rings, indices);
+    ASSERT_FALSE(triangles.empty());
+    for (const Triangle& t : triangles) EXPECT_NE(twice_signed_area(t), 0);
+    EXPECT_EQ(total_triangle_area(triangles), 12);
+    EXPECT_EQ(indices, reference(rings));
+}
+
+TEST(EarClipperCases, ClosingDuplicateIsDropped) {
+    const Rings                 rings   = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}};
+    const std::vector<uint32_t> indices = clip(rings);
+    EXPECT_EQ(indices.size(), 6u);
+    EXPECT_EQ(std::count(indices.begin(), indices.end(), 4u), 0);
+    EXPECT_EQ(total_triangle_area(triangles_of(rings, indices)), 16);
+}
+
+TEST(EarClipperCases, EitherOrientationCoversTheSameAreaInTheLinkedDirection) {
+    Rings ccw = {{{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 6}, {0, 6}}};
+    Rings cw  = ccw;
+    std::reverse(cw[0].begin(), cw[0].end());
+    for (const Rings* rings : {&ccw, &cw}) {
+        const std::vector<Triangle> triangles = triangles_of(*rings, clip(*rings));
+        EXPECT_EQ(total_triangle_area(triangles), 20);
+        // The outline is linked counter-clockwise (y up) and every triangle
+        // follows it.
+        for (const Triangle& t : triangles) EXPECT_GT(twice_signed_area(t), 0);
+    }
+}
+
+TEST(EarClipperCases, EightyPointsAreClippedWithoutHashingAndEightyOneWith) {
+    for (size_t n : {80u, 81u}) {
+        SCOPED_TRACE(n);
+        const Rings                 rings     = regular_polygon(n, 1000);
+        const std::vector<uint32_t> indices   = clip(rings);
+        const std::vector<Triangle> triangles = triangles_of(rings, indices);
+        EXPECT_EQ(triangles.size(), n - 2);
+        EXPECT_EQ(deviation(rings, triangles), 0);
+        EXPECT_EQ(indices, reference(rings));
+    }
+    // With a hole the counted rings decide: 40 + 41 points hash.
+    Rings with_hole = regular_polygon(40, 1000);
+    with_hole.push_back(regular_polygon(41, 100)[0]);
+    EXPECT_EQ(clip(with_hole), reference(with_hole));
+    EXPECT_EQ(deviation(with_hole, triangles_of(with_hole, clip(with_hole))), 0);
+}
+
+TEST(EarClipperCases, SelfCrossingsStillGiveTriangles) {
+    const Rings bow_tie = {{{0, 0}, {4, 4}, {4, 0}, {0, 4}}};
+    EXPECT_FALSE(clip(bow_tie).empty());
+    EXPECT_EQ(clip(bow_tie), reference(bow_tie));
+    // A square whose top edge makes a small loop crossing itself.
+    const Rings small_loop = {{{0, 0}, {10, 0}, {10, 10}, {6, 10}, {4, 12}, {4, 10}, {6, 12}, {0, 10}}};
+    const std::vector<uint32_t> indices = clip(small_loop);
+    EXPECT_FALSE(indices.empty());
+    EXPECT_EQ(indices, reference(small_loop));
+}
+
+TEST(EarClipperCases, SinglePointHoleIsASteinerPoint) {
+    Rings rings = square(0, 0, 10, 10);
+    rings.push_back({{4, 6}});
+    const std::vector<uint32_t> indices = clip(rings);
+    EXPECT_NE(std::find(indices.begin(), indices.end(), 4u), indices.end()) << "the steiner point is used";
+    EXPECT_EQ(total_triangle_area(triangles_of(rings, indices)), 100);
+    EXPECT_EQ(indices, reference(rings));
+    // Collinear with outline points it still stays.
+    Rings on_line = square(0, 0, 10, 10);
+    on_line.push_back({{5, 0}});
+    const std::vector<uint32_t> kept = clip(on_line);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), 4u), kept.end());
+    EXPECT_EQ(total_triangle_area(triangles_of(on_line, kept)), 100);
+}
+
+TEST(EarClipperCases, HolesTouchingEachOtherOrTheOutline) {
+    Rings corner_to_corner = square(0, 0, 10, 10);
+    corner_to_corner.push_back(square(2, 2, 5, 5)[0]);
+    corner_to_corner.push_back(square(5, 5, 8, 8)[0]);
+    Rings sharing_an_edge = square(0, 0, 10, 10);
+    sharing_an_edge.push_back(square(2, 2, 5, 5)[0]);
+    sharing_an_edge.push_back(square(5, 2, 8, 5)[0]);
+    Rings on_the_outline = square(0, 0, 10, 10);
+    on_the_outline.push_back({{0, 5}, {3, 3}, {3, 7}}); // leftmost point on the left edge
+    for (const Rings* rings : {&corner_to_corner, &sharing_an_edge, &on_the_outline}) {
+        const std::vector<uint32_t> indices   = clip(*rings);
+        const std::vector<Triangle> triangles = triangles_of(*rings, indices);
+        EXPECT_EQ(deviation(*rings, triangles), 0);
+        const Coverage c = measure_coverage(to_polygon(*rings), 0, as_cover(triangles));
+        EXPECT_LE(c.mismatch_area, sampler_tolerance * c.rule_area);
+        EXPECT_LE(c.overlap_area, sampler_tolerance * c.rule_area);
+        EXPECT_EQ(indices, reference(*rings));
+    }
+}
+
+TEST(EarClipperCases, HoleTouchingAnOutlineEdgeIsBridgedToItsLeftEnd) {
+    // The hole's leftmost point (5, 5) lies on the edge (10, 10)-(0, 0) of
+    // this outline; the bridge goes to the edge's left end (0, 0), index 0,
+    // at once, so (0, 0) appears with the hole's points.
+    Rings rings = {{{0, 0}, {10, 0}, {10, 10}}, {{5, 5}, {8, 4}, {8, 2}}};
+    const std::vector<uint32_t> indices = clip(rings);
+    EXPECT_EQ(indices, reference(rings));
+    EXPECT_EQ(total_triangle_area(triangles_of(rings, indices)), 50 - 3);
+    bool bridged = false;
+    for (size_t i = 0; i < indices.size(); i += 3) {
+        const std::set<uint32_t> t = {indices[i], indices[i + 1], indices[i + 2]};
+        bridged                    = bridged || (t.count(0) && t.count(3));
+    }
+    EXPECT_TRUE(bridged);
+}
+
+TEST(EarClipperCases, HoleWithNothingToItsLeftIsDropped) {
+    Rings alone = square(10, 0, 20, 10);
+    Rings with  = alone;
+    with.push_back(square(0, 2, 5, 4)[0]); // left of the outline
+    EXPECT_EQ(clip(with), clip(alone));
+}
+
+TEST(EarClipperCases, HoleOfRepeatedPointsOnTheOutlineThatRemovesItsBridge) {
+    // Found by fuzz_earclip. The first hole is bridged at (0, 0); the second,
+    // all at the outline's corner (19, 19), is bridged to the first hole's
+    // point (19, 5), and the filtering after that bridge removes the bridge
+    // node itself. The reference's second filtering would then start
+    // from the removed node, corrupt the ring and never end.
+    const Rings rings = {{{0, 0}, {0, 19}, {19, 19}}, {{19, 5}, {19, 5}, {19, 19}}, {{19, 19}, {19, 19}, {19, 19}}};
+    for (size_t threshold : {size_t{16384}, size_t{0}}) {
+        const std::vector<uint32_t> indices = clip(rings, {threshold, 0});
+        EXPECT_EQ(indices, (std::vector<uint32_t>{2, 1, 0})); // the outline alone
+        EXPECT_EQ(indices, reference(rings));
+    }
+}
+
+TEST(EarClipperCases, NonFiniteCoordinatesGiveAnEmptyResult) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(clip({{{0, 0}, {1, 0}, {nan, 1}}}).empty());
+    EXPECT_TRUE(clip({{{0, 0}, {inf, 0}, {0, 1}}}).empty());
+    EXPECT_TRUE(clip({{{0, 0}, {1, 0}, {0, -inf}}}).empty());
+    Rings hole_with_nan = square(0, 0, 10, 10);
+    hole_with_nan.push_back({{2, 2}, {nan, nan}, {3, 3}});
+    EXPECT_TRUE(clip(hole_with_nan).empty());
+    EarRing many = regular_polygon(200, 1000)[0];
+    many[150]    = {inf, -inf};
+    EXPECT_TRUE(clip({many}).empty());
+
+    // The same clipper afterwards works as new.
+    EarClipper clipper;
+    clipper.triangulate(hole_with_nan);
+    EXPECT_TRUE(clipper.indices.empty());
+    clipper.triangulate(square(0, 0, 1, 1));
+    EXPECT_EQ(clipper.indices.size(), 6u);
+}
+
+TEST(EarClipperCases, HugeFiniteCoordinatesStillTriangulate) {
+    const float big   = 3.0e38f;
+    const Rings rings = {{{-big, -big}, {big, -big}, {big, big}, {-big, big}}, {{-1, -1}, {1, -1}, {0, 1}}};
+    const std::vector<uint32_t> indices = clip(rings);
+    EXPECT_FALSE(indices.empty());
+    EXPECT_EQ(indices, reference(rings));
+    EarRing tiny = regular_polygon(100, 100)[0];
+    for (EarPoint& p : tiny) p = {p.x * 1e-40f, p.y * 1e-40f}; // denormal floats
+    EXPECT_EQ(clip({tiny}), reference({tiny}));
+}
+
+TEST(EarClipperCases, AClipperServesOneRunAfterAnother) {
+    EarClipper clipper;
+    const Rings first  = regular_polygon(120, 500);
+    const Rings second = square(0, 0, 3, 3);
+    clipper.triangulate(first);
+    const std::vector<uint32_t> first_indices = clipper.indices;
+    clipper.triangulate(second);
+    EXPECT_EQ(clipper.indices, clip(second));
+    clipper.triangulate(first);
+    EXPECT_EQ(clipper.indices, first_indices);
+}
+
+TEST(EarClipperRandom, ManyHolesAndRandomRingsMatchTheSpecification) {
+    std::mt19937 random(20240611);
+    auto         uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        Rings rings;
+        if (round % 3 == 0) {
+            // A grid of square or diamond holes, some touching, in a large
+            // outline: many bridges, shared coordinates and ties.
+            const int side = uniform(2, 9);
+            rings          = square(0, 0, static_cast<float>(10 * side), static_cast<float>(10 * side));
+            for (int i = 0; i < side; ++i) {
+                for (int j = 0; j < side; ++j) {
+                    if (uniform(0, 3) == 0) continue;
+                    const float x = static_cast<float>(10 * i + uniform(1, 3)), y = static_cast<float>(10 * j + uniform(1, 3));
+                    const float s = static_cast<float>(uniform(2, 7));
+                    if (uniform(0, 1)) {
+                        rings.push_back(square(x, y, x + s, y + s)[0]);
+                    } else {
+                        rings.push_back({{x, y + s / 2}, {x + s / 2, y}, {x + s, y + s / 2}, {x + s / 2, y + s}});
+                    }
+                    if (uniform(0, 5) == 0) std::reverse(rings.back().begin(), rings.back().end());
+                }
+            }
+        } else {
+            // Random rings on a small grid: crossings, repeats, collinear runs.
+            const int ring_count = uniform(1, 6);
+            for (int r = 0; r < ring_count; ++r) {
+                EarRing ring;
+                const int n = r == 0 ? uniform(3, 120) : uniform(1, 12);
+                for (int i = 0; i < n; ++i) ring.push_back({static_cast<float>(uniform(-12, 12)), static_cast<float>(uniform(-12, 12))});
+                rings.push_back(ring);
+            }
+        }
+        const std::vector<uint32_t> expected = reference(rings);
+        EXPECT_EQ(clip(rings), expected);
+        EXPECT_EQ(clip(rings, {0, 0}), expected);
+        EXPECT_EQ(clip(rings, {0, static_cast<size_t>(uniform(1, 30))}), expected);
+        const size_t points = point_count(rings);
+        for (uint32_t index : expected) EXPECT_LT(index, points);
+    }
+}
+
+TEST(EarClipperRandom, AGridOfHundredsOfHolesMatchesTheSpecification) {
+    // Rows of holes on one line share bands; the outline's sides are long
+    // edges: the indexed bridging at its default threshold.
+    Rings rings = square(0, 0, 1000, 1000);
+    for (int i = 0; i < 25; ++i) {
+        for (int j = 0; j < 25; ++j) {
+            const float x = 40.0f * i + 5, y = 40.0f * j + 5;
+            rings.push_back(square(x, y, x + 20, y + 20 + static_cast<float>(i % 3))[0]);
+        }
+    }
+    const std::vector<uint32_t> indices = clip(rings);
+    EXPECT_EQ(indices, reference(rings));
+    EXPECT_EQ(deviation(rings, triangles_of(rings, indices)), 0);
+}
+
+TEST(EarClipperParts, NodePoolAllocatesInBlocksOfTheResetSize) {
+    velumo::NodePool pool;
+    EXPECT_EQ(pool.block_size(), 1u);
+    pool.reset(0);
+    EXPECT_EQ(pool.block_size(), 1u);
+    pool.reset(4);
+    EXPECT_EQ(pool.block_count(), 0u);
+    velumo::EarNode* first = pool.allocate(7, 1.5, -2);
+    EXPECT_EQ(pool.block_count(), 1u);
+    EXPECT_EQ(first->index, 7u);
+    EXPECT_EQ(first->x, 1.5);
+    EXPECT_EQ(first->y, -2);
+    EXPECT_EQ(first->z, 0);
+    EXPECT_EQ(first->prev, nullptr);
+    EXPECT_EQ(first->next, nullptr);
+    EXPECT_FALSE(first->steiner);
+    for (int i = 0; i < 3; ++i) pool.allocate(0, 0, 0);
+    EXPECT_EQ(pool.block_count(), 1u);
+    pool.allocate(0, 0, 0);
+    EXPECT_EQ(pool.block_count(), 2u);
+    pool.clear();
+    EXPECT_EQ(pool.block_count(), 0u);
+    EXPECT_EQ(pool.block_size(), 4u);
+}
+
+TEST(EarClipperParts, RingLabelsFollowTheRingThroughCrowdedInsertions) {
+    // A ring of three, then runs inserted again and again behind one node
+    // until the gap is exhausted and the ring is relabelled.
+    std::vector<velumo::EarNode> nodes(3 + 70 * 5);
+    for (size_t i = 0; i < 3; ++i) {
+        nodes[i].next              = &nodes[(i + 1) % 3];
+        nodes[(i + 1) % 3].prev    = &nodes[i];
+    }
+    velumo::label_ring(&nodes[0], 8);
+    size_t used = 3;
+    for (int round = 0; round < 70; ++round) {
+        velumo::EarNode* a = &nodes[1];
+        for (int k = 0; k < 5; ++k) { // link five new nodes after a
+            velumo::EarNode* n = &nodes[used++];
+            n->next            = a->next;
+            n->prev            = a;
+            a->next->prev      = n;
+            a->next            = n;
+            a                  = n;
+        }
+        velumo::label_inserted_run(&nodes[1], 5, nodes.size());
+        const velumo::EarNode* p    = &nodes[0];
+        uint64_t               last = 0;
+        for (size_t step = 1; step < used; ++step) {
+            p                    = p->next;
+            const uint64_t place = velumo::walk_position(p, &nodes[0]);
+            ASSERT_GT(place, last) << "round " << round;
+            last = place;
+        }
+        ASSERT_EQ(p->next, &nodes[0]);
+    }
+}

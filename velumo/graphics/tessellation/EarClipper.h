@@ -1,0 +1,132 @@
+#pragma once
+// Ear-clipping triangulator: rings of 2D points (the first ring the outline,
+// any further rings holes) become triangles whose corners are indices into
+// the input points, numbered through all rings in order. No point is ever
+// invented, so a caller keeps every attribute of its vertices.
+//
+// Holes are joined to the outline by bridges, each a pair of copied nodes
+// that keep the index of the point they copy. Bad input is met by a fixed
+// cascade of passes on whatever ring is left: plain ear clipping, again after
+// removing repeated and collinear points, again after cutting small local
+// self-crossings, and finally splitting the ring along a valid diagonal and
+// starting over on both halves. When the counted rings hold more than 80
+// points a z-order index over the nodes limits each ear test to nodes near
+// the ear.
+//
+// Invariants: the outline is linked so that its shoelace sum S is positive
+// and every hole so that it is not (the opposite turn), so a convex corner has
+// a negative `signed_area` and every emitted triangle follows the linked
+// direction. Every node in the ring being clipped lies inside the bounding
+// box the z keys are scaled to.
+//
+// Decisions the reader would not guess:
+// - A coordinate that is not finite (NaN or an infinity) in any ring makes
+//   the whole result empty, the neutral result: no geometry with such a
+//   point could be drawn sensibly, and its z key would be undefined. Running
+//   out of memory also gives an empty result.
+// - The reference algorithm's walks over the whole outline while holes are bridged
+//   (one to find each bridge, and after any point removed at a bridge a full
+//   lap of filtering) make many holes quadratic. With many holes the same
+//   answers come from indexes instead (EarClipperHoles.cpp): the outline's
+//   edges filed by horizontal band (EdgeBands.h), its nodes labelled in ring
+//   order (RingOrder.h) so that ties are decided in the order a walk would
+//   meet them, and a list of the nodes that may be degenerate, which is all
+//   a filtering lap can change. The z-order list of the clipping is an array
+//   (ZOrderIndex.h). None of this changes a single emitted index; the tests
+//   compare every result with a plain reference version (tests/graphics/tessellation/support/EarClipReference).
+// - After bridging a hole the reference algorithm filters degenerate points twice,
+//   from the bridge's copy and then from the bridge itself. When the first
+//   filtering removes the bridge node (a hole of repeated points lying on the
+//   outline can make that happen), the second would start from a node no
+//   longer in the ring, corrupt it and loop for ever. The first filtering has
+//   then lapped the whole ring already, so its result is taken instead.
+//   Nothing else departs from the reference algorithm.
+// - The pass cascade runs on an explicit stack instead of recursing, in the
+//   same order, so a hostile polygon split many times cannot exhaust the
+//   C++ stack.
+#include "velumo/graphics/tessellation/EdgeBands.h"
+#include "velumo/graphics/tessellation/NodePool.h"
+#include "velumo/graphics/tessellation/RingOrder.h"
+#include "velumo/graphics/tessellation/ZOrderIndex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velumo {
+
+struct EarPoint {
+    float x = 0;
+    float y = 0;
+};
+using EarRing = std::vector<EarPoint>;
+
+class EarClipper {
+public:
+    // The result of the last run: three indices per triangle.
+    std::vector<uint32_t> indices;
+
+    // Limits that choose between equivalent ways to the same result (see
+    // above); tests lower them to take the indexed ways on small polygons.
+    struct Tuning {
+        size_t ordered_merge_min_steps = 16384; // holes x points from which holes are bridged through indexes
+        size_t edge_band_budget        = 0;     // entries the edge bands may hold; 0: 16 per point + 4096
+    };
+    Tuning tuning;
+
+    // Replaces `indices` with the triangulation of `rings`. Never fails: an
+    // empty result means nothing could be triangulated.
+    void triangulate(std::span<const EarRing> rings);
+
+private:
+    struct PendingClip {
+        EarNode* ear;
+        int      pass;
+    };
+
+    // EarClipper.cpp: the run, rings and the clipping passes.
+    EarNode* build_ring(const EarRing& points, bool outline);
+    EarNode* join_rings(EarNode* a, EarNode* b);
+    void     unlink(EarNode* p);
+    EarNode* remove_degenerate_points(EarNode* start, EarNode* end = nullptr);
+    void     clip_ears(EarNode* ear, int pass);
+    void     clip_ring(EarNode* ear, int pass);
+    bool     ear_test(const EarNode* ear) const;
+    bool     ear_test_indexed(EarNode* ear);
+    EarNode* cut_local_crossings(EarNode* start);
+    void     split_and_clip(EarNode* start);
+
+    // EarClipperHoles.cpp: bridging the holes to the outline.
+    EarNode* merge_holes(std::span<const EarRing> rings, EarNode* outer);
+    void     start_ordered_merge(std::span<const EarRing> rings, EarNode* outer);
+    EarNode* bridge_hole(EarNode* hole, EarNode* outer);
+    EarNode* find_bridge(EarNode* hole, EarNode* outer);
+    EarNode* find_bridge_in_bands(EarNode* hole, EarNode* outer);
+    EarNode* nearest_visible_by_walk(EarNode* hole, EarNode* m, double qx);
+    EarNode* filter_after_bridge(EarNode* start);
+    EarNode* filter_lap(EarNode* start);
+    void     unlink_while_merging(EarNode* p);
+
+    uint64_t    vertex_count_ = 0;
+    bool        hashing_      = false;
+    bool        non_finite_   = false; // a ring held NaN or an infinity
+    double      max_x_ = 0, max_y_ = 0;
+    ZKeyScale   scale_; // min x, min y and inverse size
+    NodePool    pool_;
+    ZOrderIndex z_index_;
+
+    // While many holes are bridged: the outline's edges by band, its nodes
+    // labelled in ring order, and the nodes that may be degenerate.
+    bool                  ordered_merge_  = false;
+    size_t                label_capacity_ = 0;
+    EdgeBands             edge_bands_;
+    std::vector<EarNode*> suspects_;
+
+    // Scratch kept across runs of one clipper.
+    std::vector<EarNode*>    hole_queue_;
+    std::vector<EarNode*>    ties_;
+    std::vector<PendingClip> pending_;
+};
+
+} // namespace velumo

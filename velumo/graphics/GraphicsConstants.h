@@ -8,6 +8,8 @@
 // and `STROKE_JOIN_ROUND` share the value 50, and that the arc modes `OPEN`,
 // `CHORD` and `PIE` reuse the values of the line shape kinds: each code is
 // only meaningful in its own field.
+#include "velumo/graphics/tessellation/StrokeCodes.h"
+
 namespace velumo {
 
 // shape kinds
@@ -99,15 +101,8 @@ inline constexpr int DISABLE_FRAMEBUFFER_COPY = 167;
 inline constexpr int ENABLE_DEPTH_SORT        = 168;
 inline constexpr int DISABLE_DEPTH_SORT       = 169;
 
-// stroke joins and caps
-inline constexpr int STROKE_JOIN_ROUND  = 50;
-inline constexpr int STROKE_JOIN_NONE   = 51;
-inline constexpr int STROKE_JOIN_BEVEL  = 52;
-inline constexpr int STROKE_JOIN_MITER  = 53;
-inline constexpr int STROKE_CAP_ROUND   = 50;
-inline constexpr int STROKE_CAP_BUTT    = 64;
-inline constexpr int STROKE_CAP_SQUARE  = 65;
-inline constexpr int STROKE_CAP_POINTED = 66;
+// stroke joins and caps: STROKE_JOIN_*, STROKE_CAP_* and the outline
+// stroker's OUTLINE_JOIN_*, defined with the stroker in StrokeCodes.h
 
 // 20 degrees in radians: the default angular step of round joins and caps
 inline constexpr float DEFAULT_ROUND_RESOLUTION = 0.34906584f;

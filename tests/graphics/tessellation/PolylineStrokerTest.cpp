@@ -793,12 +793,14 @@ TEST(PolylineStroker, RoundJoinsAndCapsCoverThePointsWithinHalfTheWidth) {
 }
 
 // Found by the test above run with 400 polylines instead of 60: the
-// sweep-line tessellator leaves a face of 0.26 out of the union of these
-// three triangles under the non-zero rule, where GLU covers it. Reduced from the stroke pieces of the polyline (12.206, 4.0697),
-// (-18.157, 0.0126), (-7.5671, 19.068), (-12.647, -16.785), (5.7274, 8.9925),
-// (9.2390, -2.7268), weight 8, round joins and caps. Enable once the
-// tessellator fills it.
-TEST(PolylineStroker, DISABLED_TessellatorFillsTheUnionOfThreeTriangles) {
+// sweep-line tessellator left a face of 0.26 out of the union of these three
+// triangles under the non-zero rule, where GLU covers it. Two of them share
+// the vertex (9.559, 10.141) along nearly parallel edges, which the sweep
+// checked for a crossing before that vertex became the event. Reduced from
+// the stroke pieces of the polyline (12.206, 4.0697), (-18.157, 0.0126),
+// (-7.5671, 19.068), (-12.647, -16.785), (5.7274, 8.9925), (9.2390, -2.7268),
+// weight 8, round joins and caps.
+TEST(PolylineStroker, TessellatorFillsTheUnionOfThreeTriangles) {
     const Polygon triangles{
         {{8.98455811f, 6.67074013f}, {2.47014666f, 11.3142796f}, {-15.904007f, -14.4627819f}},
         {{1.89567685f, 7.84435272f}, {13.0707178f, -1.57868588f}, {9.55902767f, 10.140667f}},

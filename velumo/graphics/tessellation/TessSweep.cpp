@@ -181,13 +181,30 @@ bool check_for_right_splice(TESStesselator* tess, ActiveRegion* reg_up) {
     return true;
 }
 
-bool check_for_left_splice(TESStesselator* tess, ActiveRegion* reg_up) {
-    ActiveRegion* reg_lo = region_below_checked(reg_up);
-    MeshHalfEdge* e_up   = reg_up->e_up;
-    MeshHalfEdge* e_lo   = reg_lo->e_up;
+void splice_event_into_upper(TESStesselator* tess, ActiveRegion* reg_up, ActiveRegion* reg_lo);
+void splice_event_into_lower(TESStesselator* tess, ActiveRegion* reg_up, ActiveRegion* reg_lo);
+
+enum class LeftSplice { none, spliced, event_redone };
+
+// A left end found on the other edge is joined to it. When that left end is
+// the event itself, the edge it joins passes through the event and its right
+// part must be sorted in among the event's right-going edges (only rounding
+// can leave such an edge unsplit until now); the event is then processed again
+// and the walk that called this is over. A temporary edge on either side
+// keeps the plain splice: it must stay the only right-going edge of its vertex,
+// and walk_dirty_regions drops it once the splice gives that vertex a real one.
+LeftSplice check_for_left_splice(TESStesselator* tess, ActiveRegion* reg_up) {
+    ActiveRegion* reg_lo  = region_below_checked(reg_up);
+    MeshHalfEdge* e_up    = reg_up->e_up;
+    MeshHalfEdge* e_lo    = reg_lo->e_up;
+    const bool    fixable = reg_up->fix_upper_edge || reg_lo->fix_upper_edge;
     if (vert_leq(e_up->dst(), e_lo->dst())) {
         if (edge_eval(e_up->dst(), e_lo->dst(), e_up->org) < 0) {
-            return false;
+            return LeftSplice::none;
+        }
+        if (e_lo->dst() == tess->event && !fixable) {
+            splice_event_into_upper(tess, reg_up, reg_lo);
+            return LeftSplice::event_redone;
         }
         region_above_checked(reg_up)->dirty = reg_up->dirty = true;
         MeshHalfEdge* e = split(tess, e_up);
@@ -195,14 +212,18 @@ bool check_for_left_splice(TESStesselator* tess, ActiveRegion* reg_up) {
         e->lface->inside = reg_up->inside;
     } else {
         if (edge_eval(e_lo->dst(), e_up->dst(), e_lo->org) > 0) {
-            return false;
+            return LeftSplice::none;
+        }
+        if (e_up->dst() == tess->event && !fixable) {
+            splice_event_into_lower(tess, reg_up, reg_lo);
+            return LeftSplice::event_redone;
         }
         reg_up->dirty = reg_lo->dirty = true;
         MeshHalfEdge* e = split(tess, e_lo);
         splice(tess, e_up->lnext, e_lo->sym);
         e->rface()->inside = reg_up->inside;
     }
-    return true;
+    return LeftSplice::spliced;
 }
 
 void add_right_edges(TESStesselator* tess, ActiveRegion* reg_up, MeshHalfEdge* e_first, MeshHalfEdge* e_last,
@@ -247,6 +268,36 @@ void add_right_edges(TESStesselator* tess, ActiveRegion* reg_up, MeshHalfEdge* e
     }
 }
 
+// The event lies on (or, by rounding, just past) the upper edge, whose lower
+// neighbour leaves the event: split the upper edge at the event, close the
+// region it bounded on the left, and add its right part to the event's
+// right-going edges, re-sorted with them.
+void splice_event_into_upper(TESStesselator* tess, ActiveRegion* reg_up, ActiveRegion* reg_lo) {
+    MeshHalfEdge* e_up = reg_up->e_up;
+    MeshHalfEdge* e_lo = reg_lo->e_up;
+    split(tess, e_up->sym);
+    splice(tess, e_lo->sym, e_up);
+    reg_up          = top_left_region(tess, reg_up);
+    MeshHalfEdge* e = region_below_checked(reg_up)->e_up;
+    finish_left_regions(tess, region_below_checked(reg_up), reg_lo);
+    add_right_edges(tess, reg_up, e->oprev(), e, e, true);
+}
+
+// The same with the roles exchanged: the lower edge passes the event, whose
+// right-going edges end at the upper one.
+void splice_event_into_lower(TESStesselator* tess, ActiveRegion* reg_up, ActiveRegion* reg_lo) {
+    MeshHalfEdge* e_up = reg_up->e_up;
+    MeshHalfEdge* e_lo = reg_lo->e_up;
+    split(tess, e_lo->sym);
+    splice(tess, e_up->lnext, e_lo->oprev());
+    reg_lo          = reg_up;
+    reg_up          = top_right_region(reg_up);
+    MeshHalfEdge* e = region_below_checked(reg_up)->e_up->rprev();
+    reg_lo->e_up    = e_lo->oprev();
+    e_lo            = finish_left_regions(tess, reg_lo, nullptr);
+    add_right_edges(tess, reg_up, e_lo->onext, e_up->rprev(), e, true);
+}
+
 // An intersection vertex's coordinates: the crossing interpolated along each
 // edge by its L1 distances in (s, t), the two edges weighted equally.
 void add_vertex_weights(MeshVertex* isect, const MeshVertex* org, const MeshVertex* dst) {
@@ -282,6 +333,15 @@ bool check_for_intersect(TESStesselator* tess, ActiveRegion* reg_up) {
         if (edge_eval(dst_up, org_lo, org_up) < 0) return false;
     }
 
+    // Right ends on the same spot (from different contours, not merged until
+    // that spot is the event) can only meet there. Nearly parallel edges left
+    // to edge_intersect could come back with a point off both of them: its s
+    // and t are interpolated with weights that are then mostly rounding noise.
+    if (vert_eq(org_up, org_lo)) {
+        check_for_right_splice(tess, reg_up);
+        return false;
+    }
+
     MeshVertex isect;
     edge_intersect(dst_up, org_up, dst_lo, org_lo, &isect);
     if (vert_leq(&isect, event)) {
@@ -303,23 +363,11 @@ bool check_for_intersect(TESStesselator* tess, ActiveRegion* reg_up) {
         (!vert_eq(dst_lo, event) && edge_eval(dst_lo, event, &isect) <= 0)) {
         // The crossing lies left of the event (rounding): split at the event.
         if (dst_lo == event) {
-            split(tess, e_up->sym);
-            splice(tess, e_lo->sym, e_up);
-            reg_up          = top_left_region(tess, reg_up);
-            MeshHalfEdge* e = region_below_checked(reg_up)->e_up;
-            finish_left_regions(tess, region_below_checked(reg_up), reg_lo);
-            add_right_edges(tess, reg_up, e->oprev(), e, e, true);
+            splice_event_into_upper(tess, reg_up, reg_lo);
             return true;
         }
         if (dst_up == event) {
-            split(tess, e_lo->sym);
-            splice(tess, e_up->lnext, e_lo->oprev());
-            reg_lo          = reg_up;
-            reg_up          = top_right_region(reg_up);
-            MeshHalfEdge* e = region_below_checked(reg_up)->e_up->rprev();
-            reg_lo->e_up    = e_lo->oprev();
-            e_lo            = finish_left_regions(tess, reg_lo, nullptr);
-            add_right_edges(tess, reg_up, e_lo->onext, e_up->rprev(), e, true);
+            splice_event_into_lower(tess, reg_up, reg_lo);
             return true;
         }
         if (edge_eval(dst_up, event, &isect) >= 0) {
@@ -377,7 +425,12 @@ void walk_dirty_regions(TESStesselator* tess, ActiveRegion* reg_up) {
         MeshHalfEdge* e_up  = reg_up->e_up;
         MeshHalfEdge* e_lo  = reg_lo->e_up;
 
-        if (e_up->dst() != e_lo->dst() && check_for_left_splice(tess, reg_up)) {
+        const LeftSplice left =
+            e_up->dst() != e_lo->dst() ? check_for_left_splice(tess, reg_up) : LeftSplice::none;
+        if (left == LeftSplice::event_redone) {
+            return;
+        }
+        if (left == LeftSplice::spliced) {
             if (reg_lo->fix_upper_edge) {
                 delete_region(tess, reg_lo);
                 delete_edge(tess, e_lo);

@@ -2,6 +2,7 @@
 // StrokeConversion.h.
 #include "velumo/graphics/StrokeConversion.h"
 
+#include "velumo/graphics/FillConversion.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/tessellation/PolylineStroker.h"
 
@@ -9,8 +10,6 @@
 #include <utility>
 
 namespace velumo {
-
-StripToTriangleList stroke_strip_to_triangle_list = nullptr;
 
 StrokeSettings stroke_settings_of(const UShape& shape) {
     StrokeSettings settings;
@@ -58,8 +57,7 @@ void convert_stroke_shape_to_line_strips(UShape& shape, std::vector<UShape>& out
     switch (shape.kind) {
         case TRIANGLES: split_into_line_strips(shape, 3, true, v, out); return;
         case TRIANGLE_STRIP: {
-            const std::vector<Vertex> triangles =
-                stroke_strip_to_triangle_list != nullptr ? stroke_strip_to_triangle_list(v) : std::vector<Vertex>{};
+            const std::vector<Vertex> triangles = strip_to_triangle_list(v);
             split_into_line_strips(shape, 3, true, triangles, out);
             return;
         }

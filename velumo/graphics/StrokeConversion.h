@@ -34,14 +34,6 @@ struct StrokeSettings {
 
 StrokeSettings stroke_settings_of(const UShape& shape);
 
-// The triangle list of a triangle strip (the fill conversion's
-// strip_to_triangle_list), which TRIANGLE_STRIP strokes are cut into
-// outlines with. The fill conversion owns that function and hands it over
-// here; while this is null a TRIANGLE_STRIP stroke gives no line strips.
-// Drawing thread only.
-using StripToTriangleList = std::vector<Vertex> (*)(const std::vector<Vertex>& vertices);
-extern StripToTriangleList stroke_strip_to_triangle_list;
-
 // Appends the line-strip records of a stroke shape to out. The shape keeps
 // its vertices for the kinds that are cut into pieces; for the others it is
 // left as an empty LINE_STRIP record.

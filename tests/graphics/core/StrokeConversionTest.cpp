@@ -65,18 +65,6 @@ std::vector<UShape> line_strips_of(UShape shape) {
 // The fill conversion's strip_to_triangle_list (triangle t is (t, t+1, t+2)
 // when t is even, (t+1, t, t+2) when odd), standing in for the real one
 // until it is handed over.
-std::vector<Vertex> strip_to_triangle_list_stand_in(const std::vector<Vertex>& v) {
-    std::vector<Vertex> out;
-    for (size_t t = 0; t + 2 < v.size(); ++t) {
-        if (t % 2 == 0) {
-            out.insert(out.end(), {v[t], v[t + 1], v[t + 2]});
-        } else {
-            out.insert(out.end(), {v[t + 1], v[t], v[t + 2]});
-        }
-    }
-    return out;
-}
-
 double clip_area(const std::vector<Vertex>& triangles) {
     double sum = 0;
     for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
@@ -178,13 +166,8 @@ TEST(StrokeLineStrips, TriangleFansBecomeOneOutlinePerTriangle) {
     EXPECT_TRUE(line_strips_of(stroke_shape(TRIANGLE_FAN, 2)).empty());
 }
 
-TEST(StrokeLineStrips, TriangleStripsGoThroughTheHandedOverStripConversion) {
-    const StripToTriangleList before = stroke_strip_to_triangle_list;
-    stroke_strip_to_triangle_list    = nullptr;
-    EXPECT_TRUE(line_strips_of(stroke_shape(TRIANGLE_STRIP, 5)).empty());
-    stroke_strip_to_triangle_list = strip_to_triangle_list_stand_in;
-    const auto out                = line_strips_of(stroke_shape(TRIANGLE_STRIP, 5));
-    stroke_strip_to_triangle_list = before;
+TEST(StrokeLineStrips, TriangleStripsAreCutIntoTheStripsTriangles) {
+    const auto out = line_strips_of(stroke_shape(TRIANGLE_STRIP, 5));
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(numbers_of(out[0]), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(numbers_of(out[1]), (std::vector<int>{2, 1, 3}));

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         convert_fill_shape_to_triangles(&graphics(), shape);
         if (vertices.empty()) continue;
         if (shape.kind != TRIANGLES) std::abort();
-        const bool untouched = kind == POINTS || kind == LINES || kind == LINE_STRIP;
+        // these keep their vertex list as it came (a triangle list keeps even a short tail)
+        const bool untouched = kind == TRIANGLES || kind == POINTS || kind == LINES || kind == LINE_STRIP;
         if (!untouched && shape.vertices.size() % 3 != 0) std::abort();
         if (kind == POLYGON && mode == POLYGON_TRIANGULATION_FASTER) {
             for (const Vertex& v : shape.vertices) {

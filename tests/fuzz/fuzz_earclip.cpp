@@ -23,26 +23,15 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzReader.h"
+
 using velumo::EarClipper;
 using velumo::EarPoint;
 using velumo::EarRing;
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t         size;
-    size_t         pos = 0;
-    bool           empty() const { return pos >= size; }
-    uint8_t        byte() { return pos < size ? data[pos++] : 0; }
-    float          raw_float() {
-        uint8_t bytes[4];
-        for (uint8_t& b : bytes) b = byte();
-        float value;
-        std::memcpy(&value, bytes, sizeof(value));
-        return value;
-    }
-};
+using velumo_fuzz::Reader;
 
 void check(bool condition) {
     if (!condition) __builtin_trap();

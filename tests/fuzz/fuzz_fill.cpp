@@ -15,24 +15,13 @@
 #include "velumo/graphics/GraphicsConstants.h"
 #include "velumo/graphics/PGraphics.h"
 
+#include "FuzzReader.h"
+
 using namespace velumo;
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t         size;
-    size_t         pos = 0;
-    bool           empty() const { return pos >= size; }
-    uint8_t        byte() { return pos < size ? data[pos++] : 0; }
-    float          raw_float() {
-        float   value = 0;
-        uint8_t bytes[4];
-        for (uint8_t& b : bytes) b = byte();
-        std::memcpy(&value, bytes, sizeof(value));
-        return value;
-    }
-};
+using velumo_fuzz::Reader;
 
 PGraphics& graphics() {
     static PGraphics instance(true);

@@ -14,24 +14,13 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzReader.h"
+
 using namespace velumo;
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t         size;
-    size_t         pos = 0;
-    bool           empty() const { return pos >= size; }
-    uint8_t        byte() { return pos < size ? data[pos++] : 0; }
-    template <typename T> T raw() {
-        T       value = 0;
-        uint8_t bytes[sizeof(T)];
-        for (uint8_t& b : bytes) b = byte();
-        std::memcpy(&value, bytes, sizeof(value));
-        return value;
-    }
-};
+using velumo_fuzz::Reader;
 
 double coordinate(Reader& in, uint8_t mode) {
     switch (mode) {

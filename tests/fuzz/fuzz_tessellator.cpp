@@ -11,24 +11,13 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzReader.h"
+
 using namespace velumo;
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t         size;
-    size_t         pos = 0;
-    bool           empty() const { return pos >= size; }
-    uint8_t        byte() { return pos < size ? data[pos++] : 0; }
-    float          raw_float() {
-        float   value = 0;
-        uint8_t bytes[4];
-        for (uint8_t& b : bytes) b = byte();
-        std::memcpy(&value, bytes, sizeof(value));
-        return value;
-    }
-};
+using velumo_fuzz::Reader;
 
 struct Budget {
     int64_t remaining;

@@ -3,6 +3,7 @@
 // sampler finds inside, never overlap, and agree in area with Mesa's GLU
 // tessellator; boundary output must enclose the same area.
 #include "graphics/tessellation/support/Coverage.h"
+#include "graphics/tessellation/support/CoverageChecks.h"
 #include "graphics/tessellation/support/PolygonFixtures.h"
 #include "graphics/tessellation/support/TessRunners.h"
 
@@ -15,13 +16,6 @@
 using namespace velumo_test;
 
 namespace {
-
-constexpr int32_t all_rules[] = {velumo::WINDING_ODD, velumo::WINDING_NONZERO, velumo::WINDING_POSITIVE,
-                                 velumo::WINDING_NEGATIVE, velumo::WINDING_ABS_GEQ_TWO};
-
-// Float coordinates and the sampler's line spacing leave a tiny residue; a
-// missing or extra triangle is far above it.
-double tolerance_for(const Coverage& c) { return 1e-5 * c.bbox_area + 1e-6; }
 
 bool in_range(const Polygon& polygon) {
     for (const Ring& r : polygon)
@@ -36,23 +30,6 @@ Polygon scaled(Polygon polygon, float factor) {
     return polygon;
 }
 
-void expect_exact_cover(const std::string& label, const Polygon& polygon, int32_t rule) {
-    SCOPED_TRACE(label + " rule " + std::to_string(rule));
-    const TessResult ours = tessellate_ours(polygon, rule);
-    ASSERT_TRUE(ours.ok);
-    const Coverage c   = measure_coverage(polygon, rule, as_cover(ours.triangles));
-    const double   tol = tolerance_for(c);
-    EXPECT_LE(c.mismatch_area, tol) << "rule area " << c.rule_area << " cover " << c.cover_area;
-    EXPECT_LE(c.overlap_area, tol);
-
-    const TessResult glu = tessellate_glu(polygon, rule);
-    if (glu.ok) {
-        EXPECT_NEAR(total_triangle_area(ours.triangles), total_triangle_area(glu.triangles),
-                    1e-5 * c.bbox_area + 1e-4 * total_triangle_area(glu.triangles) + 1e-6);
-    }
-}
-
-Ring ring(std::initializer_list<Point> points) { return Ring(points); }
 
 struct HandCase {
     const char* name;

@@ -5,6 +5,7 @@
 // fixtures include deliberately broken outlines (self-touching, holes on the
 // outline, repeated points): a method may refuse those, but the clean ones
 // must succeed, and whatever succeeds must be right.
+#include "graphics/tessellation/support/CoverageChecks.h"
 #include "graphics/tessellation/support/Coverage.h"
 #include "graphics/tessellation/support/PartitionHelpers.h"
 #include "graphics/tessellation/support/PolygonFixtures.h"
@@ -58,8 +59,6 @@ std::vector<Method> methods() {
         {"optimal convex", Kind::CONVEX, 250, false, single(&PolygonPartitioner::convex_partition_optimal)},
     };
 }
-
-double tolerance_for(const Coverage& c) { return 1e-5 * c.bbox_area + 1e-6; }
 
 struct Outcome {
     bool   ran     = false;

@@ -5,6 +5,7 @@
 // area must still be what a scan-line winding sampler finds inside, and what
 // Mesa's GLU tessellator fills.
 #include "graphics/tessellation/support/Coverage.h"
+#include "graphics/tessellation/support/CoverageChecks.h"
 #include "graphics/tessellation/support/PolygonFixtures.h"
 #include "graphics/tessellation/support/TessRunners.h"
 
@@ -20,11 +21,6 @@ using namespace velumo_test;
 
 namespace {
 
-Ring ring(std::initializer_list<Point> points) { return Ring(points); }
-
-// Float coordinates and the sampler's line spacing leave a tiny residue; the
-// faults these cases guard against are whole triangles.
-double tolerance_for(const Coverage& c) { return 1e-5 * c.bbox_area + 1e-6; }
 
 struct RoundingCase {
     const char* name;
@@ -61,24 +57,6 @@ std::vector<RoundingCase> rounding_cases() {
           ring({{0.2f, 0.5f}, {0.1f, 0}, {0.3f, 0.4f}, {0.4f, 0.3f}})}},
     };
 }
-
-void expect_exact_cover(const std::string& label, const Polygon& polygon, int32_t rule) {
-    SCOPED_TRACE(label + " rule " + std::to_string(rule));
-    const TessResult ours = tessellate_ours(polygon, rule);
-    ASSERT_TRUE(ours.ok);
-    const Coverage c   = measure_coverage(polygon, rule, as_cover(ours.triangles));
-    const double   tol = tolerance_for(c);
-    EXPECT_LE(c.mismatch_area, tol) << "rule area " << c.rule_area << " cover " << c.cover_area;
-    EXPECT_LE(c.overlap_area, tol);
-
-    const TessResult glu = tessellate_glu(polygon, rule);
-    ASSERT_TRUE(glu.ok);
-    EXPECT_NEAR(total_triangle_area(ours.triangles), total_triangle_area(glu.triangles),
-                1e-5 * c.bbox_area + 1e-4 * total_triangle_area(glu.triangles) + 1e-6);
-}
-
-constexpr int32_t all_rules[] = {velumo::WINDING_ODD, velumo::WINDING_NONZERO, velumo::WINDING_POSITIVE,
-                                 velumo::WINDING_NEGATIVE, velumo::WINDING_ABS_GEQ_TWO};
 
 // A fixed generator of its own: the standard distributions give different
 // numbers in different standard libraries.
@@ -119,7 +97,7 @@ std::string describe(const Polygon& polygon) {
 TEST(TessellatorRounding, NearlyCollinearGridInputsFillTheSampledArea) {
     for (const RoundingCase& c : rounding_cases()) {
         for (int32_t rule : all_rules) {
-            expect_exact_cover(c.name, c.polygon, rule);
+            expect_exact_cover(c.name, c.polygon, rule, true);
         }
     }
 }

@@ -8,6 +8,7 @@
 // filled twice. Each case therefore pins the triangle and vertex counts the
 // sweep gives today, besides checking coverage and that no triangle is a
 // sliver.
+#include "graphics/tessellation/support/CoverageChecks.h"
 #include "graphics/tessellation/support/Coverage.h"
 #include "graphics/tessellation/support/PolygonFixtures.h"
 #include "graphics/tessellation/support/TessRunners.h"
@@ -52,7 +53,6 @@ void expect_shape(const SweepCase& c) {
     }
 }
 
-Ring ring(std::initializer_list<Point> points) { return Ring(points); }
 
 } // namespace
 

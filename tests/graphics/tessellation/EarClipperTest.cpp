@@ -139,30 +139,30 @@ Expected load_expected() {
 // JavaScript library earcut (3.x). The reference algorithm is that of
 // earcut's C++ port: its holes are ordered and bridged a little differently
 // and it hashes by the counted rings, so some counts differ while the area
-// is covered exactly. The last five are where the reference's bridge
-// search falls short: holes touching each other at a vertex (touching-holes
-// 2 to 5) and holes sharing edges (issue147) get a bridge that crosses a
-// neighbour, so part of the area is missed or covered twice. Pinned here with
-// the deviation measured (by the area sum or the sampler, whichever is
-// larger), so that any change shows.
+// is covered exactly. Holes that touch each other or the outline at a vertex
+// are bridged through that vertex here (see EarClipper.h), which covers
+// their area exactly with a different number of triangles (self-tangent-3,
+// touching-holes4 and 5). Holes sharing whole edges (issue147) still get a
+// bridge that crosses a neighbour, so part of the area is missed or covered
+// twice. Pinned here with the deviation measured (by the area sum or the
+// sampler, whichever is larger), so that any change shows.
 struct KnownDifference {
     int    triangles;
     double deviation; // largest area deviation accepted (0: the fixture's own)
 };
 const std::map<std::string, KnownDifference> known_differences = {
-    {"boxy", {57, 0}},
+    {"boxy", {62, 0}},
     {"earcut", {558, 0}},
     {"eberly-6", {1429, 0}},
     {"issue34", {139, 0}},
     {"issue52", {109, 0}},
     {"water2", {1212, 0}},
     {"water-huge", {5177, 0}},
-    {"water-huge2", {4462, 0}},
+    {"water-huge2", {4461, 0}},
     {"issue147", {31, 0.04}},
-    {"touching-holes2", {7, 0.028}},
-    {"touching-holes3", {46, 0.24}},
-    {"touching-holes4", {28, 0.45}},
-    {"touching-holes5", {101, 0.31}},
+    {"self-tangent-3", {176, 0}},
+    {"touching-holes4", {82, 0}},
+    {"touching-holes5", {160, 0}},
 };
 
 // Float coordinates and the sampler's line spacing leave a tiny residue.
@@ -242,8 +242,12 @@ TEST(EarClipperFixtures, RotatedFixturesStayWithinTheirTolerance) {
                                             expected.error("errors", f.name)) +
                                    1e-14;
             // Turned half-way, water-huge2 gets bridges that cross a
-            // neighbour hole under the reference's search (0.0597).
-            const double                limit   = f.name == "water-huge2" && quarter == 2 ? 0.06 : allowed;
+            // neighbour hole under the reference's search (0.0597); turned a
+            // quarter, touching-holes5 has holes that touch away from their
+            // leftmost points and meet a bridge (0.0243).
+            double limit = allowed;
+            if (f.name == "water-huge2" && quarter == 2) limit = 0.06;
+            if (f.name == "touching-holes5" && quarter == 1) limit = 0.025;
             const std::vector<uint32_t> indices = clip(rings);
             EXPECT_LE(deviation(rings, triangles_of(rings, indices)), limit);
             EXPECT_EQ(indices, reference(rings));
@@ -374,7 +378,19 @@ TEST(EarClipperCases, HolesTouchingEachOtherOrTheOutline) {
     sharing_an_edge.push_back(square(5, 2, 8, 5)[0]);
     Rings on_the_outline = square(0, 0, 10, 10);
     on_the_outline.push_back({{0, 5}, {3, 3}, {3, 7}}); // leftmost point on the left edge
-    for (const Rings* rings : {&corner_to_corner, &sharing_an_edge, &on_the_outline}) {
+    // Diamonds in a row, each touching the next at its leftmost point.
+    const auto diamond = [](float cx, float cy, float r) {
+        return EarRing{{cx - r, cy}, {cx, cy - r}, {cx + r, cy}, {cx, cy + r}};
+    };
+    Rings diamonds_in_a_row = square(-20, -20, 20, 20);
+    for (float cx : {-4.0f, 0.0f, 4.0f}) diamonds_in_a_row.push_back(diamond(cx, 0, 2));
+    // Thin triangles meeting at a point right of all their leftmost points.
+    Rings fan = square(-20, -20, 20, 20);
+    for (float y : {9.0f, 3.0f, -3.0f, -10.0f}) fan.push_back({{2, 0}, {-10, y}, {-10, y + 1}});
+    // A hole whose corner sits on a reflex corner of the outline.
+    Rings on_a_reflex_corner = {{{-20, -20}, {20, -20}, {20, 20}, {0, 0}, {-20, 20}}, {{0, 0}, {-4, -6}, {4, -6}}};
+    for (const Rings* rings :
+         {&corner_to_corner, &sharing_an_edge, &on_the_outline, &diamonds_in_a_row, &fan, &on_a_reflex_corner}) {
         const std::vector<uint32_t> indices   = clip(*rings);
         const std::vector<Triangle> triangles = triangles_of(*rings, indices);
         EXPECT_EQ(deviation(*rings, triangles), 0);

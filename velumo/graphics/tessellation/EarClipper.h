@@ -40,13 +40,20 @@
 //   outline can make that happen), the second would start from a node no
 //   longer in the ring, corrupt it and loop for ever. The first filtering has
 //   then lapped the whole ring already, so its result is taken instead.
+// - A hole that touches the outline or a hole bridged before at a vertex is
+//   bridged through that common point, with a bridge of length zero, when
+//   its edges there leave into the ring's interior. The reference
+//   algorithm's search from the leftmost point would pick a bridge that
+//   crosses the touching neighbour and lose or double part of the area.
 //   Nothing else departs from the reference algorithm.
 // - The pass cascade runs on an explicit stack instead of recursing, in the
 //   same order, so a hostile polygon split many times cannot exhaust the
 //   C++ stack.
+#include "velumo/graphics/tessellation/EarRing.h"
 #include "velumo/graphics/tessellation/EdgeBands.h"
 #include "velumo/graphics/tessellation/NodePool.h"
 #include "velumo/graphics/tessellation/RingOrder.h"
+#include "velumo/graphics/tessellation/SharedPoints.h"
 #include "velumo/graphics/tessellation/ZOrderIndex.h"
 
 #include <cstddef>
@@ -55,12 +62,6 @@
 #include <vector>
 
 namespace velumo {
-
-struct EarPoint {
-    float x = 0;
-    float y = 0;
-};
-using EarRing = std::vector<EarPoint>;
 
 class EarClipper {
 public:
@@ -101,6 +102,7 @@ private:
     EarNode* merge_holes(std::span<const EarRing> rings, EarNode* outer);
     void     start_ordered_merge(std::span<const EarRing> rings, EarNode* outer);
     EarNode* bridge_hole(EarNode* hole, EarNode* outer);
+    bool     find_touching_bridge(EarNode* hole, EarNode* outer, EarNode*& bridge, EarNode*& touching);
     EarNode* find_bridge(EarNode* hole, EarNode* outer);
     EarNode* find_bridge_in_bands(EarNode* hole, EarNode* outer);
     EarNode* nearest_visible_by_walk(EarNode* hole, EarNode* m, double qx);
@@ -122,6 +124,9 @@ private:
     size_t                label_capacity_ = 0;
     EdgeBands             edge_bands_;
     std::vector<EarNode*> suspects_;
+
+    // Points on more than one ring, where a hole is bridged at once.
+    SharedPoints shared_points_;
 
     // Scratch kept across runs of one clipper.
     std::vector<EarNode*>    hole_queue_;

@@ -55,6 +55,7 @@ EarNode* leftmost(EarNode* start) {
 
 EarNode* EarClipper::merge_holes(std::span<const EarRing> rings, EarNode* outer) {
     hole_queue_.clear();
+    shared_points_.build(rings);
     for (size_t i = 1; i < rings.size(); ++i) {
         EarNode* list = build_ring(rings[i], false);
         if (non_finite_) return outer;
@@ -76,6 +77,7 @@ EarNode* EarClipper::merge_holes(std::span<const EarRing> rings, EarNode* outer)
     ordered_merge_ = false;
     edge_bands_.clear();
     suspects_.clear();
+    shared_points_.clear();
     return outer;
 }
 
@@ -100,8 +102,33 @@ void EarClipper::start_ordered_merge(std::span<const EarRing> rings, EarNode* ou
     } while (p != outer);
 }
 
+// The first point of the hole, from its leftmost one on, that lies on the
+// ring and can be joined there; on the ring, the first such point in a walk
+// from outer. Only points shared between rings are looked at, so most holes
+// cost one lap of set lookups.
+bool EarClipper::find_touching_bridge(EarNode* hole, EarNode* outer, EarNode*& bridge, EarNode*& touching) {
+    if (shared_points_.empty()) return false;
+    EarNode* v = hole;
+    do {
+        if (shared_points_.contains(v->x, v->y)) {
+            EarNode* p = outer;
+            do {
+                if (touching_bridge(p, v)) {
+                    bridge   = p;
+                    touching = v;
+                    return true;
+                }
+                p = p->next;
+            } while (p != outer);
+        }
+        v = v->next;
+    } while (v != hole);
+    return false;
+}
+
 EarNode* EarClipper::bridge_hole(EarNode* hole, EarNode* outer) {
-    EarNode* bridge = find_bridge(hole, outer);
+    EarNode* bridge = nullptr;
+    if (!find_touching_bridge(hole, outer, bridge, hole)) bridge = find_bridge(hole, outer);
     if (bridge == nullptr) return outer;
     EarNode* reverse = join_rings(bridge, hole);
     if (!ordered_merge_) {

@@ -57,6 +57,13 @@ inline bool locally_inside(const EarNode* a, const EarNode* b) {
     return signed_area(a, b, a->prev) < 0 || signed_area(a, a->next, b) < 0;
 }
 
+// Whether a hole can be joined to the ring at the ring's point p, where the
+// hole's point v lies: both of the hole's edges at v leave p into the ring's
+// interior.
+inline bool touching_bridge(const EarNode* p, const EarNode* v) {
+    return equal(p, v) && locally_inside(p, v->next) && locally_inside(p, v->prev);
+}
+
 // Whether the midpoint of a-b lies inside the ring of a (crossing parity).
 inline bool midpoint_inside(const EarNode* a, const EarNode* b) {
     const EarNode* p      = a;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace velumo_test {
 
@@ -144,6 +146,16 @@ private:
         return last;
     }
     Node* merge_holes(const std::vector<std::vector<ReferencePoint>>& rings, Node* outer) {
+        // Points on more than one ring.
+        std::map<std::pair<double, double>, size_t> first_ring;
+        shared.clear();
+        for (size_t r = 0; r < rings.size(); ++r) {
+            for (const ReferencePoint& p : rings[r]) {
+                const std::pair<double, double> key{p.x, p.y};
+                const auto [it, inserted] = first_ring.try_emplace(key, r);
+                if (!inserted && it->second != r) shared.insert(key);
+            }
+        }
         std::vector<Node*> queue;
         for (size_t i = 1; i < rings.size(); ++i) {
             Node* list = build_ring(rings[i], false);
@@ -169,8 +181,29 @@ private:
         for (Node* h : queue) outer = bridge_hole(h, outer);
         return outer;
     }
+    // A hole touching the ring at one of its points (from the leftmost on)
+    // is joined there when its edges leave into the interior; the ring's
+    // first such point in a walk from outer.
+    Node* find_touching(Node*& h, Node* outer) {
+        Node* v = h;
+        do {
+            if (shared.count({v->x, v->y})) {
+                Node* p = outer;
+                do {
+                    if (equal(p, v) && locally_inside(p, v->next) && locally_inside(p, v->prev)) {
+                        h = v;
+                        return p;
+                    }
+                    p = p->next;
+                } while (p != outer);
+            }
+            v = v->next;
+        } while (v != h);
+        return nullptr;
+    }
     Node* bridge_hole(Node* h, Node* outer) {
-        Node* bridge = find_bridge(h, outer);
+        Node* bridge = find_touching(h, outer);
+        if (!bridge) bridge = find_bridge(h, outer);
         if (!bridge) return outer;
         Node* reverse  = join_rings(bridge, h);
         Node* filtered = remove_degenerate_points(reverse, reverse->next);
@@ -409,6 +442,7 @@ private:
     std::deque<Node> nodes;
     uint64_t         vertex_count = 0;
     bool             hashing      = false;
+    std::set<std::pair<double, double>> shared; // points on more than one ring
     double           min_x = 0, max_x = 0, min_y = 0, max_y = 0, inverse_size = 0;
 };
 

@@ -195,3 +195,12 @@ TEST(Sphere, MinimalSurfaceBuildsNoMeshes) {
     EXPECT_TRUE(minimal.box_fill_vertices.empty());
     EXPECT_TRUE(minimal.sphere_vertices.empty());
 }
+
+TEST(Box, FinishesItsOwnRecordsSoTheImmediateOrderDoesNotFlushAfterIt) {
+    DrawingSurface p;
+    p.shape_render_order = SHAPE_RENDER_ORDER_IMMEDIATE;
+    p.box(1);
+    EXPECT_EQ(p.renderer.trace(), "SS");
+    p.sphere(1);
+    EXPECT_EQ(p.renderer.trace(), "SSSSF");
+}

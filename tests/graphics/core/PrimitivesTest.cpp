@@ -506,3 +506,34 @@ TEST(Primitives, ImageProblemsAreReported) {
     EXPECT_EQ(p.current_texture, &pushed); // the earlier push is what the pop restores
     EXPECT_FALSE(p.texture_pushed);
 }
+
+TEST(Primitives, GoThroughTheVirtualShapeOperations) {
+    // a renderer overriding the shape operations sees every primitive through them
+    struct Observing : DrawingSurface {
+        std::vector<int> begun;
+        int              rect_cores = 0, ellipses = 0;
+        using PGraphics::ellipse;
+        void beginShape(int kind) override {
+            begun.push_back(kind);
+            PGraphics::beginShape(kind);
+        }
+        void rect_core(bool flip_v, float a, float b, float c, float d) override {
+            ++rect_cores;
+            PGraphics::rect_core(flip_v, a, b, c, d);
+        }
+        void ellipse(float a, float b, float c, float d) override {
+            ++ellipses;
+            PGraphics::ellipse(a, b, c, d);
+        }
+    } p;
+    p.noFill();
+    p.noStroke();
+    p.point(0, 0);
+    p.triangle(0, 0, 1, 0, 0, 1);
+    EXPECT_EQ(p.begun, (std::vector<int>{POINTS, TRIANGLES})); // even with nothing to draw
+    p.fill_enabled = true;
+    p.square(0, 0, 1);
+    p.circle(0, 0, 1);
+    EXPECT_EQ(p.rect_cores, 1);
+    EXPECT_EQ(p.ellipses, 1);
+}

@@ -43,7 +43,8 @@ void PGraphics::construct(bool minimal, bool reserve_shape_room) {
     build_ellipse_circle_table();
     if (!minimal) {
         builtin_glyph_image = build_builtin_glyph_atlas();
-        // the box and sphere meshes are built with the solids
+        build_box_meshes();
+        build_sphere_mesh(sphere_detail_v, sphere_detail_u);
     }
     if (reserve_shape_room) {
         stroke_vertices.reserve(FULL_FORM_RESERVED_VERTICES);

@@ -10,11 +10,13 @@
 // still run and vanish. The image part (virtual base PImage) is the
 // surface's pixel array and texture. The definitions are split by concern:
 // PGraphics.cpp (state, hints, shaders, texture deletion), PGraphicsFrame.cpp,
-// PGraphicsColor.cpp, PGraphicsTransform.cpp, PGraphicsCamera.cpp, and
-// PGraphicsDrawing.cpp for operations whose drawing belongs to the shape
-// builder, primitives, text and solids. Many operations are overloaded: a
+// PGraphicsColor.cpp, PGraphicsTransform.cpp, PGraphicsCamera.cpp,
+// PGraphicsShapeBuilding.cpp, PGraphicsPrimitives.cpp, PGraphicsCurves.cpp,
+// PGraphicsBoxSphere.cpp, and PGraphicsDrawing.cpp for the operations whose
+// drawing is not built yet. Many operations are overloaded: a
 // renderer that overrides one form adds `using PGraphics::name;` so that the
 // other forms stay callable on it.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -135,7 +137,7 @@ public:
 
     std::unique_ptr<PImage> builtin_glyph_image; // null in the minimal construction
     bool                    saved_force_transparent = false;
-    std::vector<Vertex>     curve_vertices;
+    std::vector<std::array<float, 3>> curve_vertices; // control points of curveVertex, one shape long
     float                   last_vertex[3]{0.0f, 0.0f, 0.0f};
     EmitShapeCallback       emit_fill_callback   = nullptr;
     EmitShapeCallback       emit_stroke_callback = nullptr;
@@ -451,6 +453,16 @@ public:
 
 private:
     void construct(bool minimal, bool reserve_shape_room);
+
+    // shape building, primitives and solids (PGraphicsShapeBuilding.cpp,
+    // PGraphicsBoxSphere.cpp): the records endShape, box and mesh finish
+    void    finish_fill_shape(bool close, bool force);
+    void    finish_stroke_shape(bool close, bool force);
+    int32_t light_state_index();
+    void    submit_mesh_record(VertexBuffer* buffer, bool transparent);
+    void    build_box_meshes();
+    void    build_sphere_mesh(int stacks, int slices);
+
     void build_ellipse_circle_table();
     void screen_project(float x, float y, float z, float out[4]) const;
     void write_view_target(const Mat4& view);

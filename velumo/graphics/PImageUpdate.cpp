@@ -50,6 +50,11 @@ void PImage::update(PGraphics* graphics, const float* block, int w, int h, int x
     }
     // a negative size converts nothing; the packed form then reports the missing data
     const int64_t count = w > 0 && h > 0 ? static_cast<int64_t>(w) * h : 0;
+    // a block larger than the image cannot fit anywhere: refuse it before converting it
+    if (block != nullptr && count > pixel_count()) {
+        error(pixels == nullptr ? "pixel array not initialized" : "subregion is out of bounds");
+        return;
+    }
     std::vector<PackedColor> packed(static_cast<size_t>(count), 0);
     if (block != nullptr) {
         for (int64_t i = 0; i < count; ++i) {

@@ -342,6 +342,10 @@ TEST(ImageUpdate, FloatBlocksAreClampedAndPackedWithAOnceWarning) {
     EXPECT_TRUE(log.contains("'update_f' :: PImage::update() might mix up colors"));
     image.update(nullptr, block, 0, 1, 0, 0);
     EXPECT_TRUE(log.contains("invalid pixel data"));
+    // a block far larger than any image is refused before anything is converted
+    image.update(nullptr, block, 1 << 30, 1 << 30, 0, 0);
+    EXPECT_TRUE(log.contains("subregion is out of bounds"));
+    EXPECT_EQ(image.pixels[0], color_pack_bytes(0, 255, 127, 255));
 }
 
 TEST(ImageUpdatePixels, UploadsTheWholeArrayOrARegionInsideTheImage) {

@@ -229,6 +229,38 @@ TEST(ImageResize, EveryFilterIdResamplesAndPointSampleKeepsPixelsExact) {
     }
 }
 
+TEST(ImageResize, AResampleThatCannotRunLeavesAClearedArray) {
+    PImage image(4, 4);
+    std::fill(image.pixels, image.pixels + 16, 0xFFFFFFFFu);
+    image.width = 0.5f; // pixels but no whole column: nothing to resample from
+    image.resize(2, 2);
+    ASSERT_NE(image.pixels, nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(image.pixels[i], 0u) << i;
+}
+
+TEST(ResamplePixels, RefusesBadSizesAndStridesWithoutWriting) {
+    const PackedColor in[4] = {1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        int         in_w, in_h, in_stride, out_w, out_h, out_stride;
+    };
+    const Case cases[] = {
+        {"empty input", 0, 2, 0, 2, 2, 0},     {"empty output", 2, 2, 0, 2, -1, 0},
+        {"short input rows", 2, 2, 4, 2, 2, 0}, {"short output rows", 2, 2, 0, 2, 2, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int filter : {RESIZE_FILTER_MITCHELL, RESIZE_FILTER_POINT_SAMPLE}) {
+            PackedColor out[4] = {9, 9, 9, 9};
+            EXPECT_FALSE(resample_pixels(in, c.in_w, c.in_h, c.in_stride, out, c.out_w, c.out_h, c.out_stride, filter));
+            for (PackedColor v : out) EXPECT_EQ(v, 9u);
+        }
+    }
+    EXPECT_EQ(resolve_resize_filter(0), RESIZE_FILTER_MITCHELL);
+    EXPECT_EQ(resolve_resize_filter(7), RESIZE_FILTER_MITCHELL);
+    EXPECT_EQ(resolve_resize_filter(RESIZE_FILTER_BOX), RESIZE_FILTER_BOX);
+}
+
 TEST(ImageResize, RefusalsAndTheTexture) {
     {
         LogCapture log;

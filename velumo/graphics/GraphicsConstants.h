@@ -82,6 +82,16 @@ inline constexpr int DODGE          = 141;
 inline constexpr int BURN           = 142;
 inline constexpr int MULTIPLY_ALPHA = 143;
 
+// image filter modes (PImage::filter)
+inline constexpr int THRESHOLD = 224;
+inline constexpr int GRAY      = 225;
+inline constexpr int OPAQUE    = 226;
+inline constexpr int INVERT    = 227;
+inline constexpr int POSTERIZE = 228;
+inline constexpr int BLUR      = 229;
+inline constexpr int ERODE     = 230;
+inline constexpr int DILATE    = 231;
+
 // texture filters and wraps
 inline constexpr int NEAREST         = 192;
 inline constexpr int LINEAR          = 193;

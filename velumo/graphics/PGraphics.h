@@ -382,6 +382,7 @@ public:
     using PImage::clear;
     using PImage::get;
     using PImage::loadPixels;
+    using PImage::updatePixels;
     PImage* clone() override;
     void    loadPixels() override;
     void    clear(PackedColor color) override;

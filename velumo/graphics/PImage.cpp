@@ -1,7 +1,7 @@
 // PImage construction, loading, copying, moving and destruction. The pixel
-// operations (copy, get, set, resize, clear, mask, blend, filter, update)
-// live in their own files once written; PImagePixelOperations.cpp holds
-// their neutral bodies until then.
+// operations live in their own files: PImagePixelOperations.cpp (copy, get,
+// set, mask, clear), PImageResize.cpp, PImageUpdate.cpp (update,
+// updatePixels), PImageBlend.cpp and PImageFilter.cpp.
 #include "velumo/graphics/PImage.h"
 
 #include <algorithm>
@@ -229,7 +229,6 @@ void PImage::blend(int sx, int sy, int sw, int sh, int dx, int dy, int dw, int d
 }
 
 void PImage::filter(int mode) {
-    constexpr int THRESHOLD = 224, POSTERIZE = 228, BLUR = 229;
     float param = 0.0f;
     if (mode == THRESHOLD) param = 0.5f;
     if (mode == POSTERIZE) param = 4.0f;

@@ -19,7 +19,7 @@ namespace velumo {
 
 class PGraphics;
 
-inline constexpr int DEFAULT_RESIZE_FILTER = 5; // stb_image_resize2's Mitchell filter
+inline constexpr int DEFAULT_RESIZE_FILTER = 5; // the Mitchell filter (ImageResize.h)
 
 class PImage {
 public:
@@ -89,6 +89,21 @@ public:
     virtual void pixels_changed(int x, int y, int w, int h);
 
     int pixel_count() const; // (int)width * (int)height, 0 when either is not positive
+
+    // ---- uploads of the logical-size pixel array ---------------------------
+    // A block of w x h packed pixels written at (x, y), then that region
+    // uploaded through graphics (when not null).
+    void update(PGraphics* graphics, const PackedColor* block, int w, int h, int x, int y);
+    // the whole image from an array of (int)width x (int)height pixels
+    void update(PGraphics* graphics, const PackedColor* block);
+    // a block of float RGBA (four floats per pixel, clamped to 0..1), packed first
+    void update(PGraphics* graphics, const float* block, int w, int h, int x, int y);
+    // the whole array uploaded through graphics; the same as updatePixels(graphics)
+    void update(PGraphics* graphics);
+    // the whole array uploaded through graphics (nothing when it is null)
+    void updatePixels(PGraphics* graphics);
+    // one region uploaded; nothing when it leaves the image or graphics is null
+    void updatePixels(PGraphics* graphics, int x, int y, int w, int h);
 
 private:
     void release_holdings();

@@ -10,9 +10,10 @@
 // still run and vanish. The image part (virtual base PImage) is the
 // surface's pixel array and texture. The definitions are split by concern:
 // PGraphics.cpp (state, hints, shaders, texture deletion), PGraphicsFrame.cpp,
-// PGraphicsColor.cpp, PGraphicsTransform.cpp, PGraphicsCamera.cpp, and
+// PGraphicsColor.cpp, PGraphicsTransform.cpp, PGraphicsCamera.cpp,
+// PGraphicsText.cpp (text, fonts and the built-in glyph text), and
 // PGraphicsDrawing.cpp for operations whose drawing belongs to the shape
-// builder, primitives, text and solids. Many operations are overloaded: a
+// builder, primitives and solids. Many operations are overloaded: a
 // renderer that overrides one form adds `using PGraphics::name;` so that the
 // other forms stay callable on it.
 #include <cstdint>

@@ -1,8 +1,9 @@
 // Drawing operations of PGraphics whose geometry belongs to the shape
-// builder, the primitives, curves, solids, images, text and mesh drawing.
+// builder, the primitives, curves, solids, images and mesh drawing (text is
+// in PGraphicsText.cpp).
 //
 // Until those are built, the operations here keep the state the interface
-// promises (details, modes, fonts, textures, normals) and otherwise draw
+// promises (details, modes, textures, normals) and otherwise draw
 // nothing: a sketch calling them runs and shows no shape.
 #include "velumo/graphics/PGraphics.h"
 
@@ -79,23 +80,6 @@ void PGraphics::sphere(float, float, float) {}
 void PGraphics::sphere(float radius) { sphere(radius, radius, radius); }
 void PGraphics::sphereDetail(int, int) {}
 void PGraphics::sphereDetail(int n) { sphereDetail(n, n); }
-
-// ---- text: without a font every metric is 0 -----------------------------------------
-
-void  PGraphics::textFont(PFont* font) { current_font = font; }
-void  PGraphics::textSize(float) {}
-void  PGraphics::text(const char* str, float x, float y, float z) {
-    if (str != nullptr) text(std::string(str), x, y, z);
-}
-void  PGraphics::text(const std::string&, float, float, float) {}
-void  PGraphics::text(const char*, float, float, float, float, float) {}
-void  PGraphics::text_builtin(const std::string&, float, float) {}
-float PGraphics::textWidth(const std::string&) { return 0.0f; }
-void  PGraphics::textAlign(int, int) {}
-float PGraphics::textAscent() { return 0.0f; }
-float PGraphics::textDescent() { return 0.0f; }
-float PGraphics::textCapHeight() { return 0.0f; }
-void  PGraphics::textLeading(float) {}
 
 // ---- lights: the base keeps none; the OpenGL renderer fills light_state -------------
 

@@ -322,3 +322,61 @@ TEST(FontLoading, FontOfSizeZeroHasNoSizeRecord) {
     font.draw(nullptr, "abc", 0, 0, 0);
     EXPECT_EQ(graphics.begin_count, 0);
 }
+
+namespace {
+
+uint32_t read_u32(const std::vector<uint8_t>& b, size_t at) {
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+uint16_t read_u16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); }
+
+// offset of a table in a TrueType file, 0 when it has none
+size_t table_offset(const std::vector<uint8_t>& font, const char* tag) {
+    const uint16_t tables = read_u16(font, 4);
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = 12 + 16 * i;
+        if (std::memcmp(&font[record], tag, 4) == 0) return read_u32(font, record + 8);
+    }
+    return 0;
+}
+
+// the font with one glyph's contour count made impossible, so that
+// FreeType refuses to load that glyph
+std::vector<uint8_t> with_broken_glyph(std::vector<uint8_t> font, FT_UInt glyph) {
+    const size_t head = table_offset(font, "head");
+    const size_t loca = table_offset(font, "loca");
+    const size_t glyf = table_offset(font, "glyf");
+    if (head == 0 || loca == 0 || glyf == 0) return {};
+    const bool   long_offsets = read_u16(font, head + 50) != 0;
+    const size_t offset       = long_offsets ? read_u32(font, loca + 4 * glyph) : 2u * read_u16(font, loca + 2 * glyph);
+    font[glyf + offset]     = 0x7F;
+    font[glyf + offset + 1] = 0xFF;
+    return font;
+}
+
+} // namespace
+
+TEST(FontAtlas, GlyphThatFreeTypeCannotLoadIsRecordedWithZeroSize) {
+    ReferenceFace        reference(jetbrains_mono_path(), 30);
+    const FT_UInt        a     = FT_Get_Char_Index(reference.face, 'A');
+    const FT_UInt        b     = FT_Get_Char_Index(reference.face, 'B');
+    std::vector<uint8_t> bytes = with_broken_glyph(file_bytes(jetbrains_mono_path()), a);
+    ASSERT_FALSE(bytes.empty());
+    {   // the damage is what FreeType refuses
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Memory_Face(reference.library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face), 0);
+        FT_Set_Pixel_Sizes(face, 0, 30);
+        EXPECT_NE(FT_Load_Glyph(face, a, FT_LOAD_RENDER), 0);
+        FT_Done_Face(face);
+    }
+    PFont     font(bytes.data(), bytes.size(), "BA", 30.0f); // B first: its bitmap is in the slot
+    FontSize* record = font.get_font_size(1);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->glyphs.count(a), 1u);
+    EXPECT_EQ(record->glyphs.at(a).width, 0u);
+    EXPECT_EQ(record->glyphs.at(a).rows, 0u);
+    EXPECT_TRUE(record->glyphs.at(a).bitmap.empty());
+    EXPECT_GT(record->glyphs.at(b).width * record->glyphs.at(b).rows, 0u);
+    // it draws nothing but still takes its room
+    EXPECT_FLOAT_EQ(font.get_text_width("AB", 1), font.get_text_width("BB", 1));
+}

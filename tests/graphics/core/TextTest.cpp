@@ -82,6 +82,27 @@ TEST(BuiltinText, DrawsOneTexturedRecordOfCellsAlongThePen) {
     EXPECT_FLOAT_EQ(shape.vertices[12].tex_coord[1], 29.0f / 112.0f);
 }
 
+TEST(BuiltinText, BindsTheAtlasOnceAndNotTheCurrentTexture) {
+    struct BindingGraphics : TestGraphics {
+        std::vector<PImage*> bound;
+        BindingGraphics() : TestGraphics(100, 100) {}
+        int texture_update_and_bind(PImage* image) override {
+            bound.push_back(image);
+            return 7;
+        }
+    };
+    BindingGraphics graphics;
+    graphics.model_matrix = mat4_identity();
+    PImage other(4, 4);
+    graphics.texture(&other);
+    graphics.text("abc\ndef", 0, 0);
+    ASSERT_EQ(graphics.bound.size(), 1u);
+    EXPECT_EQ(graphics.bound[0], graphics.builtin_glyph_image.get());
+    ASSERT_EQ(graphics.renderer.shapes.size(), 1u);
+    EXPECT_EQ(graphics.renderer.shapes[0].texture_id, 7);
+    EXPECT_EQ(graphics.current_texture, &other);
+}
+
 TEST(BuiltinText, DecodesUtf8LenientlyAndDrawsReplacements) {
     struct Case {
         const char* name;

@@ -31,6 +31,7 @@
 #include "velumo/data/table/TableRow.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/GraphicsConstants.h"
+#include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/PImage.h"
 #include "velumo/graphics/tessellation/Tessellator.h"

@@ -6,8 +6,10 @@
 // character c sits in column (c AND 15), row (c - 32) / 16, with its bitmap
 // one pixel right of and below the cell origin. Each glyph is ten 16-bit row
 // words, top row first, bit 15 the leftmost pixel.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace velumo {
 
@@ -28,5 +30,18 @@ const uint16_t* builtin_glyph_rows(int code);
 // a new atlas image: opaque white glyph pixels on transparent black,
 // texture filter NEAREST and wrap CLAMP_TO_EDGE
 std::unique_ptr<PImage> build_builtin_glyph_atlas();
+
+// Lenient UTF-8 decoding of the built-in text; never fails. Reads the code
+// point at index and moves index past the bytes taken: a byte below 0xC0 is
+// its own code point (stray continuation bytes included); a lead byte takes
+// the continuation bytes that follow while they exist and are wanted, and
+// stops at the first missing or foreign one (a lone lead byte gives its
+// masked bits).
+uint32_t decode_utf8_lenient(const std::string& text, size_t& index);
+
+// The printable ASCII code drawn for a code point other than 10: 32..126
+// draw themselves, dashes, quotation marks, the ellipsis, the no-break
+// space and two arrows draw their ASCII look-alikes, anything else '?'.
+int builtin_glyph_code(uint32_t code_point);
 
 } // namespace velumo

@@ -60,6 +60,14 @@ inline constexpr int CORNER  = 32;
 inline constexpr int CORNERS = 33;
 inline constexpr int RADIUS  = 34;
 
+// text alignment (PFont's text_align_x and text_align_y; CENTER above is
+// the centre on both axes). LEFT and RIGHT equal the arrow keys' scancodes.
+inline constexpr int LEFT     = 80;
+inline constexpr int RIGHT    = 79;
+inline constexpr int TOP      = 176;
+inline constexpr int BOTTOM   = 177;
+inline constexpr int BASELINE = 178;
+
 // colour modes
 inline constexpr int RGB = 0;
 inline constexpr int HSB = 2;

@@ -12,8 +12,9 @@
 // PGraphics.cpp (state, hints, shaders, texture deletion), PGraphicsFrame.cpp,
 // PGraphicsColor.cpp, PGraphicsTransform.cpp, PGraphicsCamera.cpp,
 // PGraphicsShapeBuilding.cpp, PGraphicsPrimitives.cpp, PGraphicsCurves.cpp,
-// PGraphicsBoxSphere.cpp, and PGraphicsDrawing.cpp for the operations whose
-// drawing is not built yet. Many operations are overloaded: a
+// PGraphicsBoxSphere.cpp, PGraphicsText.cpp (text, fonts and the built-in
+// glyph text), and PGraphicsDrawing.cpp for the operations whose drawing is
+// not built yet. Many operations are overloaded: a
 // renderer that overrides one form adds `using PGraphics::name;` so that the
 // other forms stay callable on it.
 #include <array>

@@ -43,20 +43,21 @@ int default_quantize_index();
 const std::vector<std::string>& note_names();
 
 struct TarnwickGlobalSettings {
-    std::string sample;                       // main thread only
-    int         scale            = default_scale_index();
-    int         root             = 0;         // "C"
-    float       tune             = 440.0f;    // Hz of note 69
-    bool        snap             = true;
-    float       grid             = 32.0f;     // scene units
-    bool        explode_on_hover = true;
-    bool        retrigger        = true;
-    float       bpm              = 120.0f;
-    int         quantize         = default_quantize_index();
-    float       master           = 1.0f;
-    float       reverb_wet       = 0.3333f;   // the float nearest 0.3333
-    float       reverb_room      = 0.5f;
-    float       reverb_damp      = 0.5f;
+    // "audio": read by the audio thread while it holds scene_mutex, so changed only under it
+    std::string sample;                                     // main thread only
+    int         scale            = default_scale_index();   // main thread (creation, FREQUENCY steps)
+    int         root             = 0;                       // "C"
+    float       tune             = 440.0f;                  // Hz of note 69
+    bool        snap             = true;                    // audio (stereo listener orientation)
+    float       grid             = 32.0f;                   // audio; scene units
+    bool        explode_on_hover = true;                    // main thread only
+    bool        retrigger        = true;                    // audio
+    float       bpm              = 120.0f;                  // audio
+    int         quantize         = default_quantize_index(); // audio (restarts)
+    float       master           = 1.0f;                    // audio
+    float       reverb_wet       = 0.3333f;                 // audio; the float nearest 0.3333
+    float       reverb_room      = 0.5f;                    // audio
+    float       reverb_damp      = 0.5f;                    // audio
 
     TarnwickGlobalSettings() = default;
 

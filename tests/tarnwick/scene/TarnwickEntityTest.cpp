@@ -217,6 +217,23 @@ TEST_F(EntityTest, HostilePositionsKeepThePosition) {
     }
 }
 
+TEST_F(EntityTest, NaNSavedAsNullReadsBackWithoutHarm) {
+    LogCapture log;
+    TestEntity broken;
+    broken.place = {NAN, 3.0f, 0.0f};
+    broken.size  = NAN;
+    JSONObject out;
+    broken.save(out);
+    const std::string text = out.serialize(2); // the writer turns each NaN into null
+    TestEntity        e;
+    e.place = {5, 6, 0};
+    e.load(parse(text));
+    EXPECT_EQ(e.place.x, 5.0f);
+    EXPECT_EQ(e.place.y, 6.0f);
+    EXPECT_EQ(e.size, 10.0f);
+    EXPECT_TRUE(log.contains("not a finite number"));
+}
+
 TEST_F(EntityTest, HostileRadiusAndPickable) {
     LogCapture log;
     TestEntity e;

@@ -1,0 +1,14 @@
+// The replaceable source of the sample names.
+#include "tarnwick/shell/SampleNames.h"
+
+namespace tarnwick {
+
+namespace {
+SampleNamesSource names_source = nullptr;
+}
+
+std::vector<std::string> sample_names() { return names_source != nullptr ? names_source() : std::vector<std::string>{}; }
+
+void set_sample_names_source(SampleNamesSource source) { names_source = source; }
+
+} // namespace tarnwick

@@ -104,7 +104,7 @@ public:
     // loop are what the seam fades into.
     void setLoopCrossfade(float seconds) {
         loop      = true;
-        const double frames = std::trunc(static_cast<double>(seconds) * sample_rate);
+        const double frames = std::trunc(seconds * sample_rate); // the float product, as callers reckon
         const int32_t q     = (section_end - section_start + 1) / 4;
         const int32_t x     = frames < q ? static_cast<int32_t>(std::max(frames, -1.0 * INT32_MAX)) : q;
         loop_start  = clamp_to_frames(static_cast<int64_t>(section_start) + x);

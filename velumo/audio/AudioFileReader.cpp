@@ -3,9 +3,47 @@
 
 #include <cstring>
 
+#include "velumo/audio/SoundFileDecoder.h"
 #include "velumo/core/Logging.h"
 
 namespace velumo {
+
+class AudioFileReader::WAVReader : public Reader {
+public:
+    bool     open_file(const std::string& path) override;
+    bool     open_memory(const uint8_t* data, size_t size) override;
+    void     close() override;
+    uint64_t read(int frames, float* out) override;
+    bool     rewind() override;
+    bool     seek(int frame) override;
+    int      channels() override;
+    int      length() override;
+    int      position() override;
+    bool     at_end() override; // position >= length
+    int      sample_rate() override;
+
+private:
+    SoundFileDecoder decoder_;
+};
+
+class AudioFileReader::MP3Reader : public Reader {
+public:
+    bool     open_file(const std::string& path) override;
+    bool     open_memory(const uint8_t* data, size_t size) override;
+    void     close() override;
+    uint64_t read(int frames, float* out) override;
+    bool     rewind() override;
+    bool     seek(int frame) override;
+    int      channels() override;
+    int      length() override; // taken once at opening; 0 before
+    int      position() override;
+    bool     at_end() override; // the decoder ran out of input
+    int      sample_rate() override;
+
+private:
+    SoundFileDecoder decoder_;
+    uint64_t         frame_count_ = 0;
+};
 
 namespace {
 
@@ -37,6 +75,12 @@ AudioFileReader::~AudioFileReader() {
 }
 
 bool AudioFileReader::open_memory(const uint8_t* data, size_t size) {
+    if (is_open && reader != nullptr) reader->close();
+    delete reader;
+    reader  = nullptr;
+    is_open = false;
+    type    = NONE;
+    memory.clear();
     if (data == nullptr || size < 12) {
         error("@AudioFileReader: invalid memory buffer");
         return false;

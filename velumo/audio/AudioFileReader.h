@@ -5,15 +5,13 @@
 // format from the first bytes, not from the file name.
 //
 // The object keeps a copy of the whole file in `memory` and one decoder
-// behind the interface `Reader` (WAVReader or MP3Reader, both over
-// SoundFileDecoder); the decoder reads from `memory`, so the two live and die
-// together. Everything runs on the caller's thread; nothing here is shared.
+// behind the interface `Reader` (WAVReader or MP3Reader); the decoder reads
+// from `memory`, so the two live and die together. Everything runs on the
+// caller's thread; nothing here is shared.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "velumo/audio/SoundFileDecoder.h"
 
 namespace velumo {
 
@@ -31,12 +29,17 @@ public:
         virtual bool     rewind()                                     = 0;
         virtual bool     seek(int frame)                              = 0;
         virtual int      channels()                                   = 0;
-        virtual int      length()                                     = 0; // total frames
+        // total frames (MP3: as the length tag says, or estimated from the
+        // size without one; taken once at opening)
+        virtual int      length()                                     = 0;
         virtual int      position()                                   = 0; // next frame to be read
+        // WAV: position >= length; MP3: the decoder ran out of input
         virtual bool     at_end()                                     = 0;
         virtual int      sample_rate()                                = 0; // Hz
     };
 
+    // The two decoders, over SoundFileDecoder; defined in
+    // AudioFileReader.cpp, so that no sketch sees the decoding library's door.
     class WAVReader;
     class MP3Reader;
 
@@ -53,7 +56,8 @@ public:
     AudioFileReader& operator=(const AudioFileReader&) = delete;
 
     // Recognises WAV or MP3 by content, copies the bytes into `memory` and
-    // opens a decoder on the copy; false after one logged error:
+    // opens a decoder on the copy (dropping any it had); false after one
+    // logged error:
     //   "@AudioFileReader: invalid memory buffer"          no data or < 12 bytes
     //   "@AudioFileReader: unknown in-memory file type"    neither by content
     //   "@AudioFileReader: error opening in-memory buffer" the decoder refused
@@ -64,42 +68,5 @@ public:
 // ID3v2 tag), or 0xFF followed by a byte >= 0xE0 (an MPEG frame sync) is MP3;
 // anything else, and fewer than 12 bytes, NONE.
 int32_t audio_file_type(const uint8_t* data, size_t size);
-
-class AudioFileReader::WAVReader : public Reader {
-public:
-    bool     open_file(const std::string& path) override;
-    bool     open_memory(const uint8_t* data, size_t size) override;
-    void     close() override;
-    uint64_t read(int frames, float* out) override;
-    bool     rewind() override;
-    bool     seek(int frame) override;
-    int      channels() override;
-    int      length() override;
-    int      position() override;
-    bool     at_end() override; // position >= length
-    int      sample_rate() override;
-
-private:
-    SoundFileDecoder decoder_;
-};
-
-class AudioFileReader::MP3Reader : public Reader {
-public:
-    bool     open_file(const std::string& path) override;
-    bool     open_memory(const uint8_t* data, size_t size) override;
-    void     close() override;
-    uint64_t read(int frames, float* out) override;
-    bool     rewind() override;
-    bool     seek(int frame) override;
-    int      channels() override;
-    int      length() override; // taken once at opening; 0 before
-    int      position() override;
-    bool     at_end() override; // the decoder ran out of input
-    int      sample_rate() override;
-
-private:
-    SoundFileDecoder decoder_;
-    uint64_t         frame_count_ = 0;
-};
 
 } // namespace velumo

@@ -165,11 +165,13 @@ TEST(Sampler, LoopSeamCrossfadeHasNoClick) {
     }();
     const float natural_step = static_cast<float>(0.8 * 2.0 * M_PI * 7.3 / rate); // largest difference of the sine
 
-    auto largest_jump = [&](bool crossfade, bool equal_power) {
+    auto largest_jump = [&](bool crossfade, bool equal_power, int interpolation = 0, float speed = 1.0f) {
         SamplerT<float> player(frames.data(), 1000, static_cast<float>(rate), false);
         player.setLoopCrossfade(0.1f);
         if (!crossfade) player.crossfade = 0;
-        player.equal_power = equal_power;
+        player.equal_power   = equal_power;
+        player.interpolation = interpolation;
+        player.setSpeed(speed);
         player.play();
         float previous = player.process();
         float largest  = 0.0f;
@@ -184,6 +186,11 @@ TEST(Sampler, LoopSeamCrossfadeHasNoClick) {
     EXPECT_GT(largest_jump(false, true), 10.0f * natural_step);
     EXPECT_LT(largest_jump(true, true), 1.5f * natural_step);
     EXPECT_LT(largest_jump(true, false), 1.5f * natural_step);
+    // between frames too: the interpolation reads across the seam
+    for (int interpolation : {1, 2}) {
+        EXPECT_GT(largest_jump(false, true, interpolation, 1.37f), 10.0f * natural_step) << interpolation;
+        EXPECT_LT(largest_jump(true, true, interpolation, 1.37f), 1.5f * 1.37f * natural_step) << interpolation;
+    }
 }
 
 TEST(Sampler, SeamCrossfadeValues) {

@@ -247,3 +247,38 @@ TEST(Sampler, OwnedDataIsDeletedWithThePlayer) {
     EXPECT_EQ(owned->data[3], 0.0f);
     delete owned;
 }
+
+// Sections, loops, crossfades and positions set to anything: every frame
+// read stays inside the data (the sanitizer build reports a read past the
+// ends of the exactly sized array), and the output stays finite.
+TEST(Sampler, AnySettingsReadOnlyInsideTheData) {
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto     next  = [&state](int lo, int hi) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return lo + static_cast<int>(state % static_cast<uint64_t>(hi - lo + 1));
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int          count = next(1, 40);
+        std::vector<float> frames(static_cast<size_t>(count));
+        for (float& f : frames) f = static_cast<float>(next(-100, 100)) / 100.0f;
+        SamplerT<float> player(frames.data(), count, 100.0f, false);
+        player.section_start = next(-5, 45);
+        player.section_end   = next(-5, 45);
+        player.loop          = next(0, 3) > 0;
+        player.loop_start    = next(-3, 45);
+        player.loop_end      = next(-3, 45);
+        player.crossfade     = next(-2, 30);
+        player.equal_power   = next(0, 1) == 1;
+        player.edge_fade     = next(-2, 10);
+        player.interpolation = next(-1, 3);
+        player.setSpeed(static_cast<float>(next(-300, 300)) / 100.0f);
+        player.play();
+        player.position = next(0, 3) == 0 ? next(-60, 60) + 0.5 : player.position;
+        for (int call = 0; call < 60; ++call) {
+            const float value = player.process();
+            ASSERT_TRUE(std::isfinite(value)) << "round " << round;
+        }
+    }
+}

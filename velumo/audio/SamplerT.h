@@ -103,10 +103,10 @@ public:
     // (at most a quarter of the section) into it; those x frames before the
     // loop are what the seam fades into.
     void setLoopCrossfade(float seconds) {
-        loop      = true;
-        const double frames = std::trunc(seconds * sample_rate); // the float product, as callers reckon
-        const int32_t q     = (section_end - section_start + 1) / 4;
-        const int32_t x     = frames < q ? static_cast<int32_t>(std::max(frames, -1.0 * INT32_MAX)) : q;
+        loop                = true;
+        const double  frames = std::trunc(seconds * sample_rate); // the float product, as callers reckon
+        const int32_t q      = (section_end - section_start + 1) / 4;
+        const int32_t x      = frames < q ? static_cast<int32_t>(std::max(frames, -1.0 * INT32_MAX)) : q;
         loop_start  = clamp_to_frames(static_cast<int64_t>(section_start) + x);
         loop_end    = clamp_to_frames(section_end);
         equal_power = true;
@@ -126,7 +126,8 @@ public:
         double base = std::floor(position);
         double f    = position - base;
         // a position pushed out of the 32-bit range (a huge speed) or not a
-        // number is pinned to the range's edge, where the section ends it
+        // number is pinned to the range's edge; the section rules take it
+        // from there (the wrap, the clamp or the end of playback)
         if (!(base >= INT32_MIN)) base = INT32_MIN, f = 0.0;
         if (base > INT32_MAX) base = INT32_MAX, f = 0.0;
         int32_t i = static_cast<int32_t>(base);

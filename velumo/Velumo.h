@@ -24,8 +24,13 @@
 #include "velumo/core/TimeUtils.h"
 
 // drawing, images, audio devices, data formats, video stand-ins
+#include "velumo/audio/ADSR.h"
+#include "velumo/audio/AudioFileReader.h"
 #include "velumo/audio/AudioSettings.h"
+#include "velumo/audio/AudioStreamLoading.h"
 #include "velumo/audio/PAudio.h"
+#include "velumo/audio/ResampleBuffer.h"
+#include "velumo/audio/SamplerT.h"
 #include "velumo/data/json/JSON.h"
 #include "velumo/data/table/Table.h"
 #include "velumo/data/table/TableRow.h"
@@ -44,6 +49,7 @@
 #include "velumo/runtime/Fullscreen.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/LibraryListener.h"
+#include "velumo/runtime/LoadSample.h"
 #include "velumo/runtime/RendererIds.h"
 #include "velumo/runtime/RunState.h"
 #include "velumo/runtime/Settings.h"

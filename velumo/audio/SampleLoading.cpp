@@ -1,0 +1,80 @@
+// load_sample: see SampleLoading.h.
+#include "velumo/audio/SampleLoading.h"
+
+#include <limits>
+
+#include "velumo/audio/ResampleBuffer.h"
+#include "velumo/audio/SoundFileDecoder.h"
+#include "velumo/core/LoadFile.h"
+#include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
+
+namespace velumo {
+
+namespace {
+
+// What follows the last '.' of the whole path, lower-cased byte by byte.
+std::string extension_of(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+} // namespace
+
+SamplerT<float>* load_sample(const std::string& path, bool resample, uint32_t device_rate) {
+    const std::string    resolved = dataPath(path);
+    std::vector<uint8_t> bytes    = load_file(resolved);
+    if (bytes.empty()) {
+        error("loadSample() failed: '", path, "'");
+        return nullptr;
+    }
+
+    const std::string extension = extension_of(resolved);
+    SoundFileKind     kind;
+    if (extension == "wav") {
+        kind = SoundFileKind::WAV;
+    } else if (extension == "mp3") {
+        kind = SoundFileKind::MP3;
+    } else {
+        error("loadSample(): unsupported format '", extension, "': '", path, "'");
+        return nullptr;
+    }
+
+    DecodedAudio decoded;
+    if (!decode_whole(bytes.data(), bytes.size(), kind, decoded) ||
+        decoded.frame_count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        error("loadSample(): decode failed: '", path, "'");
+        return nullptr;
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    if (decoded.channels > 1) warning("only mono samples are supported for sampler. using first channel only.");
+    const auto frames   = static_cast<size_t>(decoded.frame_count);
+    const auto channels = static_cast<size_t>(decoded.channels);
+    auto*      mono     = new float[frames];
+    for (size_t i = 0; i < frames; ++i) mono[i] = decoded.frames[i * channels];
+    decoded.frames = {};
+
+    const uint32_t file_rate = decoded.sample_rate;
+    uint32_t       target    = device_rate;
+    if (device_rate == 0) {
+        warning("'", "loadSample", "' :: ", "no audio device available. using sample rate of the sample: ", file_rate,
+                " Hz.");
+        target = file_rate;
+    }
+
+    auto* sample = new SamplerT<float>(mono, static_cast<int32_t>(frames), static_cast<float>(file_rate), true);
+    if (resample && target != file_rate) {
+        console("'", "loadSample", "' :: ", "resampling sample from ", file_rate, " Hz to ", target, " Hz.");
+        resample_buffer(*sample, file_rate, target);
+    }
+    return sample;
+}
+
+} // namespace velumo

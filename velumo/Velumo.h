@@ -24,6 +24,7 @@
 #include "velumo/core/TimeUtils.h"
 
 // drawing, images, audio devices, data formats, video stand-ins
+#include "velumo/audio/AudioBuffers.h"
 #include "velumo/audio/AudioSettings.h"
 #include "velumo/audio/PAudio.h"
 #include "velumo/data/json/JSON.h"

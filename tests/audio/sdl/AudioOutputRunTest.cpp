@@ -1,10 +1,11 @@
-// Whole runs of the sine sketch (programs/audio_sine.cpp) on SDL's disk
+// Whole runs of the sine sketch (programs/sine_tone_run.cpp) on SDL's disk
 // audio driver, which writes every byte the device plays to a raw file: the
 // recording must hold the two-second 440 Hz tone sample for sample, with no
 // gap and no repeated block, whether the audio thread drives the device, the
 // frame loop pumps it, or the per-sample hooks fill the blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +52,7 @@ Recording run_sine_sketch(const std::string& mode, int per_sample_mode, std::str
     const std::string    raw  = (folder / "played.raw").string();
     const std::string    log  = (folder / "run.log").string();
     const std::string    command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " timeout 60 " +
-                                VELUMO_AUDIO_PROGRAMS_DIR "/audio_sine " + mode + " " +
+                                VELUMO_AUDIO_PROGRAMS_DIR "/sine_tone_run " + mode + " " +
                                 std::to_string(per_sample_mode) + " > " + log + " 2>&1";
     const int status = std::system(command.c_str());
     output           = velumo_test::read_file(log);
@@ -125,5 +126,43 @@ INSTANTIATE_TEST_SUITE_P(Modes, AudioOutputRun,
                              return std::string(info.param.mode) + "_per_sample_" +
                                     std::to_string(info.param.per_sample_mode);
                          });
+
+} // namespace
+
+namespace {
+
+// The audio example (examples/audio_sine) plays what it says: a 440 Hz sine
+// at amplitude 0.25, without a break, until it ends the run.
+TEST(AudioSineExample, PlaysAnUnbrokenSine) {
+    velumo_test::TempDir folder;
+    const std::string    raw     = (folder / "played.raw").string();
+    const std::string    log     = (folder / "run.log").string();
+    const std::string    command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " timeout 60 " VELUMO_BUILD_DIR
+                                   "/examples/audio_sine > " + log + " 2>&1";
+    const int         status = std::system(command.c_str());
+    const std::string output = velumo_test::read_file(log);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("audio sine: 48000 Hz, blocks of 512 frames, 2 channels"), std::string::npos) << output;
+
+    const Recording recording = read_stereo_floats(velumo_test::read_file(raw));
+    const size_t    start     = tone_start(recording.left) + 1;
+    size_t          end       = recording.left.size();
+    while (end > start && recording.left[end - 1] == 0.0f) --end;
+    ASSERT_GT(end - start, static_cast<size_t>(RATE)) << "less than a second of tone\n" << output;
+    size_t rising   = 0;
+    double energy   = 0.0;
+    float  max_step = 0.0f; // a break or a jump in phase shows as a large step
+    for (size_t i = start + 1; i < end; ++i) {
+        if (recording.left[i - 1] < 0.0f && recording.left[i] >= 0.0f) ++rising;
+        energy += static_cast<double>(recording.left[i]) * recording.left[i];
+        max_step = std::max(max_step, std::fabs(recording.left[i] - recording.left[i - 1]));
+        ASSERT_EQ(recording.left[i], recording.right[i]) << i;
+    }
+    const double seconds = static_cast<double>(end - start) / RATE;
+    EXPECT_NEAR(static_cast<double>(rising) / seconds, FREQUENCY, 2.0);
+    EXPECT_NEAR(std::sqrt(energy / static_cast<double>(end - start)), 0.25 / std::sqrt(2.0), 0.002);
+    // the largest step of a 440 Hz sine of amplitude 0.25 at 48000 Hz is 0.25 * 2 pi * 440 / 48000
+    EXPECT_LT(max_step, 0.0145f);
+}
 
 } // namespace

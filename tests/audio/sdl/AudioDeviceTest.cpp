@@ -1,6 +1,7 @@
 // Opening devices through the SDL Audio subsystem on the dummy driver: what
 // a request resolves to, what is reported, refusal, lookup, start and stop.
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ struct Resolution {
     int rate;
     int size;
 };
+
+void PrintTo(const Resolution& r, std::ostream* out) {
+    *out << "rate " << r.requested_rate << ", block " << r.requested_size;
+}
 
 class DeviceResolution : public AudioFixture, public testing::WithParamInterface<Resolution> {};
 

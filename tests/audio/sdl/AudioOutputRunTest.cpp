@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,10 @@ struct SineRun {
     const char* mode;
     int         per_sample_mode;
 };
+
+void PrintTo(const SineRun& run, std::ostream* out) {
+    *out << run.mode << ", per-sample mode " << run.per_sample_mode;
+}
 
 class AudioOutputRun : public testing::TestWithParam<SineRun> {};
 

@@ -72,8 +72,9 @@ void settings() {
         velumo::subsystem_graphics           = &window_less_graphics;
         velumo::size(64, 48);
     }
-    // main-loop mode keeps two blocks queued: 2 x 2048 frames ride out a late frame
-    velumo::audio(0, 2, RATE, threaded ? 480 : 2048, velumo::DEFAULT, velumo::DEFAULT, threaded);
+    // main-loop mode keeps two blocks queued: 2 x 4096 frames (170 ms) ride
+    // out a frame that comes late on a busy machine
+    velumo::audio(0, 2, RATE, threaded ? 480 : 4096, velumo::DEFAULT, velumo::DEFAULT, threaded);
     velumo::audio_per_sample_mode = per_sample_mode;
 }
 

@@ -25,6 +25,7 @@
 
 // drawing, images, audio devices, data formats, video stand-ins
 #include "velumo/audio/ADSR.h"
+#include "velumo/audio/AudioBuffers.h"
 #include "velumo/audio/AudioFileReader.h"
 #include "velumo/audio/AudioSettings.h"
 #include "velumo/audio/AudioStreamLoading.h"

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include "velumo/platform/KeyMap.h"
+#include "velumo/platform/PlatformAudio.h"
 #include "velumo/platform/PlatformDisplays.h"
 #include "velumo/platform/PlatformWindow.h"
 
@@ -255,9 +256,13 @@ int translate_sdl2_event(const SDL_Event& in, PlatformEvent out[2]) {
         return 1;
     case SDL_AUDIODEVICEADDED:
     case SDL_AUDIODEVICEREMOVED:
+        // SDL2 names an added device by index and a removed one by its SDL2
+        // device; callers expect the ids of the audio adapter (PlatformAudio.h)
         out[0].type                   = translated_type(in.type);
-        out[0].audio_device.which     = in.adevice.which;
         out[0].audio_device.recording = in.adevice.iscapture != 0;
+        out[0].audio_device.which     = in.type == SDL_AUDIODEVICEADDED
+                                            ? audio_device_for_added_event(in.adevice.which, in.adevice.iscapture != 0)
+                                            : audio_device_for_removed_event(in.adevice.which);
         return 1;
     default: break;
     }

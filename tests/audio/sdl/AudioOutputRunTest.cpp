@@ -1,0 +1,173 @@
+// Whole runs of the sine sketch (programs/sine_tone_run.cpp) on SDL's disk
+// audio driver, which writes every byte the device plays to a raw file: the
+// recording must hold the two-second 440 Hz tone sample for sample, with no
+// gap and no repeated block, whether the audio thread drives the device, the
+// frame loop pumps it, or the per-sample hooks fill the blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/TestPaths.h"
+
+namespace {
+
+constexpr int    RATE        = 48000;
+constexpr double FREQUENCY   = 440.0;
+constexpr double AMPLITUDE   = 0.5;
+constexpr size_t TONE_FRAMES = 2 * RATE;
+constexpr double PI          = 3.14159265358979323846;
+
+struct Recording {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+Recording read_stereo_floats(const std::string& bytes) {
+    Recording    recording;
+    const size_t frames = bytes.size() / (2 * sizeof(float));
+    recording.left.resize(frames);
+    recording.right.resize(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        float pair[2];
+        std::memcpy(pair, bytes.data() + i * sizeof(pair), sizeof(pair));
+        recording.left[i]  = pair[0];
+        recording.right[i] = pair[1];
+    }
+    return recording;
+}
+
+float expected_sample(size_t n) {
+    return static_cast<float>(AMPLITUDE * std::sin(2.0 * PI * FREQUENCY * static_cast<double>(n) / RATE));
+}
+
+// Runs the sketch on the disk driver and returns what the device played.
+Recording run_sine_sketch(const std::string& mode, int per_sample_mode, std::string& output) {
+    velumo_test::TempDir folder;
+    const std::string    raw  = (folder / "played.raw").string();
+    const std::string    log  = (folder / "run.log").string();
+    const std::string    command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " timeout 60 " +
+                                VELUMO_AUDIO_PROGRAMS_DIR "/sine_tone_run " + mode + " " +
+                                std::to_string(per_sample_mode) + " > " + log + " 2>&1";
+    const int status = std::system(command.c_str());
+    output           = velumo_test::read_file(log);
+    EXPECT_EQ(status, 0) << output;
+    return read_stereo_floats(velumo_test::read_file(raw));
+}
+
+// The tone begins with frame 0 = sin(0) = 0, so frame 1 is the first
+// non-zero sample the device played.
+size_t tone_start(const std::vector<float>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] != 0.0f) return i - 1;
+    }
+    return samples.size();
+}
+
+void expect_whole_tone(const Recording& recording, const std::string& output) {
+    ASSERT_EQ(recording.left.size(), recording.right.size());
+    const size_t start = tone_start(recording.left);
+    ASSERT_LE(start + TONE_FRAMES, recording.left.size()) << "the recording ends inside the tone\n" << output;
+
+    // continuity and level: every frame is the next frame of the tone, so a
+    // gap of silence, a repeated or a lost block shows as a mismatch
+    size_t mismatches     = 0;
+    size_t first_mismatch = 0;
+    for (size_t n = 0; n < TONE_FRAMES; ++n) {
+        const float expected = expected_sample(n);
+        if (recording.left[start + n] != expected || recording.right[start + n] != expected) {
+            if (mismatches++ == 0) first_mismatch = n;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u) << "first differing tone frame: " << first_mismatch << "\n" << output;
+
+    // before the tone only silence, after it only silence
+    for (size_t i = 0; i < start; ++i) ASSERT_EQ(recording.left[i], 0.0f) << "frame " << i;
+    for (size_t i = start + TONE_FRAMES; i < recording.left.size(); ++i) {
+        ASSERT_EQ(recording.left[i], 0.0f) << "frame " << i;
+    }
+
+    // frequency from the rising zero crossings; level from the RMS
+    size_t rising = 0;
+    double energy = 0.0;
+    for (size_t n = 1; n < TONE_FRAMES; ++n) {
+        if (recording.left[start + n - 1] < 0.0f && recording.left[start + n] >= 0.0f) ++rising;
+        energy += static_cast<double>(recording.left[start + n]) * recording.left[start + n];
+    }
+    const double seconds = static_cast<double>(TONE_FRAMES) / RATE;
+    EXPECT_NEAR(static_cast<double>(rising) / seconds, FREQUENCY, 1.0);
+    EXPECT_NEAR(std::sqrt(energy / TONE_FRAMES), AMPLITUDE / std::sqrt(2.0), 0.001);
+}
+
+struct SineRun {
+    const char* mode;
+    int         per_sample_mode;
+};
+
+void PrintTo(const SineRun& run, std::ostream* out) {
+    *out << run.mode << ", per-sample mode " << run.per_sample_mode;
+}
+
+class AudioOutputRun : public testing::TestWithParam<SineRun> {};
+
+TEST_P(AudioOutputRun, DevicePlaysTheWholeToneWithoutGapOrRepeat) {
+    std::string     output;
+    const Recording recording = run_sine_sketch(GetParam().mode, GetParam().per_sample_mode, output);
+    expect_whole_tone(recording, output);
+    EXPECT_NE(output.find("audio sine: tone played"), std::string::npos) << output;
+    EXPECT_EQ(output.find("audio backend: "), std::string::npos) << output; // no stream errors counted
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AudioOutputRun,
+                         testing::Values(SineRun{"threaded", 0}, SineRun{"pumped", 0}, SineRun{"threaded", 1},
+                                         SineRun{"threaded", 2}, SineRun{"pumped", 1}),
+                         [](const testing::TestParamInfo<SineRun>& info) {
+                             return std::string(info.param.mode) + "_per_sample_" +
+                                    std::to_string(info.param.per_sample_mode);
+                         });
+
+} // namespace
+
+namespace {
+
+// The audio example (examples/audio_sine) plays what it says: a 440 Hz sine
+// at amplitude 0.25, without a break, until it ends the run.
+TEST(AudioSineExample, PlaysAnUnbrokenSine) {
+    velumo_test::TempDir folder;
+    const std::string    raw     = (folder / "played.raw").string();
+    const std::string    log     = (folder / "run.log").string();
+    const std::string    command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " timeout 60 " VELUMO_BUILD_DIR
+                                   "/examples/audio_sine > " + log + " 2>&1";
+    const int         status = std::system(command.c_str());
+    const std::string output = velumo_test::read_file(log);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("audio sine: 48000 Hz, blocks of 512 frames, 2 channels"), std::string::npos) << output;
+
+    const Recording recording = read_stereo_floats(velumo_test::read_file(raw));
+    const size_t    start     = tone_start(recording.left) + 1;
+    size_t          end       = recording.left.size();
+    while (end > start && recording.left[end - 1] == 0.0f) --end;
+    ASSERT_GT(end - start, static_cast<size_t>(RATE)) << "less than a second of tone\n" << output;
+    size_t rising   = 0;
+    double energy   = 0.0;
+    float  max_step = 0.0f; // a break or a jump in phase shows as a large step
+    for (size_t i = start + 1; i < end; ++i) {
+        if (recording.left[i - 1] < 0.0f && recording.left[i] >= 0.0f) ++rising;
+        energy += static_cast<double>(recording.left[i]) * recording.left[i];
+        max_step = std::max(max_step, std::fabs(recording.left[i] - recording.left[i - 1]));
+        ASSERT_EQ(recording.left[i], recording.right[i]) << i;
+    }
+    const double seconds = static_cast<double>(end - start) / RATE;
+    EXPECT_NEAR(static_cast<double>(rising) / seconds, FREQUENCY, 2.0);
+    EXPECT_NEAR(std::sqrt(energy / static_cast<double>(end - start)), 0.25 / std::sqrt(2.0), 0.002);
+    // the largest step of a 440 Hz sine of amplitude 0.25 at 48000 Hz is 0.25 * 2 pi * 440 / 48000
+    EXPECT_LT(max_step, 0.0145f);
+}
+
+} // namespace

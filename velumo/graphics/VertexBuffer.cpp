@@ -166,6 +166,7 @@ void VertexBuffer::upload(int32_t count) {
 }
 
 void VertexBuffer::update() {
+    if (gpu_backend() == nullptr) return; // no usable context: wait for one
     if (!created && !create()) return;
     dirty = false;
     if (vertices.empty()) return;
@@ -187,6 +188,7 @@ void VertexBuffer::update() {
 }
 
 void VertexBuffer::draw() {
+    if (gpu_backend() == nullptr) return; // no usable context: wait for one
     if (!created && !create()) return;
     if (vertices.empty()) return;
     if (dirty) update();

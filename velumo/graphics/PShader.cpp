@@ -53,9 +53,10 @@ bool PShader::load(const std::string& vertex_source, const std::string& fragment
         error("'", "PShader::load", "' :: ", "no GPU context: shader '", name, "' not compiled");
         return false;
     }
-    if (uniforms.program != 0) { // loading again replaces the program
+    if (uniforms.program != 0) { // loading again replaces the program and forgets its locations
         gpu->delete_program(uniforms.program);
-        uniforms.program = 0;
+        uniforms = UniformLocationTable{};
+        uniform_cache.clear();
     }
     std::vector<uint32_t> shaders;
     bool                  compiled = true;

@@ -122,6 +122,18 @@ TEST_F(GpuObjectsTest, LoadWithoutGeometryMakesTwoStagesAndTheCoreLookups) {
     EXPECT_EQ(backend.count("create_shader 36313"), 1);
 }
 
+TEST_F(GpuObjectsTest, LoadingAgainReplacesTheProgramAndForgetsItsLocations) {
+    PShader shader("s");
+    ASSERT_TRUE(shader.load("v", "f"));
+    const uint32_t first = shader.program();
+    EXPECT_EQ(shader.uniform_location("u_color"), 3);
+    EXPECT_EQ(shader.uniform_location("u_color"), 3);
+    ASSERT_TRUE(shader.load("v", "f"));
+    EXPECT_EQ(backend.count("delete_program " + std::to_string(first)), 1);
+    EXPECT_EQ(shader.uniform_location("u_color"), 3);
+    EXPECT_EQ(backend.count("uniform_location u_color"), 2); // once per program
+}
+
 TEST_F(GpuObjectsTest, FailedStageStillLinksThenDropsTheProgram) {
     backend.compile_ok = false;
     backend.link_ok    = false;

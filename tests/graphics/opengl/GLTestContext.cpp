@@ -146,9 +146,9 @@ uint32_t GLTest::make_framebuffer(int width, int height) {
 }
 
 std::vector<uint8_t> GLTest::read_pixels(int width, int height) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<uint8_t> pixels;
+    EXPECT_TRUE(velumo::OGL_read_framebuffer_pixels(width, height, pixels));
+    EXPECT_EQ(pixels.size(), static_cast<size_t>(width) * height * 4);
     return pixels;
 }
 

@@ -141,6 +141,16 @@ int32_t get_uniform_location(const UniformLocationTable& table, const char* name
     return glGetUniformLocation(table.program, name);
 }
 
+bool OGL_read_framebuffer_pixels(int width, int height, std::vector<uint8_t>& out) {
+    const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+    const size_t h = height > 0 ? static_cast<size_t>(height) : 0;
+    out.resize(w * h * 4);
+    if (out.empty()) return true;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return true;
+}
+
 void OGL_print_version_info(OGLCapabilities& capabilities) {
     const std::string version = gl_text(GL_VERSION);
     int               major   = 0;

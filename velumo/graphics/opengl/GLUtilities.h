@@ -49,6 +49,10 @@ bool     OGL_has_extension(const char* name);
 // glGetUniformLocation on the table's program; -1 without a program; nothing stored
 int32_t get_uniform_location(const UniformLocationTable& table, const char* name);
 
+// width x height RGBA bytes of the framebuffer bound for reading, rows bottom
+// first as GL delivers them (a canvas's framebuffer read-back); always true
+bool OGL_read_framebuffer_pixels(int width, int height, std::vector<uint8_t>& out);
+
 void        OGL_print_capabilities(OGLCapabilities& capabilities);
 void        OGL_print_version_info(OGLCapabilities& capabilities);
 std::string OGL_get_error_string(uint32_t code);

@@ -4,6 +4,8 @@
 // canvas displaced.
 #include <glad/gl.h>
 
+#include <memory>
+
 #include "GLTestContext.h"
 #include "TestCanvas.h"
 #include "support/LogCapture.h"
@@ -133,6 +135,14 @@ TEST_F(FrameHooksTest, FlushRebindsTheCanvasThatWasDisplaced) {
     EXPECT_EQ(OGL_state_cache.draw_framebuffer_binding.value, outer.framebuffer_id);
     EXPECT_EQ(OGL_state_cache.viewport.value[2], 8);
     outer.endDraw();
+}
+
+TEST_F(FrameHooksTest, CanvasDestroyedWhileBoundIsNoLongerTheTarget) {
+    auto canvas = std::make_unique<TestCanvas>(4, 4);
+    canvas->beginDraw();
+    ASSERT_EQ(OGL_current_target, canvas.get());
+    canvas.reset();
+    EXPECT_EQ(OGL_current_target, nullptr);
 }
 
 } // namespace

@@ -11,7 +11,6 @@ TestCanvas::TestCanvas(int width, int height) : velumo::PGraphicsOpenGL(true) { 
 TestCanvas::~TestCanvas() {
     velumo::OGL_delete_framebuffer(framebuffer_id);
     velumo::OGL_delete_texture(color_texture);
-    if (velumo::OGL_current_target == this) velumo::OGL_current_target = nullptr;
 }
 
 void TestCanvas::bind_fbo() {

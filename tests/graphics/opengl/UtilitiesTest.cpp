@@ -110,6 +110,14 @@ TEST_F(ContextUtilitiesTest, BindingAnUpToDateBoundTextureIssuesNothing) {
     reset_counts();
     EXPECT_EQ(canvas.texture_update_and_bind(&image), image.texture_id);
     EXPECT_EQ(total_calls(), 0) << counts_text();
+
+    // setting the type it already has still binds the texture and sets both parameters again
+    canvas.texture(&image);
+    reset_counts();
+    canvas.texture_filter(LINEAR);
+    EXPECT_EQ(count("glBindTexture"), 1) << counts_text();
+    EXPECT_EQ(count("glTexParameteri"), 2) << counts_text();
+    canvas.texture(nullptr);
     canvas.release_texture(&image);
 }
 

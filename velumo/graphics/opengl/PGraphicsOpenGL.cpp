@@ -9,6 +9,10 @@
 
 namespace velumo {
 
+PGraphicsOpenGL::~PGraphicsOpenGL() {
+    if (OGL_current_target == this) OGL_current_target = nullptr;
+}
+
 bool PGraphicsOpenGL::is_opengl_renderer() { return true; }
 
 uint32_t PGraphicsOpenGL::target_framebuffer() { return render_to_offscreen ? framebuffer_id : 0; }

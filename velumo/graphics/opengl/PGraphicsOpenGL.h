@@ -26,6 +26,9 @@ public:
 
     PGraphicsOpenGL() = default;
     explicit PGraphicsOpenGL(bool minimal) : PGraphics(minimal) {}
+    // makes no GL call; a canvas that dies while bound stops being the known target,
+    // so a later canvas at the same address is not taken for it
+    ~PGraphicsOpenGL() override;
 
     // ---- frame hooks -----------------------------------------------------------
     void beginDraw() override;

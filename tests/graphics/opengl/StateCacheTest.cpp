@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GLTestContext.h"
+#include "TestCanvas.h"
 #include "velumo/graphics/PShader.h"
 #include "velumo/graphics/VertexBuffer.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
@@ -105,6 +106,19 @@ TEST_F(StateCacheTest, DeletingABoundTextureLeavesItsUnitsKnownAtZero) {
               }),
               1) // only the active unit changes
         << counts_text();
+}
+
+TEST_F(StateCacheTest, DeletingNoTextureMakesNoCall) {
+    TestCanvas canvas(4, 4);
+    PImage     image;
+    EXPECT_EQ(calls_of([&] {
+                  canvas.delete_texture(0);
+                  canvas.delete_texture(-1);
+                  canvas.release_texture(&image);
+                  canvas.release_texture(nullptr);
+              }),
+              0);
+    EXPECT_EQ(image.texture_id, -1);
 }
 
 TEST_F(StateCacheTest, InvalidationForgetsAsEachKindPromises) {

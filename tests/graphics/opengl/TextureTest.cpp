@@ -103,6 +103,18 @@ TEST_F(TextureTest, FilterAndWrapChangesReachTheTexture) {
     canvas.release_texture(image.get());
 }
 
+TEST_F(TextureTest, MipmappedImageWithTheDefaultFilterSamplesLinearly) {
+    TestCanvas canvas(8, 8);
+    PImage     image(4, 4);
+    image.use_mipmaps = true;
+    canvas.texture_update_and_bind(&image);
+    GLint level_one_width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level_one_width);
+    EXPECT_EQ(level_one_width, 2); // the mipmaps were made at creation
+    EXPECT_EQ(texture_parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR); // the pending default type won
+    canvas.release_texture(&image);
+}
+
 TEST_F(TextureTest, ImageWithoutPixelsGetsNoTextureAndBindsNone) {
     TestCanvas canvas(8, 8);
     PImage     empty;

@@ -131,8 +131,10 @@ bool PShader::has_uniform(const std::string& uniform) {
 
 bool PShader::check_uniform_locations() const { return velumo::check_uniform_locations(name, uniforms); }
 
-int32_t PShader::location_for_set(const std::string& uniform) {
+int32_t PShader::location_for_set(const std::string& uniform, bool invalidates_matrices) {
     GpuBackend* gpu = gpu_backend();
+    if (gpu == nullptr || uniforms.program == 0) return -1;
+    if (invalidates_matrices) matrices_cached = false;
     if (gpu->uniform_location(uniforms.program, uniform.c_str()) == -1) {
         if (warn_missing_uniforms) warn_missing(uniform);
         return -1;
@@ -141,30 +143,22 @@ int32_t PShader::location_for_set(const std::string& uniform) {
 }
 
 void PShader::set_uniform(const std::string& uniform, int value) {
-    GpuBackend* gpu = gpu_backend();
-    if (gpu == nullptr || uniforms.program == 0) return;
-    matrices_cached        = false;
-    const int32_t location = location_for_set(uniform);
-    if (location == -1) return;
+    const int32_t location = location_for_set(uniform, true);
+    if (location < 0) return;
     const int32_t values[1] = {value};
-    gpu->uniform_ints(location, 1, values);
+    gpu_backend()->uniform_ints(location, 1, values);
 }
 
 void PShader::set_uniform(const std::string& uniform, int v0, int v1) {
-    GpuBackend* gpu = gpu_backend();
-    if (gpu == nullptr || uniforms.program == 0) return;
-    const int32_t location = location_for_set(uniform);
-    if (location == -1) return;
+    const int32_t location = location_for_set(uniform, false);
+    if (location < 0) return;
     const int32_t values[2] = {v0, v1};
-    gpu->uniform_ints(location, 2, values);
+    gpu_backend()->uniform_ints(location, 2, values);
 }
 
 void PShader::set_uniform(const std::string& uniform, float value) {
-    GpuBackend* gpu = gpu_backend();
-    if (gpu == nullptr || uniforms.program == 0) return;
-    const int32_t location = location_for_set(uniform);
-    if (location == -1) return;
-    gpu->uniform_floats(location, 1, &value);
+    const int32_t location = location_for_set(uniform, false);
+    if (location >= 0) gpu_backend()->uniform_floats(location, 1, &value);
 }
 
 void PShader::set_uniform(const std::string& uniform, float v0, float v1) {
@@ -172,53 +166,36 @@ void PShader::set_uniform(const std::string& uniform, float v0, float v1) {
 }
 
 void PShader::set_uniform(const std::string& uniform, const std::array<float, 2>& value) {
-    GpuBackend* gpu = gpu_backend();
-    if (gpu == nullptr || uniforms.program == 0) return;
-    const int32_t location = location_for_set(uniform);
-    if (location == -1) return;
-    gpu->uniform_floats(location, 2, value.data());
+    const int32_t location = location_for_set(uniform, false);
+    if (location >= 0) gpu_backend()->uniform_floats(location, 2, value.data());
 }
 
 void PShader::set_uniform(const std::string& uniform, const std::array<float, 3>& value) {
-    GpuBackend* gpu = gpu_backend();
-    if (gpu == nullptr || uniforms.program == 0) return;
-    const int32_t location = location_for_set(uniform);
-    if (location == -1) return;
-    gpu->uniform_floats(location, 3, value.data());
+    const int32_t location = location_for_set(uniform, false);
+    if (location >= 0) gpu_backend()->uniform_floats(location, 3, value.data());
 }
 
 void PShader::set_uniform(const std::string& uniform, const std::array<float, 4>& value) {
-    GpuBackend* gpu = gpu_backend();
-    if (gpu == nullptr || uniforms.program == 0) return;
-    const int32_t location = location_for_set(uniform);
-    if (location == -1) return;
-    gpu->uniform_floats(location, 4, value.data());
+    const int32_t location = location_for_set(uniform, false);
+    if (location >= 0) gpu_backend()->uniform_floats(location, 4, value.data());
 }
 
 void PShader::set_uniform(const std::string& uniform, const Mat3& value) {
-    GpuBackend* gpu = gpu_backend();
-    if (gpu == nullptr || uniforms.program == 0) return;
-    const int32_t location = location_for_set(uniform);
-    if (location == -1) return;
-    gpu->uniform_matrix3(location, value.data());
+    const int32_t location = location_for_set(uniform, false);
+    if (location >= 0) gpu_backend()->uniform_matrix3(location, value.data());
 }
 
 void PShader::set_uniform(const std::string& uniform, const Mat4& value) {
-    GpuBackend* gpu = gpu_backend();
-    if (gpu == nullptr || uniforms.program == 0) return;
-    matrices_cached        = false;
-    const int32_t location = location_for_set(uniform);
-    if (location == -1) return;
-    gpu->uniform_matrix4(location, value.data());
+    const int32_t location = location_for_set(uniform, true);
+    if (location >= 0) gpu_backend()->uniform_matrix4(location, value.data());
 }
 
 void PShader::set_uniform(const std::string& uniform, uint32_t texture_id, int unit) {
     GpuBackend* gpu = gpu_backend();
     if (gpu == nullptr || uniforms.program == 0) return;
-    matrices_cached = false;
-    gpu->bind_texture_on_unit(unit, texture_id);
-    const int32_t location = location_for_set(uniform);
-    if (location == -1) return;
+    gpu->bind_texture_on_unit(unit, texture_id); // bound whether or not the uniform exists
+    const int32_t location = location_for_set(uniform, true);
+    if (location < 0) return;
     const int32_t values[1] = {unit};
     gpu->uniform_ints(location, 1, values);
 }

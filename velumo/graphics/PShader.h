@@ -70,8 +70,10 @@ public:
 
 private:
     bool    compile_stage(uint32_t stage, const std::string& source, uint32_t& shader);
-    // step 5 of set_uniform: the location to send to, or -1 (with the warning) when absent
-    int32_t location_for_set(const std::string& uniform);
+    // the location a set_uniform form sends to; -1 without a program or for a missing
+    // uniform (warned about while warn_missing_uniforms); the int, matrix and texture
+    // forms pass invalidates_matrices, so the next update_matrices sends everything
+    int32_t location_for_set(const std::string& uniform, bool invalidates_matrices);
 };
 
 } // namespace velumo

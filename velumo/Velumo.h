@@ -35,6 +35,8 @@
 #include "velumo/data/json/JSON.h"
 #include "velumo/data/table/Table.h"
 #include "velumo/data/table/TableRow.h"
+#include "velumo/data/table/TextMatching.h"
+#include "velumo/data/xml/XML.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/GraphicsConstants.h"
 #include "velumo/graphics/PFont.h"

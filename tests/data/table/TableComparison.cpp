@@ -1,5 +1,7 @@
 #include "TableComparison.h"
 
+#include <algorithm>
+
 namespace velumo_test {
 
 std::vector<std::vector<std::string>> cells_of(const velumo::Table& table) {
@@ -26,6 +28,21 @@ std::vector<std::vector<std::string>> cells_of(const velumo::Table& table) {
         return ::testing::AssertionFailure() << "cells differ:\n  " << ::testing::PrintToString(want) << "\nvs\n  "
                                              << ::testing::PrintToString(got);
     return ::testing::AssertionSuccess();
+}
+
+velumo::Table table_of(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows) {
+    velumo::Table table;
+    size_t        columns = titles.size();
+    for (const auto& cells : rows) columns = std::max(columns, cells.size());
+    for (size_t i = 0; i < columns; ++i) table.addColumn(i < titles.size() ? titles[i] : std::string());
+    for (const auto& cells : rows) {
+        // a row with fewer cells than columns keeps only its own cells
+        velumo::TableRow row(&table, static_cast<int>(cells.size()));
+        for (size_t i = 0; i < cells.size(); ++i) row.setString(static_cast<int>(i), cells[i]);
+        velumo::TableRow& stored = table.addRow();
+        stored                   = row;
+    }
+    return table;
 }
 
 } // namespace velumo_test

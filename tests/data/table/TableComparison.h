@@ -12,4 +12,8 @@ namespace velumo_test {
 // The cells of every row, for comparing a table against a literal.
 std::vector<std::vector<std::string>> cells_of(const velumo::Table& table);
 
+// A table with these column titles (none when empty) and rows of cells taken
+// as given: a row may be shorter than the title list.
+velumo::Table table_of(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows);
+
 } // namespace velumo_test

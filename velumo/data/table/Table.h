@@ -7,6 +7,12 @@
 //   TableRowsAndCells.cpp  rows fetched/set/added/removed, cells, print
 //   TableColumns.cpp       column titles, types, insertion and removal
 //   TableText.cpp          CSV/TSV parse, toString, save, parseTable
+//   TableTypedReads.cpp    whole rows and columns as typed lists, unique values
+//   TableTallies.cpp       tallies, orders, dictionaries and row maps
+//   TableLookup.cpp        rows found by exact value
+//   TableSorting.cpp       stable sorts by one column's text
+//   TableTextCleaning.cpp  trim, plain replace and token removal
+//   TablePatterns.cpp      replaceAll and the match* queries by pattern
 //
 // Decision: rows are held by value and each points back to its table (for
 // title lookups). Whenever the row vector may move (copy, move, growth),
@@ -19,6 +25,7 @@
 // so cell access always checks against the row's own cell count.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "velumo/data/table/TableRow.h"
@@ -123,6 +130,102 @@ public:
     void setLong(int row, const std::string& title, int64_t value);
     void setFloat(int row, const std::string& title, float value);
     void setDouble(int row, const std::string& title, double value);
+
+    // ---- typed rows and columns -------------------------------------------------
+    // A bad row gives an empty list; a column a row lacks gives that entry's
+    // missing value after the row's warning; an unknown title an empty list.
+    std::vector<std::string> getStringRow(int row) const;
+    std::vector<int32_t>     getIntRow(int row) const;
+    std::vector<int64_t>     getLongRow(int row) const;
+    std::vector<float>       getFloatRow(int row) const;
+    std::vector<double>      getDoubleRow(int row) const;
+
+    std::vector<std::string> getStringColumn(int column) const;
+    std::vector<int32_t>     getIntColumn(int column) const;
+    std::vector<int64_t>     getLongColumn(int column) const;
+    std::vector<float>       getFloatColumn(int column) const;
+    std::vector<double>      getDoubleColumn(int column) const;
+
+    std::vector<std::string> getStringColumn(const std::string& title) const;
+    std::vector<int32_t>     getIntColumn(const std::string& title) const;
+    std::vector<int64_t>     getLongColumn(const std::string& title) const;
+    std::vector<float>       getFloatColumn(const std::string& title) const;
+    std::vector<double>      getDoubleColumn(const std::string& title) const;
+
+    // distinct values in order of first appearance (empty cells read as the missing string)
+    std::vector<std::string> getUnique(int column) const;
+    std::vector<std::string> getUnique(const std::string& title) const;
+
+    // ---- tallies, orders and dictionaries --------------------------------------
+    // Keys are read as getString (missing string for empty cells), except in
+    // getRowMap, which keys rows by the stored text. The later row wins.
+    std::unordered_map<std::string, int32_t>     getTally(int column) const;
+    std::unordered_map<std::string, int32_t>     getTally(const std::string& title) const;
+    std::unordered_map<std::string, int32_t>     getOrder(int column) const;
+    std::unordered_map<std::string, int32_t>     getOrder(const std::string& title) const;
+    std::unordered_map<std::string, int32_t>     getIntDict(int key_column, int value_column) const;
+    std::unordered_map<std::string, int32_t>     getIntDict(const std::string& key_title, const std::string& value_title) const;
+    std::unordered_map<std::string, float>       getFloatDict(int key_column, int value_column) const;
+    std::unordered_map<std::string, float>       getFloatDict(const std::string& key_title, const std::string& value_title) const;
+    std::unordered_map<std::string, std::string> getStringDict(int key_column, int value_column) const;
+    std::unordered_map<std::string, std::string> getStringDict(const std::string& key_title, const std::string& value_title) const;
+    // pointers into the table's rows: valid until the row list next changes
+    std::unordered_map<std::string, TableRow*>   getRowMap(int column);
+    std::unordered_map<std::string, TableRow*>   getRowMap(const std::string& title);
+
+    // ---- rows by exact value -------------------------------------------------------
+    // findRowIndex, findRow and findRowIndices compare getString (an empty
+    // cell equals the missing string); findRows compares the stored text.
+    // Unknown titles are silent. Row pointers live until the row list changes.
+    int                    findRowIndex(const std::string& value, int column) const;
+    int                    findRowIndex(const std::string& value, const std::string& title) const;
+    TableRow*              findRow(const std::string& value, int column);
+    TableRow*              findRow(const std::string& value, const std::string& title);
+    std::vector<int>       findRowIndices(const std::string& value, int column) const;
+    std::vector<int>       findRowIndices(const std::string& value, const std::string& title) const;
+    std::vector<TableRow*> findRows(const std::string& value, int column);
+    std::vector<TableRow*> findRows(const std::string& value, const std::string& title);
+    // rows at the indices, in the given order; bad indices are skipped silently
+    std::vector<TableRow*> getRowsAt(const std::vector<int>& indices);
+
+    // ---- sorting -------------------------------------------------------------------
+    // Stable, by the cells' bytes as stored; the column's type plays no part.
+    void sort(int column);
+    void sort(const std::string& title);
+    void sortReverse(int column);
+    void sortReverse(const std::string& title);
+
+    // ---- text cleaning ---------------------------------------------------------------
+    // Whole table, one column by index, or one column by title (an unknown
+    // title warns and changes nothing).
+    void trim();
+    void trim(int column);
+    void trim(const std::string& title);
+    void replace(const std::string& find, const std::string& with);
+    void replace(const std::string& find, const std::string& with, int column);
+    void replace(const std::string& find, const std::string& with, const std::string& title);
+    void removeTokens(const std::string& tokens);
+    void removeTokens(const std::string& tokens, int column);
+    void removeTokens(const std::string& tokens, const std::string& title);
+
+    // ---- pattern edits and queries ----------------------------------------------------
+    // ECMAScript patterns, searched anywhere in a cell. An invalid pattern
+    // warns and changes or finds nothing. Queries by an unknown title are
+    // silent. Cells longer than kMaxPatternTextBytes (PatternStack.h) are not
+    // matched: they warn and stay as they are.
+    void replaceAll(const std::string& pattern, const std::string& replacement);
+    void replaceAll(const std::string& pattern, const std::string& replacement, int column);
+    void replaceAll(const std::string& pattern, const std::string& replacement, const std::string& title);
+    int                          matchRowIndex(const std::string& pattern, int column) const;
+    int                          matchRowIndex(const std::string& pattern, const std::string& title) const;
+    TableRow*                    matchRow(const std::string& pattern, int column);
+    TableRow*                    matchRow(const std::string& pattern, const std::string& title);
+    std::vector<TableRow*>       matchRows(const std::string& pattern, int column);
+    std::vector<TableRow*>       matchRows(const std::string& pattern, const std::string& title);
+    std::vector<const TableRow*> matchRows(const std::string& pattern, int column) const;
+    std::vector<const TableRow*> matchRows(const std::string& pattern, const std::string& title) const;
+    std::vector<int>             matchRowIndices(const std::string& pattern, int column) const;
+    std::vector<int>             matchRowIndices(const std::string& pattern, const std::string& title) const;
 
     // ---- whole table -----------------------------------------------------------
     void  print() const;

@@ -3,6 +3,7 @@
 // font, or through the built-in glyph atlas with `text_builtin`. A null text
 // pointer draws nothing in every form; while `g` is null nothing is drawn and
 // the measures answer 0.
+#include <sstream>
 #include <string>
 
 namespace velumo {
@@ -24,5 +25,13 @@ void text(const char* text, float x, float y, float z = 0.0f);
 // the text box: word-wrapped at w, laid out in a w x h box
 void text(const char* text, float x, float y, float w, float h, float z = 0.0f);
 void text_builtin(const std::string& text, float x, float y);
+
+// any value as a stream writes it, e.g. text(frameRate(), 10, 20)
+template <typename T>
+void text(const T& value, float x, float y, float z = 0.0f) {
+    std::ostringstream stream;
+    stream << value;
+    text(stream.str(), x, y, z);
+}
 
 } // namespace velumo

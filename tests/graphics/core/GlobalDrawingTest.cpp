@@ -199,6 +199,8 @@ const std::vector<ForwardCase>& forward_cases() {
         {"text(hi,1,2,3)", [] { v::text("hi", 1, 2, 3); }},
         {"text(box,wrap me,1,2,30,40,0)", [] { v::text("wrap me", 1, 2, 30, 40); }},
         {"text(box,wrap me,1,2,30,40,5)", [] { v::text("wrap me", 1, 2, 30, 40, 5); }},
+        {"text(42,1,2,0)", [] { v::text(42, 1, 2); }},
+        {"text(2.5,1,2,3)", [] { v::text(2.5f, 1, 2, 3); }},
         {"text_builtin(abc,1,2)", [] { v::text_builtin("abc", 1, 2); }},
         // shaders and surface
         {"shader(ptr)", [] { v::shader(some_shader); }},

@@ -3,11 +3,13 @@
 // object: each acts on the current graphics `g` and does nothing (or
 // answers 0) while there is none, so they are safe before `setup()`.
 //
-// `color` with float channels is the colour-mode form; its parameters are
-// double so that `color(0.2, 0.2, 0.2)` does not collide with the byte forms
-// of velumo/core/Color.h, which `color(255, 0, 0)` still reaches. Without
-// `g` the float form packs value / 255, the byte forms' answer in the
-// default colour mode.
+// `color` with a floating-point channel is the colour-mode form; with int
+// channels only it is the byte form of velumo/core/Color.h, so
+// `color(255, 0, 0)` packs bytes and `color(0.2, 0.2, 0.2, 1)` is read in
+// g's colour mode. Without `g` the colour-mode form counts in bytes, the
+// byte forms' answer in the default colour mode.
+#include <type_traits>
+
 #include "velumo/core/Color.h"
 
 namespace velumo {
@@ -80,6 +82,13 @@ PackedColor color(double gray);
 PackedColor color(double gray, double alpha);
 PackedColor color(double ch1, double ch2, double ch3);
 PackedColor color(double ch1, double ch2, double ch3, double alpha);
+// mixed channels such as (0.2, 0.2, 0.2, 1): the colour-mode form above
+template <typename... Channels>
+    requires(sizeof...(Channels) >= 1 && sizeof...(Channels) <= 4 && (std::is_arithmetic_v<Channels> && ...) &&
+             (std::is_floating_point_v<Channels> || ...))
+PackedColor color(Channels... channels) {
+    return color(static_cast<double>(channels)...);
+}
 PackedColor color_f(float r, float g, float b, float a);
 PackedColor color_f(float gray, float a);
 PackedColor lerpColor(PackedColor c1, PackedColor c2, float amount);

@@ -425,6 +425,10 @@ TEST(GlobalDrawingFunctions, ColourValuesFollowTheColourModeOfG) {
     EXPECT_EQ(v::color(0.5f), graphics.color(0.5f));
     EXPECT_EQ(v::color(0.5, 0.25), graphics.color(0.5f, 0.25f));
     EXPECT_EQ(v::color(0.2, 0.4, 0.6, 0.8), graphics.color(0.2f, 0.4f, 0.6f, 0.8f));
+    // one floating channel is enough for the colour mode; ints alone are bytes
+    EXPECT_EQ(v::color(0.2, 0.4, 0.6, 1), graphics.color(0.2f, 0.4f, 0.6f, 1.0f));
+    EXPECT_EQ(v::color(1, 0.0f), graphics.color(1.0f, 0.0f));
+    EXPECT_EQ(v::color(1, 0, 0), v::color_pack_bytes(1, 0, 0, 255));
     const v::PackedColor c = v::color_pack_bytes(255, 0, 0, 51);
     EXPECT_FLOAT_EQ(v::red(c), 1.0f);
     EXPECT_FLOAT_EQ(v::green(c), 0.0f);

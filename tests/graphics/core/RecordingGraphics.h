@@ -189,7 +189,9 @@ public:
     void  camera(float a, float b, float c, float d, float e, float f, float g, float h, float i) override {
         record("camera", a, b, c, d, e, f, g, h, i);
     }
-    void  frustum(float l, float r, float b, float t, float n, float f) override { record("frustum", l, r, b, t, n, f); }
+    void  frustum(float l, float r, float b, float t, float n, float f) override {
+        record("frustum", l, r, b, t, n, f);
+    }
     void  ortho() override { record("ortho"); }
     void  ortho(float l, float r, float b, float t, float n, float f) override { record("ortho", l, r, b, t, n, f); }
     void  perspective() override { record("perspective"); }

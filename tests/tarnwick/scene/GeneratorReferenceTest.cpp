@@ -73,20 +73,22 @@ class GeneratorReference : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         python = python_with_numpy();
-        if (python.empty()) return;
-        folder          = std::make_unique<velumo_test::TempDir>();
-        const auto path = velumo_test::source_dir() / "tests/tarnwick/scene/generator_reference.py";
-        const std::string command = python + " '" + path.string() + "' '" + folder->path().string() + "'";
-        model_ran                 = std::system(command.c_str()) == 0;
+        if (!python.empty()) folder = std::make_unique<velumo_test::TempDir>();
     }
     static void TearDownTestSuite() { folder.reset(); }
 
     void SetUp() override {
         if (python.empty()) GTEST_SKIP() << "python3 with numpy is not installed";
-        ASSERT_TRUE(model_ran) << "the reference model failed its own checks";
         saved = global_settings();
     }
     void TearDown() override { global_settings() = saved; }
+
+    // runs one scenario of the model (each test program run may hold a single test)
+    static bool run_model(const std::string& scenario) {
+        const auto        path    = velumo_test::source_dir() / "tests/tarnwick/scene/generator_reference.py";
+        const std::string command = python + " '" + path.string() + "' '" + folder->path().string() + "' " + scenario;
+        return std::system(command.c_str()) == 0;
+    }
 
     static std::filesystem::path file(const std::string& name) { return folder->path() / name; }
 
@@ -101,11 +103,11 @@ protected:
 
     static inline std::string                           python;
     static inline std::unique_ptr<velumo_test::TempDir> folder;
-    static inline bool                                  model_ran = false;
     TarnwickGlobalSettings                              saved;
 };
 
 TEST_F(GeneratorReference, Sine440ThroughTheDefaultFilter) {
+    ASSERT_TRUE(run_model("sine440")) << "the reference model failed its own checks";
     TarnwickGeneratorOscillator osc(48000.0f);
     osc.set_waveform(WAVEFORM_SINE);
     osc.pitch_record.base = 440.0f;
@@ -115,6 +117,7 @@ TEST_F(GeneratorReference, Sine440ThroughTheDefaultFilter) {
 }
 
 TEST_F(GeneratorReference, SineAtTheCutoffIsThreeDecibelsDown) {
+    ASSERT_TRUE(run_model("sine1k")) << "the reference model failed its own checks";
     TarnwickGeneratorOscillator osc(48000.0f);
     osc.set_waveform(WAVEFORM_SINE);
     osc.pitch_record.base  = 1000.0f;
@@ -137,6 +140,7 @@ TEST_F(GeneratorReference, SineAtTheCutoffIsThreeDecibelsDown) {
 }
 
 TEST_F(GeneratorReference, EnvelopeOfATriggeredNote) {
+    ASSERT_TRUE(run_model("envelope")) << "the reference model failed its own checks";
     TarnwickGeneratorOscillator osc(48000.0f);
     osc.set_waveform(WAVEFORM_SINE);
     osc.pitch_record.base = 440.0f;
@@ -166,6 +170,7 @@ TEST_F(GeneratorReference, EnvelopeOfATriggeredNote) {
 }
 
 TEST_F(GeneratorReference, TriggerBookkeepingWithAndWithoutRetrigger) {
+    ASSERT_TRUE(run_model("triggers")) << "the reference model failed its own checks";
     std::ifstream         schedule_file(file("trigger_schedule.txt"));
     std::vector<int32_t>  counts;
     std::vector<uint64_t> masks;

@@ -3,7 +3,9 @@
 // motion with 45-degree snapping, JSON and parameters.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/ReachLine.h"
 #include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/shell/View.h"
+#include "tarnwick/support/RecordingGraphics.h"
 #include "tarnwick/support/TestGenerator.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONObject.h"
@@ -381,4 +385,51 @@ TEST_F(ListenerTest, Parameters) {
     EXPECT_FLOAT_EQ(listener.volume, 4.0f);
     EXPECT_FLOAT_EQ(listener.smoothed_volume, 1.0f); // follows by gliding
     EXPECT_EQ(TarnwickListener().get_tweak_parameters().size(), 2u);
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+namespace {
+class LineGraphics : public tarnwick_test::RecordingGraphics {
+public:
+    std::vector<std::array<float, 4>> lines;
+    using PGraphics::line;
+    void line(float x1, float y1, float x2, float y2) override { lines.push_back({x1, y1, x2, y2}); }
+};
+} // namespace
+
+TEST_F(ListenerTest, DrawsItsSnapshotLinesPeakRingAndOrientation) {
+    current_foreground = default_foreground();
+    Scene s;
+    s.add(50.0f, 0.0f, 1.0f);  // weight 0.5
+    s.add(0.0f, 300.0f, 1.0f); // out of reach: no line
+    TarnwickListenerStereo listener;
+    listener.prepare_caches(s.largest_id());
+    float left = 0.0f, right = 0.0f;
+    for (int i = 0; i < 100; ++i) listener.listen(s.generators, left, right);
+    listener.sync_draw_state();
+    listener.place = {999.0f, 999.0f, 0.0f}; // the audio side moves on; drawing keeps the snapshot
+
+    LineGraphics g;
+    listener.draw(g);
+    ASSERT_EQ(g.lines.size(), 3u); // one reach line, two orientation marks
+    EXPECT_EQ(g.lines[0], (std::array<float, 4>{0.0f, 0.0f, 50.0f, 0.0f}));
+    EXPECT_EQ(g.calls_starting("stroke 0x7fffffff").size(), 1u); // the weight as opacity
+    // facing up: the front mark from 28 to 48 units above, the back one from 28 to 34.67 below
+    EXPECT_EQ(g.lines[1], (std::array<float, 4>{0.0f, -28.0f, 0.0f, -48.0f}));
+    EXPECT_FLOAT_EQ(g.lines[2][3], 34.666668f);
+    const auto rings = g.calls_starting("circle");
+    ASSERT_EQ(rings.size(), 1u);
+    float d = 0.0f;
+    ASSERT_EQ(std::sscanf(rings[0].c_str(), "circle 0 0 %f", &d), 1);
+    EXPECT_GE(d, (10.0f * listener.drawn_peak + 24.0f) * 2.0f - 1e-3f);
+    EXPECT_LE(d, (20.0f * listener.drawn_peak + 24.0f) * 2.0f + 1e-3f);
+
+    // silent: no ring
+    TarnwickListener quiet;
+    quiet.sync_draw_state();
+    LineGraphics q;
+    quiet.draw(q);
+    EXPECT_TRUE(q.calls_starting("circle").empty());
+    EXPECT_TRUE(q.lines.empty());
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Reference signals of the oscillator generator, modelled in numpy float32.
 
-Usage: generator_reference.py OUTDIR
+Usage: generator_reference.py OUTDIR [SCENARIO ...]
 
-Writes into OUTDIR (float32 little-endian, one value per sample, 48,000 each):
+SCENARIO is one of sine440, sine1k, envelope, triggers (all when none is
+named). Writes into OUTDIR (float32 little-endian, one value per sample, 48,000 each):
   sine440.f32      a 440 Hz SINE oscillator through the default filter
   sine1k.f32       a 1 kHz SINE oscillator, cutoff 1 kHz, Q 0.707
   adsr_level.f32   the envelope level of a TRIGGERED oscillator (note on at
@@ -340,14 +341,18 @@ def trigger_scenario(out):
 
 
 def main():
-    if len(sys.argv) != 2:
-        fail("usage: generator_reference.py OUTDIR")
+    scenarios = {
+        "sine440": lambda out: run(Oscillator(440.0)).tofile(os.path.join(out, "sine440.f32")),
+        "sine1k": sine_at_cutoff,
+        "envelope": envelope_scenario,
+        "triggers": trigger_scenario,
+    }
+    if len(sys.argv) < 2 or any(name not in scenarios for name in sys.argv[2:]):
+        fail("usage: generator_reference.py OUTDIR [" + " | ".join(scenarios) + " ...]")
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    run(Oscillator(440.0)).tofile(os.path.join(out, "sine440.f32"))
-    sine_at_cutoff(out)
-    envelope_scenario(out)
-    trigger_scenario(out)
+    for name in sys.argv[2:] or list(scenarios):
+        scenarios[name](out)
 
 
 if __name__ == "__main__":

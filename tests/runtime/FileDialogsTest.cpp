@@ -153,6 +153,15 @@ TEST_F(FileDialogsTest, KdialogWhenZenityIsMissing) {
     EXPECT_EQ(delivered.paths, (std::vector<std::string>{"/a/one", "/a/two"}));
 }
 
+TEST_F(FileDialogsTest, KdialogNeverTakesTheLocationForAnOption) {
+    install_helper("kdialog", "", 1);
+    selectFolder("Pick", on_path, "--help");
+    ASSERT_TRUE(wait_for_pending(1));
+    poll_file_dialogs();
+    EXPECT_EQ(recorded_arguments(),
+              (std::vector<std::string>{"--title", "Pick", "--getexistingdirectory", "./--help"}));
+}
+
 TEST_F(FileDialogsTest, OutcomeReachesTheCallbackOnTheMainThreadAtTheNextPoll) {
     install_helper("zenity", "/chosen/folder\n", 0);
     selectFolder("Project", on_path);

@@ -85,7 +85,10 @@ std::vector<std::string> zenity_arguments(const NativeDialogSpec& spec) {
 
 std::vector<std::string> kdialog_arguments(const NativeDialogSpec& spec) {
     std::vector<std::string> args{"kdialog", "--title", spec.title};
-    const std::string        location = spec.location.empty() ? "." : spec.location;
+    // kdialog takes the location as a plain argument: one starting with '-'
+    // would be read as an option
+    std::string location = spec.location.empty() ? "." : spec.location;
+    if (location.front() == '-') location = "./" + location;
     std::vector<std::string> filter_lines;
     for (const NativeDialogFilter& filter : spec.filters) {
         filter_lines.push_back(join(glob_patterns(filter.pattern), " ") + "|" + filter.name);

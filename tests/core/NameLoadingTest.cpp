@@ -104,7 +104,7 @@ TEST_F(NameLoadingTest, ListedNetworkSchemeWarnsOncePerRun) {
     EXPECT_TRUE(loadBytesFromURL("http://example.org/c").empty());
     int count = 0;
     for (const auto& line : log.warnings()) count += line.find("'loadBytesFromURL' :: libcurl support is disabled.") != std::string::npos;
-    EXPECT_LE(count, 1); // zero when an earlier test of this run already warned
+    EXPECT_EQ(count, 1);
 }
 
 TEST_F(NameLoadingTest, EmptyFileIsFoundButReadsAsNothing) {

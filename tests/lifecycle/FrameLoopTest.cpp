@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 
 #include "SketchProbe.h"
+#include "support/TestPaths.h"
 #include "velumo/runtime/EventDispatch.h"
+#include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/FrameLoop.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/RunState.h"
@@ -265,4 +271,39 @@ TEST_F(FrameLoop, QueuedEventsGoSubsystemBySubsystemAndDropsKeepTheirPath) {
         if (entry.find(".queued") != std::string::npos) queued.push_back(entry);
     }
     EXPECT_EQ(queued, expected);
+}
+
+namespace {
+
+std::vector<std::string> folders_delivered;
+void record_folder(const std::string& path) {
+    folders_delivered.push_back(path);
+    probe::journal.push_back("folder " + path);
+}
+
+} // namespace
+
+// A dialog that finished between turns is handed over by the next turn, on
+// the main thread, after the queued events and whether or not it draws.
+TEST_F(FrameLoop, FinishedDialogReachesItsCallbackAtTheNextTurn) {
+    velumo_test::TempDir bin;
+    const auto           helper = bin / "zenity";
+    velumo_test::write_file(helper, "#!/bin/sh\nprintf '/chosen\\n'\n");
+    ::chmod(helper.c_str(), 0755);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", bin.path().c_str(), 1);
+    folders_delivered.clear();
+    probe::hooks.settings = [] { frameRate(1); }; // turns that draw nothing
+    start_and_set_up();
+    AppIterate(nullptr);
+    selectFolder("Project", record_folder);
+    for (int i = 0; i < 2000 && pending_file_dialog_results() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::setenv("PATH", old_path.c_str(), 1);
+    ASSERT_EQ(pending_file_dialog_results(), 1u);
+    EXPECT_TRUE(folders_delivered.empty());
+    AppIterate(nullptr);
+    EXPECT_EQ(folders_delivered, std::vector<std::string>{"/chosen"});
+    EXPECT_EQ(count_of("draw"), 0);
 }

@@ -81,8 +81,11 @@ TEST_F(SketchForwarders, ProfileForAGivenGraphicsLeavesTheMainOneAlone) {
     EXPECT_EQ(other.stroke_render_mode, 83);
     EXPECT_EQ(other.point_render_mode, 98);
     EXPECT_EQ(main_graphics.shape_render_order, main_order);
-    // the hint is the global one, which reaches the main graphics
-    EXPECT_EQ(main_graphics.hints, std::vector<uint16_t>{162});
+    // the hint goes to the graphics given, not to the main one
+    EXPECT_EQ(other.hints, std::vector<uint16_t>{162});
+    EXPECT_TRUE(main_graphics.hints.empty());
+    profile(PROFILE_2D, &main_graphics);
+    EXPECT_EQ(main_graphics.hints, std::vector<uint16_t>{160});
 
     HintRecordingGraphics untouched;
     const int             order = untouched.shape_render_order;

@@ -28,17 +28,27 @@ void profile_headless() {
     frameRate(1);
 }
 
-void apply_render_profile(PGraphics& graphics, unsigned kind) {
+// For the main graphics the hint is broadcast (subsystems first, then `g`);
+// a graphics given by the caller gets it alone, so profiling an offscreen
+// canvas never switches the main one's options.
+void apply_render_profile(PGraphics& graphics, unsigned kind, bool is_main) {
+    const auto send_hint = [&](uint16_t code) {
+        if (is_main) {
+            hint(code);
+        } else {
+            graphics.hint(code);
+        }
+    };
     if (kind == PROFILE_2D) {
         graphics.shape_render_order = SHAPE_RENDER_ORDER_SUBMISSION;
         graphics.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D;
         graphics.point_render_mode  = POINT_RENDER_MODE_TRIANGULATE;
-        hint(ENABLE_SMOOTH_LINES);
+        send_hint(ENABLE_SMOOTH_LINES);
     } else {
         graphics.shape_render_order = SHAPE_RENDER_ORDER_SORTED;
         graphics.stroke_render_mode = STROKE_RENDER_MODE_LINE_SHADER;
         graphics.point_render_mode  = POINT_RENDER_MODE_POINT_SHADER;
-        hint(ENABLE_DEPTH_TEST);
+        send_hint(ENABLE_DEPTH_TEST);
     }
 }
 
@@ -57,11 +67,13 @@ void profile(unsigned kind) {
         }
         return;
     }
-    if (kind == PROFILE_2D || kind == PROFILE_3D) apply_render_profile(*graphics, kind);
+    if (kind == PROFILE_2D || kind == PROFILE_3D) apply_render_profile(*graphics, kind, true);
 }
 
 void profile(unsigned kind, PGraphics* graphics) {
-    if (graphics != nullptr && (kind == PROFILE_2D || kind == PROFILE_3D)) apply_render_profile(*graphics, kind);
+    if (graphics != nullptr && (kind == PROFILE_2D || kind == PROFILE_3D)) {
+        apply_render_profile(*graphics, kind, graphics == g.get());
+    }
 }
 
 } // namespace velumo

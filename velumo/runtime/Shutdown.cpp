@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/RunState.h"
@@ -46,6 +47,7 @@ void free_subsystem_records() {
 
 void AppQuit(void*, platform::AppResult) {
     stop_update_thread();
+    close_file_dialogs();
     shut_down_subsystems_in_reverse();
     free_subsystem_records();
     release_pixel_buffer();

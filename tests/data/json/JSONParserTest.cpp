@@ -222,14 +222,22 @@ TEST(JSONLoad, FileErrors) {
         return std::vector<std::string>{"Failed to read string from: " + folder + name,
                                         loader + ": could not read '" + folder + name + "'"};
     };
+    // a missing file also logs the search; an absolute name is its own three candidates
+    const auto missing = [&](const std::string& loader, const std::string& name) {
+        const std::string path  = folder + name;
+        std::vector<std::string> lines{"could not find '" + path + "'. looked in '" + path + "', '" + path +
+                                       "' and '" + path + "'."};
+        for (const std::string& line : unreadable(loader, name)) lines.push_back(line);
+        return lines;
+    };
     struct FileCase {
         std::string              name;
         bool                     as_object;
         std::vector<std::string> expected_lines;
     };
     const FileCase cases[] = {
-        {"missing.json", true, unreadable("loadJSONObject", "missing.json")},
-        {"missing.json", false, unreadable("loadJSONArray", "missing.json")},
+        {"missing.json", true, missing("loadJSONObject", "missing.json")},
+        {"missing.json", false, missing("loadJSONArray", "missing.json")},
         {"empty.json", true, unreadable("loadJSONObject", "empty.json")},
         {"empty.json", false, unreadable("loadJSONArray", "empty.json")},
         {"blank.json", true,
@@ -252,19 +260,27 @@ TEST(JSONLoad, FileErrors) {
     EXPECT_EQ(list->intValues(), (std::vector<int>{1, 2}));
 }
 
-TEST(JSONLoad, RelativeNameIsLookedUpInTheDataFolder) {
+TEST(JSONLoad, RelativeNameIsLookedUpInTheDataFolderThenNextToTheBasePath) {
     velumo_test::TempDir base;
     std::filesystem::create_directory(base / "data");
     velumo_test::write_file(base / "data" / "velumo-json-theme.json", R"({"name":"dark"})");
-    set_base_path(base.path().string() + "/");
-    auto theme = loadJSONObject("velumo-json-theme.json");
+    velumo_test::write_file(base / "velumo-json-beside.json", R"({"name":"beside"})");
+    const std::string base_path = base.path().string() + "/";
+    set_base_path(base_path);
+    auto theme  = loadJSONObject("velumo-json-theme.json");
+    auto beside = loadJSONObject("velumo-json-beside.json");
     velumo_test::LogCapture log;
     auto missing = loadJSONObject("velumo-json-missing.json");
     set_base_path("");
     ASSERT_TRUE(theme);
     EXPECT_EQ(theme->getString("name"), "dark");
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(beside->getString("name"), "beside");
     EXPECT_FALSE(missing);
     EXPECT_EQ(velumo_test::warning_messages(log),
-              (std::vector<std::string>{"Failed to read string from: velumo-json-missing.json",
+              (std::vector<std::string>{"could not find 'velumo-json-missing.json'. looked in '" + base_path +
+                                            "data/velumo-json-missing.json', '" + base_path +
+                                            "velumo-json-missing.json' and 'velumo-json-missing.json'.",
+                                        "Failed to read string from: velumo-json-missing.json",
                                         "loadJSONObject: could not read 'velumo-json-missing.json'"}));
 }

@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "support/WithoutRoot.h"
+#include "velumo/core/PathUtils.h"
 #include "velumo/data/json/JSON.h"
 
 using namespace velumo;
@@ -261,4 +262,21 @@ TEST(JSONSave, CommaDecimalLocaleWritesTheSameBytes) {
     EXPECT_EQ(back->serialize(2), in_c_locale);
     EXPECT_EQ(back->getFloat("gain"), 0.75f);
     EXPECT_EQ(back->getFloat("tiny"), 1.25e-7f);
+}
+
+TEST(JSONSave, RelativeNameIsSavedNextToTheBasePathAndLoadedBack) {
+    velumo_test::TempDir base;
+    velumo::set_base_path(base.path().string() + "/");
+    JSONObject object;
+    object.setString("k", "v");
+    const bool saved  = saveJSONObject(&object, "state/app.json", -1);
+    auto       loaded = loadJSONObject("state/app.json");
+    auto       inline_text = loadJSONObject("data:application/json,%7B%22k%22%3A%22u%22%7D");
+    velumo::set_base_path("");
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(std::filesystem::exists(base / "state" / "app.json"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->getString("k"), "v");
+    ASSERT_TRUE(inline_text);
+    EXPECT_EQ(inline_text->getString("k"), "u");
 }

@@ -280,8 +280,10 @@ TEST(TableSave, WritesTheTextAndReportsSuccess) {
 TEST(TableSave, ReportsAFailedWriteAndKeepsTheOldFile) {
     velumo_test::TempDir dir;
     velumo_test::LogCapture log;
-    EXPECT_FALSE(Table("1\n", "").save((dir / "missing-folder" / "t.csv").string(), ""));
-    EXPECT_TRUE(log.contains("Failed to write to file: " + (dir / "missing-folder" / "t.csv").string()));
+    // a missing folder would be created; a file in its place cannot be
+    velumo_test::write_file(dir / "not-a-folder", "");
+    EXPECT_FALSE(Table("1\n", "").save((dir / "not-a-folder" / "t.csv").string(), ""));
+    EXPECT_TRUE(log.contains("Failed to write to file: " + (dir / "not-a-folder" / "t.csv").string()));
 
     // neither the folder nor the file may be written
     velumo_test::write_file(dir / "t.csv", "old\n");

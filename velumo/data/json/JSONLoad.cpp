@@ -1,12 +1,13 @@
-// The JSON loaders: read the file, find the opening brace or bracket, run the
+// The JSON loaders: read the named text through loadString (data URIs, the
+// data folder search), find the opening brace or bracket, run the
 // parser, and turn any parse error into one warning line and a null result.
 #include "JSONLoad.h"
 
 #include <new>
 
-#include "JSONFiles.h"
 #include "JSONParser.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/NameLoading.h"
 
 namespace velumo {
 
@@ -49,21 +50,21 @@ std::unique_ptr<JSONArray> parse_array_document(std::string_view text, const std
 } // namespace
 
 std::unique_ptr<JSONObject> loadJSONObject(const std::string& path) {
-    const std::optional<std::string> text = read_json_file(json_read_path(path));
-    if (!text) {
+    const std::string text = loadString(path);
+    if (text.empty()) {
         warning("loadJSONObject: could not read '", path, "'");
         return nullptr;
     }
-    return parse_object_document(*text, path, "loadJSONObject");
+    return parse_object_document(text, path, "loadJSONObject");
 }
 
 std::unique_ptr<JSONArray> loadJSONArray(const std::string& path) {
-    const std::optional<std::string> text = read_json_file(json_read_path(path));
-    if (!text) {
+    const std::string text = loadString(path);
+    if (text.empty()) {
         warning("loadJSONArray: could not read '", path, "'");
         return nullptr;
     }
-    return parse_array_document(*text, path, "loadJSONArray");
+    return parse_array_document(text, path, "loadJSONArray");
 }
 
 std::unique_ptr<JSONObject> parse_json_object(std::string_view text, const std::string& source) {

@@ -1,10 +1,11 @@
 #pragma once
 // Reading JSON documents from files (and, for tests and tools, from text).
 //
-// A failed load gives null; nothing of a partly read tree survives. A file
-// that cannot be read (missing, unreadable or empty) logs two lines: the
-// reader's "Failed to read string from: " and the path it tried, then the
-// loader's "loadJSONObject: could not read '<path>'" (loadJSONArray alike).
+// Names are read through loadString: a data URI, or a file looked for in the
+// data folder, next to the base path, then as given. A failed load gives
+// null; nothing of a partly read tree survives. A name that cannot be read
+// (missing, unreadable or empty) logs loadString's lines, then the loader's
+// "loadJSONObject: could not read '<name>'" (loadJSONArray alike).
 // A file that reads but does not parse logs one line naming the file and
 // the reason, as a failed parse of text in memory does. The result is owned
 // by the caller through the unique_ptr, so an early return cannot leak it.

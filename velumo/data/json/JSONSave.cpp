@@ -1,12 +1,12 @@
-// saveJSONObject / saveJSONArray: build the whole text, then replace the file in one step.
+// saveJSONObject / saveJSONArray: build the whole text, then hand it to
+// saveString, which resolves the name and replaces the file in one step.
 #include "JSONSave.h"
 
 #include <new>
 
-#include "JSONFiles.h"
 #include "JSONWriter.h"
-#include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/SaveFiles.h"
 
 namespace velumo {
 
@@ -16,7 +16,7 @@ template <typename Write>
 bool save_text(const std::string& path, const char* caller, Write write) {
     try {
         const std::string text = write();
-        return write_file_atomically(json_write_path(path), text, caller);
+        return saveString(path, text);
     } catch (const std::bad_alloc&) {
         error("'", caller, "' :: out of memory while writing '", path, "'");
         return false;

@@ -1,7 +1,8 @@
 #pragma once
-// Saving JSON documents. The text is written through the runtime's atomic
-// write, so a failed save returns false, logs, and leaves the old file as it
-// was: project and application-state files are never left half written.
+// Saving JSON documents. The text is written through saveString (a relative
+// name lands next to the base path) and so through the atomic write: a
+// failed save returns false, logs, and leaves the old file as it was, so
+// project and application-state files are never left half written.
 #include <string>
 
 #include "JSONArray.h"

@@ -233,7 +233,8 @@ public:
 
     bool        parse(const std::string& text, const std::string& options);
     std::string toString(const std::string& options) const;
-    // True only when the file now holds the table's text.
+    // True only when the file now holds the table's text. A relative path is
+    // written next to the base path (saveString).
     bool save(const std::string& path, const std::string& options) const;
 
     void bind_rows();

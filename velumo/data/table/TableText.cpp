@@ -6,8 +6,8 @@
 // a row of blank cells) is still written, with one warning per call.
 #include "velumo/data/table/Table.h"
 
-#include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/SaveFiles.h"
 #include "velumo/data/table/CellConversion.h"
 #include "velumo/data/table/TableReader.h"
 #include "velumo/data/table/TableTextFormat.h"
@@ -125,7 +125,7 @@ std::string Table::toString(const std::string& options) const {
 }
 
 bool Table::save(const std::string& path, const std::string& options) const {
-    return write_file_atomically(path, toString(options), "Table::save");
+    return saveString(path, toString(options));
 }
 
 Table* parseTable(const std::string& text, const std::string& options) {

@@ -9,6 +9,7 @@
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/SaveFiles.h"
 #include "velumo/data/xml/XML.h"
 
 namespace velumo {
@@ -22,12 +23,6 @@ public:
 
     std::string text;
 };
-
-// Where saveXML writes; a relative path lands in the sketch folder, and the
-// warning of a failed write begins "Failed to write to file: " + the path.
-bool save_text_file(const std::string& path, const std::string& text, const char* caller) {
-    return write_file_atomically(resolve_save_path(path), text, caller);
-}
 
 } // namespace
 
@@ -72,7 +67,7 @@ void saveXML(const XML& xml, const std::string& path, int indent) {
         warning("saveXML() invalid XML object, cannot save '", path, "'");
         return;
     }
-    save_text_file(path, xml.format(indent), "saveXML");
+    saveString(path, xml.format(indent));
 }
 
 } // namespace velumo

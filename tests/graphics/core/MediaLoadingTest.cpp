@@ -1,0 +1,87 @@
+// loadImage and loadFont: the data folder road, the URL road, and failures.
+#include "velumo/graphics/MediaLoading.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "velumo/core/PathUtils.h"
+#include "velumo/graphics/PFont.h"
+#include "velumo/graphics/PImage.h"
+
+namespace {
+
+using namespace velumo;
+namespace fs = std::filesystem;
+
+// a 1 x 1 red PNG
+const unsigned char kRedPixelBytes[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+    0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
+    0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const std::string kRedPixelPNG(reinterpret_cast<const char*>(kRedPixelBytes), sizeof(kRedPixelBytes));
+
+class MediaLoadingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(base_ / "data");
+        set_base_path(base_.path().string() + "/");
+    }
+    void TearDown() override { set_base_path(""); }
+    velumo_test::TempDir base_;
+};
+
+TEST_F(MediaLoadingTest, ImageIsReadFromTheDataFolderOnly) {
+    velumo_test::write_file(base_ / "data" / "red.png", kRedPixelPNG);
+    velumo_test::write_file(base_ / "beside.png", kRedPixelPNG);
+    std::unique_ptr<PImage> image(loadImage("red.png"));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 1.0f);
+    EXPECT_EQ(image->pixels[0], color_pack_bytes(255, 0, 0, 255));
+
+    velumo_test::LogCapture log;
+    EXPECT_EQ(loadImage("beside.png"), nullptr); // no search next to the base path
+    EXPECT_TRUE(log.contains("'loadImage' :: loading image failed: 'beside.png'"));
+}
+
+TEST_F(MediaLoadingTest, FileURLReadsTheExactPath) {
+    velumo_test::write_file(base_ / "beside.png", kRedPixelPNG);
+    std::unique_ptr<PImage> image(loadImage("file://" + (base_ / "beside.png").string()));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->height, 1.0f);
+}
+
+TEST_F(MediaLoadingTest, MissingFilesGiveNullOnBothRoads) {
+    const std::string missing = (base_ / "missing.png").string();
+    for (const std::string& name : {std::string("missing.png"), "file://" + missing}) {
+        velumo_test::LogCapture log;
+        EXPECT_EQ(loadImage(name), nullptr) << name;
+        EXPECT_TRUE(log.contains("'loadImage' :: loading image failed: '" + name + "'")) << name;
+        EXPECT_EQ(loadFont(name, 12.0f), nullptr) << name;
+        EXPECT_TRUE(log.contains("loadFont() failed: '" + name + "'")) << name;
+    }
+}
+
+TEST_F(MediaLoadingTest, DataURIIsNotAnImageSource) {
+    velumo_test::LogCapture log;
+    EXPECT_EQ(loadImage("data:image/png;base64,iVBORw0KGgo="), nullptr);
+    EXPECT_TRUE(log.contains("loading image failed"));
+}
+
+TEST_F(MediaLoadingTest, FontPreparesTheDefaultCharacterSet) {
+    set_base_path(velumo_test::build_dir().string() + "/");
+    std::unique_ptr<PFont> font(loadFont("fonts/JetBrainsMono-Regular.ttf", 16.0f));
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->font_data);
+    EXPECT_EQ(font->characters, default_character_set);
+    EXPECT_EQ(font->characters.size(), 99u);
+    std::unique_ptr<PFont> digits(loadFont("fonts/JetBrainsMono-Regular.ttf", "0123456789", 16.0f));
+    ASSERT_TRUE(digits);
+    EXPECT_EQ(digits->characters, "0123456789");
+}
+
+} // namespace

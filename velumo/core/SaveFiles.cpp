@@ -1,0 +1,47 @@
+// saveString, saveBytes and saveStrings over the atomic write.
+#include "velumo/core/SaveFiles.h"
+
+#include <system_error>
+#include <filesystem>
+
+#include "velumo/core/AtomicWrite.h"
+#include "velumo/core/LoadFile.h"
+#include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
+
+namespace velumo {
+
+bool save_resolved(const std::string& path, const std::string& content, bool append, const char* caller) {
+    if (!append) return write_file_atomically(path, content, caller);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return write_file_atomically(path, content, caller);
+    std::string existing;
+    std::string reason;
+    if (!read_file(path, existing, reason)) {
+        // appending without the old content would replace it: refuse instead
+        warning("Failed to write to file: ", path, " ('", caller, "' :: cannot read the file to append to: ", reason, ")");
+        return false;
+    }
+    existing += content;
+    return write_file_atomically(path, existing, caller);
+}
+
+bool saveString(const std::string& name, const std::string& text, bool append) {
+    return save_resolved(resolve_save_path(name), text, append, "saveString");
+}
+
+bool saveBytes(const std::string& name, const std::vector<uint8_t>& bytes, bool append) {
+    const std::string content(bytes.begin(), bytes.end());
+    return save_resolved(resolve_save_path(name), content, append, "saveBytes");
+}
+
+bool saveStrings(const std::string& name, const std::vector<std::string>& lines, bool append) {
+    std::string content;
+    for (const std::string& line : lines) {
+        content += line;
+        content += '\n';
+    }
+    return save_resolved(resolve_save_path(name), content, append, "saveStrings");
+}
+
+} // namespace velumo

@@ -1,0 +1,26 @@
+#pragma once
+// Loading images and fonts by name.
+//
+// Unlike text, these take only two roads: a URL ("file://", or a listed
+// network scheme) is read through the name resolver, anything else is read
+// from the data folder only (no search, no data URIs). A missing or empty
+// file gives null on both roads. Bytes that do not decode give an image of
+// size 0 (a font without a face) after the decoder's own error, as the image
+// and font classes do for any bad data. The caller owns the result.
+#include <string>
+
+namespace velumo {
+
+class PImage;
+class PFont;
+
+// Null after "'loadImage' :: loading image failed: '<name>'".
+PImage* loadImage(const std::string& name);
+
+// The glyphs of `characters` (UTF-8) prepared at `size`; null after
+// "loadFont() failed: '<name>'".
+PFont* loadFont(const std::string& name, const std::string& characters, float size);
+// The same with the 99-byte default character set.
+PFont* loadFont(const std::string& name, float size);
+
+} // namespace velumo

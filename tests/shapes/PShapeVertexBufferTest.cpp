@@ -74,7 +74,7 @@ TEST_F(PShapeVertexBuffer, TheFillIsKeptAsTheSameTrianglesTheImmediateRouteDraws
     expect_same_vertices(record.vertex_buffer->vertices, expected);
 }
 
-TEST_F(PShapeVertexBuffer, TheBufferIsRebuiltOnlyAfterAChangeAndDroppedWhenTheFillVanishes) {
+TEST_F(PShapeVertexBuffer, TheBufferIsRebuiltOnlyAfterAChangeAndEmptiedWhenTheFillVanishes) {
     shape.setUseVertexBuffer(true);
     shape.draw(&surface);
     VertexBuffer* first = shape.vertex_buffer.get();
@@ -94,9 +94,16 @@ TEST_F(PShapeVertexBuffer, TheBufferIsRebuiltOnlyAfterAChangeAndDroppedWhenTheFi
     shape.setVertex(2, 10, 10);
     shape.setVertex(3, 15, 15);
     shape.draw(&surface);
-    EXPECT_EQ(shape.vertex_buffer, nullptr);
+    ASSERT_NE(shape.vertex_buffer, nullptr); // kept for records that may still point at it
+    EXPECT_TRUE(shape.vertex_buffer->vertices.empty());
     shape.draw(&surface);
     EXPECT_TRUE(shapes.empty());
+    // a fill that comes back is kept again
+    shape.setVertex(3, 0, 10);
+    shape.draw(&surface);
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0].vertex_buffer, shape.vertex_buffer.get());
+    EXPECT_FALSE(shape.vertex_buffer->vertices.empty());
 
     shape.setUseVertexBuffer(false);
     EXPECT_EQ(shape.vertex_buffer, nullptr);

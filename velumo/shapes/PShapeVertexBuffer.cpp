@@ -4,9 +4,9 @@
 //
 // Everything that needs the buffer's definition sits below the one guard;
 // without it no buffer can be made, the route answers false and the fill is
-// drawn the immediate way. A rebuild that yields no triangles drops the old
-// buffer rather than keeping it, so a shape whose new geometry has no fill
-// never shows its old one.
+// drawn the immediate way. A rebuild that yields no triangles empties the
+// buffer rather than keeping the old triangles, so a shape whose new
+// geometry has no fill never shows its old one.
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/UShape.h"
 #include "velumo/graphics/tessellation/Tessellator.h"
@@ -38,11 +38,14 @@ void VertexBufferDeleter::operator()(VertexBuffer* buffer) const { delete buffer
 bool PShape::update_vertex_buffer() {
     if (!geometry_changed && vertex_buffer != nullptr) return true;
     FillTriangles triangles = build_fill_triangles();
-    geometry_changed        = false;
     if (!triangles.usable || triangles.vertices.empty()) {
-        vertex_buffer.reset();
+        // Emptied rather than deleted: a record submitted earlier in this
+        // frame may still point at it. Left marked changed so that the
+        // next draw tries again instead of drawing the empty buffer.
+        if (vertex_buffer != nullptr) vertex_buffer->clear();
         return false;
     }
+    geometry_changed = false;
     if (vertex_buffer == nullptr) vertex_buffer.reset(new VertexBuffer());
     vertex_buffer->clear();
     vertex_buffer->set_draw_mode(TRIANGLES, true);
@@ -72,10 +75,7 @@ bool PShape::submit_fill_from_vertex_buffer(PGraphics* graphics, const Mat4& mod
 // No buffer can exist without its definition, so there is never one to delete.
 void VertexBufferDeleter::operator()(VertexBuffer*) const {}
 
-bool PShape::update_vertex_buffer() {
-    geometry_changed = false;
-    return false;
-}
+bool PShape::update_vertex_buffer() { return false; }
 
 bool PShape::submit_fill_from_vertex_buffer(PGraphics*, const Mat4&) { return false; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ShapeTestSupport.h"
+#include "graphics/core/ShapeRecords.h"
 #include "support/LogCapture.h"
 #include "velumo/shapes/PShape.h"
 
@@ -158,13 +159,23 @@ TEST(PShapeTree, ATreeOfTreesIsFreedOnceThroughItsRoot) {
     delete root;
 }
 
-TEST(PShapeTree, AVeryDeepChainIsFreedWithoutRecursion) {
+// Nesting as deep as a hostile file could make must not exhaust the stack
+// in any walk over the tree.
+TEST(PShapeTree, AVeryDeepChainIsMeasuredDrawnSearchedAndFreedWithoutRecursion) {
     // built from the bottom up, so that each addChild's ancestor walk is short
-    auto* root = new PShape();
+    auto* bottom = new PShape();
+    velumo_test::square(*bottom, 0, 0, 2);
+    bottom->name = "bottom";
+    PShape* root = bottom;
     for (int i = 0; i < 200000; ++i) {
         auto* above = new PShape(GROUP);
         above->addChild(root);
         root = above;
     }
+    EXPECT_FLOAT_EQ(root->getWidth(), 2.0f);
+    EXPECT_EQ(root->getChild("bottom"), bottom);
+    velumo_test::DrawingSurface surface;
+    root->draw(&surface);
+    EXPECT_EQ(surface.shapes().size(), 1u);
     delete root;
 }

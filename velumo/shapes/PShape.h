@@ -13,7 +13,10 @@
 // Every change to vertices, matrix, kind or children marks the shape's bounds
 // dirty and walks up the parents marking theirs, stopping at the first one
 // already dirty (a dirty shape's ancestors are always dirty), so bounds are
-// recomputed lazily and only where needed. Main thread only.
+// recomputed lazily and only where needed. Walks over a tree (drawing,
+// bounds, name search, destruction) keep stacks of their own rather than
+// recursing, so no depth of nesting in a loaded file can overflow the call
+// stack. Main thread only.
 //
 // Definitions: PShape.cpp (life, change marking, style), PShapeVertices.cpp,
 // PShapeTree.cpp, PShapePrimitives.cpp, PShapeTransform.cpp (transforms and
@@ -308,6 +311,7 @@ private:
     void forget_child(PShape* child);
     bool submit_fill_from_vertex_buffer(PGraphics* graphics, const Mat4& model);
     void mark_ancestors_dirty();
+    void compute_own_bounds(); // with the children's bounds already current
 };
 
 } // namespace velumo

@@ -48,14 +48,27 @@ void PShape::draw(PGraphics* graphics, const Mat4& parent_matrix) {
 }
 
 void PShape::draw_children(PGraphics* graphics, const Mat4& parent_matrix) {
-    Mat4 model{};
-    multiply_mat4(model, parent_matrix, matrix);
-    if (kind != GROUP) {
-        draw_geometry(graphics, model);
-        return;
-    }
-    for (const auto& child : children_) {
-        if (child != nullptr && child->visible) child->draw_children(graphics, model);
+    // Depth first in list order with a stack of its own, so that no depth
+    // of nesting can exhaust the call stack.
+    struct Pending {
+        PShape* shape;
+        Mat4    parent;
+    };
+    std::vector<Pending> stack{{this, parent_matrix}};
+    while (!stack.empty()) {
+        const Pending next = stack.back();
+        stack.pop_back();
+        Mat4 model{};
+        multiply_mat4(model, next.parent, next.shape->matrix);
+        if (next.shape->kind != GROUP) {
+            next.shape->draw_geometry(graphics, model);
+            continue;
+        }
+        const auto& children = next.shape->children_;
+        for (size_t i = children.size(); i > 0; --i) {
+            PShape* child = children[i - 1].get();
+            if (child != nullptr && child->visible) stack.push_back({child, model});
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 // their boxes, its own matrix is left to whoever draws or measures it.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "velumo/shapes/PShape.h"
 
@@ -86,6 +87,19 @@ void PShape::update_bounds() {
 }
 
 void PShape::compute_bounds() {
+    // Children before parents, without recursion: gather the dirty shapes
+    // below this one in pre-order (a clean shape has only clean descendants,
+    // so the walk stops at clean ones) and compute them in reverse.
+    std::vector<PShape*> order{this};
+    for (size_t i = 0; i < order.size(); ++i) {
+        for (const auto& child : order[i]->children_) {
+            if (child != nullptr && child->bounds_dirty) order.push_back(child.get());
+        }
+    }
+    for (size_t i = order.size(); i > 0; --i) order[i - 1]->compute_own_bounds();
+}
+
+void PShape::compute_own_bounds() {
     bool   any = false;
     Point3 low{0.0f, 0.0f, 0.0f}, high{0.0f, 0.0f, 0.0f};
     auto   widen = [&](float x, float y, float z) {
@@ -104,7 +118,6 @@ void PShape::compute_bounds() {
 
     for (const auto& child : children_) {
         if (child == nullptr) continue;
-        child->update_bounds();
         const Point3& cl   = child->bounds_min;
         const Point3& ch   = child->bounds_max;
         const bool    flat = cl[0] == ch[0] && cl[1] == ch[1] && cl[2] == ch[2];

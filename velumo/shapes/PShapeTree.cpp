@@ -85,14 +85,27 @@ void PShape::forget_child(PShape* child) {
 }
 
 PShape* PShape::getChild(const std::string& child_name) const {
-    if (!name_table.empty()) {
-        const auto found = name_table.find(child_name);
-        if (found != name_table.end()) return found->second;
-    }
-    for (const auto& child : children_) {
-        if (child == nullptr) continue;
-        if (child->name == child_name) return child.get();
-        if (PShape* deeper = child->getChild(child_name)) return deeper;
+    // Pre-order with a stack of its own: at each shape its name table first,
+    // then each child's own name before that child's subtree.
+    auto from_table = [&](const PShape* shape) -> PShape* {
+        if (shape->name_table.empty()) return nullptr;
+        const auto found = shape->name_table.find(child_name);
+        return found != shape->name_table.end() ? found->second : nullptr;
+    };
+    if (PShape* listed = from_table(this)) return listed;
+    std::vector<PShape*> stack;
+    auto push_children = [&](const PShape* shape) {
+        for (size_t i = shape->children_.size(); i > 0; --i) {
+            if (shape->children_[i - 1] != nullptr) stack.push_back(shape->children_[i - 1].get());
+        }
+    };
+    push_children(this);
+    while (!stack.empty()) {
+        PShape* shape = stack.back();
+        stack.pop_back();
+        if (shape->name == child_name) return shape;
+        if (PShape* listed = from_table(shape)) return listed;
+        push_children(shape);
     }
     return nullptr;
 }

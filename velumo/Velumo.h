@@ -58,6 +58,8 @@
 #include "velumo/graphics/tessellation/Tessellator.h"
 #include "velumo/shapes/Capture.h"
 #include "velumo/shapes/Movie.h"
+#include "velumo/shapes/PShape.h"
+#include "velumo/shapes/ShapeFunctions.h"
 
 // the sketch's life: callbacks, settings, the frame loop, windows, input
 #include "velumo/runtime/AudioQueries.h"

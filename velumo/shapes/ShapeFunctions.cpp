@@ -1,0 +1,96 @@
+// createShape, loadShape and shape (see ShapeFunctions.h).
+//
+// loadShape recognises both file types already, but neither reader is part
+// of this build yet: each branch says so in one warning and answers null.
+#include "velumo/shapes/ShapeFunctions.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "velumo/core/Logging.h"
+#include "velumo/graphics/CurrentGraphics.h"
+#include "velumo/graphics/PGraphics.h"
+
+namespace velumo {
+
+namespace {
+
+std::string lower_ending(const std::string& path) {
+    std::string ending = path.substr(path.size() - 4);
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ending;
+}
+
+} // namespace
+
+PShape* createShape() { return new PShape(); }
+
+PShape* createShape(int kind) { return new PShape(kind); }
+
+PShape* createShape(int kind, const std::vector<float>& parameters) {
+    auto* made = new PShape();
+    made->set_primitive(kind, parameters);
+    return made;
+}
+
+PShape* shape_from_obj_vertices(const std::string& path, const std::vector<Vertex>& triangles) {
+    if (triangles.empty()) {
+        warning("loadShape() OBJ produced no geometry: ", path);
+        return nullptr;
+    }
+    auto* made = new PShape();
+    made->set_geometry(TRIANGLES, triangles);
+    made->has_depth = true;
+    return made;
+}
+
+PShape* loadShape(const std::string& path) {
+    const std::string ending = path.size() > 3 ? lower_ending(path) : std::string();
+    if (ending == ".obj") {
+        warning("loadShape() OBJ files cannot be read in this build yet: ", path);
+        return nullptr;
+    }
+    if (ending == ".svg") {
+        warning("loadShape() SVG files cannot be read in this build yet: ", path);
+        return nullptr;
+    }
+    warning("loadShape() unsupported file type (expected .obj or .svg): ", path);
+    return nullptr;
+}
+
+void shape(PShape* s) {
+    PGraphics* graphics = g;
+    if (graphics == nullptr || s == nullptr) return;
+    s->draw(graphics);
+}
+
+void shape(PShape* s, float x, float y) {
+    PGraphics* graphics = g;
+    if (graphics == nullptr || s == nullptr) return;
+    graphics->pushMatrix();
+    graphics->translate(x, y, 0.0f);
+    s->draw(graphics);
+    graphics->popMatrix();
+}
+
+void shape(PShape* s, float x, float y, float w, float h) {
+    PGraphics* graphics = g;
+    if (graphics == nullptr || s == nullptr) return;
+    if (graphics->shape_mode == CENTER) {
+        x -= w / 2.0f;
+        y -= h / 2.0f;
+    } else if (graphics->shape_mode == CORNERS) {
+        w -= x;
+        h -= y;
+    }
+    const float sw = s->getWidth();
+    const float sh = s->getHeight();
+    graphics->pushMatrix();
+    graphics->translate(x, y, 0.0f);
+    if (sw != 0.0f && sh != 0.0f) graphics->scale(w / sw, h / sh);
+    s->draw(graphics);
+    graphics->popMatrix();
+}
+
+} // namespace velumo

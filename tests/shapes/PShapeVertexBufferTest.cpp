@@ -7,10 +7,7 @@
 #include "graphics/core/ShapeRecords.h"
 #include "velumo/shapes/PShape.h"
 
-#if __has_include("velumo/graphics/VertexBuffer.h")
 #include "velumo/graphics/VertexBuffer.h"
-#define SHAPE_TESTS_HAVE_VERTEX_BUFFER 1
-#endif
 
 using namespace velumo;
 
@@ -56,7 +53,6 @@ void expect_same_vertices(const std::vector<Vertex>& a, const std::vector<Vertex
 
 } // namespace
 
-#ifdef SHAPE_TESTS_HAVE_VERTEX_BUFFER
 
 TEST_F(PShapeVertexBuffer, TheFillIsKeptAsTheSameTrianglesTheImmediateRouteDraws) {
     const std::vector<Vertex> expected = immediate_fill();
@@ -120,18 +116,6 @@ TEST_F(PShapeVertexBuffer, ModesThatCannotBeKeptAsTrianglesAreDrawnImmediately) 
     EXPECT_EQ(strip.vertex_buffer, nullptr);
 }
 
-#else
-
-TEST_F(PShapeVertexBuffer, WithoutVertexBuffersTheFillIsDrawnImmediately) {
-    const std::vector<Vertex> expected = immediate_fill();
-    shape.setUseVertexBuffer(true);
-    shape.draw(&surface);
-    ASSERT_EQ(shapes.size(), 1u);
-    EXPECT_EQ(shapes[0].vertex_buffer, nullptr);
-    expect_same_vertices(shapes[0].vertices, expected);
-}
-
-#endif
 
 // Without own style the graphics' colours apply, which a kept buffer could
 // not follow: such a shape never uses one.

@@ -9,10 +9,7 @@
 // shape renderer the shape is discarded, but the lists are still emptied.
 #include "velumo/graphics/PGraphics.h"
 
-#if __has_include("velumo/graphics/VertexBuffer.h")
 #include "velumo/graphics/VertexBuffer.h"
-#define VELUMO_HAS_VERTEX_BUFFER 1
-#endif
 
 namespace velumo {
 
@@ -105,13 +102,7 @@ void PGraphics::endShape(bool close) {
 
 void PGraphics::mesh(VertexBuffer* buffer) {
     if (buffer == nullptr || shape_renderer == nullptr) return;
-#ifdef VELUMO_HAS_VERTEX_BUFFER
     submit_mesh_record(buffer, buffer->transparent);
-#else
-    // Without the vertex buffer's definition no buffer can exist; kept so
-    // that the record's construction is in place when it arrives.
-    submit_mesh_record(buffer, false);
-#endif
 }
 
 // ---- finishing records --------------------------------------------------------

@@ -2,20 +2,14 @@
 // fill's triangles are built once, kept in a VertexBuffer until the geometry
 // changes, and drawn from there (see PShape.h).
 //
-// Everything that needs the buffer's definition sits below the one guard;
-// without it no buffer can be made, the route answers false and the fill is
-// drawn the immediate way. A rebuild that yields no triangles empties the
+// A rebuild that yields no triangles empties the
 // buffer rather than keeping the old triangles, so a shape whose new
 // geometry has no fill never shows its old one.
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/UShape.h"
+#include "velumo/graphics/VertexBuffer.h"
 #include "velumo/graphics/tessellation/Tessellator.h"
 #include "velumo/shapes/PShape.h"
-
-#if __has_include("velumo/graphics/VertexBuffer.h")
-#include "velumo/graphics/VertexBuffer.h"
-#define VELUMO_SHAPES_HAVE_VERTEX_BUFFER 1
-#endif
 
 namespace velumo {
 
@@ -31,7 +25,6 @@ PShape::FillTriangles PShape::build_fill_triangles() const {
     return out;
 }
 
-#ifdef VELUMO_SHAPES_HAVE_VERTEX_BUFFER
 
 void VertexBufferDeleter::operator()(VertexBuffer* buffer) const { delete buffer; }
 
@@ -70,15 +63,5 @@ bool PShape::submit_fill_from_vertex_buffer(PGraphics* graphics, const Mat4& mod
     return true;
 }
 
-#else
-
-// No buffer can exist without its definition, so there is never one to delete.
-void VertexBufferDeleter::operator()(VertexBuffer*) const {}
-
-bool PShape::update_vertex_buffer() { return false; }
-
-bool PShape::submit_fill_from_vertex_buffer(PGraphics*, const Mat4&) { return false; }
-
-#endif
 
 } // namespace velumo

@@ -9,10 +9,7 @@
 #include "ShapeRecords.h"
 #include "velumo/graphics/GraphicsConstants.h"
 
-#if __has_include("velumo/graphics/VertexBuffer.h")
 #include "velumo/graphics/VertexBuffer.h"
-#define TEST_HAS_VERTEX_BUFFER 1
-#endif
 
 using namespace velumo;
 using velumo_test::DrawingSurface;
@@ -257,7 +254,6 @@ TEST(ShapeBuilding, MeshOfNoBufferIsIgnored) {
     EXPECT_TRUE(p.renderer.events.empty());
 }
 
-#ifdef TEST_HAS_VERTEX_BUFFER
 TEST(ShapeBuilding, MeshHandsOverTheBufferAsOneVertexlessRecord) {
     DrawingSurface p;
     VertexBuffer   buffer;
@@ -276,4 +272,3 @@ TEST(ShapeBuilding, MeshHandsOverTheBufferAsOneVertexlessRecord) {
     EXPECT_TRUE(shape.lights_enabled);
     EXPECT_EQ(p.light_states.size(), 1u);
 }
-#endif

@@ -109,6 +109,7 @@ void speech_render_list(SpeechState& s) {
     int d = 0;
     int frames = 0;
     auto flush = [&] {
+        if (d == 0) return; // an empty chunk renders nothing
         s.chunk_code[d] = SPEECH_END;
         speech_render_chunk(s);
         d = 0;

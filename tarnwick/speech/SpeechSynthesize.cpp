@@ -45,6 +45,14 @@ bool run_text_steps(SpeechState& s, const SpeechRequest& r) {
 
 } // namespace
 
+int speech_voice_value(double value, int minimum) {
+    if (std::isnan(value)) return minimum;
+    const double v = std::round(value); // halves away from zero
+    if (v < minimum) return minimum;
+    if (v > 255) return 255;
+    return v < 0 ? 0 : static_cast<int>(v);
+}
+
 std::unique_ptr<SpeechPlayer> speech_make_player(std::vector<float>&& frames, int sample_rate) {
     auto player = std::make_unique<SpeechPlayer>();
     player->data = std::move(frames);

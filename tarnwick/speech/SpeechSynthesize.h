@@ -39,6 +39,12 @@ using SpeechPlayer = SpeechSamples;
 // The conversion of finished samples into the caller's player.
 std::unique_ptr<SpeechPlayer> speech_make_player(std::vector<float>&& frames, int sample_rate);
 
+// A voice value as the speech generator stores it: the nearest integer
+// (halves away from zero), raised to `minimum` (1 for the speed, 0 for
+// pitch, mouth and throat), lowered to 255; a value that is not a number
+// gives `minimum`.
+int speech_voice_value(double value, int minimum);
+
 // Runs text conversion, phoneme rules and rendering and converts the
 // result; null when there is
 // nothing to play (empty or rejected text, an output that still fills the

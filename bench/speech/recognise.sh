@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 right=0
 total=0
 for w in $words; do
-    "$speak" --rate 16000 "$@" "$work/$w.wav" "$w" > /dev/null
+    "$speak" --rate 16000 --pad 300 "$@" "$work/$w.wav" "$w" > /dev/null
     heard=$(pocketsphinx_continuous -infile "$work/$w.wav" -hmm "$model/en-us" \
         -dict "$model/cmudict-en-us.dict" -jsgf "$work/words.jsgf" -logfn /dev/null 2>/dev/null | tr -d '\n' | sed 's/ *$//')
     total=$((total + 1))

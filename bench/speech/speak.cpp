@@ -1,8 +1,9 @@
 // Speaks a text into a 16-bit mono WAV file and prints how fast it was
 // rendered (seconds of speech per second of CPU).
 //
-// Usage: speech_speak [-p] [-s] [--speed N] [--pitch N] [--rate HZ] out.wav text...
-//   -p  the text is phoneme code;  -s  sing mode.
+// Usage: speech_speak [-p] [-s] [--speed N] [--pitch N] [--mouth N] [--throat N]
+//                     [--rate HZ] [--pad MS] out.wav text...
+//   -p  the text is phoneme code;  -s  sing mode;  --pad  silence at both ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,10 +24,10 @@ void put16(FILE* f, uint16_t v) {
     std::fwrite(b, 1, 2, f);
 }
 
-bool write_wav(const char* path, const tarnwick::SpeechSamples& s) {
+bool write_wav(const char* path, const tarnwick::SpeechSamples& s, int pad) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
-    const uint32_t bytes = static_cast<uint32_t>(s.data.size() * 2);
+    const uint32_t bytes = static_cast<uint32_t>((s.data.size() + 2 * static_cast<size_t>(pad)) * 2);
     std::fwrite("RIFF", 1, 4, f);
     put32(f, 36 + bytes);
     std::fwrite("WAVEfmt ", 1, 8, f);
@@ -39,10 +40,12 @@ bool write_wav(const char* path, const tarnwick::SpeechSamples& s) {
     put16(f, 16);
     std::fwrite("data", 1, 4, f);
     put32(f, bytes);
+    for (int i = 0; i < pad; ++i) put16(f, 0);
     for (float v : s.data) {
         float c = v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v;
         put16(f, static_cast<uint16_t>(static_cast<int16_t>(c * 32767.0f)));
     }
+    for (int i = 0; i < pad; ++i) put16(f, 0);
     return std::fclose(f) == 0;
 }
 
@@ -50,16 +53,20 @@ bool write_wav(const char* path, const tarnwick::SpeechSamples& s) {
 
 int main(int argc, char** argv) {
     tarnwick::SpeechRequest r;
+    int pad_ms = 0;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (!std::strcmp(argv[i], "-p")) r.phonemes = true;
         else if (!std::strcmp(argv[i], "-s")) r.sing = true;
         else if (!std::strcmp(argv[i], "--speed") && i + 1 < argc) r.voice_speed = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--pitch") && i + 1 < argc) r.voice_pitch = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--mouth") && i + 1 < argc) r.mouth = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--throat") && i + 1 < argc) r.throat = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--pad") && i + 1 < argc) pad_ms = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--rate") && i + 1 < argc) r.sample_rate = static_cast<float>(std::atof(argv[++i]));
     }
     if (i + 1 >= argc) {
-        std::fprintf(stderr, "usage: %s [-p] [-s] [--speed N] [--pitch N] [--rate HZ] out.wav text...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [-p] [-s] [--speed N] [--pitch N] [--mouth N] [--throat N] [--rate HZ] [--pad MS] out.wav text...\n", argv[0]);
         return 2;
     }
     const char* out = argv[i++];
@@ -74,7 +81,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nothing to say\n");
         return 1;
     }
-    if (!write_wav(out, *samples)) {
+    if (!write_wav(out, *samples, pad_ms * samples->sample_rate / 1000)) {
         std::fprintf(stderr, "cannot write %s\n", out);
         return 1;
     }

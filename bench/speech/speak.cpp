@@ -74,9 +74,12 @@ int main(int argc, char** argv) {
     for (; i < argc; ++i) text += std::string(text.empty() ? "" : " ") + argv[i];
     r.text = text;
 
+    // the synthesis is repeated so that the CPU time is long enough to measure
+    const int repeat = 50;
     const std::clock_t t0 = std::clock();
     auto samples = tarnwick::speech_synthesize(r);
-    const double cpu = static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+    for (int k = 1; k < repeat; ++k) tarnwick::speech_synthesize(r);
+    const double cpu = static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC / repeat;
     if (!samples) {
         std::fprintf(stderr, "nothing to say\n");
         return 1;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "tarnwick/speech/SpeechSynthesize.h"
 
@@ -24,24 +25,24 @@ void put16(FILE* f, uint16_t v) {
     std::fwrite(b, 1, 2, f);
 }
 
-bool write_wav(const char* path, const tarnwick::SpeechSamples& s, int pad) {
+bool write_wav(const char* path, const std::vector<float>& frames, int rate, int pad) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
-    const uint32_t bytes = static_cast<uint32_t>((s.data.size() + 2 * static_cast<size_t>(pad)) * 2);
+    const uint32_t bytes = static_cast<uint32_t>((frames.size() + 2 * static_cast<size_t>(pad)) * 2);
     std::fwrite("RIFF", 1, 4, f);
     put32(f, 36 + bytes);
     std::fwrite("WAVEfmt ", 1, 8, f);
     put32(f, 16);
     put16(f, 1);
     put16(f, 1);
-    put32(f, static_cast<uint32_t>(s.sample_rate));
-    put32(f, static_cast<uint32_t>(s.sample_rate * 2));
+    put32(f, static_cast<uint32_t>(rate));
+    put32(f, static_cast<uint32_t>(rate * 2));
     put16(f, 2);
     put16(f, 16);
     std::fwrite("data", 1, 4, f);
     put32(f, bytes);
     for (int i = 0; i < pad; ++i) put16(f, 0);
-    for (float v : s.data) {
+    for (float v : frames) {
         float c = v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v;
         put16(f, static_cast<uint16_t>(static_cast<int16_t>(c * 32767.0f)));
     }
@@ -84,11 +85,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nothing to say\n");
         return 1;
     }
-    if (!write_wav(out, *samples, pad_ms * samples->sample_rate / 1000)) {
+    const std::vector<float> frames = tarnwick::speech_player_frames(*samples);
+    const int rate = tarnwick::speech_player_rate(*samples);
+    if (!write_wav(out, frames, rate, pad_ms * rate / 1000)) {
         std::fprintf(stderr, "cannot write %s\n", out);
         return 1;
     }
-    const double seconds = static_cast<double>(samples->data.size()) / samples->sample_rate;
+    const double seconds = static_cast<double>(frames.size()) / rate;
     std::printf("%.3f s of speech in %.4f s of CPU (%.0fx real time)\n", seconds, cpu, cpu > 0 ? seconds / cpu : 0.0);
     return 0;
 }

@@ -60,6 +60,14 @@ std::unique_ptr<SpeechPlayer> speech_make_player(std::vector<float>&& frames, in
     return player;
 }
 
+std::vector<float> speech_player_frames(const SpeechPlayer& player) {
+    return player.data;
+}
+
+int speech_player_rate(const SpeechPlayer& player) {
+    return player.sample_rate;
+}
+
 std::vector<float> speech_convert(const unsigned char* output, int n, double rate, int target_rate) {
     std::vector<float> frames;
     if (!(rate > 0.0) || !(rate <= MAX_RATE) || n < 0) return frames;

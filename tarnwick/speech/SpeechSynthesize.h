@@ -38,6 +38,11 @@ using SpeechPlayer = SpeechSamples;
 
 // The conversion of finished samples into the caller's player.
 std::unique_ptr<SpeechPlayer> speech_make_player(std::vector<float>&& frames, int sample_rate);
+// What the tests and tools read of a player: its frames and its rate. With
+// speech_make_player they are all that changes when SpeechPlayer becomes
+// the framework's sample player.
+std::vector<float> speech_player_frames(const SpeechPlayer& player);
+int speech_player_rate(const SpeechPlayer& player);
 
 // A voice value as the speech generator stores it: the nearest integer
 // (halves away from zero), raised to `minimum` (1 for the speed, 0 for

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FuzzReader.h"
 #include "tarnwick/speech/SpeechSynthesize.h"
@@ -28,10 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto a = tarnwick::speech_synthesize(r);
     if (!a) return 0;
-    if (a->length() < 2 || a->sample_rate != static_cast<int>(r.sample_rate)) std::abort();
-    for (float v : a->data)
+    const std::vector<float> frames = tarnwick::speech_player_frames(*a);
+    if (frames.size() < 2 || tarnwick::speech_player_rate(*a) != static_cast<int>(r.sample_rate)) std::abort();
+    for (float v : frames)
         if (!(v >= -1.0f && v <= 1.0f)) std::abort();
     auto b = tarnwick::speech_synthesize(r);
-    if (!b || b->data != a->data) std::abort(); // no hidden state between runs
+    if (!b || tarnwick::speech_player_frames(*b) != frames) std::abort(); // no hidden state between runs
     return 0;
 }

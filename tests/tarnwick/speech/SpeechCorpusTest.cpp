@@ -20,8 +20,9 @@ const char* const WORD_LIST = "/usr/share/dict/words"; // Debian wamerican
 
 void expect_sound(const std::unique_ptr<SpeechPlayer>& p, const std::string& what) {
     if (!p) return; // null is an allowed answer
-    ASSERT_GE(p->length(), 2) << what;
-    for (float v : p->data) ASSERT_TRUE(std::isfinite(v) && v >= -1.0f && v <= 1.0f) << what;
+    const std::vector<float> frames = speech_player_frames(*p);
+    ASSERT_GE(frames.size(), 2u) << what;
+    for (float v : frames) ASSERT_TRUE(std::isfinite(v) && v >= -1.0f && v <= 1.0f) << what;
 }
 
 } // namespace

@@ -51,12 +51,13 @@ TEST(SpeechSynthesize, PlayerAtTheGeneratorRate) {
     auto b = speech_synthesize(english("hello world", 44100.0f));
     auto c = speech_synthesize(english("hello world", 44100.9f));
     ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(a->sample_rate, 22050);
-    EXPECT_EQ(b->sample_rate, 44100);
-    EXPECT_EQ(c->sample_rate, 44100); // truncated
-    EXPECT_NEAR(static_cast<double>(b->length()) / a->length(), 2.0, 0.001);
+    EXPECT_EQ(speech_player_rate(*a), 22050);
+    EXPECT_EQ(speech_player_rate(*b), 44100);
+    EXPECT_EQ(speech_player_rate(*c), 44100); // truncated
+    const std::vector<float> fa = speech_player_frames(*a), fb = speech_player_frames(*b);
+    EXPECT_NEAR(static_cast<double>(fb.size()) / fa.size(), 2.0, 0.001);
     // every second frame of the doubled rate is a byte of the 22050 Hz output
-    for (int i = 1000; i < 1100; ++i) EXPECT_FLOAT_EQ(b->data[static_cast<size_t>(2 * i)], a->data[static_cast<size_t>(i)]);
+    for (size_t i = 1000; i < 1100; ++i) EXPECT_FLOAT_EQ(fb[2 * i], fa[i]);
 }
 
 TEST(SpeechSynthesize, ConversionCentresSilenceAndInterpolates) {
@@ -100,9 +101,10 @@ TEST(SpeechSynthesize, SameInputSameSamplesInEveryBuild) {
     auto a = speech_synthesize(r);
     auto b = speech_synthesize(r);
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->data, b->data);
+    const std::vector<float> frames = speech_player_frames(*a);
+    EXPECT_EQ(frames, speech_player_frames(*b));
     // the release and the sanitizer builds must agree on this value
-    EXPECT_EQ(fingerprint(a->data), 0x683a68396182d3cdull) << std::hex << fingerprint(a->data);
+    EXPECT_EQ(fingerprint(frames), 0x683a68396182d3cdull) << std::hex << fingerprint(frames);
 }
 
 TEST(SpeechSynthesize, SlowVoiceNeedsTheRetry) {
@@ -115,7 +117,7 @@ TEST(SpeechSynthesize, SlowVoiceNeedsTheRetry) {
     auto a = speech_synthesize(slow);
     auto b = speech_synthesize(normal);
     ASSERT_TRUE(a && b);
-    EXPECT_GT(a->length(), b->length());
+    EXPECT_GT(speech_player_frames(*a).size(), speech_player_frames(*b).size());
 }
 
 TEST(SpeechSynthesize, VoiceValueClamps) {

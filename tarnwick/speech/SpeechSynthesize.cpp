@@ -2,6 +2,7 @@
 // conversion to the generator's rate with short fades.
 #include "tarnwick/speech/SpeechSynthesize.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -54,18 +55,20 @@ int speech_voice_value(double value, int minimum) {
 }
 
 std::unique_ptr<SpeechPlayer> speech_make_player(std::vector<float>&& frames, int sample_rate) {
-    auto player = std::make_unique<SpeechPlayer>();
-    player->data = std::move(frames);
-    player->sample_rate = sample_rate;
-    return player;
+    // The player owns a new[] copy: it frees its data with delete[].
+    const auto n = static_cast<int32_t>(frames.size());
+    auto* data = new float[frames.size()];
+    std::copy(frames.begin(), frames.end(), data);
+    return std::make_unique<SpeechPlayer>(data, n, static_cast<float>(sample_rate), true);
 }
 
 std::vector<float> speech_player_frames(const SpeechPlayer& player) {
-    return player.data;
+    if (player.data == nullptr || player.frame_count <= 0) return {};
+    return std::vector<float>(player.data, player.data + player.frame_count);
 }
 
 int speech_player_rate(const SpeechPlayer& player) {
-    return player.sample_rate;
+    return static_cast<int>(player.sample_rate);
 }
 
 std::vector<float> speech_convert(const unsigned char* output, int n, double rate, int target_rate) {

@@ -1,12 +1,13 @@
 // The speech synthesizer's entry point.
 //
-// The speech generator is not built yet, so the driver reads
-// the least it needs of one through SpeechRequest; the generator can fill
-// one from itself (text, phonemes, sing, the four voice values and its
-// sample rate). The result is plain float sample data; speech_make_player
-// is the one place that turns it into what the caller plays (a SamplerT
-// once the framework's sample player exists).
+// The driver reads the least it needs of a speech generator through
+// SpeechRequest, which the generator fills from itself (text, phonemes,
+// sing, the four voice values and its sample rate). The result is the
+// framework's sample player over the finished float frames;
+// speech_make_player is the one place that builds it.
 #pragma once
+
+#include "velumo/audio/SamplerT.h"
 
 #include <memory>
 #include <string_view>
@@ -25,22 +26,12 @@ struct SpeechRequest {
     float sample_rate = 22050.0f; // the generator's rate
 };
 
-// Float frames at `sample_rate` (the generator's rate truncated), faded in
-// and out over at most 5 ms.
-struct SpeechSamples {
-    std::vector<float> data;
-    int sample_rate = 0;
-    int length() const { return static_cast<int>(data.size()); }
-};
-
-// What speech_synthesize returns: for now the samples themselves.
-using SpeechPlayer = SpeechSamples;
+// What speech_synthesize returns: a player that owns its frames.
+using SpeechPlayer = velumo::SamplerT<float>;
 
 // The conversion of finished samples into the caller's player.
 std::unique_ptr<SpeechPlayer> speech_make_player(std::vector<float>&& frames, int sample_rate);
-// What the tests and tools read of a player: its frames and its rate. With
-// speech_make_player they are all that changes when SpeechPlayer becomes
-// the framework's sample player.
+// What the tests and tools read of a player: its frames and its rate.
 std::vector<float> speech_player_frames(const SpeechPlayer& player);
 int speech_player_rate(const SpeechPlayer& player);
 

@@ -309,8 +309,9 @@ std::vector<TweakParameter> TarnwickGeneratorSampler::get_tweak_parameters() {
     };
     speed.step        = 0.01f;
     speed.coarse_step = 0.1f;
-    speed.format      = [this] {
-        return format_modulated(velumo::nf(pitch_record.base, 2), velumo::nf(pitch_record.value(), 2), "x");
+    // the modulated side shows the rate actually played, after the limit
+    speed.format = [this] {
+        return format_modulated(velumo::nf(pitch_record.base, 2), velumo::nf(playback_rate(), 2), "x");
     };
     list.push_back(std::move(speed));
 

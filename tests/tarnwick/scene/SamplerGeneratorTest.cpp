@@ -516,6 +516,9 @@ TEST(SamplerGenerator, ParameterListAndTexts) {
     EXPECT_EQ(s.pitch_record.base, -0.5f);
     find(list, "SPEED").set(1000.0f);
     EXPECT_EQ(s.pitch_record.base, 64.0f);
+    EXPECT_EQ(find(list, "SPEED").format(), "64.00x"); // 64 x 2 asked, 64 played
+    find(list, "SPEED").set(NAN);
+    EXPECT_EQ(s.pitch_record.base, 64.0f);
     find(list, "CROSSFADE").set(0.004f);
     EXPECT_EQ(find(list, "CROSSFADE").format(), "OFF");
     EXPECT_EQ(s.player->crossfade, 0); // the looping player follows at once

@@ -21,7 +21,9 @@
 // replacement safe: `install_player` deletes the old player (and any data it
 // owns) while the audio thread is outside the tick and cannot be reading it.
 // Derived generators that build a player slowly (speech) build it first,
-// without the lock, and take the lock only around `install_player`.
+// without the lock, and take the lock only around `install_player`. A
+// player from the sample list borrows the list's array; the list is freed
+// only after every generator got its replacement (SampleLookup.h).
 #include <memory>
 #include <string>
 #include <vector>

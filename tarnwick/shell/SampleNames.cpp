@@ -1,13 +1,15 @@
 // The replaceable source of the sample names.
 #include "tarnwick/shell/SampleNames.h"
 
+#include "tarnwick/shell/SampleLookup.h"
+
 namespace tarnwick {
 
 namespace {
 SampleNamesSource names_source = nullptr;
 }
 
-std::vector<std::string> sample_names() { return names_source != nullptr ? names_source() : std::vector<std::string>{}; }
+std::vector<std::string> sample_names() { return names_source != nullptr ? names_source() : sample_list_names(); }
 
 void set_sample_names_source(SampleNamesSource source) { names_source = source; }
 

@@ -1,7 +1,7 @@
 #pragma once
 // `sample_names`: the names of the global sample list in list order.
-// The sample library installs its source; until then the
-// list is empty. Main thread only.
+// By default they come from the sample list (SampleLookup.h); a
+// replacement source lets tests and tools list other names. Main thread only.
 #include <string>
 #include <vector>
 
@@ -11,7 +11,7 @@ using SampleNamesSource = std::vector<std::string> (*)();
 
 std::vector<std::string> sample_names();
 
-// installs the function that lists the library's names; null restores the empty list
+// installs a function that lists the names instead; null restores the global sample list
 void set_sample_names_source(SampleNamesSource source);
 
 } // namespace tarnwick

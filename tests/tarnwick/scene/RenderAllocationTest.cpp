@@ -1,15 +1,18 @@
-// Rendering allocates nothing: oscillators (both playback modes, triggered
-// and released) and both listeners over 10,000 samples after set-up, counted
-// by replacing the global allocation functions of this test program.
+// Rendering allocates nothing: oscillators and samplers (both playback
+// modes, triggered and released, with pending actions and their fades) and
+// both listeners over 10,000 samples after set-up, counted by replacing the
+// global allocation functions of this test program.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/ListenerStereo.h"
 
 namespace {
@@ -100,4 +103,40 @@ TEST(RenderAllocation, TenThousandSamplesAllocateNothing) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_NE(sum, 0.0f); // something was heard
+}
+
+TEST(RenderAllocation, SamplersAllocateNothing) {
+    std::vector<float> frames(4800);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>(i % 100) / 100.0f - 0.5f;
+    auto player = [&frames] {
+        auto p  = std::make_unique<velumo::SamplerT<float>>(frames.data(), 4800, 48000.0f, false);
+        p->name = "saw";
+        return p;
+    };
+    TarnwickGeneratorSampler looping(48000.0f); // a crossfaded loop over part of the sample
+    looping.install_player(player());
+    looping.set_section_in(0.1f);
+    looping.set_section_out(0.9f);
+    TarnwickGeneratorSampler triggered(48000.0f);
+    triggered.set_playback(PLAYBACK_TRIGGERED, true);
+    triggered.install_player(player());
+    triggered.player->interpolation = 2;
+    TarnwickGeneratorSampler silent(48000.0f); // no sample
+
+    float sum   = 0.0f;
+    allocations = 0;
+    counting    = true;
+    for (int i = 0; i < 10000; ++i) {
+        triggered.trigger_count = (i / 700) % 2; // retriggers land while the sample sounds
+        looping.pitch_record.offset = (i % 4000) * -0.0002f;
+        if (i == 5000) looping.set_playback(PLAYBACK_TRIGGERED, false); // a pending stop
+        if (i == 6000) looping.trigger();
+        looping.render();
+        triggered.render();
+        silent.render();
+        sum += std::fabs(looping.current_sample()) + std::fabs(triggered.current_sample());
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(sum, 0.0f);
 }

@@ -187,9 +187,10 @@ void parse_svg_element(SVGParser* p, const char** attr) {
                 if (std::strstr(value, "xMin")) p->align_x = 0;
                 else if (std::strstr(value, "xMid")) p->align_x = 1;
                 else if (std::strstr(value, "xMax")) p->align_x = 2;
-                if (std::strstr(value, "yMin")) p->align_y = 0;
-                else if (std::strstr(value, "yMid")) p->align_y = 1;
-                else if (std::strstr(value, "yMax")) p->align_y = 2;
+                // the attribute writes the vertical part with a capital Y ("xMidYMid")
+                if (std::strstr(value, "YMin") || std::strstr(value, "yMin")) p->align_y = 0;
+                else if (std::strstr(value, "YMid") || std::strstr(value, "yMid")) p->align_y = 1;
+                else if (std::strstr(value, "YMax") || std::strstr(value, "yMax")) p->align_y = 2;
                 p->align_type = std::strstr(value, "slice") ? 2 : 1;
             }
         }

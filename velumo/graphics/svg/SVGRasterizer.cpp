@@ -322,6 +322,7 @@ void rasterize_edges(SVGRasterizer* r, float tx, float ty, float scale, const SV
         e.x1 = clampf(e.x1 + tx, -EDGE_LIMIT, EDGE_LIMIT);
         e.y1 = clampf(e.y1 + ty, -EDGE_LIMIT, EDGE_LIMIT) * SUBSAMPLES;
     }
+    if (r->edge_count == 0) return;
     std::qsort(r->edges, static_cast<size_t>(r->edge_count), sizeof(SVGEdge), compare_edges);
     SVGCachedPaint cache;
     init_paint(&cache, paint, opacity);

@@ -4,8 +4,9 @@
 //
 // Active edges come from fixed 1024-byte pages kept for the rasteriser's
 // life and are recycled through a free list, so the sweep allocates nothing
-// once the buffers have grown. Every growable array has a ceiling: pieces
-// beyond it are dropped, which bounds what a hostile document can allocate.
+// once the buffers have grown. Every growable array has a ceiling and what
+// would go beyond it is dropped, which bounds what a hostile document can
+// allocate.
 #include <cstdint>
 
 #include "velumo/graphics/svg/SVGRasterizer.h"

@@ -274,13 +274,16 @@ void stroke_dashed(SVGRasterizer* r, const SVGShape* shape, bool closed, float s
     float offset = std::fmod(shape->dash_offset, pattern);
     if (!std::isfinite(offset)) offset = 0.0f;
     if (offset < 0.0f) offset += pattern;
-    int index = 0;
+    // The offset may land in a gap: every dash passed over flips the state,
+    // so a pattern shifted by its offset starts drawing where it should.
+    int  index = 0;
+    bool on    = true;
     for (int guard = 0; offset > shape->dash_array[index] && guard < 64; ++guard) {
         offset -= shape->dash_array[index];
         index = (index + 1) % count;
+        on    = !on;
     }
     float dash_length = (shape->dash_array[index] - offset) * scale;
-    bool  on          = true;
     float travelled   = 0.0f;
     int   cuts        = 0;
     for (int j = 1; j < r->point2_count && cuts < MAX_DASHES;) {

@@ -209,6 +209,8 @@ TEST(SVGRasterizer, HostileGeometryStaysBounded) {
         "<path d=\"M0 0 C 1e9 -1e9 -1e9 1e9 10 10 Z\" fill=\"red\" stroke=\"blue\"/>",
         "<rect width=\"1e39\" height=\"1e39\" fill=\"red\" stroke=\"red\" stroke-dasharray=\"1e39\"/>",
         "<circle cx=\"10\" cy=\"10\" r=\"1e-30\" stroke=\"red\" stroke-width=\"1e-30\"/>",
+        // thousands of dashes crossing the canvas rows
+        "<path d=\"M-25000 0 L25000 16 M-25000 16 L25000 0\" stroke=\"red\" stroke-width=\"3\" stroke-dasharray=\"2 1\"/>",
     };
     for (const char* body : bodies) {
         const Bitmap b = render(body, 16);

@@ -2,8 +2,8 @@
 // paint ramps, compositing and the final straight-alpha and bleeding step.
 //
 // Invariants of the sweep: edges are sorted by their upper y and consumed in
-// that order by one forward index; the active list is sorted by x after the
-// re-sort of each sample row; coverage of one pixel row is the sum of five
+// that order by one forward index; the active list is sorted by x before
+// the spans of each sample row are read; coverage of one pixel row is the sum of five
 // sample rows of at most 51 each, so a fully covered pixel reaches 255.
 // Coordinates are clamped before the fixed-point conversion, so no edge of a
 // hostile document can overflow the 22.10 x positions.
@@ -22,7 +22,7 @@ constexpr int   SUBSAMPLES   = 5;
 constexpr int   FIXSHIFT     = 10;
 constexpr int   FIX          = 1 << FIXSHIFT;
 constexpr int   FIXMASK      = FIX - 1;
-constexpr int   MAX_ARRAY    = 1 << 24;     // entries of the edge and point arrays
+constexpr int   MAX_ARRAY    = 1 << 21;     // entries of the edge and point arrays
 constexpr float POINT_LIMIT  = 1e7f;        // |coordinate| of a flattened point, pixels
 constexpr float EDGE_LIMIT   = 1 << 20;     // |x| and |y| of an edge before fixed point
 
@@ -189,6 +189,56 @@ void composite_run(unsigned char* dst, int count, const unsigned char* cover, in
     }
 }
 
+bool sorted_by_x(const SVGActiveEdge* e) {
+    for (; e && e->next; e = e->next)
+        if (e->x > e->next->x) return false;
+    return true;
+}
+
+// Bottom-up merge sort of the active list by x; stable, allocates nothing.
+SVGActiveEdge* sort_by_x(SVGActiveEdge* list) {
+    if (!list || !list->next) return list;
+    for (size_t width = 1;; width *= 2) {
+        SVGActiveEdge*  head  = nullptr;
+        SVGActiveEdge** tail  = &head;
+        SVGActiveEdge*  rest  = list;
+        int             merges = 0;
+        while (rest) {
+            ++merges;
+            SVGActiveEdge* a = rest;
+            SVGActiveEdge* b = rest;
+            size_t na = 0;
+            while (b && na < width) {
+                b = b->next;
+                ++na;
+            }
+            size_t nb = width;
+            while (na > 0 || (nb > 0 && b)) {
+                SVGActiveEdge* take;
+                if (na == 0) {
+                    take = b;
+                    b    = b->next;
+                    --nb;
+                } else if (nb == 0 || !b || a->x <= b->x) {
+                    take = a;
+                    a    = a->next;
+                    --na;
+                } else {
+                    take = b;
+                    b    = b->next;
+                    --nb;
+                }
+                *tail = take;
+                tail  = &take->next;
+            }
+            rest = b;
+        }
+        *tail = nullptr;
+        list  = head;
+        if (merges <= 1) return list;
+    }
+}
+
 void sweep(SVGRasterizer* r, float tx, float ty, float scale, const SVGCachedPaint& paint, SVGFillRule rule) {
     SVGActiveEdge* active = nullptr;
     int e = 0;
@@ -209,39 +259,22 @@ void sweep(SVGRasterizer* r, float tx, float ty, float scale, const SVGCachedPai
                     step = &z->next;
                 }
             }
-            for (;;) {
-                bool changed = false;
-                step = &active;
-                while (*step && (*step)->next) {
-                    if ((*step)->x > (*step)->next->x) {
-                        SVGActiveEdge* t = *step;
-                        SVGActiveEdge* q = t->next;
-                        t->next = q->next;
-                        q->next = t;
-                        *step   = q;
-                        changed = true;
-                    }
-                    step = &(*step)->next;
-                }
-                if (!changed) break;
-            }
+            // New edges go to the front and one stable sort orders the row:
+            // neighbour swaps or sorted insertion cost the square of the
+            // number of crossing edges, which a hostile drawing makes large.
+            bool inserted = false;
             while (e < r->edge_count && r->edges[e].y0 <= scany) {
                 if (r->edges[e].y1 > scany) {
                     SVGActiveEdge* z = make_active(r, r->edges[e], scany);
                     if (z) {
-                        if (!active || z->x < active->x) {
-                            z->next = active;
-                            active  = z;
-                        } else {
-                            SVGActiveEdge* p = active;
-                            while (p->next && p->next->x < z->x) p = p->next;
-                            z->next = p->next;
-                            p->next = z;
-                        }
+                        z->next  = active;
+                        active   = z;
+                        inserted = true;
                     }
                 }
                 ++e;
             }
+            if (inserted || !sorted_by_x(active)) active = sort_by_x(active);
             if (active) fill_active_edges(r->scanline, r->width, active, &xmin, &xmax, rule);
         }
         if (xmin < 0) xmin = 0;
@@ -321,6 +354,12 @@ void rasterize_edges(SVGRasterizer* r, float tx, float ty, float scale, const SV
         e.y0 = clampf(e.y0 + ty, -EDGE_LIMIT, EDGE_LIMIT) * SUBSAMPLES;
         e.x1 = clampf(e.x1 + tx, -EDGE_LIMIT, EDGE_LIMIT);
         e.y1 = clampf(e.y1 + ty, -EDGE_LIMIT, EDGE_LIMIT) * SUBSAMPLES;
+        // An edge wholly beside the bitmap only carries its winding: as a
+        // vertical edge just outside it covers the same pixels and crosses
+        // no other edge, which keeps the sorting cheap.
+        const float right = static_cast<float>(r->width);
+        if (e.x0 < 0.0f && e.x1 < 0.0f) e.x0 = e.x1 = -1.0f;
+        else if (e.x0 > right && e.x1 > right) e.x0 = e.x1 = right + 1.0f;
     }
     if (r->edge_count == 0) return;
     std::qsort(r->edges, static_cast<size_t>(r->edge_count), sizeof(SVGEdge), compare_edges);

@@ -220,3 +220,29 @@ TEST(SVGParser, TokenizerDeliversElementsAndContent) {
     EXPECT_EQ(svg_tokenize(text, start, end, content, &log), 1);
     EXPECT_EQ(log, "<a x=1 y=2>[hi ]<b/><c z=3></c></a>");
 }
+
+TEST(SVGParser, StrokeStyleAttributes) {
+    struct Case {
+        const char* attributes;
+        std::string style; // the part of the shape dump that follows "width"
+    };
+    const Case cases[] = {
+        {"stroke-dasharray=\"none\"", "width 1 opacity 1 join 0 cap 0 miter 4 rule 0 order 24 flags 1 bounds"},
+        {"stroke-dasharray=\"0 0.0000001\"", "width 1 opacity 1 join 0 cap 0 miter 4 rule 0 order 24 flags 1 bounds"},
+        {"stroke-dasharray=\"1,-2 3 4 5 6 7 8 9 10\" stroke-dashoffset=\"2\"",
+         "width 1 opacity 1 join 0 cap 0 miter 4 rule 0 order 24 flags 1 dash 1 2 3 4 5 6 7 8 offset 2 bounds"},
+        {"stroke-linejoin=\"round\" stroke-linecap=\"square\" stroke-miterlimit=\"-3\" fill-rule=\"evenodd\"",
+         "width 1 opacity 1 join 1 cap 2 miter 0 rule 1 order 24 flags 1 bounds"},
+        {"stroke-linejoin=\"Round\" stroke-linecap=\"round\" paint-order=\"markers stroke fill\"",
+         "width 1 opacity 1 join 0 cap 1 miter 4 rule 0 order 9 flags 1 bounds"},
+        {"paint-order=\"stroke\"", "width 1 opacity 1 join 0 cap 0 miter 4 rule 0 order 24 flags 1 bounds"},
+    };
+    for (const Case& c : cases) {
+        auto image = parse_svg_text(document(std::string("<rect ") + c.attributes + RECT + "/>"));
+        ASSERT_TRUE(image && image->shapes) << c.attributes;
+        const std::string dump = velumo_test::dump_shape(*image->shapes);
+        const size_t      from = dump.find("width ");
+        const size_t      to   = dump.find(" 0,0,1,1");
+        EXPECT_EQ(dump.substr(from, to - from), c.style) << c.attributes;
+    }
+}

@@ -9,6 +9,7 @@
 #include "support/SVGDump.h"
 #include "support/TestPaths.h"
 #include "velumo/graphics/SVGImageLoading.h"
+#include "velumo/graphics/svg/SVGParser.h"
 
 using namespace velumo;
 
@@ -88,4 +89,15 @@ TEST(SVGImageLoading, RasterizeToImageRefusesBadSizes) {
     ASSERT_TRUE(centred);
     EXPECT_EQ(centred->pixels[49 * 200 + 50] >> 24, 0u);
     EXPECT_EQ(centred->pixels[(50 + 30) * 200 + 30], 0xff0000ffu);
+}
+
+TEST(SVGImageLoading, ParseFileReadsWholeFilesAndRefusesMissingOnes) {
+    velumo_test::TempDir dir;
+    EXPECT_EQ(parse_svg_file((dir / "missing.svg").string().c_str(), "px", 96.0f), nullptr);
+    EXPECT_EQ(parse_svg_file(dir.path().string().c_str(), "px", 96.0f), nullptr); // a folder reads as nothing
+    velumo_test::SVGImagePtr image(parse_svg_file(write_svg(dir, "d.svg", DRAWING).c_str(), "px", 96.0f));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 100.0f);
+    ASSERT_TRUE(image->shapes);
+    EXPECT_EQ(image->shapes->fill.color, 0xff0000ffu);
 }

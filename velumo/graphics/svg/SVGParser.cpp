@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "velumo/graphics/svg/SVGParserState.h"
 
@@ -606,6 +608,9 @@ SVGImage* parse_svg(char* text, const char* units, float dpi) {
 }
 
 SVGImage* parse_svg_file(const char* path, const char* units, float dpi) {
+    // A folder opens and seeks like a file of absurd size: read regular files only.
+    std::error_code error;
+    if (!path || !std::filesystem::is_regular_file(path, error)) return nullptr;
     FILE* file = std::fopen(path, "rb");
     if (!file) return nullptr;
     char* data = nullptr;

@@ -55,6 +55,7 @@
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/PImage.h"
+#include "velumo/graphics/SVGImageLoading.h"
 #include "velumo/graphics/tessellation/Tessellator.h"
 #include "velumo/shapes/Capture.h"
 #include "velumo/shapes/Movie.h"

@@ -310,6 +310,32 @@ TEST_F(TransporterKindsTest, HandleNamesAndKinds) {
     EXPECT_EQ(alone.owner(), nullptr);
 }
 
+TEST_F(TransporterKindsTest, HandleJsonAndDrag) {
+    TarnwickTransporterAB line(48000.0f, {1, 2, 0}, {3, 4, 0});
+    JSONObject            out;
+    line.handle_a.save(out);
+    EXPECT_EQ(out.getString("type"), "handle");
+    EXPECT_EQ(out.getInt("id"), line.handle_a.id);
+    EXPECT_EQ(out.getFloat("radius"), 20.0f);
+    EXPECT_EQ(out.getJSONObject("position")->getFloat("y"), 2.0f);
+    TarnwickHandle copy({0, 0, 0}, 1.0f, nullptr);
+    copy.load(out);
+    EXPECT_EQ(copy.id, line.handle_a.id);
+    EXPECT_EQ(copy.point.x, 1.0f);
+    EXPECT_EQ(copy.radius(), 20.0f);
+
+    // dragging the line moves handle B, and its passengers jump
+    line.move_to({50, 60, 0});
+    EXPECT_EQ(line.handle_b.point.x, 50.0f);
+    EXPECT_EQ(line.handle_a.point.x, 1.0f);
+    EXPECT_TRUE(line.jumped);
+    // dragging a handle is a plain move
+    line.jumped = false;
+    line.handle_a.move_to({7, 7, 0});
+    EXPECT_EQ(line.handle_a.point.x, 7.0f);
+    EXPECT_FALSE(line.jumped);
+}
+
 TEST_F(TransporterKindsTest, HandlesAreDestroyedWithTheirTransporter) {
     std::vector<std::string> expected;
     {

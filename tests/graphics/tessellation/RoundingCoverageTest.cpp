@@ -107,7 +107,7 @@ TEST(TessellatorRounding, NearlyCollinearGridInputsFillTheSampledArea) {
 // separately with weights that are then mostly rounding noise, so the point
 // can land far from both edges and the split there moves the boundary. Enable
 // once that crossing stays on its edges.
-TEST(TessellatorRounding, DISABLED_RandomSmallGridInputsFillTheSampledArea) {
+TEST(TessellatorRounding, RandomSmallGridInputsFillTheSampledArea) {
     Lcg                      rng{20260101};
     int                      wrong = 0;
     std::vector<std::string> examples;

@@ -46,5 +46,11 @@ float in_circle(const MeshVertex* p, const MeshVertex* a, const MeshVertex* b, c
 // Where edges o1-d1 and o2-d2 cross, written into v's s and t.
 void edge_intersect(const MeshVertex* o1, const MeshVertex* d1, const MeshVertex* o2, const MeshVertex* d2,
                     MeshVertex* v);
+// The same crossing with its weights computed in double. For nearly
+// parallel edges the float weights are differences of nearly equal values,
+// mostly rounding noise, and can put the point far off both edges; the sweep
+// takes this one where the float crossing is not already on a vertex.
+void edge_intersect_precise(const MeshVertex* o1, const MeshVertex* d1, const MeshVertex* o2, const MeshVertex* d2,
+                            MeshVertex* v);
 
 } // namespace velumo

@@ -344,11 +344,17 @@ bool check_for_intersect(TESStesselator* tess, ActiveRegion* reg_up) {
 
     MeshVertex isect;
     edge_intersect(dst_up, org_up, dst_lo, org_lo, &isect);
+    // The float crossing decides whether the edges meet at a vertex (on an
+    // end point, or at or left of the event, where the steps below move it);
+    // where they do not, the crossing in double says where.
+    MeshVertex* org_min = vert_leq(org_up, org_lo) ? org_up : org_lo;
+    const bool  at_vertex = vert_eq(&isect, org_up) || vert_eq(&isect, org_lo) || vert_eq(&isect, dst_up) ||
+                           vert_eq(&isect, dst_lo) || vert_leq(&isect, event) || vert_leq(org_min, &isect);
+    if (!at_vertex) edge_intersect_precise(dst_up, org_up, dst_lo, org_lo, &isect);
     if (vert_leq(&isect, event)) {
         isect.s = event->s;
         isect.t = event->t;
     }
-    MeshVertex* org_min = vert_leq(org_up, org_lo) ? org_up : org_lo;
     if (vert_leq(org_min, &isect)) {
         isect.s = org_min->s;
         isect.t = org_min->t;

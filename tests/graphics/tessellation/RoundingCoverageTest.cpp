@@ -102,12 +102,11 @@ TEST(TessellatorRounding, NearlyCollinearGridInputsFillTheSampledArea) {
     }
 }
 
-// Still off on about 1 in 1,300 such inputs: nearly parallel edges that
-// overlap get their crossing from edge_intersect, which interpolates s and t
-// separately with weights that are then mostly rounding noise, so the point
-// can land far from both edges and the split there moves the boundary. Enable
-// once that crossing stays on its edges.
-TEST(TessellatorRounding, DISABLED_RandomSmallGridInputsFillTheSampledArea) {
+// Nearly parallel edges that overlap are what this catches: a crossing
+// interpolated with float weights, which are then mostly rounding noise, can
+// land far from both edges, and the split there moves the boundary (about 1
+// in 1,300 of these inputs filled the wrong area that way).
+TEST(TessellatorRounding, RandomSmallGridInputsFillTheSampledArea) {
     Lcg                      rng{20260101};
     int                      wrong = 0;
     std::vector<std::string> examples;

@@ -86,7 +86,8 @@ TEST(TessellatorSweepPaths, EdgesThatMeetOnlyAfterASplitAreJoined) {
     // (0.2, 0.2) and (0.3, 0.4) lie on one line through (0.1, 0), to within
     // rounding.
     const Polygon from_one_vertex = {ring({{0.1f, 0}, {0.3f, 0.4f}, {0.2f, 0}, {0, 0.4f}, {0.2f, 0.2f}})};
-    // y = 2, y = 1.5 x and y = 6 - 3 x all pass through (4/3, 2).
+    // y = 2, y = 1.5 x and y = 6 - 3 x all pass through (4/3, 2): one vertex
+    // there, though the crossings found on the way are an ulp apart.
     const Polygon three_through_one = {ring({{2, 3}, {0, 2}, {3, 2}, {0, 0}}), ring({{1, 0}, {1, 3}, {2, 0}})};
     // A flat contour along x + y = 0.5, whose line also holds the vertex
     // (0.1, 0.4) of the crossed quadrilateral.
@@ -95,7 +96,7 @@ TEST(TessellatorSweepPaths, EdgesThatMeetOnlyAfterASplitAreJoined) {
     const SweepCase cases[] = {
         {"two edges along one line", from_one_vertex, velumo::WINDING_ODD, 3, 5},
         {"two edges along one line", from_one_vertex, velumo::WINDING_NEGATIVE, 3, 5},
-        {"three edges through one point", three_through_one, velumo::WINDING_ODD, 8, 15},
+        {"three edges through one point", three_through_one, velumo::WINDING_ODD, 8, 14},
         {"flat contour through a vertex", flat_on_vertex, velumo::WINDING_ODD, 4, 7},
         {"flat contour through a vertex", flat_on_vertex, velumo::WINDING_POSITIVE, 3, 5},
         {"flat contour through a vertex", flat_on_vertex, velumo::WINDING_NEGATIVE, 1, 3},

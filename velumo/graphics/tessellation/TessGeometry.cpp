@@ -125,4 +125,102 @@ void edge_intersect(const MeshVertex* o1, const MeshVertex* d1, const MeshVertex
     }
 }
 
+namespace {
+
+double midpoint_d(double x, double y) { return 0.5 * x + 0.5 * y; }
+
+double interpolate_d(double a, double x, double b, double y) {
+    a = a < 0 ? 0 : a;
+    b = b < 0 ? 0 : b;
+    if (a <= b) {
+        return b == 0 ? midpoint_d(x, y) : x + (y - x) * (a / (a + b));
+    }
+    return y + (x - y) * (b / (a + b));
+}
+
+// edge_eval (ordered by s, measuring t) and trans_eval (ordered by t,
+// measuring s) in double.
+template <float MeshVertex::*order, float MeshVertex::*measure>
+double eval_d(const MeshVertex* u, const MeshVertex* v, const MeshVertex* w) {
+    const double gap_l = static_cast<double>(v->*order) - u->*order;
+    const double gap_r = static_cast<double>(w->*order) - v->*order;
+    if (gap_l + gap_r > 0) {
+        if (gap_l < gap_r) {
+            return (static_cast<double>(u->*measure) - w->*measure) * (gap_l / (gap_l + gap_r)) +
+                   (static_cast<double>(v->*measure) - u->*measure);
+        }
+        return (static_cast<double>(w->*measure) - u->*measure) * (gap_r / (gap_l + gap_r)) +
+               (static_cast<double>(v->*measure) - w->*measure);
+    }
+    return 0;
+}
+
+double trans_sign_d(const MeshVertex* u, const MeshVertex* v, const MeshVertex* w) {
+    const double gap_l = static_cast<double>(v->t) - u->t;
+    const double gap_r = static_cast<double>(w->t) - v->t;
+    if (gap_l + gap_r > 0) {
+        return (static_cast<double>(v->s) - w->s) * gap_l + (static_cast<double>(v->s) - u->s) * gap_r;
+    }
+    return 0;
+}
+
+} // namespace
+
+void edge_intersect_precise(const MeshVertex* o1, const MeshVertex* d1, const MeshVertex* o2, const MeshVertex* d2,
+                            MeshVertex* v) {
+    constexpr auto edge_eval_d  = eval_d<&MeshVertex::s, &MeshVertex::t>;
+    constexpr auto trans_eval_d = eval_d<&MeshVertex::t, &MeshVertex::s>;
+    if (!vert_leq(o1, d1)) std::swap(o1, d1);
+    if (!vert_leq(o2, d2)) std::swap(o2, d2);
+    if (!vert_leq(o1, o2)) {
+        std::swap(o1, o2);
+        std::swap(d1, d2);
+    }
+    if (!vert_leq(o2, d1)) {
+        v->s = static_cast<float>(midpoint_d(o2->s, d1->s));
+    } else if (vert_leq(d1, d2)) {
+        double z1 = edge_eval_d(o1, o2, d1);
+        double z2 = edge_eval_d(o2, d1, d2);
+        if (z1 + z2 < 0) {
+            z1 = -z1;
+            z2 = -z2;
+        }
+        v->s = static_cast<float>(interpolate_d(z1, o2->s, z2, d1->s));
+    } else {
+        double z1 = edge_eval_d(o1, o2, d1);
+        double z2 = -edge_eval_d(o1, d2, d1);
+        if (z1 + z2 < 0) {
+            z1 = -z1;
+            z2 = -z2;
+        }
+        v->s = static_cast<float>(interpolate_d(z1, o2->s, z2, d2->s));
+    }
+
+    if (!trans_leq(o1, d1)) std::swap(o1, d1);
+    if (!trans_leq(o2, d2)) std::swap(o2, d2);
+    if (!trans_leq(o1, o2)) {
+        std::swap(o1, o2);
+        std::swap(d1, d2);
+    }
+    if (!trans_leq(o2, d1)) {
+        v->t = static_cast<float>(midpoint_d(o2->t, d1->t));
+    } else if (trans_leq(d1, d2)) {
+        double z1 = trans_eval_d(o1, o2, d1);
+        double z2 = trans_eval_d(o2, d1, d2);
+        if (z1 + z2 < 0) {
+            z1 = -z1;
+            z2 = -z2;
+        }
+        v->t = static_cast<float>(interpolate_d(z1, o2->t, z2, d1->t));
+    } else {
+        double z1 = trans_sign_d(o1, o2, d1);
+        double z2 = -trans_sign_d(o1, d2, d1);
+        if (z1 + z2 < 0) {
+            z1 = -z1;
+            z2 = -z2;
+        }
+        v->t = static_cast<float>(interpolate_d(z1, o2->t, z2, d2->t));
+    }
+}
+
 } // namespace velumo

@@ -2,10 +2,12 @@
 // Geometric predicates of the sweep-line tessellator, on the projected (s, t)
 // coordinates of mesh vertices.
 //
-// Plain float arithmetic throughout, with no exact-arithmetic fallback: the
-// sweep is written to stay consistent with these answers rather than with the
-// true geometry, so edge_eval is computed from the nearer endpoint to keep its
-// rounding error proportional to the distance that matters.
+// Plain float arithmetic, with no exact-arithmetic fallback: the sweep is
+// written to stay consistent with these answers rather than with the true
+// geometry, so edge_eval is computed from the nearer endpoint to keep its
+// rounding error proportional to the distance that matters. The one double
+// computation is the crossing of two nearly parallel edges, where float
+// weights are too coarse to keep the point on the edges.
 #include "velumo/graphics/tessellation/TessMesh.h"
 
 namespace velumo {
@@ -46,5 +48,12 @@ float in_circle(const MeshVertex* p, const MeshVertex* a, const MeshVertex* b, c
 // Where edges o1-d1 and o2-d2 cross, written into v's s and t.
 void edge_intersect(const MeshVertex* o1, const MeshVertex* d1, const MeshVertex* o2, const MeshVertex* d2,
                     MeshVertex* v);
+// The same crossing with its weights computed in double. For nearly
+// parallel edges the float weights are differences of nearly equal values,
+// mostly rounding noise, and can put the point far off both edges; the sweep
+// takes this one where the float crossing is not already on a vertex and the
+// two differ by more than rounding.
+void edge_intersect_precise(const MeshVertex* o1, const MeshVertex* d1, const MeshVertex* o2, const MeshVertex* d2,
+                            MeshVertex* v);
 
 } // namespace velumo

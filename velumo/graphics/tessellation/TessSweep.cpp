@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <new>
 
 namespace velumo {
@@ -311,6 +313,14 @@ void add_vertex_weights(MeshVertex* isect, const MeshVertex* org, const MeshVert
     }
 }
 
+// About one unit in the last place of the largest coordinate of these points:
+// how far float rounding alone can move a point off a line it lies on.
+float rounding_scale(std::initializer_list<const MeshVertex*> points) {
+    float largest = 0;
+    for (const MeshVertex* p : points) largest = std::max({largest, std::fabs(p->s), std::fabs(p->t)});
+    return largest * std::numeric_limits<float>::epsilon();
+}
+
 bool check_for_intersect(TESStesselator* tess, ActiveRegion* reg_up) {
     ActiveRegion* reg_lo  = region_below_checked(reg_up);
     MeshHalfEdge* e_up    = reg_up->e_up;
@@ -344,11 +354,29 @@ bool check_for_intersect(TESStesselator* tess, ActiveRegion* reg_up) {
 
     MeshVertex isect;
     edge_intersect(dst_up, org_up, dst_lo, org_lo, &isect);
+    // The float crossing decides whether the edges meet at a vertex (on an
+    // end point, or at or left of the event, where the steps below move it).
+    // Where they do not, the crossing in double says where if the two differ
+    // by more than a few units of rounding: the float one is then noise from
+    // nearly parallel edges, often far off both. Where they agree, the float
+    // one is as good and keeps the sweep's other float answers consistent
+    // with it, as with the crossings it has always taken.
+    MeshVertex* org_min = vert_leq(org_up, org_lo) ? org_up : org_lo;
+    const bool  at_vertex = vert_eq(&isect, org_up) || vert_eq(&isect, org_lo) || vert_eq(&isect, dst_up) ||
+                           vert_eq(&isect, dst_lo) || vert_leq(&isect, event) || vert_leq(org_min, &isect);
+    const float rounding = rounding_scale({event, org_up, dst_up, org_lo, dst_lo});
+    if (!at_vertex) {
+        MeshVertex precise;
+        edge_intersect_precise(dst_up, org_up, dst_lo, org_lo, &precise);
+        if (std::fabs(precise.s - isect.s) > 4 * rounding || std::fabs(precise.t - isect.t) > 4 * rounding) {
+            isect.s = precise.s;
+            isect.t = precise.t;
+        }
+    }
     if (vert_leq(&isect, event)) {
         isect.s = event->s;
         isect.t = event->t;
     }
-    MeshVertex* org_min = vert_leq(org_up, org_lo) ? org_up : org_lo;
     if (vert_leq(org_min, &isect)) {
         isect.s = org_min->s;
         isect.t = org_min->t;
@@ -359,8 +387,12 @@ bool check_for_intersect(TESStesselator* tess, ActiveRegion* reg_up) {
         return false;
     }
 
-    if ((!vert_eq(dst_up, event) && edge_eval(dst_up, event, &isect) >= 0) ||
-        (!vert_eq(dst_lo, event) && edge_eval(dst_lo, event, &isect) <= 0)) {
+    // The event is itself a rounded point: an edge that passes it by less than
+    // that rounding goes through it and is split there, rather than left
+    // beside it with a sliver face a rounding error wide between them.
+    const bool  up_through_event = !vert_eq(dst_up, event) && edge_eval(dst_up, event, &isect) >= -rounding;
+    const bool  lo_through_event = !vert_eq(dst_lo, event) && edge_eval(dst_lo, event, &isect) <= rounding;
+    if (up_through_event || lo_through_event) {
         // The crossing lies left of the event (rounding): split at the event.
         if (dst_lo == event) {
             splice_event_into_upper(tess, reg_up, reg_lo);
@@ -370,13 +402,13 @@ bool check_for_intersect(TESStesselator* tess, ActiveRegion* reg_up) {
             splice_event_into_lower(tess, reg_up, reg_lo);
             return true;
         }
-        if (edge_eval(dst_up, event, &isect) >= 0) {
+        if (up_through_event) {
             region_above_checked(reg_up)->dirty = reg_up->dirty = true;
             split(tess, e_up->sym);
             e_up->org->s = event->s;
             e_up->org->t = event->t;
         }
-        if (edge_eval(dst_lo, event, &isect) <= 0) {
+        if (lo_through_event) {
             reg_up->dirty = reg_lo->dirty = true;
             split(tess, e_lo->sym);
             e_lo->org->s = event->s;

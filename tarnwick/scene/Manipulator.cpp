@@ -133,8 +133,9 @@ TweakParameter TarnwickManipulator::max_offset_tweak_parameter() {
     p.name        = "MAX_OFFSET";
     p.kind        = TweakParameter::NUMBER;
     p.get         = [this] { return max_offset; };
+    // a typed value is held to the kind's bounds too, so offsets never sum to inf - inf
     p.set         = [this](float v) {
-        if (!std::isnan(v)) max_offset = v;
+        if (!std::isnan(v)) max_offset = std::clamp(v, offset_min(), offset_max());
     };
     p.step        = offset_step();
     p.coarse_step = 10.0f * offset_step();

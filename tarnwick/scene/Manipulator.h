@@ -91,7 +91,8 @@ protected:
     void draw_lines(velumo::PGraphics& g, float line_opacity) const;
     // one line while capacity remains
     void add_line(const Vec3& p, float weight);
-    // MAX_OFFSET with the kind's steps, bounds and display factor
+    // MAX_OFFSET with the kind's steps, bounds and display factor; the setter
+    // refuses NaN and clamps to the bounds
     TweakParameter max_offset_tweak_parameter();
 };
 

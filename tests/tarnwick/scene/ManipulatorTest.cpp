@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -235,6 +236,10 @@ TEST(Manipulator, KindsAndDefaults) {
         EXPECT_EQ(list[0].shown_text(), m->format_offset());
         list[0].step_by(1000, true); // stepping stops at the bound
         EXPECT_FLOAT_EQ(m->max_offset, c.hi);
+        list[0].set(-std::numeric_limits<float>::infinity()); // a typed value keeps to the bounds too
+        EXPECT_FLOAT_EQ(m->max_offset, c.lo);
+        list[0].set(std::numeric_limits<float>::quiet_NaN());
+        EXPECT_FLOAT_EQ(m->max_offset, c.lo);
         list[2].set(25.0f);
         EXPECT_FLOAT_EQ(m->curve, 10.0f);
         EXPECT_FLOAT_EQ(m->curve_norm, std::expm1(-10.0f));

@@ -3,6 +3,7 @@
 // parameters, JSON, and drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -304,8 +305,31 @@ public:
     std::vector<std::array<float, 4>> lines;
     using PGraphics::line;
     void line(float x1, float y1, float x2, float y2) override { lines.push_back({x1, y1, x2, y2}); }
+    using PGraphics::vertex;
+    void vertex(float x, float y, float) override { vertices.push_back({x, y}); }
+    std::vector<std::array<float, 2>> vertices;
 };
 } // namespace
+
+TEST(Manipulator, DashedRingLiesWhereTheWeightIsOneHalf) {
+    for (const float curve : {0.0f, 4.0f, -2.5f}) {
+        SCOPED_TRACE(curve);
+        TarnwickManipulatorRadius m;
+        m.place = {30.0f, 40.0f, 0.0f};
+        m.set_curve(curve);
+        m.set_radius(120.0f);
+        m.sync_draw_state();
+        LineGraphics g;
+        m.draw(g);
+        const float rr = 120.0f * half_weight_fraction(curve);
+        const auto  n  = static_cast<size_t>(std::max(8, static_cast<int>(rr * 2.0f * 3.14159265f / 6.0f)));
+        ASSERT_EQ(g.vertices.size(), 2 * n); // two ends per dash
+        for (const auto& v : g.vertices) {
+            const float dx = v[0] - 30.0f, dy = v[1] - 40.0f;
+            EXPECT_NEAR(m.weight_at(dx * dx + dy * dy), 0.5f, 1e-3f);
+        }
+    }
+}
 
 TEST(Manipulator, DrawsTheSnapshotLinesTheRadiusAndNothingBrokenForHugeRadii) {
     current_foreground = default_foreground();

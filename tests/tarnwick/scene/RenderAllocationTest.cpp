@@ -1,7 +1,8 @@
 // Rendering allocates nothing: oscillators and samplers (both playback
-// modes, triggered and released, with pending actions and their fades) and
-// both listeners over 10,000 samples after set-up, counted by replacing the
-// global allocation functions of this test program.
+// modes, triggered and released, with pending actions and their fades), both
+// listeners and every manipulator kind (with the trigger's restart requests)
+// over 10,000 samples after set-up, counted by replacing the global
+// allocation functions of this test program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,9 @@
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/ListenerStereo.h"
+#include "tarnwick/scene/ManipulatorKinds.h"
+#include "tarnwick/scene/ManipulatorTrigger.h"
+#include "tarnwick/support/FakeTransporter.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -139,4 +143,69 @@ TEST(RenderAllocation, SamplersAllocateNothing) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(sum, 0.0f);
+}
+
+TEST(RenderAllocation, ManipulatorsAllocateNothing) {
+    std::vector<std::unique_ptr<TarnwickGenerator>> generators;
+    for (int i = 0; i < 4; ++i) {
+        auto g = std::make_unique<TarnwickGeneratorOscillator>(48000.0f);
+        g->place = {static_cast<float>(i) * 40.0f, 0.0f, 0.0f};
+        if (i % 2 == 1) g->set_playback(PLAYBACK_TRIGGERED, true);
+        generators.push_back(std::move(g));
+    }
+    generators.push_back(nullptr);
+
+    std::vector<std::unique_ptr<TarnwickManipulator>> manipulators;
+    manipulators.push_back(std::make_unique<TarnwickManipulatorPitch>());
+    manipulators.push_back(std::make_unique<TarnwickManipulatorRadius>());
+    manipulators.push_back(std::make_unique<TarnwickManipulatorVolume>());
+    manipulators.push_back(std::make_unique<TarnwickManipulatorCutoff>());
+    manipulators.push_back(std::make_unique<TarnwickManipulatorQ>());
+    auto trigger     = std::make_unique<TarnwickManipulatorTrigger>();
+    trigger->id      = -7; // any id is a valid bit
+    auto* t          = trigger.get();
+    manipulators.push_back(std::move(trigger));
+    manipulators[1]->set_curve(3.0f);
+    manipulators[2]->mute = true;
+    for (auto& m : manipulators) m->prepare_caches(generators.size() - 2); // some lines are dropped
+
+    std::vector<std::unique_ptr<tarnwick_test::FakeTransporter>> transporters;
+    for (int i = 0; i < 3; ++i) {
+        transporters.push_back(std::make_unique<tarnwick_test::FakeTransporter>());
+        transporters.back()->carrier = {static_cast<float>(i) * 60.0f, 0.0f, 0.0f};
+    }
+    transporters[0]->passengers = {t};
+    transporters[1]->passengers = {transporters[0].get()};
+    const std::span<const std::unique_ptr<tarnwick_test::FakeTransporter>> transporter_list(transporters);
+
+    long reached = 0, restarts = 0;
+    allocations  = 0;
+    counting     = true;
+    for (int i = 0; i < 10000; ++i) {
+        for (auto& g : generators) {
+            if (!g) continue;
+            g->trigger_count = 0;
+            g->trigger_mask  = 0;
+            for (int target = 0; target <= MODULATION_Q; ++target) {
+                if (ModulationRecord* r = g->modulation(target)) r->offset = 0.0f;
+            }
+        }
+        for (auto& tr : transporters) tr->restart_request = 0;
+        const float x = static_cast<float>(i % 200);
+        for (auto& m : manipulators) {
+            m->place = {x, 10.0f, 0.0f};
+            m->modulate(generators);
+        }
+        t->request_transporter_restarts(transporter_list);
+        reached += t->generators_reached;
+        restarts += t->transporters_triggered;
+        t->new_reach.exchange(false);
+        for (auto& g : generators) {
+            if (g) g->render();
+        }
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(reached, 0);
+    EXPECT_GT(restarts, 0);
 }

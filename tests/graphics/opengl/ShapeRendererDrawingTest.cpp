@@ -265,6 +265,77 @@ void main() { frag_color = vec4(0.0, 1.0, 0.0, 1.0); }
     EXPECT_EQ(rgba(pixels, 20, 20), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
+PShader* flat_program(const char* rgba) {
+    auto* shader = new PShader("replacement");
+    const std::string fragment = std::string("out vec4 frag_color;\nvoid main() { frag_color = vec4(") + rgba + "); }\n";
+    const std::string vertex   = std::string(builtin_shader_sources(SHADER_ROLE_COLOR).vertex);
+    if (!shader->load(with_glsl_header(vertex.c_str()), with_glsl_header(fragment.c_str()))) {
+        delete shader;
+        return nullptr;
+    }
+    return shader;
+}
+
+// The renderer owns what it is given: a replaced program is deleted once
+// (the sanitizer catches a second delete when the renderer goes), and a
+// refused role leaves every program as it was.
+TEST_F(ShapeRendererDrawingTest, ReplacedRoleProgramDrawsAndInvalidRoleChangesNothing) {
+    PShader* green = flat_program("0.0, 1.0, 0.0, 1.0");
+    ASSERT_NE(green, nullptr);
+    canvas->renderer->set_shader_program(SHADER_ROLE_COLOR, green);
+    canvas->renderer->set_shader_program(SHADER_ROLE_COLOR, flat_program("0.0, 0.0, 1.0, 1.0"));
+    canvas->renderer->set_shader_program(SHADER_ROLE_COUNT, flat_program("1.0, 0.0, 0.0, 1.0"));
+    canvas->renderer->set_shader_program(SHADER_ROLE_COLOR, static_cast<PShader*>(nullptr));
+    EXPECT_TRUE(log.contains("invalid shader role"));
+    canvas->noStroke();
+    canvas->fill(255.0f);
+    canvas->rect(10, 10, 20, 20);
+    const auto pixels = finish_and_read();
+    EXPECT_EQ(rgba(pixels, 20, 20), (std::array<int, 4>{0, 0, 255, 255}));
+}
+
+TEST_F(ShapeRendererDrawingTest, StatisticsAreZeroBeforeTheFirstFrameCloses) {
+    UShapeRendererOpenGL_3 fresh;
+    const OpenGLFrameStats stats = fresh.frame_statistics();
+    EXPECT_EQ(stats.total_shapes, 0u);
+    EXPECT_EQ(stats.draw_calls, 0u);
+    EXPECT_EQ(stats.frames_per_second, 0.0f);
+}
+
+TEST_F(ShapeRendererDrawingTest, TransparentClosedSolidIsDrawnInTwoPasses) {
+    UShape box;
+    box.kind                = TRIANGLES;
+    box.transparent         = true;
+    box.closed_primitive_3d = true;
+    for (const auto& p : rect_triangles(8, 8, 24, 24)) {
+        Vertex v;
+        v.position[0] = p[0];
+        v.position[1] = p[1];
+        v.color[2] = v.color[3] = 1.0f;
+        box.vertices.push_back(v);
+    }
+    canvas->submit_shape(&box);
+    canvas->endDraw();
+    canvas->beginDraw();
+    EXPECT_EQ(canvas->renderer->frame_statistics().draw_calls, 2u);
+    canvas->endDraw();
+}
+
+// 256 model matrices fill one Transforms block; the 257th opens the next,
+// and no batch spans two blocks.
+TEST_F(ShapeRendererDrawingTest, DistinctModelMatricesBatchPerTransformsBlock) {
+    canvas->noStroke();
+    canvas->fill(255.0f);
+    for (int i = 0; i < 257; ++i) {
+        canvas->translate(0.01f, 0.0f);
+        canvas->rect(1, 1, 2, 2);
+    }
+    canvas->endDraw();
+    canvas->beginDraw();
+    EXPECT_EQ(canvas->renderer->frame_statistics().draw_calls, 2u);
+    canvas->endDraw();
+}
+
 struct BatchCase {
     const char* name;
     int         order;

@@ -242,10 +242,10 @@ void RenderModeConverter::convert_stroke_shape_for_triangulate_2d(std::vector<US
 }
 
 void convert_stroke_shape_to_triangles_3D_tube(std::vector<UShape>& triangle_list, UShape& shape) {
-    std::vector<UShape> pieces;
-    pieces.reserve(shape.vertices.size());
-    convert_stroke_shape_to_line_strips(shape, pieces);
-    for (UShape& strip : pieces) {
+    std::vector<UShape> strips;
+    strips.reserve(shape.vertices.size());
+    convert_stroke_shape_to_line_strips(shape, strips);
+    for (UShape& strip : strips) {
         std::vector<Vertex> tube;
         convert_polyline_to_tube_triangles(tube, strip.vertices, strip.closed, strip.stroke_weight * 0.5f);
         strip.vertices    = std::move(tube);

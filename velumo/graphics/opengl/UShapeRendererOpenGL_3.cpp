@@ -506,27 +506,51 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
         return key(a) < key(b);
     });
 
-    upload_items();
-    build_batches();
-    OGL_bind_vertex_array(vao);
+    flush_items.swap(items);
     upload_flush_uniforms(vp);
-
-    size_t next = 0;
-    for (int bucket = 0; bucket < 4; ++bucket) {
-        size_t end = next;
-        while (end < batches.size() && items[batches[end].first_item].bucket == bucket) ++end;
-        const bool empty = end == next;
-        apply_bucket_state(bucket, empty);
-        depth_test_forced = bucket == 3 && !empty;
-        for (size_t b = next; b < end; ++b) draw_batch(batches[b], false);
-        depth_test_forced = false;
-        if (bucket == 2 && graphics->stroke_render_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
-            OGL_set_capability(GL_BLEND, false);
+    for (size_t begin = 0; begin < flush_items.size();) {
+        const size_t end = chunk_end(begin);
+        items.assign(flush_items.begin() + static_cast<std::ptrdiff_t>(begin),
+                     flush_items.begin() + static_cast<std::ptrdiff_t>(end));
+        upload_items();
+        build_batches();
+        OGL_bind_vertex_array(vao);
+        size_t next = 0;
+        for (int bucket = 0; bucket < 4; ++bucket) {
+            size_t run_end = next;
+            while (run_end < batches.size() && items[batches[run_end].first_item].bucket == bucket) ++run_end;
+            const bool empty = run_end == next;
+            apply_bucket_state(bucket, empty);
+            depth_test_forced = bucket == 3 && !empty;
+            for (size_t b = next; b < run_end; ++b) draw_batch(batches[b], false);
+            depth_test_forced = false;
+            if (bucket == 2 && graphics->stroke_render_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
+                OGL_set_capability(GL_BLEND, false);
+            }
+            next = run_end;
         }
-        next = end;
+        streams.fence_streams();
+        begin = end;
     }
-    streams.fence_streams();
     OGL_bind_vertex_array(0);
+}
+
+size_t UShapeRendererOpenGL_3::chunk_end(size_t begin) const {
+    constexpr uint64_t MAX_VERTICES  = ShapeStreams::MAX_STREAM_BYTES / sizeof(Vertex);
+    constexpr uint64_t MAX_INSTANCES = ShapeStreams::MAX_STREAM_BYTES / sizeof(InstanceRecord);
+    uint64_t           vertices = 0, instances = 0;
+    size_t             end      = begin;
+    while (end < flush_items.size()) {
+        const DrawItem& item      = flush_items[end];
+        const bool      instanced = item.kind == DRAW_KIND_INSTANCED_COLOR || item.kind == DRAW_KIND_INSTANCED_TEXTURE;
+        const uint64_t  v         = instanced ? 0 : item.vertex_count;
+        const uint64_t  i         = instanced ? 1 : 0;
+        if (end > begin && (vertices + v > MAX_VERTICES || instances + i > MAX_INSTANCES)) break;
+        vertices += v;
+        instances += i;
+        ++end;
+    }
+    return end;
 }
 
 void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
@@ -541,14 +565,21 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
         if (shape.vertex_buffer == nullptr && shape.shader == nullptr) classify(item);
         items.push_back(item);
     }
-    upload_items();
-    build_batches();
-    OGL_bind_vertex_array(vao);
+    flush_items.swap(items);
     OGL_disable_depth_test();
     OGL_disable_depth_write();
     upload_flush_uniforms(vp);
-    for (const DrawBatch& batch : batches) draw_batch(batch, true);
-    streams.fence_streams();
+    for (size_t begin = 0; begin < flush_items.size();) {
+        const size_t end = chunk_end(begin);
+        items.assign(flush_items.begin() + static_cast<std::ptrdiff_t>(begin),
+                     flush_items.begin() + static_cast<std::ptrdiff_t>(end));
+        upload_items();
+        build_batches();
+        OGL_bind_vertex_array(vao);
+        for (const DrawBatch& batch : batches) draw_batch(batch, true);
+        streams.fence_streams();
+        begin = end;
+    }
     OGL_bind_vertex_array(0);
 }
 

@@ -10,8 +10,10 @@
 // points, or a transparent closed solid take a one-shape-at-a-time path; a
 // transparent closed solid is drawn twice, back faces first. The renderer
 // owns its eleven role programs: set_shader_program takes the new one over
-// and deletes the one it replaces. Main thread, with the canvas's context
-// current.
+// and deletes the one it replaces. A flush whose vertices outgrow a stream's
+// 256 MiB limit is uploaded and drawn in consecutive parts that each fit, so
+// a huge frame costs draw calls instead of one oversized GPU buffer. Main
+// thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -103,7 +105,8 @@ public:
     bool                                                       transparent_state   = false;
     uint32_t                                                   draw_calls          = 0;
     int32_t                                                    last_light_index[2] = {-1, -1};
-    std::vector<DrawItem>                                      items;
+    std::vector<DrawItem>                                      items; // the part of the flush being drawn
+    std::vector<DrawItem>                                      flush_items; // every item of the flush
     std::vector<StreamItem>                                    stream_items;
     std::vector<DrawBatch>                                     batches;
     std::vector<UShape>                                        point_list, line_list, other_list;
@@ -153,6 +156,8 @@ private:
 
     void draw_sorted(const Mat4& view_projection);
     void draw_submission_order(const Mat4& view_projection);
+    // one past the last item, from `begin`, whose vertices and instance records fit the streams' size limit
+    size_t chunk_end(size_t begin) const;
     void upload_items();
     void build_batches();
     void upload_flush_uniforms(const Mat4& view_projection);

@@ -1,0 +1,381 @@
+// What the batching shape renderer draws, read back from a small canvas and
+// compared with the same geometry rasterised on the CPU (tolerant at edges):
+// fills, strokes in the 2-D and line-shader modes with every join and cap,
+// points in every point mode, a textured quad, transparency order, a custom
+// shader, and the draw calls a frame of many shapes costs.
+#include <glad/gl.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GLTestContext.h"
+#include "RendererCanvas.h"
+#include "support/LogCapture.h"
+#include "velumo/graphics/PShader.h"
+#include "velumo/graphics/StrokeConversion.h"
+#include "velumo/graphics/opengl/GLStateCache.h"
+#include "velumo/graphics/opengl/ShaderRoles.h"
+
+namespace velumo_test {
+namespace {
+
+using namespace velumo;
+using Points = std::vector<std::array<float, 2>>;
+
+constexpr int W = 64;
+constexpr int H = 64;
+
+Points rect_triangles(float x0, float y0, float x1, float y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
+
+class ShapeRendererDrawingTest : public GLTest {
+protected:
+    LogCapture                      log; // the once-only range lines and warnings stay out of the output
+    std::unique_ptr<RendererCanvas> canvas;
+
+    void SetUp() override {
+        GLTest::SetUp();
+        canvas = std::make_unique<RendererCanvas>(W, H);
+        canvas->begin_frame();
+    }
+    void TearDown() override {
+        canvas.reset();
+        GLTest::TearDown();
+    }
+
+    std::vector<uint8_t> finish_and_read() {
+        canvas->endDraw();
+        OGL_bind_framebuffer(GL_FRAMEBUFFER, canvas->framebuffer_id);
+        return read_pixels(W, H);
+    }
+    // RGBA at sketch pixel (x, y), y down
+    std::array<int, 4> rgba(const std::vector<uint8_t>& pixels, int x, int y) {
+        const auto p = pixel_at(pixels, W, x, H - 1 - y);
+        return {p[0], p[1], p[2], p[3]};
+    }
+    void expect_coverage(const std::vector<uint8_t>& pixels, const Points& expected_triangles) {
+        const auto actual   = coverage_of(pixels, W, H);
+        const auto expected = rasterise(expected_triangles, W, H);
+        ASSERT_GT(count_set(expected), 0);
+        EXPECT_EQ(mismatches_off_edges(actual, expected, W, H), 0)
+            << "covered " << count_set(actual) << ", expected " << count_set(expected);
+    }
+    // the 2-D stroker's triangles of an open polyline in sketch pixels
+    Points stroker_triangles(const std::vector<std::array<float, 2>>& polyline, const UShape& style) {
+        std::vector<Vertex> vertices;
+        for (const auto& p : polyline) {
+            Vertex v;
+            v.position[0] = p[0];
+            v.position[1] = p[1];
+            vertices.push_back(v);
+        }
+        std::vector<Vertex> out;
+        convert_stroke_shape_to_triangles_2d(*canvas, mat4_identity(), vertices, stroke_settings_of(style), false,
+                                             out);
+        Points points;
+        for (const Vertex& v : out) {
+            points.push_back({(v.position[0] + 1.0f) * 0.5f * W, (1.0f - v.position[1]) * 0.5f * H});
+        }
+        return points;
+    }
+};
+
+class FilledShapes : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FilledShapes, RectAndEllipseCoverTheirCpuGeometry) {
+    canvas->shape_render_order = GetParam();
+    canvas->noStroke();
+    canvas->fill(255.0f, 0.0f, 0.0f);
+    canvas->rect(6, 8, 24, 18);
+    canvas->ellipse(44, 42, 28, 20);
+    const auto pixels = finish_and_read();
+
+    Points      expected = rect_triangles(6, 8, 30, 26);
+    const auto& table    = canvas->ellipse_circle_table;
+    for (size_t i = 0; i + 1 < table.size(); ++i) {
+        expected.push_back({44, 42});
+        expected.push_back({44 + 14 * table[i].first, 42 + 10 * table[i].second});
+        expected.push_back({44 + 14 * table[i + 1].first, 42 + 10 * table[i + 1].second});
+    }
+    expect_coverage(pixels, expected);
+    EXPECT_EQ(rgba(pixels, 15, 15), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FilledShapes,
+                         ::testing::Values(SHAPE_RENDER_ORDER_SORTED, SHAPE_RENDER_ORDER_SUBMISSION));
+
+struct StrokeCase {
+    const char* name;
+    int         render_mode;
+    int         join;
+    int         cap;
+};
+
+class StrokedPolyline : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<StrokeCase> {};
+
+TEST_P(StrokedPolyline, CoversTheStrokerGeometry) {
+    const StrokeCase& c = GetParam();
+    canvas->stroke_render_mode = c.render_mode;
+    canvas->noFill();
+    canvas->stroke(255.0f);
+    canvas->strokeWeight(8.0f);
+    canvas->strokeJoin(c.join);
+    canvas->strokeCap(c.cap);
+    const std::vector<std::array<float, 2>> polyline = {{12, 50}, {30, 14}, {52, 48}};
+    canvas->beginShape();
+    for (const auto& p : polyline) canvas->vertex(p[0], p[1]);
+    canvas->endShape(false);
+
+    UShape style;
+    style.stroke_weight = 8.0f;
+    style.stroke_join   = c.join;
+    style.stroke_cap    = c.cap;
+    const Points expected = stroker_triangles(polyline, style);
+    expect_coverage(finish_and_read(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JoinsAndCaps, StrokedPolyline,
+    ::testing::Values(StrokeCase{"Bevel2D", STROKE_RENDER_MODE_TRIANGULATE_2D, STROKE_JOIN_BEVEL, STROKE_CAP_BUTT},
+                      StrokeCase{"Miter2D", STROKE_RENDER_MODE_TRIANGULATE_2D, STROKE_JOIN_MITER, STROKE_CAP_BUTT},
+                      StrokeCase{"Round2D", STROKE_RENDER_MODE_TRIANGULATE_2D, STROKE_JOIN_ROUND, STROKE_CAP_BUTT},
+                      StrokeCase{"SquareCap2D", STROKE_RENDER_MODE_TRIANGULATE_2D, STROKE_JOIN_BEVEL,
+                                 STROKE_CAP_SQUARE},
+                      StrokeCase{"RoundCap2D", STROKE_RENDER_MODE_TRIANGULATE_2D, STROKE_JOIN_ROUND,
+                                 STROKE_CAP_ROUND},
+                      StrokeCase{"BevelLineShader", STROKE_RENDER_MODE_LINE_SHADER, STROKE_JOIN_BEVEL,
+                                 STROKE_CAP_BUTT},
+                      StrokeCase{"MiterLineShader", STROKE_RENDER_MODE_LINE_SHADER, STROKE_JOIN_MITER,
+                                 STROKE_CAP_BUTT},
+                      StrokeCase{"RoundLineShader", STROKE_RENDER_MODE_LINE_SHADER, STROKE_JOIN_ROUND,
+                                 STROKE_CAP_BUTT},
+                      StrokeCase{"BevelBarycentric", STROKE_RENDER_MODE_BARYCENTRIC_SHADER, STROKE_JOIN_BEVEL,
+                                 STROKE_CAP_BUTT}),
+    [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
+
+class PointModes : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PointModes, PointOfSizeTenCoversItsSquare) {
+    canvas->point_render_mode = GetParam();
+    canvas->stroke(255.0f);
+    canvas->pointSize(10.0f);
+    canvas->point(32, 32);
+    expect_coverage(finish_and_read(), rect_triangles(27, 27, 37, 37));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PointModes,
+                         ::testing::Values(POINT_RENDER_MODE_NATIVE, POINT_RENDER_MODE_TRIANGULATE,
+                                           POINT_RENDER_MODE_POINT_SHADER, POINT_RENDER_MODE_GEOMETRY_SHADER));
+
+TEST_F(ShapeRendererDrawingTest, PointsOutsideTheKnownModesAreNotDrawn) {
+    canvas->point_render_mode = 100;
+    canvas->stroke(255.0f);
+    canvas->pointSize(10.0f);
+    canvas->point(32, 32);
+    EXPECT_EQ(count_set(coverage_of(finish_and_read(), W, H)), 0);
+}
+
+TEST_F(ShapeRendererDrawingTest, TexturedQuadShowsItsTexels) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    textures_.push_back(texture);
+    OGL_bind_texture(texture, false);
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    OGL_bind_texture(0, false);
+
+    UShape quad;
+    quad.kind        = TRIANGLES;
+    quad.texture_id  = static_cast<int32_t>(texture);
+    quad.transparent = true;
+    auto corner      = [](float x, float y, float u, float v) {
+        Vertex c;
+        c.position[0] = x;
+        c.position[1] = y;
+        for (float& k : c.color) k = 1.0f;
+        c.tex_coord[0] = u;
+        c.tex_coord[1] = v;
+        return c;
+    };
+    const Vertex a = corner(16, 16, 0, 0), b = corner(48, 16, 1, 0), c = corner(48, 48, 1, 1),
+                 d = corner(16, 48, 0, 1);
+    quad.vertices  = {a, b, c, c, d, a};
+    canvas->submit_shape(&quad);
+    const auto pixels = finish_and_read();
+    expect_coverage(pixels, rect_triangles(16, 16, 48, 48));
+    EXPECT_EQ(rgba(pixels, 20, 20), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(rgba(pixels, 44, 20), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(rgba(pixels, 20, 44), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(rgba(pixels, 44, 44), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+struct BlendCase {
+    int                order;
+    std::array<int, 4> overlap;
+};
+
+class TransparencyOrder : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<BlendCase> {};
+
+// A half-transparent blue rect submitted before an opaque red one: sorted
+// order draws it last, blended over the red; submission order draws the red
+// over it.
+TEST_P(TransparencyOrder, TransparentShapeOverOpaqueOne) {
+    canvas->shape_render_order = GetParam().order;
+    canvas->noStroke();
+    canvas->fill(0.0f, 0.0f, 255.0f, 128.0f);
+    canvas->rect(10, 10, 30, 30);
+    canvas->fill(255.0f, 0.0f, 0.0f);
+    canvas->rect(24, 24, 30, 30);
+    const auto pixels  = finish_and_read();
+    const auto overlap = rgba(pixels, 32, 32);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(overlap[k], GetParam().overlap[k], 2) << "channel " << k;
+    EXPECT_EQ(rgba(pixels, 50, 50), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TransparencyOrder,
+                         ::testing::Values(BlendCase{SHAPE_RENDER_ORDER_SORTED, {127, 0, 128, 255}},
+                                           BlendCase{SHAPE_RENDER_ORDER_SUBMISSION, {255, 0, 0, 255}}));
+
+TEST_F(ShapeRendererDrawingTest, CustomShaderDrawsTheShape) {
+    PShader shader("flat green");
+    ASSERT_TRUE(shader.load(with_glsl_header(R"(
+layout(location = 0) in vec4 a_position;
+uniform mat4 u_model_matrix;
+uniform mat4 u_view_matrix;
+uniform mat4 u_projection_matrix;
+void main() { gl_Position = u_projection_matrix * u_view_matrix * u_model_matrix * a_position; }
+)"),
+                            with_glsl_header(R"(
+out vec4 frag_color;
+void main() { frag_color = vec4(0.0, 1.0, 0.0, 1.0); }
+)")));
+    canvas->noStroke();
+    canvas->fill(255.0f, 0.0f, 0.0f);
+    canvas->custom_shader = &shader;
+    canvas->translate(8, 0);
+    canvas->rect(4, 12, 20, 30);
+    canvas->custom_shader = nullptr;
+    const auto pixels = finish_and_read();
+    expect_coverage(pixels, rect_triangles(12, 12, 32, 42));
+    EXPECT_EQ(rgba(pixels, 20, 20), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+PShader* flat_program(const char* rgba) {
+    auto* shader = new PShader("replacement");
+    const std::string fragment = std::string("out vec4 frag_color;\nvoid main() { frag_color = vec4(") + rgba + "); }\n";
+    const std::string vertex   = std::string(builtin_shader_sources(SHADER_ROLE_COLOR).vertex);
+    if (!shader->load(with_glsl_header(vertex.c_str()), with_glsl_header(fragment.c_str()))) {
+        delete shader;
+        return nullptr;
+    }
+    return shader;
+}
+
+// The renderer owns what it is given: a replaced program is deleted once
+// (the sanitizer catches a second delete when the renderer goes), and a
+// refused role leaves every program as it was.
+TEST_F(ShapeRendererDrawingTest, ReplacedRoleProgramDrawsAndInvalidRoleChangesNothing) {
+    PShader* green = flat_program("0.0, 1.0, 0.0, 1.0");
+    ASSERT_NE(green, nullptr);
+    canvas->renderer->set_shader_program(SHADER_ROLE_COLOR, green);
+    canvas->renderer->set_shader_program(SHADER_ROLE_COLOR, flat_program("0.0, 0.0, 1.0, 1.0"));
+    canvas->renderer->set_shader_program(SHADER_ROLE_COUNT, flat_program("1.0, 0.0, 0.0, 1.0"));
+    canvas->renderer->set_shader_program(SHADER_ROLE_COLOR, static_cast<PShader*>(nullptr));
+    EXPECT_TRUE(log.contains("invalid shader role"));
+    canvas->noStroke();
+    canvas->fill(255.0f);
+    canvas->rect(10, 10, 20, 20);
+    const auto pixels = finish_and_read();
+    EXPECT_EQ(rgba(pixels, 20, 20), (std::array<int, 4>{0, 0, 255, 255}));
+}
+
+TEST_F(ShapeRendererDrawingTest, StatisticsAreZeroBeforeTheFirstFrameCloses) {
+    UShapeRendererOpenGL_3 fresh;
+    const OpenGLFrameStats stats = fresh.frame_statistics();
+    EXPECT_EQ(stats.total_shapes, 0u);
+    EXPECT_EQ(stats.draw_calls, 0u);
+    EXPECT_EQ(stats.frames_per_second, 0.0f);
+}
+
+TEST_F(ShapeRendererDrawingTest, TransparentClosedSolidIsDrawnInTwoPasses) {
+    UShape box;
+    box.kind                = TRIANGLES;
+    box.transparent         = true;
+    box.closed_primitive_3d = true;
+    for (const auto& p : rect_triangles(8, 8, 24, 24)) {
+        Vertex v;
+        v.position[0] = p[0];
+        v.position[1] = p[1];
+        v.color[2] = v.color[3] = 1.0f;
+        box.vertices.push_back(v);
+    }
+    canvas->submit_shape(&box);
+    canvas->endDraw();
+    canvas->beginDraw();
+    EXPECT_EQ(canvas->renderer->frame_statistics().draw_calls, 2u);
+    canvas->endDraw();
+}
+
+// 256 model matrices fill one Transforms block; the 257th opens the next,
+// and no batch spans two blocks.
+TEST_F(ShapeRendererDrawingTest, DistinctModelMatricesBatchPerTransformsBlock) {
+    canvas->noStroke();
+    canvas->fill(255.0f);
+    for (int i = 0; i < 257; ++i) {
+        canvas->translate(0.01f, 0.0f);
+        canvas->rect(1, 1, 2, 2);
+    }
+    canvas->endDraw();
+    canvas->beginDraw();
+    EXPECT_EQ(canvas->renderer->frame_statistics().draw_calls, 2u);
+    canvas->endDraw();
+}
+
+struct BatchCase {
+    const char* name;
+    int         order;
+    bool        stroked;
+    int         stroke_mode;
+    uint32_t    most_draw_calls;
+};
+
+class Batching : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(Batching, TenThousandRectsOfOneStyleTakeFewDrawCalls) {
+    const BatchCase& c          = GetParam();
+    canvas->shape_render_order = c.order;
+    canvas->stroke_render_mode = c.stroke_mode;
+    canvas->fill(200.0f, 100.0f, 50.0f);
+    if (c.stroked) {
+        canvas->stroke(255.0f);
+        canvas->strokeWeight(1.0f);
+    } else {
+        canvas->noStroke();
+    }
+    for (int i = 0; i < 10000; ++i) canvas->rect(static_cast<float>(i % 60), static_cast<float>(i / 200), 3, 3);
+    canvas->endDraw();
+    canvas->beginDraw(); // closes the frame's statistics
+    const OpenGLFrameStats stats = canvas->renderer->frame_statistics();
+    EXPECT_EQ(stats.total_shapes, c.stroked ? 20000u : 10000u);
+    EXPECT_GE(stats.draw_calls, 1u);
+    EXPECT_LE(stats.draw_calls, c.most_draw_calls);
+    canvas->endDraw();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, Batching,
+    ::testing::Values(BatchCase{"SortedFill", SHAPE_RENDER_ORDER_SORTED, false, STROKE_RENDER_MODE_TRIANGULATE_2D, 1},
+                      BatchCase{"SortedStroke2D", SHAPE_RENDER_ORDER_SORTED, true, STROKE_RENDER_MODE_TRIANGULATE_2D, 2},
+                      BatchCase{"SortedLineShader", SHAPE_RENDER_ORDER_SORTED, true, STROKE_RENDER_MODE_LINE_SHADER,
+                                2},
+                      BatchCase{"SubmissionFill", SHAPE_RENDER_ORDER_SUBMISSION, false,
+                                STROKE_RENDER_MODE_TRIANGULATE_2D, 1}),
+    [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace velumo_test

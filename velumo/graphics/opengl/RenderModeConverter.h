@@ -1,0 +1,88 @@
+#pragma once
+// RenderModeConverter: at each flush of the OpenGL shape renderer, turns the
+// submitted shapes into what the role programs draw. Fills become triangle
+// lists; strokes follow the canvas's stroke render mode (2-D stroked
+// triangles, 3-D tubes, native lines, line-shader quads, barycentric quads,
+// geometry-shader segments) and points its point render mode (native points,
+// triangulated squares, point-shader quads, geometry-shader points).
+//
+// Decision worth knowing: the 2-D stroker works in normalised device
+// coordinates, so its output is mapped back to world space with the inverse
+// of projection x view, computed in double precision once per change of
+// those matrices. A singular projection x view cannot be mapped back: mode-80
+// strokes are then skipped (one warning per process) instead of producing
+// non-finite geometry. No GL calls; main thread, inside a flush.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "velumo/graphics/Matrix4.h"
+#include "velumo/graphics/UShape.h"
+
+namespace velumo {
+
+class PGraphics;
+
+using DMat4 = std::array<double, 16>; // column-major, as Mat4
+
+// UShape::shader_role values: which role program draws a prepared shape
+inline constexpr uint8_t RENDER_MODE_PLAIN            = 0;
+inline constexpr uint8_t RENDER_MODE_LINE             = 1;
+inline constexpr uint8_t RENDER_MODE_POINT            = 2;
+inline constexpr uint8_t RENDER_MODE_LINE_BARYCENTRIC = 3;
+inline constexpr uint8_t RENDER_MODE_LINE_GEOMETRY    = 4;
+inline constexpr uint8_t RENDER_MODE_POINT_GEOMETRY   = 5;
+
+class RenderModeConverter {
+public:
+    bool       geometry_shader_available    = true;
+    bool       point_shader_available       = true;
+    bool       barycentric_shader_available = true;
+    PGraphics* graphics                     = nullptr; // not owned; null: every operation does nothing
+    Mat4       cached_projection{};
+    Mat4       cached_view{};
+    DMat4      inverse_view_projection_matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool       inverse_valid    = false;
+    bool       inverse_singular = false; // the cached projection x view has no inverse
+    std::vector<UShape> stroke_pieces;
+
+    RenderModeConverter() = default;
+    RenderModeConverter(const RenderModeConverter&)            = delete;
+    RenderModeConverter& operator=(const RenderModeConverter&) = delete;
+
+    // moves every shape out of `shapes` into the three lists
+    void process_shapes_sorted(std::vector<UShape>& shapes, std::vector<UShape>& point_list,
+                               std::vector<UShape>& line_list, std::vector<UShape>& other_list);
+    void process_shapes_submission_order(std::vector<UShape>& shapes, std::vector<UShape>& list);
+
+    void process_stroke_shape(std::vector<UShape>& triangle_list, std::vector<UShape>& line_list, UShape& shape);
+    void process_point_shape(std::vector<UShape>& triangle_list, std::vector<UShape>& point_list, UShape& shape);
+
+    void convert_stroke_shape_for_geometry_shader(std::vector<UShape>& line_list, UShape& shape);
+    void convert_stroke_shape_for_triangulate_2d(std::vector<UShape>& triangle_list, UShape& shape);
+    void convert_point_shape_for_geometry_shader(std::vector<UShape>& point_list, UShape& shape);
+    void emit_stroke_shape_for_export(UShape& shape, int stroke_render_mode);
+
+    // the inverse of the canvas's projection x view, brought up to date;
+    // the identity (with inverse_singular set) when it has none
+    const DMat4& inverse_view_projection();
+};
+
+// ---- conversions that need nothing of the converter --------------------------------
+void process_stroke_shape_for_native(std::vector<UShape>& line_list, UShape& shape);
+void convert_stroke_shape_for_line_shader(std::vector<UShape>& line_list, UShape& shape);
+void convert_stroke_shape_for_barycentric_shader(std::vector<UShape>& line_list, UShape& shape);
+void convert_stroke_shape_to_triangles_3D_tube(std::vector<UShape>& triangle_list, UShape& shape);
+void convert_point_shape_for_triangulate(std::vector<UShape>& triangle_list, UShape& shape);
+void convert_point_shape_for_point_shader(std::vector<UShape>& point_list, UShape& shape);
+
+// six point-shader vertices per point, centred on the model-transformed point
+void                add_point_quads(const UShape& shape, std::vector<Vertex>& out);
+std::vector<Vertex> triangulate_points(const std::vector<Vertex>& vertices, float point_size);
+uint32_t            point_shader_vertex_estimate(const UShape& shape);
+// false (inverse untouched) when the determinant is zero or not finite
+bool                inverse_dmat4(const DMat4& matrix, DMat4& inverse);
+// the depth-ordering centre: 1 bounding-box centre, 2 mean, otherwise (0, 0, 0)
+std::array<float, 3> compute_shape_center(const std::vector<Vertex>& vertices, int centre_mode);
+
+} // namespace velumo

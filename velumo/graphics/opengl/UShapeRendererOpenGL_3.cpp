@@ -1,0 +1,913 @@
+#include "velumo/graphics/opengl/UShapeRendererOpenGL_3.h"
+
+#include <glad/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+#include "velumo/core/Logging.h"
+#include "velumo/core/NumberFormat.h"
+#include "velumo/core/ReportFormat.h"
+#include "velumo/graphics/PGraphics.h"
+#include "velumo/graphics/PShader.h"
+#include "velumo/graphics/VertexBuffer.h"
+#include "velumo/graphics/opengl/GLStateCache.h"
+#include "velumo/graphics/opengl/GLUtilities.h"
+
+namespace velumo {
+
+namespace {
+
+bool warned_render_shape_mode  = false;
+bool warned_custom_lights      = false;
+bool warned_null_shader        = false;
+bool logged_point_size_range   = false;
+bool logged_line_width_range   = false;
+float point_size_range[2]      = {1.0f, 1.0f};
+float line_width_range[2]      = {1.0f, 1.0f};
+
+int64_t now_nanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool is_line_kind(int kind) { return kind >= LINES && kind <= LINE_LOOP; }
+
+float clamp_size(float value, const float range[2]) {
+    if (value < range[0]) return range[0];
+    return std::min(value, range[1]);
+}
+
+// the role that draws a prepared stroke or point shape (UShape::shader_role 1-5)
+int32_t kind_of_render_mode(uint8_t render_mode) {
+    switch (render_mode) {
+        case RENDER_MODE_LINE: return DRAW_KIND_LINE;
+        case RENDER_MODE_POINT: return DRAW_KIND_POINT;
+        case RENDER_MODE_LINE_BARYCENTRIC: return DRAW_KIND_LINE_BARYCENTRIC;
+        case RENDER_MODE_LINE_GEOMETRY: return DRAW_KIND_LINE_GEOMETRY;
+        case RENDER_MODE_POINT_GEOMETRY: return DRAW_KIND_POINT_GEOMETRY;
+        default: return DRAW_KIND_CUSTOM;
+    }
+}
+
+int role_of_kind(int32_t kind) {
+    static constexpr int ROLES[11] = {SHADER_ROLE_INSTANCED_COLOR, SHADER_ROLE_INSTANCED_TEXTURE,
+                                      SHADER_ROLE_COLOR,           SHADER_ROLE_TEXTURE,
+                                      SHADER_ROLE_COLOR_LIGHTS,    SHADER_ROLE_TEXTURE_LIGHTS,
+                                      SHADER_ROLE_POINT,           SHADER_ROLE_POINT_GEOMETRY,
+                                      SHADER_ROLE_LINE,            SHADER_ROLE_LINE_BARYCENTRIC,
+                                      SHADER_ROLE_LINE_GEOMETRY};
+    return kind >= 0 && kind < 11 ? ROLES[kind] : -1;
+}
+
+int32_t unlit_or_lit_kind(const UShape& shape) {
+    const bool textured = shape.texture_id != 0;
+    if (shape.lights_enabled) return textured ? DRAW_KIND_TEXTURE_LIGHTS : DRAW_KIND_COLOR_LIGHTS;
+    return textured ? DRAW_KIND_TEXTURE : DRAW_KIND_COLOR;
+}
+
+UniformLocationTable no_program() {
+    UniformLocationTable table;
+    table.program = static_cast<uint32_t>(-1);
+    return table;
+}
+
+} // namespace
+
+UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : current_program(no_program()), last_frame_time(now_nanoseconds()) {
+    for (UniformLocationTable& table : roles.role_uniforms) table.program = 0;
+}
+
+UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
+    for (auto& program : programs) program.reset();
+    delete_unit_mesh(circle_mesh);
+    delete_unit_mesh(quad_mesh);
+    if (roles.white_texture != 0) destroy_white_texture(roles);
+    if (vao != 0) OGL_delete_vertex_array(vao);
+    vao = 0;
+    if (streams.vertex_stream.buffer != 0 || streams.instance_stream.buffer != 0 ||
+        streams.transform_stream.buffer != 0) {
+        streams.destroy();
+    }
+}
+
+// ---- set-up -------------------------------------------------------------------------------
+
+void UShapeRendererOpenGL_3::init(PGraphics* canvas) {
+    std::array<std::unique_ptr<PShader>, SHADER_ROLE_COUNT> builtin;
+    for (int role = 0; role < SHADER_ROLE_COUNT; ++role) builtin[static_cast<size_t>(role)] = create_builtin_program(role);
+    init(canvas, std::move(builtin));
+}
+
+void UShapeRendererOpenGL_3::init(PGraphics* canvas, std::array<std::unique_ptr<PShader>, SHADER_ROLE_COUNT> role_programs) {
+    graphics           = canvas;
+    converter.graphics = canvas;
+    programs           = std::move(role_programs);
+    for (int i = 0; i < SHADER_ROLE_COUNT; ++i) roles.programs[static_cast<size_t>(i)] = programs[static_cast<size_t>(i)].get();
+    setup_roles(roles);
+    create_gl_objects();
+}
+
+void UShapeRendererOpenGL_3::create_gl_objects() {
+    glFrontFace(GL_CW);
+    if (vao != 0) OGL_delete_vertex_array(vao);
+    GLuint id = 0;
+    glGenVertexArrays(1, &id);
+    vao = id;
+    OGL_bind_vertex_array(vao);
+    streams.create();
+    OGL_bind_buffer(GL_ARRAY_BUFFER, streams.vertex_stream.buffer, true);
+    constexpr GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(32));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(48));
+    glEnableVertexAttribArray(4);
+    glVertexAttribIPointer(4, 1, GL_UNSIGNED_SHORT, stride, reinterpret_cast<const void*>(60));
+    glEnableVertexAttribArray(5);
+    glVertexAttribIPointer(5, 1, GL_UNSIGNED_SHORT, stride, reinterpret_cast<const void*>(62));
+    OGL_bind_vertex_array(0);
+
+    create_unit_mesh(quad_mesh, {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1}, GL_TRIANGLE_STRIP);
+    std::vector<float> circle = {0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.5f};
+    for (int i = 1; i <= 36; ++i) {
+        const float a = static_cast<float>(i) * 0.17453294f;
+        const float c = std::cos(a), s = std::sin(a);
+        circle.insert(circle.end(), {c, s, (1.0f + c) * 0.5f, (1.0f + s) * 0.5f});
+    }
+    create_unit_mesh(circle_mesh, circle, GL_TRIANGLE_FAN);
+}
+
+void UShapeRendererOpenGL_3::create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode) {
+    delete_unit_mesh(mesh);
+    GLuint array = 0, buffer = 0;
+    glGenVertexArrays(1, &array);
+    glGenBuffers(1, &buffer);
+    mesh.vao          = array;
+    mesh.vbo          = buffer;
+    mesh.vertex_count = static_cast<uint32_t>(data.size() / 4);
+    mesh.mode         = mode;
+    OGL_bind_vertex_array(array);
+    OGL_bind_buffer(GL_ARRAY_BUFFER, buffer, true);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+    for (GLuint attribute = 2; attribute <= 7; ++attribute) {
+        glEnableVertexAttribArray(attribute);
+        glVertexAttribDivisor(attribute, 1);
+    }
+    OGL_bind_vertex_array(0);
+}
+
+void UShapeRendererOpenGL_3::delete_unit_mesh(UnitMesh& mesh) {
+    if (mesh.vbo != 0) OGL_delete_buffer(mesh.vbo);
+    if (mesh.vao != 0) OGL_delete_vertex_array(mesh.vao);
+    mesh = UnitMesh{};
+}
+
+void UShapeRendererOpenGL_3::set_shader_program(int role, PShader* shader) {
+    set_shader_program(role, std::unique_ptr<PShader>(shader));
+}
+
+void UShapeRendererOpenGL_3::set_shader_program(int role, std::unique_ptr<PShader> shader) {
+    if (role < 0 || role >= SHADER_ROLE_COUNT) {
+        error("'", "set_shader_program", "' :: ", "invalid shader role");
+        return; // the given program was handed over: it goes with the unique_ptr
+    }
+    if (shader == nullptr) {
+        if (!warned_null_shader) {
+            warned_null_shader = true;
+            warning("'", "set_shader_program", "' :: ", "cannot set shader program, shader is nullptr");
+        }
+        return;
+    }
+    const auto index = static_cast<size_t>(role);
+    if (programs[index].get() == shader.get()) {
+        (void)shader.release(); // the same program again: already ours
+        return;
+    }
+    programs[index]       = std::move(shader);
+    roles.programs[index] = programs[index].get();
+    setup_roles(roles);
+    current_program = no_program();
+}
+
+// ---- submission and statistics ---------------------------------------------------------------
+
+void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
+    if (shape == nullptr) return;
+    counters.total += 1;
+    if (shape->instance_kind != INSTANCE_NONE) {
+        counters.opaque += 1;
+        counters.instanced += 1;
+        if (shape->texture_id != 0) counters.textured += 1;
+        shapes.push_back(*shape);
+        return;
+    }
+    if (shape->transparent) {
+        counters.transparent += 1;
+    } else {
+        counters.opaque += 1;
+    }
+    if (shape->lights_enabled) {
+        counters.lit += 1;
+    } else {
+        counters.flat += 1;
+    }
+    if (shape->texture_id != 0) counters.textured += 1;
+    if (shape->kind == POINTS) counters.points += 1;
+    if (is_line_kind(shape->kind)) counters.lines += 1;
+    counters.vertices += shape->vertices.size();
+    shapes.push_back(std::move(*shape));
+    shapes.back().instance_kind = INSTANCE_NONE;
+}
+
+void UShapeRendererOpenGL_3::begin_frame_statistics() {
+    const int64_t now = now_nanoseconds();
+    const double  dt  = static_cast<double>(now - last_frame_time) / 1e9;
+    last_frame_time   = now;
+    OpenGLFrameStats s;
+    s.frames_per_second     = dt > 0.0 ? static_cast<float>(1.0 / dt) : 0.0f;
+    s.total_shapes          = counters.total;
+    s.opaque_shapes         = counters.opaque;
+    s.transparent_shapes    = counters.transparent;
+    s.instanced_shapes      = counters.instanced;
+    s.lit_shapes            = counters.lit;
+    s.point_and_line_shapes = counters.points + counters.lines;
+    s.line_shapes           = counters.lines;
+    s.textured_shapes       = counters.textured;
+    s.draw_calls            = counters.draw_calls;
+    s.flush_microseconds    = static_cast<float>(counters.flush_microseconds);
+    s.bytes_uploaded        = streams.bytes_uploaded;
+    s.stream_bytes          = streams.vertex_stream.size_bytes + streams.instance_stream.size_bytes;
+    last_stats              = s;
+    last_vertices           = counters.vertices;
+    last_flushes            = counters.flushes;
+    counters                = Counters{};
+    streams.bytes_uploaded  = 0;
+}
+
+FrameStats UShapeRendererOpenGL_3::get_frame_stats() const {
+    FrameStats stats;
+    stats.frame_rate = last_stats.frames_per_second;
+    stats.shapes     = last_stats.total_shapes;
+    stats.vertices   = last_vertices;
+    stats.draw_calls = last_stats.draw_calls;
+    stats.flushes    = last_flushes;
+    stats.instanced  = last_stats.instanced_shapes;
+    return stats;
+}
+
+void UShapeRendererOpenGL_3::print_frame_info(const std::vector<UShape>& points, const std::vector<UShape>& lines,
+                                              const std::vector<UShape>& triangles) const {
+    const std::string equals(46, '='), dashes(46, '-');
+    auto value = [](const char* label, uint64_t n) { console(format_label(label, 39), n); };
+    console(equals);
+    console("FRAME_INFO");
+    console(equals);
+    console("SHAPES SUBMITTED");
+    console(dashes);
+    value("total_shapes", counters.total);
+    console(dashes);
+    value("opaque_shapes", counters.opaque);
+    value("transparent_shapes", counters.transparent);
+    console(dashes);
+    value("flat_shapes", counters.flat);
+    value("light_shapes", counters.lit);
+    console(dashes);
+    value("textured_shapes", counters.textured);
+    value("point_shapes", counters.points);
+    value("line_shapes", counters.lines);
+    console(dashes);
+    console("SHAPES PROCESSED");
+    console(dashes);
+    value("point_shapes", points.size());
+    value("line_shapes", lines.size());
+    value("triangle_shapes", triangles.size());
+    console(dashes);
+    value("draw_calls_per_frame", draw_calls);
+    console("( excl. custom vertex buffer )");
+    console(equals);
+}
+
+// ---- flush -----------------------------------------------------------------------------------
+
+void UShapeRendererOpenGL_3::reset_flush_state() {
+    OGL_forget_bindings();
+    current_program     = no_program();
+    transparent_state   = false;
+    streams.bound_block = -1;
+    last_light_index[0] = last_light_index[1] = -1;
+}
+
+void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
+    const int64_t start = now_nanoseconds();
+    const size_t  count = shapes.size();
+    counters.flushes += 1;
+    if (!shapes.empty() && graphics != nullptr) {
+        reset_flush_state();
+        flush_view       = view;
+        flush_projection = projection;
+        Mat4 view_projection{};
+        multiply_mat4(view_projection, projection, view);
+        const int order = graphics->shape_render_order;
+        if (order == SHAPE_RENDER_ORDER_SORTED) {
+            point_list.clear();
+            line_list.clear();
+            other_list.clear();
+            point_list.reserve(count);
+            line_list.reserve(count);
+            other_list.reserve(count);
+            converter.process_shapes_sorted(shapes, point_list, line_list, other_list);
+            draw_sorted(view_projection);
+        } else if (order == SHAPE_RENDER_ORDER_SUBMISSION || order == SHAPE_RENDER_ORDER_IMMEDIATE) {
+            other_list.clear();
+            other_list.reserve(count);
+            converter.process_shapes_submission_order(shapes, other_list);
+            draw_submission_order(view_projection);
+        }
+    }
+    if (draw_calls != 0) {
+        ++OGL_change_counter;
+        counters.draw_calls += draw_calls;
+        draw_calls = 0;
+    }
+    shapes.clear();
+    shapes.reserve(count);
+    counters.flush_microseconds += static_cast<double>(now_nanoseconds() - start) / 1000.0;
+}
+
+// ---- draw items --------------------------------------------------------------------------------
+
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::new_item(uint8_t bucket, const UShape& shape) const {
+    DrawItem item;
+    item.bucket       = bucket;
+    item.shape        = &shape;
+    item.vertex_count = shape.vertex_buffer != nullptr ? 0 : static_cast<uint32_t>(shape.vertices.size());
+    return item;
+}
+
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::instanced_item(uint8_t bucket, const UShape& shape) const {
+    DrawItem item     = new_item(bucket, shape);
+    item.kind         = shape.texture_id != 0 ? DRAW_KIND_INSTANCED_TEXTURE : DRAW_KIND_INSTANCED_COLOR;
+    item.texture      = static_cast<uint32_t>(shape.texture_id);
+    item.primitive    = shape.instance_kind == INSTANCE_UNIT_ELLIPSE ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP;
+    item.transparent  = shape.instance_kind == INSTANCE_BUILTIN_GLYPH;
+    item.vertex_count = 1;
+    item.builtin      = true;
+    return item;
+}
+
+bool UShapeRendererOpenGL_3::classify(DrawItem& item) const {
+    const UShape& shape = *item.shape;
+    const int32_t role_kind = kind_of_render_mode(shape.shader_role);
+    if (role_kind != DRAW_KIND_CUSTOM) {
+        item.kind = role_kind;
+        if (role_kind == DRAW_KIND_LINE_GEOMETRY) {
+            item.primitive    = GL_LINES;
+            item.vertex_count = item.vertex_count / 2 * 2;
+        } else if (role_kind == DRAW_KIND_POINT_GEOMETRY) {
+            item.primitive = GL_POINTS;
+        } else {
+            item.primitive    = GL_TRIANGLES;
+            item.vertex_count = item.vertex_count / 3 * 3;
+        }
+    } else {
+        if (shape.effective_kind() != TRIANGLES) return false;
+        item.primitive    = GL_TRIANGLES;
+        item.vertex_count = item.vertex_count / 3 * 3;
+        item.kind         = unlit_or_lit_kind(shape);
+        if (shape.lights_enabled) item.light_index = shape.light_index;
+    }
+    item.texture = (item.kind == DRAW_KIND_COLOR || item.kind == DRAW_KIND_COLOR_LIGHTS)
+                       ? 0
+                       : static_cast<uint32_t>(shape.texture_id);
+    if (shape.transparent) {
+        item.transparent = true;
+        item.builtin     = !shape.closed_primitive_3d;
+    } else {
+        item.builtin = true;
+    }
+    return true;
+}
+
+float UShapeRendererOpenGL_3::clip_depth(const Mat4& view_projection, const Mat4& model, float x, float y,
+                                         float z) const {
+    Mat4 m{};
+    multiply_mat4(m, view_projection, model);
+    float p[4];
+    transform_point_mat4(m, x, y, z, 1.0f, p);
+    return p[2] / p[3];
+}
+
+void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
+    if (other_list.empty() && point_list.empty() && line_list.empty()) return;
+    items.clear();
+    const bool split = graphics->depth_sort_enabled;
+    for (const UShape& shape : other_list) {
+        if (shape.instance_kind != INSTANCE_NONE) {
+            const bool glyph = shape.instance_kind == INSTANCE_BUILTIN_GLYPH;
+            DrawItem   item  = instanced_item(glyph ? 3 : 0, shape);
+            if (glyph) item.depth = clip_depth(vp, shape.instance_transform, 0.5f, 0.5f, 0.0f);
+            items.push_back(item);
+        } else if (shape.transparent) {
+            const auto  c     = compute_shape_center(shape.vertices, centre_mode);
+            const float depth = clip_depth(vp, shape.model_matrix, c[0], c[1], c[2]);
+            DrawItem    item  = new_item(3, shape);
+            item.depth        = depth;
+            if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
+                items.push_back(item);
+                continue;
+            }
+            const bool classified = classify(item);
+            if (classified && item.primitive == GL_TRIANGLES && split) {
+                for (uint32_t i = 2; i < item.vertex_count; i += 3) {
+                    DrawItem triangle_item       = item;
+                    triangle_item.vertex_count   = 3;
+                    triangle_item.first_in_shape = i - 2;
+                    triangle_item.builtin        = true;
+                    float centroid[3]    = {0.0f, 0.0f, 0.0f};
+                    for (uint32_t k = i - 2; k <= i; ++k) {
+                        for (int a = 0; a < 3; ++a) centroid[a] += shape.vertices[k].position[a];
+                    }
+                    triangle_item.depth = clip_depth(vp, shape.model_matrix, centroid[0] / 3.0f, centroid[1] / 3.0f,
+                                             centroid[2] / 3.0f);
+                    items.push_back(triangle_item);
+                }
+            } else {
+                items.push_back(item);
+            }
+        } else if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
+            items.push_back(new_item(0, shape));
+        } else {
+            DrawItem item     = new_item(0, shape);
+            item.primitive    = GL_TRIANGLES;
+            item.kind         = unlit_or_lit_kind(shape);
+            item.light_index  = shape.lights_enabled ? shape.light_index : -1;
+            item.texture      = (item.kind == DRAW_KIND_COLOR || item.kind == DRAW_KIND_COLOR_LIGHTS)
+                                    ? 0
+                                    : static_cast<uint32_t>(shape.texture_id);
+            item.vertex_count = item.vertex_count / 3 * 3;
+            item.builtin      = true;
+            items.push_back(item);
+        }
+    }
+    const int point_mode = graphics->point_render_mode;
+    for (const UShape& shape : point_list) {
+        DrawItem item = new_item(1, shape);
+        if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
+            item.kind         = DRAW_KIND_POINT;
+            item.primitive    = GL_TRIANGLES;
+            item.texture      = static_cast<uint32_t>(shape.texture_id);
+            item.vertex_count = item.vertex_count / 3 * 3;
+            item.builtin      = true;
+        } else if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
+            item.kind      = DRAW_KIND_POINT_GEOMETRY;
+            item.primitive = GL_POINTS;
+            item.builtin   = true;
+        }
+        items.push_back(item);
+    }
+    const int stroke_mode = graphics->stroke_render_mode;
+    for (const UShape& shape : line_list) {
+        DrawItem item = new_item(2, shape);
+        if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
+            item.kind         = DRAW_KIND_LINE_GEOMETRY;
+            item.primitive    = GL_LINES;
+            item.vertex_count = item.vertex_count / 2 * 2;
+            item.builtin      = true;
+        } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ||
+                   stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
+            item.kind = stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? DRAW_KIND_LINE : DRAW_KIND_LINE_BARYCENTRIC;
+            item.primitive    = GL_TRIANGLES;
+            item.vertex_count = item.vertex_count / 3 * 3;
+            item.builtin      = true;
+        }
+        items.push_back(item);
+    }
+
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.bucket != b.bucket) return a.bucket < b.bucket;
+        if (a.bucket == 3) return a.depth > b.depth;
+        const auto key = [](const DrawItem& i) {
+            return std::make_tuple(static_cast<uint32_t>(i.kind), i.texture, static_cast<uint32_t>(i.light_index),
+                                   i.primitive, i.transparent);
+        };
+        return key(a) < key(b);
+    });
+
+    flush_items.swap(items);
+    upload_flush_uniforms(vp);
+    for (size_t begin = 0; begin < flush_items.size();) {
+        const size_t end = chunk_end(begin);
+        items.assign(flush_items.begin() + static_cast<std::ptrdiff_t>(begin),
+                     flush_items.begin() + static_cast<std::ptrdiff_t>(end));
+        upload_items();
+        build_batches();
+        OGL_bind_vertex_array(vao);
+        size_t next = 0;
+        for (int bucket = 0; bucket < 4; ++bucket) {
+            size_t run_end = next;
+            while (run_end < batches.size() && items[batches[run_end].first_item].bucket == bucket) ++run_end;
+            const bool empty = run_end == next;
+            apply_bucket_state(bucket, empty);
+            depth_test_forced = bucket == 3 && !empty;
+            for (size_t b = next; b < run_end; ++b) draw_batch(batches[b], false);
+            depth_test_forced = false;
+            if (bucket == 2 && graphics->stroke_render_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
+                OGL_set_capability(GL_BLEND, false);
+            }
+            next = run_end;
+        }
+        streams.fence_streams();
+        begin = end;
+    }
+    OGL_bind_vertex_array(0);
+}
+
+size_t UShapeRendererOpenGL_3::chunk_end(size_t begin) const {
+    constexpr uint64_t MAX_VERTICES  = ShapeStreams::MAX_STREAM_BYTES / sizeof(Vertex);
+    constexpr uint64_t MAX_INSTANCES = ShapeStreams::MAX_STREAM_BYTES / sizeof(InstanceRecord);
+    uint64_t           vertices = 0, instances = 0;
+    size_t             end      = begin;
+    while (end < flush_items.size()) {
+        const DrawItem& item      = flush_items[end];
+        const bool      instanced = item.kind == DRAW_KIND_INSTANCED_COLOR || item.kind == DRAW_KIND_INSTANCED_TEXTURE;
+        const uint64_t  v         = instanced ? 0 : item.vertex_count;
+        const uint64_t  i         = instanced ? 1 : 0;
+        if (end > begin && (vertices + v > MAX_VERTICES || instances + i > MAX_INSTANCES)) break;
+        vertices += v;
+        instances += i;
+        ++end;
+    }
+    return end;
+}
+
+void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
+    if (other_list.empty()) return;
+    items.clear();
+    for (const UShape& shape : other_list) {
+        if (shape.instance_kind != INSTANCE_NONE) {
+            items.push_back(instanced_item(0, shape));
+            continue;
+        }
+        DrawItem item = new_item(0, shape);
+        if (shape.vertex_buffer == nullptr && shape.shader == nullptr) classify(item);
+        items.push_back(item);
+    }
+    flush_items.swap(items);
+    OGL_disable_depth_test();
+    OGL_disable_depth_write();
+    upload_flush_uniforms(vp);
+    for (size_t begin = 0; begin < flush_items.size();) {
+        const size_t end = chunk_end(begin);
+        items.assign(flush_items.begin() + static_cast<std::ptrdiff_t>(begin),
+                     flush_items.begin() + static_cast<std::ptrdiff_t>(end));
+        upload_items();
+        build_batches();
+        OGL_bind_vertex_array(vao);
+        for (const DrawBatch& batch : batches) draw_batch(batch, true);
+        streams.fence_streams();
+        begin = end;
+    }
+    OGL_bind_vertex_array(0);
+}
+
+void UShapeRendererOpenGL_3::upload_items() {
+    stream_items.resize(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        StreamItem& s    = stream_items[i];
+        s.kind           = items[i].kind;
+        s.shape          = items[i].shape;
+        s.first_in_shape = items[i].first_in_shape;
+        s.vertex_count   = items[i].vertex_count;
+    }
+    streams.upload_flush_data(stream_items);
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].first = stream_items[i].first;
+        items[i].block = stream_items[i].block;
+    }
+}
+
+void UShapeRendererOpenGL_3::build_batches() {
+    batches.clear();
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        if (!batches.empty() && item.builtin) {
+            DrawBatch&      last = batches.back();
+            const DrawItem& tail = items[last.first_item + last.item_count - 1];
+            if (tail.builtin && tail.bucket == item.bucket && tail.kind == item.kind && tail.texture == item.texture &&
+                tail.light_index == item.light_index && tail.primitive == item.primitive &&
+                tail.transparent == item.transparent && tail.block == item.block &&
+                item.first == last.first + last.count) {
+                last.item_count += 1;
+                last.count += item.vertex_count;
+                continue;
+            }
+        }
+        batches.push_back({i, 1, item.first, item.vertex_count});
+    }
+}
+
+// ---- GL state ------------------------------------------------------------------------------------
+
+bool UShapeRendererOpenGL_3::canvas_depth_test() const {
+    return depth_test_forced || (graphics != nullptr && graphics->depth_test_enabled);
+}
+
+void UShapeRendererOpenGL_3::apply_transparency_state(bool transparent) {
+    if (transparent == transparent_state) return;
+    transparent_state = transparent;
+    if (canvas_depth_test()) {
+        OGL_enable_depth_test();
+    } else {
+        OGL_disable_depth_test();
+    }
+    if (transparent) {
+        OGL_disable_depth_write();
+        OGL_apply_blend_mode(graphics->get_blend_mode());
+    } else {
+        OGL_enable_depth_write();
+        OGL_set_capability(GL_BLEND, false);
+    }
+}
+
+bool UShapeRendererOpenGL_3::switch_program(int role) {
+    const UniformLocationTable& table = roles.role_uniforms[static_cast<size_t>(role)];
+    if (table.program == current_program.program) return false;
+    current_program = table;
+    OGL_use_program(table.program);
+    return true;
+}
+
+void UShapeRendererOpenGL_3::upload_role_frame_uniforms(int role) {
+    const float w = graphics->framebuffer_width > 0 ? static_cast<float>(graphics->framebuffer_width)
+                                                    : graphics->width * static_cast<float>(graphics->pixel_density);
+    const float h = graphics->framebuffer_height > 0 ? static_cast<float>(graphics->framebuffer_height)
+                                                     : graphics->height * static_cast<float>(graphics->pixel_density);
+    upload_frame_uniforms(role, roles.role_uniforms[static_cast<size_t>(role)], flush_view, graphics->projection_matrix,
+                          w, h);
+}
+
+void UShapeRendererOpenGL_3::make_current(int role) {
+    if (switch_program(role)) upload_role_frame_uniforms(role);
+}
+
+void UShapeRendererOpenGL_3::upload_flush_uniforms(const Mat4& vp) {
+    auto use = [](const UniformLocationTable& t) { OGL_use_program(t.program); };
+    auto matrix = [](const UniformLocationTable& t, int entry, const Mat4& m) {
+        if (t.usable(entry)) glUniformMatrix4fv(t.location(entry), 1, GL_FALSE, m.data());
+    };
+    auto unit = [](const UniformLocationTable& t) {
+        if (t.usable(UNIFORM_TEXTURE_UNIT)) glUniform1i(t.location(UNIFORM_TEXTURE_UNIT), 0);
+    };
+    const auto& r = roles.role_uniforms;
+    if (counters.lit > 0) {
+        for (int role : {SHADER_ROLE_COLOR_LIGHTS, SHADER_ROLE_TEXTURE_LIGHTS}) {
+            use(r[role]);
+            matrix(r[role], UNIFORM_VIEW_PROJECTION_MATRIX, vp);
+            matrix(r[role], UNIFORM_VIEW_MATRIX, flush_view);
+            if (role == SHADER_ROLE_TEXTURE_LIGHTS) unit(r[role]);
+        }
+    }
+    if (counters.flat > 0) {
+        use(r[SHADER_ROLE_COLOR]);
+        matrix(r[SHADER_ROLE_COLOR], UNIFORM_VIEW_PROJECTION_MATRIX, vp);
+        use(r[SHADER_ROLE_TEXTURE]);
+        matrix(r[SHADER_ROLE_TEXTURE], UNIFORM_VIEW_PROJECTION_MATRIX, vp);
+        unit(r[SHADER_ROLE_TEXTURE]);
+    }
+    if (counters.instanced > 0) {
+        // instanced roles take their frame uniforms when they become current
+    }
+    const int stroke_mode = graphics->stroke_render_mode;
+    if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER && counters.lines >= 1) {
+        use(r[SHADER_ROLE_LINE]);
+        upload_role_frame_uniforms(SHADER_ROLE_LINE);
+    } else if (stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER && counters.lines > 0) {
+        use(r[SHADER_ROLE_LINE_BARYCENTRIC]);
+        upload_role_frame_uniforms(SHADER_ROLE_LINE_BARYCENTRIC);
+    }
+    if (graphics->point_render_mode == POINT_RENDER_MODE_POINT_SHADER && counters.points > 0) {
+        use(r[SHADER_ROLE_POINT]);
+        upload_role_frame_uniforms(SHADER_ROLE_POINT);
+    }
+}
+
+void UShapeRendererOpenGL_3::apply_bucket_state(int bucket, bool run_empty) {
+    const int point_mode  = graphics->point_render_mode;
+    const int stroke_mode = graphics->stroke_render_mode;
+    switch (bucket) {
+        case 0:
+            if (run_empty) return;
+            OGL_enable_depth_test();
+            OGL_enable_depth_write();
+            OGL_set_capability(GL_BLEND, false);
+            return;
+        case 1: {
+            const bool shader_points = point_mode == POINT_RENDER_MODE_POINT_SHADER ||
+                                       point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER;
+            if (shader_points || point_mode == POINT_RENDER_MODE_NATIVE || stroke_mode == STROKE_RENDER_MODE_NATIVE ||
+                stroke_mode == STROKE_RENDER_MODE_LINE_SHADER || stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER ||
+                stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
+                OGL_enable_depth_test();
+                OGL_enable_depth_write();
+                OGL_set_capability(GL_BLEND, false);
+                if (shader_points) {
+                    const int role = point_mode == POINT_RENDER_MODE_POINT_SHADER ? SHADER_ROLE_POINT
+                                                                                  : SHADER_ROLE_POINT_GEOMETRY;
+                    switch_program(role);
+                    upload_role_frame_uniforms(role);
+                    OGL_apply_blend_mode(graphics->get_blend_mode());
+                }
+            }
+            return;
+        }
+        case 2: {
+            int role = -1;
+            if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER) role = SHADER_ROLE_LINE;
+            if (stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) role = SHADER_ROLE_LINE_BARYCENTRIC;
+            if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) role = SHADER_ROLE_LINE_GEOMETRY;
+            if (role < 0) return;
+            switch_program(role);
+            upload_role_frame_uniforms(role);
+            OGL_apply_blend_mode(graphics->get_blend_mode());
+            return;
+        }
+        default:
+            OGL_enable_depth_test();
+            OGL_disable_depth_write();
+            OGL_apply_blend_mode(graphics->get_blend_mode());
+            return;
+    }
+}
+
+void UShapeRendererOpenGL_3::upload_lights(int role, int32_t light_index) {
+    if (light_index < 0 || static_cast<size_t>(light_index) >= graphics->light_states.size()) return;
+    upload_light_state(roles.role_uniforms[static_cast<size_t>(role)],
+                       graphics->light_states[static_cast<size_t>(light_index)]);
+}
+
+// ---- drawing ------------------------------------------------------------------------------------------
+
+void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool apply_transparency) {
+    const DrawItem& item = items[batch.first_item];
+    if (item.block != -1) streams.bind_block(item.block);
+    if (!item.builtin) {
+        draw_custom(item);
+        return;
+    }
+    if (batch.count == 0) return;
+    if (apply_transparency || item.bucket == 3) apply_transparency_state(item.transparent);
+    switch (item.kind) {
+        case DRAW_KIND_INSTANCED_COLOR:
+        case DRAW_KIND_INSTANCED_TEXTURE: {
+            make_current(role_of_kind(item.kind));
+            if (item.texture != 0) OGL_bind_texture(item.texture, false);
+            const UnitMesh& mesh = item.primitive == GL_TRIANGLE_FAN ? circle_mesh : quad_mesh;
+            OGL_bind_vertex_array(mesh.vao);
+            streams.bind_instance_attributes(batch.first);
+            glDrawArraysInstanced(mesh.mode, 0, static_cast<GLsizei>(mesh.vertex_count),
+                                  static_cast<GLsizei>(batch.count));
+            ++draw_calls;
+            OGL_bind_vertex_array(vao);
+            return;
+        }
+        case DRAW_KIND_COLOR:
+        case DRAW_KIND_TEXTURE:
+            switch_program(item.texture != 0 ? SHADER_ROLE_TEXTURE : SHADER_ROLE_COLOR);
+            if (item.texture != 0) OGL_bind_texture(item.texture, false);
+            break;
+        case DRAW_KIND_COLOR_LIGHTS:
+        case DRAW_KIND_TEXTURE_LIGHTS: {
+            const bool textured = item.texture != 0;
+            const int  role     = textured ? SHADER_ROLE_TEXTURE_LIGHTS : SHADER_ROLE_COLOR_LIGHTS;
+            switch_program(role);
+            if (textured) OGL_bind_texture(item.texture, false);
+            int32_t& last = last_light_index[textured ? 1 : 0];
+            if (item.light_index != last) {
+                upload_lights(role, item.light_index);
+                last = item.light_index;
+            }
+            break;
+        }
+        case DRAW_KIND_POINT: {
+            make_current(SHADER_ROLE_POINT);
+            const UniformLocationTable& t = roles.role_uniforms[SHADER_ROLE_POINT];
+            if (t.usable(UNIFORM_USE_TEXTURE)) glUniform1i(t.location(UNIFORM_USE_TEXTURE), item.texture != 0 ? 1 : 0);
+            OGL_bind_texture(item.texture != 0 ? item.texture : roles.white_texture, false);
+            break;
+        }
+        default: make_current(role_of_kind(item.kind)); break;
+    }
+    glDrawArrays(item.primitive, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+    ++draw_calls;
+}
+
+void UShapeRendererOpenGL_3::apply_native_size(const UShape& shape) {
+    if (shape.kind == POINTS) {
+        if (!logged_point_size_range) {
+            logged_point_size_range = true;
+            glGetFloatv(GL_POINT_SIZE_RANGE, point_size_range);
+            console(format_label("native point size range", 39), nf(point_size_range[0], 1), "px :: ",
+                    nf(point_size_range[1], 1), "px");
+        }
+        if (graphics->point_render_mode == POINT_RENDER_MODE_NATIVE) {
+            glPointSize(clamp_size(static_cast<float>(graphics->pixel_density) * shape.point_size, point_size_range));
+        }
+    } else if (is_line_kind(shape.kind) && graphics->stroke_render_mode == STROKE_RENDER_MODE_NATIVE) {
+        if (!logged_line_width_range) {
+            logged_line_width_range = true;
+            glGetFloatv(GL_LINE_WIDTH_RANGE, line_width_range);
+            console(format_label("native line width range", 39), nf(line_width_range[0], 1), "px :: ",
+                    nf(line_width_range[1], 1), "px");
+        }
+        glLineWidth(clamp_size(static_cast<float>(graphics->pixel_density) * shape.stroke_weight, line_width_range));
+    }
+}
+
+void UShapeRendererOpenGL_3::draw_custom(const DrawItem& item) {
+    if (graphics == nullptr) return;
+    const UShape& shape = *item.shape;
+    const bool    uses_block = item.block != -1;
+    const int     kind       = shape.kind;
+    bool          transparent =
+        shape.vertex_buffer != nullptr ? shape.vertex_buffer->transparent : shape.transparent;
+    const bool drawable = (kind >= TRIANGLES && kind <= TRIANGLE_FAN) || (kind >= POINTS && kind <= LINE_LOOP);
+    if (!drawable && shape.vertex_buffer == nullptr && !warned_render_shape_mode) {
+        warned_render_shape_mode = true;
+        warning("'", "render_shape", "' :: ",
+                "shape mode not supported at this point ... this should never happen ... undefined behavior: ", kind);
+    }
+    const bool native = kind >= POINTS && kind <= LINE_LOOP;
+    if (native) apply_native_size(shape);
+    apply_transparency_state(transparent);
+
+    if (shape.shader != nullptr) {
+        UniformLocationTable table;
+        table.program = shape.shader->program();
+        if (table.program != current_program.program) OGL_use_program(table.program);
+        current_program = table;
+        shape.shader->update_matrices(shape.model_matrix, graphics->view_matrix, graphics->projection_matrix, 0);
+        if (shape.lights_enabled && !warned_custom_lights) {
+            warned_custom_lights = true;
+            warning("'", "render_shape", "' :: ", "custom_shader: lighting currently not supported");
+        }
+    } else {
+        int32_t kind_of_item = kind_of_render_mode(shape.shader_role);
+        if (kind_of_item == DRAW_KIND_CUSTOM) kind_of_item = unlit_or_lit_kind(shape);
+        const int role = role_of_kind(kind_of_item);
+        make_current(role);
+        const UniformLocationTable& t = roles.role_uniforms[static_cast<size_t>(role)];
+        if (kind_of_item == DRAW_KIND_POINT && t.usable(UNIFORM_USE_TEXTURE)) {
+            glUniform1i(t.location(UNIFORM_USE_TEXTURE), shape.texture_id != 0 ? 1 : 0);
+        }
+        if (!uses_block && t.usable(UNIFORM_MODEL_MATRIX)) {
+            glUniformMatrix4fv(t.location(UNIFORM_MODEL_MATRIX), 1, GL_FALSE, shape.model_matrix.data());
+        }
+        if (shape.lights_enabled) {
+            const bool textured = shape.texture_id != 0;
+            upload_lights(textured ? SHADER_ROLE_TEXTURE_LIGHTS : SHADER_ROLE_COLOR_LIGHTS, shape.light_index);
+            last_light_index[textured ? 1 : 0] = -1;
+        }
+    }
+    if (shape.texture_id != 0) {
+        OGL_bind_texture(static_cast<uint32_t>(shape.texture_id), false);
+    } else if (shape.shader_role == RENDER_MODE_POINT) {
+        OGL_bind_texture(roles.white_texture, false);
+    }
+    if (shape.vertex_buffer != nullptr) {
+        OGL_bind_vertex_array(0);
+        shape.vertex_buffer->draw();
+        ++draw_calls;
+        OGL_bind_vertex_array(vao);
+        return;
+    }
+    if (native) apply_native_size(shape);
+    const uint32_t primitive = OGL_get_draw_mode(shape.effective_kind());
+    const auto     count     = static_cast<GLsizei>(shape.vertices.size());
+    if (transparent && shape.closed_primitive_3d) {
+        OGL_set_capability(GL_CULL_FACE, true);
+        OGL_set_cull_face_mode(GL_FRONT);
+        glDrawArrays(primitive, static_cast<GLint>(item.first), count);
+        OGL_set_cull_face_mode(GL_BACK);
+        glDrawArrays(primitive, static_cast<GLint>(item.first), count);
+        OGL_set_capability(GL_CULL_FACE, false);
+        draw_calls += 2;
+        return;
+    }
+    glDrawArrays(primitive, static_cast<GLint>(item.first), count);
+    ++draw_calls;
+}
+
+} // namespace velumo

@@ -1,0 +1,176 @@
+#pragma once
+// UShapeRendererOpenGL_3: the batching OpenGL 3.3 shape renderer. A canvas
+// submits finished shapes; at each flush the render-mode converter prepares
+// them, they become draw items in sorted order (opaque, point, line,
+// transparent farthest first) or in submission order, their vertices,
+// instance records and model matrices go up in one upload per stream, and
+// neighbouring compatible items merge into one draw call.
+//
+// Shapes with a custom shader, a vertex buffer of their own, native lines or
+// points, or a transparent closed solid take a one-shape-at-a-time path; a
+// transparent closed solid is drawn twice, back faces first. The renderer
+// owns its eleven role programs: set_shader_program takes the new one over
+// and deletes the one it replaces. A flush whose vertices outgrow a stream's
+// 256 MiB limit is uploaded and drawn in consecutive parts that each fit, so
+// a huge frame costs draw calls instead of one oversized GPU buffer. Main
+// thread, with the canvas's context current.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "velumo/graphics/UShape.h"
+#include "velumo/graphics/UShapeRenderer.h"
+#include "velumo/graphics/opengl/RenderModeConverter.h"
+#include "velumo/graphics/opengl/ShaderRoles.h"
+#include "velumo/graphics/opengl/ShapeStreams.h"
+
+namespace velumo {
+
+class PGraphics;
+
+// the draw kinds of items; each but DRAW_KIND_CUSTOM names the role program that draws it
+inline constexpr int32_t DRAW_KIND_INSTANCED_COLOR   = 0;
+inline constexpr int32_t DRAW_KIND_INSTANCED_TEXTURE = 1;
+inline constexpr int32_t DRAW_KIND_COLOR             = 2;
+inline constexpr int32_t DRAW_KIND_TEXTURE           = 3;
+inline constexpr int32_t DRAW_KIND_COLOR_LIGHTS      = 4;
+inline constexpr int32_t DRAW_KIND_TEXTURE_LIGHTS    = 5;
+inline constexpr int32_t DRAW_KIND_POINT             = 6;
+inline constexpr int32_t DRAW_KIND_POINT_GEOMETRY    = 7;
+inline constexpr int32_t DRAW_KIND_LINE              = 8;
+inline constexpr int32_t DRAW_KIND_LINE_BARYCENTRIC  = 9;
+inline constexpr int32_t DRAW_KIND_LINE_GEOMETRY     = 10;
+inline constexpr int32_t DRAW_KIND_CUSTOM            = 11;
+
+// the statistics of one closed frame
+struct OpenGLFrameStats {
+    float    frames_per_second  = 0.0f;
+    uint32_t total_shapes       = 0;
+    uint32_t opaque_shapes      = 0;
+    uint32_t transparent_shapes = 0;
+    uint32_t instanced_shapes   = 0;
+    uint32_t lit_shapes         = 0;
+    uint32_t point_and_line_shapes = 0;
+    uint32_t line_shapes        = 0;
+    uint32_t textured_shapes    = 0;
+    uint32_t draw_calls         = 0;
+    float    flush_microseconds = 0.0f;
+    uint64_t bytes_uploaded     = 0;
+    uint64_t stream_bytes       = 0; // vertex and instance streams' current sizes
+};
+
+class UShapeRendererOpenGL_3 : public UShapeRenderer {
+public:
+    struct UnitMesh {
+        uint32_t vao = 0, vbo = 0, vertex_count = 0, mode = 0;
+    };
+    struct DrawItem {
+        uint8_t       bucket         = 0; // 0 opaque, 1 point, 2 line, 3 transparent
+        int32_t       kind           = DRAW_KIND_CUSTOM;
+        uint32_t      texture        = 0;
+        int32_t       light_index    = -1;
+        uint32_t      primitive      = 0;
+        bool          transparent    = false;
+        const UShape* shape          = nullptr;
+        uint32_t      vertex_count   = 0;
+        uint32_t      first_in_shape = 0;
+        uint32_t      first          = 0;
+        int32_t       block          = -1;
+        float         depth          = 0.0f;
+        bool          builtin        = false;
+    };
+    struct DrawBatch {
+        uint32_t first_item = 0, item_count = 0, first = 0, count = 0;
+    };
+    struct Counters {
+        uint32_t total = 0, flat = 0, lit = 0, transparent = 0, opaque = 0, instanced = 0, textured = 0, points = 0,
+                 lines = 0, draw_calls = 0, flushes = 0;
+        double   flush_microseconds = 0.0;
+        uint64_t vertices           = 0;
+    };
+
+    PGraphics*                                                 graphics = nullptr; // not owned
+    std::array<std::unique_ptr<PShader>, SHADER_ROLE_COUNT>   programs;
+    ShaderRoles                                                roles; // role_uniforms and white_texture
+    ShapeStreams                                               streams;
+    uint32_t                                                   vao = 0;
+    UnitMesh                                                   quad_mesh;
+    UnitMesh                                                   circle_mesh;
+    std::vector<UShape>                                        shapes;
+    int32_t                                                    centre_mode = 1;
+    RenderModeConverter                                        converter;
+    UniformLocationTable                                       current_program;
+    bool                                                       transparent_state   = false;
+    uint32_t                                                   draw_calls          = 0;
+    int32_t                                                    last_light_index[2] = {-1, -1};
+    std::vector<DrawItem>                                      items; // the part of the flush being drawn
+    std::vector<DrawItem>                                      flush_items; // every item of the flush
+    std::vector<StreamItem>                                    stream_items;
+    std::vector<DrawBatch>                                     batches;
+    std::vector<UShape>                                        point_list, line_list, other_list;
+    Counters                                                   counters;
+    OpenGLFrameStats                                           last_stats;
+    int64_t                                                    last_frame_time = 0;
+    uint64_t                                                   last_vertices   = 0;
+    uint32_t                                                   last_flushes    = 0;
+
+    UShapeRendererOpenGL_3();
+    ~UShapeRendererOpenGL_3() override;
+    UShapeRendererOpenGL_3(const UShapeRendererOpenGL_3&)            = delete;
+    UShapeRendererOpenGL_3& operator=(const UShapeRendererOpenGL_3&) = delete;
+
+    void flush(const Mat4& view, const Mat4& projection) override;
+    // binds to the canvas with the eleven built-in programs
+    void init(PGraphics* graphics) override;
+    // binds to the canvas with the given programs (indexed by role), taking them over
+    void init(PGraphics* graphics, std::array<std::unique_ptr<PShader>, SHADER_ROLE_COUNT> role_programs);
+    void submit_shape(UShape* shape) override;
+    // takes `shader` over (the caller must not delete it) and deletes the program it replaces
+    void set_shader_program(int role, PShader* shader) override;
+    void set_shader_program(int role, std::unique_ptr<PShader> shader);
+    void collect_frame_stats() override { begin_frame_statistics(); }
+    FrameStats get_frame_stats() const override;
+    bool supports_instancing() const override { return true; }
+
+    void                    begin_frame_statistics();
+    const OpenGLFrameStats& frame_statistics() const { return last_stats; }
+    void                    print_frame_info(const std::vector<UShape>& points, const std::vector<UShape>& lines,
+                                             const std::vector<UShape>& triangles) const;
+
+private:
+    Mat4 flush_view{};
+    Mat4 flush_projection{};
+    bool depth_test_forced = false; // the transparent bucket draws with the depth test on
+
+    void create_gl_objects();
+    void create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode);
+    void delete_unit_mesh(UnitMesh& mesh);
+    void reset_flush_state();
+
+    DrawItem new_item(uint8_t bucket, const UShape& shape) const;
+    DrawItem instanced_item(uint8_t bucket, const UShape& shape) const;
+    bool     classify(DrawItem& item) const;
+    float    clip_depth(const Mat4& view_projection, const Mat4& model, float x, float y, float z) const;
+
+    void draw_sorted(const Mat4& view_projection);
+    void draw_submission_order(const Mat4& view_projection);
+    // one past the last item, from `begin`, whose vertices and instance records fit the streams' size limit
+    size_t chunk_end(size_t begin) const;
+    void upload_items();
+    void build_batches();
+    void upload_flush_uniforms(const Mat4& view_projection);
+    void apply_bucket_state(int bucket, bool run_empty);
+    void draw_batch(const DrawBatch& batch, bool apply_transparency);
+    void draw_custom(const DrawItem& item);
+    void apply_transparency_state(bool transparent);
+    void apply_native_size(const UShape& shape);
+    bool switch_program(int role); // true when the program changed
+    void make_current(int role);
+    void upload_role_frame_uniforms(int role);
+    void upload_lights(int role, int32_t light_index);
+    bool canvas_depth_test() const;
+};
+
+} // namespace velumo

@@ -1,6 +1,7 @@
 // Rendering allocates nothing: oscillators (both playback modes, triggered
-// and released) and both listeners over 10,000 samples after set-up, counted
-// by replacing the global allocation functions of this test program.
+// and released) and both listeners over 10,000 samples after set-up, and the
+// master reverb while its controls glide, counted by replacing the global
+// allocation functions of this test program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/ListenerStereo.h"
+#include "tarnwick/scene/Reverb.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -100,4 +102,20 @@ TEST(RenderAllocation, TenThousandSamplesAllocateNothing) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_NE(sum, 0.0f); // something was heard
+}
+
+TEST(RenderAllocation, TheReverbAllocatesNothing) {
+    auto reverb         = std::make_unique<TarnwickReverb>();
+    reverb->wet.target  = 1.0f;
+    reverb->room.target = 0.0f;
+    float sum           = 0.0f;
+    allocations         = 0;
+    counting            = true;
+    for (int i = 0; i < 10000; ++i) {
+        const auto out = reverb->process(i % 100 == 0 ? 1.0f : 0.0f, 0.0f);
+        sum += out.left + out.right;
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(sum, 0.0f);
 }

@@ -1,7 +1,8 @@
 // Rendering allocates nothing: oscillators (both playback modes, triggered
-// and released) and both listeners over 10,000 samples after set-up, and the
-// master reverb while its controls glide, counted by replacing the global
-// allocation functions of this test program.
+// and released) and both listeners over 10,000 samples after set-up, the
+// master reverb while its controls glide, and the MIDI clock and recording
+// rings the audio thread feeds, counted by replacing the global allocation
+// functions of this test program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <new>
 #include <vector>
 
+#include "tarnwick/project/MIDIClockRing.h"
+#include "tarnwick/project/RecordingRing.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/Reverb.h"
@@ -118,4 +121,22 @@ TEST(RenderAllocation, TheReverbAllocatesNothing) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_NE(sum, 0.0f);
+}
+
+TEST(RenderAllocation, FeedingTheRingsAllocatesNothing) {
+    auto midi      = std::make_unique<TarnwickMIDIClockRing>();
+    auto recording = std::make_unique<TarnwickRecordingRing>();
+    recording->start_feeding();
+    std::vector<float> left(64, 0.25f), right(64, -0.25f);
+    allocations = 0;
+    counting    = true;
+    for (int i = 0; i < 20000; ++i) { // both rings fill up, so drops are covered too
+        midi->push(TarnwickMIDIClockRing::status_clock, i);
+        recording->write(left.data(), right.data(), 64);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(recording->dropped_frames(), 0u);
+    EXPECT_EQ(midi->pending(), TarnwickMIDIClockRing::capacity);
+    recording->stop_feeding();
 }

@@ -57,11 +57,14 @@ public:
     SmoothedParameter room{0.5f, 0.01f, 0.5f};
     SmoothedParameter wet{0.3333f, 0.01f, 0.3333f};
     uint32_t          position = 0;
-    std::array<float, 2 * combs_per_channel>                          comb_last{};
-    std::array<float, 2 * combs_per_channel>                          comb_store{};
-    std::array<float, 2 * allpasses_per_channel>                      allpass_last{};
+
+    // per line, left channel first
+    std::array<float, 2 * combs_per_channel>     comb_last{};
+    std::array<float, 2 * combs_per_channel>     comb_store{};
+    std::array<float, 2 * allpasses_per_channel> allpass_last{};
+
     std::array<std::array<float, comb_ring_size>, 2 * combs_per_channel> comb_rings{};
-    std::array<std::array<float, allpass_ring_space>, 2>              allpass_rings{};
+    std::array<std::array<float, allpass_ring_space>, 2>                 allpass_rings{};
 
     // One stereo sample. Inputs are expected in -1..1; the outputs are not
     // clamped and may leave that range.

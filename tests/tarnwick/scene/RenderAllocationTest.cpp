@@ -1,8 +1,9 @@
 // Rendering allocates nothing: oscillators and samplers (both playback
 // modes, triggered and released, with pending actions and their fades), both
 // listeners and every manipulator kind (with the trigger's restart requests)
-// over 10,000 samples after set-up, counted by replacing the global
-// allocation functions of this test program.
+// over 10,000 samples after set-up, the master reverb while its controls
+// glide, and the MIDI clock and recording rings the audio thread feeds,
+// counted by replacing the global allocation functions of this test program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,12 +13,15 @@
 #include <new>
 #include <vector>
 
+#include "tarnwick/project/MIDIClockRing.h"
+#include "tarnwick/project/RecordingRing.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/ManipulatorKinds.h"
 #include "tarnwick/scene/ManipulatorTrigger.h"
 #include "tarnwick/support/FakeTransporter.h"
+#include "tarnwick/scene/Reverb.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -208,4 +212,38 @@ TEST(RenderAllocation, ManipulatorsAllocateNothing) {
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(reached, 0);
     EXPECT_GT(restarts, 0);
+}
+
+TEST(RenderAllocation, TheReverbAllocatesNothing) {
+    auto reverb         = std::make_unique<TarnwickReverb>();
+    reverb->wet.target  = 1.0f;
+    reverb->room.target = 0.0f;
+    float sum           = 0.0f;
+    allocations         = 0;
+    counting            = true;
+    for (int i = 0; i < 10000; ++i) {
+        const auto out = reverb->process(i % 100 == 0 ? 1.0f : 0.0f, 0.0f);
+        sum += out.left + out.right;
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(sum, 0.0f);
+}
+
+TEST(RenderAllocation, FeedingTheRingsAllocatesNothing) {
+    auto midi      = std::make_unique<TarnwickMIDIClockRing>();
+    auto recording = std::make_unique<TarnwickRecordingRing>();
+    recording->start_feeding();
+    std::vector<float> left(64, 0.25f), right(64, -0.25f);
+    allocations = 0;
+    counting    = true;
+    for (int i = 0; i < 20000; ++i) { // both rings fill up, so drops are covered too
+        midi->push(TarnwickMIDIClockRing::status_clock, i);
+        recording->write(left.data(), right.data(), 64);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(recording->dropped_frames(), 0u);
+    EXPECT_EQ(midi->pending(), TarnwickMIDIClockRing::capacity);
+    recording->stop_feeding();
 }

@@ -3,6 +3,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/PGraphics.h"
+#include "velumo/runtime/BuiltinSubsystems.h"
 #include "velumo/runtime/RendererIds.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 
@@ -40,10 +41,7 @@ PGraphics* createGraphics(int w, int h, int renderer, const std::string& file_na
         warning("createGraphics with filename only supports PDF and OBJ renderers");
         return createGraphics(w, h, renderer);
     }
-    (void)w;
-    (void)h;
-    error("'", "createGraphics", "' :: ", "the OBJ renderer is not part of this build: '", file_name, "'");
-    return nullptr;
+    return create_graphics_obj(w, h, file_name);
 }
 
 } // namespace velumo

@@ -4,8 +4,8 @@
 // the running renderer makes. The caller owns the result.
 //
 // The file-writing renderers are named by id: PDF is not built, and an OBJ
-// graphics needs a file name (the four-argument form). Until the OBJ export
-// renderer is part of the build, that form answers null with an error.
+// graphics needs a file name (the four-argument form), which makes it
+// without asking the graphics subsystem: it draws nothing on screen.
 #include <string>
 
 namespace velumo {
@@ -16,8 +16,9 @@ class PGraphics;
 // error naming the four-argument form). Any other id but -1 gives the default
 // kind after a once-per-run warning.
 PGraphics* createGraphics(int width, int height, int renderer = -1);
-// For OBJ, a graphics that writes to `file_name` when its drawing ends; for
-// any other id a warning, then the three-argument form.
+// For OBJ, a PGraphicsOBJ that writes to `file_name` when its drawing ends
+// (also without a graphics subsystem); for any other id a warning, then the
+// three-argument form.
 PGraphics* createGraphics(int width, int height, int renderer, const std::string& file_name);
 
 } // namespace velumo

@@ -1,7 +1,7 @@
 // createShape, loadShape and shape (see ShapeFunctions.h).
 //
-// loadShape recognises both file types already, but neither reader is part
-// of this build yet: each branch says so in one warning and answers null.
+// loadShape recognises both file types; the SVG reader is not part of this
+// build yet, so that branch says so in one warning and answers null.
 #include "velumo/shapes/ShapeFunctions.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/PGraphics.h"
+#include "velumo/shapes/ObjLoading.h"
 
 namespace velumo {
 
@@ -48,8 +49,7 @@ PShape* shape_from_obj_vertices(const std::string& path, const std::vector<Verte
 PShape* loadShape(const std::string& path) {
     const std::string ending = path.size() > 3 ? lower_ending(path) : std::string();
     if (ending == ".obj") {
-        warning("loadShape() OBJ files cannot be read in this build yet: ", path);
-        return nullptr;
+        return shape_from_obj_vertices(path, loadOBJ(path, true));
     }
     if (ending == ".svg") {
         warning("loadShape() SVG files cannot be read in this build yet: ", path);

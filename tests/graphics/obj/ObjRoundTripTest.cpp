@@ -64,7 +64,7 @@ TEST_P(ObjRoundTrip, WhatIsReadBackIsWhatWasRecorded) {
     const std::string    file = (dir / "scene.obj").string();
     PGraphicsOBJ         obj(200, 150, file);
     obj.stroke_render_mode = mode;
-    velumo_test::LogCapture log; // the tube mode may announce its fallback
+    velumo_test::LogCapture log; // keeps the shared warnings out of the output
     obj.beginDraw();
     draw_scene(obj);
     obj.endDraw();

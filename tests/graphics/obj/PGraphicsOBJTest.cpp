@@ -206,3 +206,25 @@ TEST_F(PGraphicsOBJTest, EachRecordingRewritesTheFileWithItsOwnGeometry) {
     obj.endDraw();
     EXPECT_EQ(velumo_test::read_file(file), "# OBJ export from Velumo\n# faces: 0 lines: 0\n");
 }
+
+// In the default tube mode a stroke becomes a four-sided tube around its
+// points: four quads (eight triangles) per segment, beside the fill's two.
+TEST_F(PGraphicsOBJTest, TubeStrokesAreFourQuadsPerSegment) {
+    PGraphicsOBJ obj(100, 100, file);
+    ASSERT_EQ(obj.stroke_render_mode, STROKE_RENDER_MODE_TUBE_3D);
+    velumo_test::LogCapture log;
+    obj.beginDraw();
+    obj.noFill();
+    obj.stroke(0.0f);
+    obj.strokeWeight(1.0f);
+    obj.line(0, 0, 10, 0);
+    const size_t one_segment = obj.triangles().size();
+    obj.fill(255.0f, 0.0f, 0.0f);
+    obj.rect(20, 20, 10, 10); // a closed outline of four segments
+    const size_t with_square = obj.triangles().size();
+    obj.endDraw();
+    EXPECT_EQ(one_segment, 8u);
+    EXPECT_EQ(with_square - one_segment, 2u + 4u * 8u);
+    EXPECT_FALSE(log.contains("not available"));
+    EXPECT_TRUE(obj.line_segments().empty());
+}

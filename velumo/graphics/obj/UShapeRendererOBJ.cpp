@@ -5,7 +5,9 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/FillConversion.h"
+#include "velumo/graphics/Matrix4.h"
 #include "velumo/graphics/StrokeConversion.h"
+#include "velumo/graphics/TubeStroke.h"
 #include "velumo/graphics/obj/PGraphicsOBJ.h"
 
 namespace velumo {
@@ -13,7 +15,6 @@ namespace velumo {
 namespace {
 
 bool unsupported_mode_warning_given = false;
-bool tube_fallback_warning_given    = false;
 
 UShape triangle_record(std::vector<Vertex> vertices, bool transparent) {
     UShape record;
@@ -85,19 +86,22 @@ void UShapeRendererOBJ::emit_strokes_triangulated_2d(const UShape& stroke, const
     owner_->emit_shape_fill_triangles(&record);
 }
 
-// The tube geometry is not part of this build yet. Until it is, tubes are
-// exported as the 2D-triangulated outline, after one warning per process;
-// this is the one place to change when it arrives (per strip: positions
-// through stroke.model_matrix, tube of radius stroke_weight / 2 with the
-// strip's closed flag, emitted as a triangle record with identity matrix and
-// the stroke's transparency, also when empty).
+// Each strip becomes a tube of radius weight / 2 around its points, taken
+// through the stroke's model matrix, and goes out as a triangle record with
+// the stroke's transparency (also when empty, as the fill path does).
 void UShapeRendererOBJ::emit_strokes_as_tubes(const UShape& stroke, const std::vector<UShape>& strips) {
-    if (!tube_fallback_warning_given) {
-        tube_fallback_warning_given = true;
-        warning("'", "emit_stroke", "' :: ",
-                "UShapeRendererOBJ: TUBE_3D strokes are not available in this build :: exported as TRIANGULATE_2D");
+    for (const UShape& strip : strips) {
+        std::vector<Vertex> points = strip.vertices;
+        for (Vertex& p : points) {
+            float out[4];
+            transform_point_mat4(stroke.model_matrix, p.position[0], p.position[1], p.position[2], p.position[3], out);
+            for (int k = 0; k < 4; ++k) p.position[k] = out[k];
+        }
+        std::vector<Vertex> tube;
+        convert_polyline_to_tube_triangles(tube, points, strip.closed, strip.stroke_weight * 0.5f);
+        UShape record = triangle_record(std::move(tube), stroke.transparent);
+        owner_->emit_shape_fill_triangles(&record);
     }
-    emit_strokes_triangulated_2d(stroke, strips);
 }
 
 } // namespace velumo

@@ -85,7 +85,6 @@ TEST(LoadShape, TheFileEndingChoosesTheReaderAndAnythingElseIsRefused) {
     };
     const Case cases[] = {
         {"model.OBJ", "loadShape() OBJ files cannot be read in this build yet: model.OBJ"},
-        {"drawing.Svg", "loadShape() SVG files cannot be read in this build yet: drawing.Svg"},
         {"notes.txt", "loadShape() unsupported file type (expected .obj or .svg): notes.txt"},
         {"obj", "loadShape() unsupported file type (expected .obj or .svg): obj"},
         {"", "loadShape() unsupported file type (expected .obj or .svg): "},

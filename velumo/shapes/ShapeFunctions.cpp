@@ -1,7 +1,8 @@
 // createShape, loadShape and shape (see ShapeFunctions.h).
 //
-// loadShape recognises both file types already, but neither reader is part
-// of this build yet: each branch says so in one warning and answers null.
+// loadShape picks the reader by the file's ending, in any letter case: SVG
+// files go to load_svg_shape; the OBJ reader is not part of this build yet,
+// which its branch says in one warning before answering null.
 #include "velumo/shapes/ShapeFunctions.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/PGraphics.h"
+#include "velumo/shapes/SVGShapeLoading.h"
 
 namespace velumo {
 
@@ -51,10 +53,7 @@ PShape* loadShape(const std::string& path) {
         warning("loadShape() OBJ files cannot be read in this build yet: ", path);
         return nullptr;
     }
-    if (ending == ".svg") {
-        warning("loadShape() SVG files cannot be read in this build yet: ", path);
-        return nullptr;
-    }
+    if (ending == ".svg") return load_svg_shape(path);
     warning("loadShape() unsupported file type (expected .obj or .svg): ", path);
     return nullptr;
 }

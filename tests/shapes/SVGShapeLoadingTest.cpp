@@ -327,8 +327,12 @@ TEST_F(SVGScratch, RasterizeRefusals) {
         velumo_test::LogCapture log;
         EXPECT_EQ(group->rasterize(SVG_MAX_IMAGE_SIDE + 1, 10), nullptr);
         EXPECT_EQ(group->rasterize(10, 2000000000), nullptr);
-        ASSERT_EQ(log.errors().size(), 2u);
+        auto endless = load(write("endless.svg", "<svg width=\"1e39\" height=\"10\"><rect width=\"4\" height=\"4\"/></svg>"));
+        ASSERT_TRUE(endless);
+        EXPECT_EQ(endless->rasterize(10, 10), nullptr);
+        ASSERT_EQ(log.errors().size(), 3u);
         EXPECT_TRUE(log.contains("PShape::rasterize() rasterization failed: " + group->svg_source_path));
+        EXPECT_TRUE(log.contains("PShape::rasterize() rasterization failed: " + endless->svg_source_path));
     }
     {
         std::filesystem::remove(group->svg_source_path);

@@ -3,9 +3,9 @@
 // uncovered border stays transparent).
 //
 // The shape tree itself is not drawn: its curves are already flattened, so
-// the file gives the sharper picture. Sizes above SVG_MAX_IMAGE_SIDE are
-// refused with an error line here, since the rasterising call below refuses
-// them without a word.
+// the file gives the sharper picture. Sizes above SVG_MAX_IMAGE_SIDE and
+// drawings of non-finite size are refused with an error line here, since the
+// rasterising call below refuses sizes without a word.
 #include <algorithm>
 #include <cmath>
 
@@ -30,25 +30,22 @@ PImage* PShape::rasterize(int width, int height) {
         delete_svg_image(image);
         return nullptr;
     }
+    // a drawing of unreadable size has no place to be fitted into
+    const bool drawable = std::isfinite(image->width) && std::isfinite(image->height) &&
+                          width <= SVG_MAX_IMAGE_SIDE && height <= SVG_MAX_IMAGE_SIDE;
 
-    float       drawn_width  = image->width;
-    float       drawn_height = image->height;
-    float       scale        = 1.0f;
+    float drawn_width  = image->width;
+    float drawn_height = image->height;
+    float scale        = 1.0f;
     if (drawn_width > 0.0f && drawn_height > 0.0f) {
         scale = std::min(static_cast<float>(height) / drawn_height, static_cast<float>(width) / drawn_width);
         drawn_width *= scale;
         drawn_height *= scale;
     }
-    float tx = (static_cast<float>(width) - drawn_width) * 0.5f;
-    float ty = (static_cast<float>(height) - drawn_height) * 0.5f;
-    // a drawing of unreadable size is placed at the corner rather than nowhere
-    if (!std::isfinite(tx)) tx = 0.0f;
-    if (!std::isfinite(ty)) ty = 0.0f;
+    const float tx = (static_cast<float>(width) - drawn_width) * 0.5f;
+    const float ty = (static_cast<float>(height) - drawn_height) * 0.5f;
 
-    PImage* result = nullptr;
-    if (width <= SVG_MAX_IMAGE_SIDE && height <= SVG_MAX_IMAGE_SIDE) {
-        result = svg_rasterize_to_image(image, width, height, scale, tx, ty);
-    }
+    PImage* result = drawable ? svg_rasterize_to_image(image, width, height, scale, tx, ty) : nullptr;
     delete_svg_image(image);
     if (result == nullptr) {
         error("PShape::rasterize() rasterization failed: ", svg_source_path, " (", width, "x", height, ")");

@@ -79,8 +79,13 @@ float text_size_of(const std::string& text, float fallback) {
 }
 
 struct TextWalk {
-    PShape* group          = nullptr;
-    bool    depth_reported = false;
+    PShape*                group          = nullptr;
+    bool                   depth_reported = false;
+    // the font of the last text element, kept for the next one that resolves
+    // to the same file: every run sets its own size before layout, so sharing
+    // changes no outline, and a file of many texts loads its font once
+    std::string            font_file;
+    std::unique_ptr<PFont> font;
 };
 
 void add_run(PFont* font, const std::string& content, const Mat3& transform, const SVGTextColor& color, float size,
@@ -89,7 +94,8 @@ void add_run(PFont* font, const std::string& content, const Mat3& transform, con
     if (run != nullptr) group->addChild(run);
 }
 
-void add_text_element(const XML& text, const Mat3& transform, const std::string& fill, PShape* group) {
+void add_text_element(const XML& text, const Mat3& transform, const std::string& fill, TextWalk& state) {
+    PShape* group = state.group;
     const std::string size_text = text.getString("font-size", "16");
     const float       size      = text_size_of(size_text, 16.0f);
     const std::string family    = text.getString("font-family", "");
@@ -103,7 +109,12 @@ void add_text_element(const XML& text, const Mat3& transform, const std::string&
                 "'); call set_svg_default_font() or place the font in data/ :: skipping text");
         return;
     }
-    auto font = std::make_unique<PFont>(font_file, 64.0f);
+    if (!state.font || state.font_file != font_file) {
+        state.font.reset();
+        state.font      = std::make_unique<PFont>(font_file, 64.0f);
+        state.font_file = font_file;
+    }
+    PFont* font = state.font.get();
 
     const float x = text.getFloat("x", 0.0f);
     const float y = text.getFloat("y", 0.0f);
@@ -120,9 +131,9 @@ void add_text_element(const XML& text, const Mat3& transform, const std::string&
         SVGTextColor      span_color = color;
         if (!span_fill.empty() && span_fill != "none") span_color = svg_parse_text_color(span_fill, color);
 
-        add_run(font.get(), child.getContent(""), transform, span_color, span_size, tx, ty, group);
+        add_run(font, child.getContent(""), transform, span_color, span_size, tx, ty, group);
     }
-    if (!had_span) add_run(font.get(), text.getContent(""), transform, color, size, x, y, group);
+    if (!had_span) add_run(font, text.getContent(""), transform, color, size, x, y, group);
 }
 
 void walk(const XML& node, const Mat3& parent, const std::string& inherited_fill, int depth, TextWalk& state) {
@@ -137,7 +148,7 @@ void walk(const XML& node, const Mat3& parent, const std::string& inherited_fill
     const Mat3        transform = multiply(parent, svg_text_parse_transform(node.getString("transform", "")));
     const std::string fill      = node.hasAttribute("fill") ? node.getString("fill", "") : inherited_fill;
     if (node.getName() == "text") {
-        add_text_element(node, transform, fill, state.group);
+        add_text_element(node, transform, fill, state);
         return;
     }
     for (const XML& child : node.getChildren()) walk(child, transform, fill, depth + 1, state);

@@ -60,6 +60,7 @@
 #include "velumo/shapes/Capture.h"
 #include "velumo/shapes/Movie.h"
 #include "velumo/shapes/PShape.h"
+#include "velumo/shapes/SVGShapeLoading.h"
 #include "velumo/shapes/ShapeFunctions.h"
 
 // the sketch's life: callbacks, settings, the frame loop, windows, input

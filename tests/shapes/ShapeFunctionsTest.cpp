@@ -84,7 +84,6 @@ TEST(LoadShape, TheFileEndingChoosesTheReaderAndAnythingElseIsRefused) {
         const char* warning;
     };
     const Case cases[] = {
-        {"drawing.Svg", "loadShape() SVG files cannot be read in this build yet: drawing.Svg"},
         {"notes.txt", "loadShape() unsupported file type (expected .obj or .svg): notes.txt"},
         {"obj", "loadShape() unsupported file type (expected .obj or .svg): obj"},
         {"", "loadShape() unsupported file type (expected .obj or .svg): "},

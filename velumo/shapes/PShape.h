@@ -20,7 +20,7 @@
 //
 // Definitions: PShape.cpp (life, change marking, style), PShapeVertices.cpp,
 // PShapeTree.cpp, PShapePrimitives.cpp, PShapeTransform.cpp (transforms and
-// bounds), PShapeDraw.cpp and PShapeVertexBuffer.cpp.
+// bounds), PShapeDraw.cpp, PShapeVertexBuffer.cpp and PShapeRasterize.cpp.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -299,6 +299,12 @@ public:
     FillTriangles build_fill_triangles() const;
     // true when a buffer with current triangles exists afterwards
     bool          update_vertex_buffer();
+
+    // ---- bitmaps ---------------------------------------------------------------------
+    // The SVG file the shape was loaded from, read again and drawn fitted and
+    // centred into a new image of this size owned by the caller; null for a
+    // shape without an SVG source, a size of 0 or below, or a refused size.
+    PImage* rasterize(int width, int height);
 
 private:
     std::vector<std::unique_ptr<PShape>> children_;

@@ -1,7 +1,7 @@
 // createShape, loadShape and shape (see ShapeFunctions.h).
 //
-// loadShape recognises both file types; the SVG reader is not part of this
-// build yet, so that branch says so in one warning and answers null.
+// loadShape picks the reader by the file's ending, in any letter case: SVG
+// files go to load_svg_shape, OBJ files to loadOBJ.
 #include "velumo/shapes/ShapeFunctions.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/shapes/ObjLoading.h"
+#include "velumo/shapes/SVGShapeLoading.h"
 
 namespace velumo {
 
@@ -51,10 +52,7 @@ PShape* loadShape(const std::string& path) {
     if (ending == ".obj") {
         return shape_from_obj_vertices(path, loadOBJ(path, true));
     }
-    if (ending == ".svg") {
-        warning("loadShape() SVG files cannot be read in this build yet: ", path);
-        return nullptr;
-    }
+    if (ending == ".svg") return load_svg_shape(path);
     warning("loadShape() unsupported file type (expected .obj or .svg): ", path);
     return nullptr;
 }

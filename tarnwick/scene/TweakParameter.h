@@ -7,7 +7,8 @@
 // used after its owner is destroyed (the editor rebuilds its list whenever it
 // shows or steps it). Built, stepped, shown and set on the main thread; the
 // owner's setter runs while the editor holds `scene_mutex` for scene entities
-// and for the global settings.
+// and for the global settings (a speech generator's setters let it go while
+// they synthesize and take it back before they return: GeneratorSpeech.h).
 #include <cstdint>
 #include <functional>
 #include <limits>

@@ -1,7 +1,8 @@
 // Rendering allocates nothing: oscillators and samplers (both playback
-// modes, triggered and released, with pending actions and their fades) and
-// both listeners over 10,000 samples after set-up, counted by replacing the
-// global allocation functions of this test program.
+// modes, triggered and released, with pending actions and their fades),
+// both listeners, and a whole scene tick with transporters carrying
+// listeners and restart requests, over 10,000 samples after set-up, counted
+// by replacing the global allocation functions of this test program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,10 @@
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/ListenerStereo.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/TransporterCircle.h"
+#include "tarnwick/scene/TransporterPath.h"
+#include "tarnwick/support/TestManipulator.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -139,4 +144,42 @@ TEST(RenderAllocation, SamplersAllocateNothing) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(sum, 0.0f);
+}
+
+TEST(RenderAllocation, SceneTicksAllocateNothingInSteadyState) {
+    TarnwickScene scene;
+    for (int i = 0; i < 8; ++i) {
+        auto g   = std::make_unique<TarnwickGeneratorOscillator>(48000.0f);
+        g->place = {static_cast<float>(i * 20), static_cast<float>(i % 3) * 15.0f, 0.0f};
+        if (i % 2 == 1) g->set_playback(PLAYBACK_TRIGGERED, true);
+        scene.generators.push_back(std::move(g));
+    }
+    auto* mono   = scene.listeners.emplace_back(std::make_unique<TarnwickListener>()).get();
+    auto* stereo = scene.listeners.emplace_back(std::make_unique<TarnwickListenerStereo>()).get();
+    auto* circle = scene.transporters.emplace_back(std::make_unique<TarnwickTransporterCircle>(48000.0f)).get();
+    auto  path   = std::make_unique<TarnwickTransporterPath>(48000.0f);
+    path->insert_handle(0, {0.0f, 0.0f, 0.0f});
+    path->insert_handle(1, {150.0f, 40.0f, 0.0f});
+    path->set_loop(false);
+    auto* one_shot = scene.transporters.emplace_back(std::move(path)).get();
+    auto* trigger  = static_cast<tarnwick_test::TestManipulator*>(
+        scene.manipulators.emplace_back(std::make_unique<tarnwick_test::TestManipulator>()).get());
+    ASSERT_TRUE(circle->attach(stereo, scene));
+    ASSERT_TRUE(one_shot->attach(mono, scene));
+    scene.prepare_caches();
+
+    uint64_t stage_ns[5] = {};
+    float    sum         = 0.0f;
+    allocations          = 0;
+    counting             = true;
+    for (int i = 0; i < 10000; ++i) {
+        if (i % 64 == 0) scene.begin_block();
+        trigger->request_restarts = (i / 500) % 2 == 0; // rewinds of the finished one-shot
+        float left = 0.0f, right = 0.0f, mono_sum = 0.0f;
+        scene.tick(true, left, right, mono_sum, i % 16 == 0 ? stage_ns : nullptr);
+        sum += std::fabs(mono_sum);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(sum, 0.0f);
 }

@@ -1,7 +1,8 @@
 // Rendering allocates nothing: oscillators and samplers (both playback
 // modes, triggered and released, with pending actions and their fades),
-// both listeners, and a whole scene tick with transporters carrying
-// listeners and restart requests, over 10,000 samples after set-up, counted
+// both listeners, a whole scene tick with transporters carrying listeners
+// and restart requests, and device buffers through the audio block loop,
+// over 10,000 samples after set-up, counted
 // by replacing the global allocation functions of this test program.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
+#include "tarnwick/shell/AudioBlock.h"
 #include "tarnwick/support/TestManipulator.h"
 
 namespace {
@@ -180,6 +183,36 @@ TEST(RenderAllocation, SceneTicksAllocateNothingInSteadyState) {
         sum += std::fabs(mono_sum);
     }
     counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(sum, 0.0f);
+}
+
+TEST(RenderAllocation, DeviceBuffersAllocateNothing) {
+    TarnwickScene scene;
+    scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
+    scene.generators[0]->radius_record.base = 500.0f;
+    scene.listeners.push_back(std::make_unique<TarnwickListenerStereo>());
+    auto* circle = scene.transporters.emplace_back(std::make_unique<TarnwickTransporterCircle>(48000.0f)).get();
+    ASSERT_TRUE(circle->attach(scene.listeners[0].get(), scene));
+    scene.prepare_caches();
+    AudioLoopState& state = audio_loop_state();
+    state.root_scene      = &scene;
+    state.current_scene   = &scene;
+    state.playing         = true;
+
+    std::mutex         mutex;
+    std::vector<float> left(512), right(512);
+    uint64_t           stage_ns[5] = {};
+    float              sum         = 0.0f;
+    allocations                    = 0;
+    counting                       = true;
+    for (int buffer = 0; buffer < 40; ++buffer) {
+        if (buffer == 20) state.align_requested = true;
+        render_in_chunks(mutex, left.data(), right.data(), 100 + buffer * 10, 48000, buffer % 2 ? stage_ns : nullptr);
+        for (int i = 0; i < 100; ++i) sum += std::fabs(left[i]) + std::fabs(right[i]);
+    }
+    counting = false;
+    state    = AudioLoopState{};
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_NE(sum, 0.0f);
 }

@@ -27,6 +27,8 @@
 
 namespace tarnwick {
 
+class TarnwickScene;
+
 enum PlaybackMode : int { PLAYBACK_CONTINUOUS = 0, PLAYBACK_TRIGGERED = 1 };
 // "CONTINUOUS", "TRIGGERED"
 const std::vector<std::string>& playback_mode_names();
@@ -101,6 +103,8 @@ public:
     virtual void              trigger()                      = 0;
     virtual void              release()                      = 0;
     virtual void              reset_playback(bool immediate) = 0;
+    // the plane a room holds, ticked from its render; other kinds hold none
+    virtual TarnwickScene*    nested_scene() { return nullptr; }
 
     // A different mode clears the trigger bookkeeping and calls
     // reset_playback(immediate); the same mode again does nothing.

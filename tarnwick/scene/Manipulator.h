@@ -21,14 +21,10 @@
 
 #include "tarnwick/scene/Listener.h"
 #include "tarnwick/scene/ReachLine.h"
+#include "tarnwick/scene/SceneManipulator.h"
 #include "tarnwick/scene/TarnwickEntity.h"
 
 namespace tarnwick {
-
-class TarnwickTransporter;
-
-// a scene's transporter list as the trigger reads it (an empty entry is skipped)
-using TransporterList = std::span<const std::unique_ptr<TarnwickTransporter>>;
 
 constexpr float default_manipulator_radius = 100.0f;
 
@@ -37,7 +33,7 @@ constexpr float default_manipulator_radius = 100.0f;
 std::string format_percent_offset(float offset);
 std::string format_octave_offset(float offset);
 
-class TarnwickManipulator : public TarnwickEntity {
+class TarnwickManipulator : public SceneManipulator {
 public:
     Vec3                   place;
     float                  manipulator_radius = default_manipulator_radius;
@@ -66,8 +62,8 @@ public:
 
     // the manipulator's own operations
     virtual int         target() const = 0;
-    virtual void        affect_transporters(TransporterList transporters);
-    virtual void        modulate(GeneratorList generators);
+    void                affect_transporters(TransporterList transporters) override;
+    void                modulate(GeneratorList generators) override;
     virtual float       offset_step() const           = 0;
     virtual float       offset_display_factor() const = 0;
     virtual float       offset_min() const            = 0;
@@ -76,7 +72,7 @@ public:
     virtual std::string format_offset() const;
 
     // main thread, after every structural change: room for one line per entry of the generator list
-    void prepare_caches(size_t generator_entries);
+    void prepare_caches(size_t generator_entries) override;
 
     // curve clamped to -10..10 (NaN is refused), curve_norm follows
     void set_curve(float c);

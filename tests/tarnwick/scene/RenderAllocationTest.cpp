@@ -1,15 +1,18 @@
 // Rendering allocates nothing: oscillators and samplers (both playback
-// modes, triggered and released, with pending actions and their fades), both
-// listeners and every manipulator kind (with the trigger's restart requests)
-// over 10,000 samples after set-up, the master reverb while its controls
-// glide, and the MIDI clock and recording rings the audio thread feeds,
-// counted by replacing the global allocation functions of this test program.
+// modes, triggered and released, with pending actions and their fades),
+// both listeners, every manipulator kind (with the trigger's restart
+// requests), a whole scene tick with transporters carrying listeners and
+// restart requests, and device buffers through the audio block loop, over
+// 10,000 samples after set-up; the master reverb while its controls glide;
+// and the MIDI clock and recording rings the audio thread feeds. Counted by
+// replacing the global allocation functions of this test program.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -22,6 +25,11 @@
 #include "tarnwick/scene/ManipulatorTrigger.h"
 #include "tarnwick/support/FakeTransporter.h"
 #include "tarnwick/scene/Reverb.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/TransporterCircle.h"
+#include "tarnwick/scene/TransporterPath.h"
+#include "tarnwick/shell/AudioBlock.h"
+#include "tarnwick/support/TestManipulator.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -230,6 +238,44 @@ TEST(RenderAllocation, TheReverbAllocatesNothing) {
     EXPECT_NE(sum, 0.0f);
 }
 
+TEST(RenderAllocation, SceneTicksAllocateNothingInSteadyState) {
+    TarnwickScene scene;
+    for (int i = 0; i < 8; ++i) {
+        auto g   = std::make_unique<TarnwickGeneratorOscillator>(48000.0f);
+        g->place = {static_cast<float>(i * 20), static_cast<float>(i % 3) * 15.0f, 0.0f};
+        if (i % 2 == 1) g->set_playback(PLAYBACK_TRIGGERED, true);
+        scene.generators.push_back(std::move(g));
+    }
+    auto* mono   = scene.listeners.emplace_back(std::make_unique<TarnwickListener>()).get();
+    auto* stereo = scene.listeners.emplace_back(std::make_unique<TarnwickListenerStereo>()).get();
+    auto* circle = scene.transporters.emplace_back(std::make_unique<TarnwickTransporterCircle>(48000.0f)).get();
+    auto  path   = std::make_unique<TarnwickTransporterPath>(48000.0f);
+    path->insert_handle(0, {0.0f, 0.0f, 0.0f});
+    path->insert_handle(1, {150.0f, 40.0f, 0.0f});
+    path->set_loop(false);
+    auto* one_shot = scene.transporters.emplace_back(std::move(path)).get();
+    auto* trigger  = static_cast<tarnwick_test::TestManipulator*>(
+        scene.manipulators.emplace_back(std::make_unique<tarnwick_test::TestManipulator>()).get());
+    ASSERT_TRUE(circle->attach(stereo, scene));
+    ASSERT_TRUE(one_shot->attach(mono, scene));
+    scene.prepare_caches();
+
+    uint64_t stage_ns[5] = {};
+    float    sum         = 0.0f;
+    allocations          = 0;
+    counting             = true;
+    for (int i = 0; i < 10000; ++i) {
+        if (i % 64 == 0) scene.begin_block();
+        trigger->request_restarts = (i / 500) % 2 == 0; // rewinds of the finished one-shot
+        float left = 0.0f, right = 0.0f, mono_sum = 0.0f;
+        scene.tick(true, left, right, mono_sum, i % 16 == 0 ? stage_ns : nullptr);
+        sum += std::fabs(mono_sum);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(sum, 0.0f);
+}
+
 TEST(RenderAllocation, FeedingTheRingsAllocatesNothing) {
     auto midi      = std::make_unique<TarnwickMIDIClockRing>();
     auto recording = std::make_unique<TarnwickRecordingRing>();
@@ -246,4 +292,34 @@ TEST(RenderAllocation, FeedingTheRingsAllocatesNothing) {
     EXPECT_GT(recording->dropped_frames(), 0u);
     EXPECT_EQ(midi->pending(), TarnwickMIDIClockRing::capacity);
     recording->stop_feeding();
+}
+
+TEST(RenderAllocation, DeviceBuffersAllocateNothing) {
+    TarnwickScene scene;
+    scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
+    scene.generators[0]->radius_record.base = 500.0f;
+    scene.listeners.push_back(std::make_unique<TarnwickListenerStereo>());
+    auto* circle = scene.transporters.emplace_back(std::make_unique<TarnwickTransporterCircle>(48000.0f)).get();
+    ASSERT_TRUE(circle->attach(scene.listeners[0].get(), scene));
+    scene.prepare_caches();
+    AudioLoopState& state = audio_loop_state();
+    state.root_scene      = &scene;
+    state.current_scene   = &scene;
+    state.playing         = true;
+
+    std::mutex         mutex;
+    std::vector<float> left(512), right(512);
+    uint64_t           stage_ns[5] = {};
+    float              sum         = 0.0f;
+    allocations                    = 0;
+    counting                       = true;
+    for (int buffer = 0; buffer < 40; ++buffer) {
+        if (buffer == 20) state.align_requested = true;
+        render_in_chunks(mutex, left.data(), right.data(), 100 + buffer * 10, 48000, buffer % 2 ? stage_ns : nullptr);
+        for (int i = 0; i < 100; ++i) sum += std::fabs(left[i]) + std::fabs(right[i]);
+    }
+    counting = false;
+    state    = AudioLoopState{};
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(sum, 0.0f);
 }

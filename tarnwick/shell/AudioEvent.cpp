@@ -1,0 +1,77 @@
+// One device buffer of the application: underrun check, chunked render under
+// the scene mutex, device output. The rings of the recorder and the MIDI clock
+// are fed from here once they exist; until then those two steps are absent.
+#include "tarnwick/shell/AudioEvent.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/shell/AudioBlock.h"
+#include "velumo/audio/PAudio.h"
+
+namespace tarnwick {
+
+std::atomic<int32_t> underrun_count{0};
+std::atomic<int64_t> last_underrun_ms{0};
+
+namespace {
+
+std::vector<float> block_left;
+std::vector<float> block_right;
+UnderrunDetector   detector;
+
+uint64_t now_ns() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+} // namespace
+
+bool UnderrunDetector::on_buffer(uint64_t now, uint32_t frames, uint32_t rate) {
+    if (rate == 0) return false;
+    if (!audio_started) {
+        audio_started  = true;
+        audio_start_ns = now;
+    }
+    const double elapsed = static_cast<double>(now - audio_start_ns) / 1e9;
+    const double lag     = elapsed - static_cast<double>(frames_delivered) / rate;
+    bool         late    = false;
+    if (lag - std::min(lag_min_previous, lag_min_current) > static_cast<double>(frames) / rate) {
+        late = true;
+        underrun_count.fetch_add(1, std::memory_order_relaxed);
+        last_underrun_ms.store(static_cast<int64_t>(now / 1000000), std::memory_order_relaxed);
+        lag_min_current  = lag;
+        lag_min_previous = lag;
+    } else {
+        lag_min_current = std::min(lag, lag_min_current);
+    }
+    if (elapsed - lag_window_start > 10.0) {
+        lag_min_previous = lag_min_current;
+        lag_window_start = elapsed;
+        lag_min_current  = lag;
+    }
+    frames_delivered += frames;
+    return late;
+}
+
+void prepare_audio_buffers(uint32_t frames) {
+    if (frames > block_left.size()) {
+        block_left.resize(frames);
+        block_right.resize(frames);
+    }
+}
+
+void audio_event(velumo::PAudio& device, bool swap_stereo) {
+    const uint32_t frames = device.buffer_size > 0 ? static_cast<uint32_t>(device.buffer_size) : 0;
+    const uint32_t rate   = device.sample_rate > 0 ? static_cast<uint32_t>(device.sample_rate) : 0;
+    detector.on_buffer(now_ns(), frames, rate);
+    prepare_audio_buffers(frames); // grows only past every earlier buffer length
+    render_in_chunks(scene_mutex, block_left.data(), block_right.data(), frames, rate, nullptr);
+    write_device_output(block_left.data(), block_right.data(), frames, device.output_channels, swap_stereo,
+                        device.output_buffer);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,30 @@
+#pragma once
+// The master reverb as the audio block loop drives it: the loop sets its three
+// targets once per buffer and runs one stereo sample at a time in place. The
+// reverb itself keeps its value-returning `process` so it can be inlined and
+// tested on its own; this adapter is the one place the two meet.
+//
+// Threads: both calls run on the audio thread under `scene_mutex` and allocate
+// nothing.
+#include "tarnwick/scene/Reverb.h"
+#include "tarnwick/shell/MasterEffect.h"
+
+namespace tarnwick {
+
+class ReverbEffect final : public MasterEffect {
+public:
+    TarnwickReverb reverb;
+
+    void set_targets(float wet, float room, float damp) override {
+        reverb.wet.target  = wet;
+        reverb.room.target = room;
+        reverb.damp.target = damp;
+    }
+    void process(float& left, float& right) override {
+        const TarnwickReverb::Frame out = reverb.process(left, right);
+        left                            = out.left;
+        right                           = out.right;
+    }
+};
+
+} // namespace tarnwick

@@ -1,0 +1,69 @@
+// The device buffer path: the underrun detector's windows, and a device
+// buffer rendered from the root scene into one and two output channels.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/shell/AudioBlock.h"
+#include "tarnwick/shell/AudioEvent.h"
+#include "velumo/audio/PAudio.h"
+
+using namespace tarnwick;
+
+namespace {
+
+constexpr uint64_t ms = 1000000;
+
+class FixedListener : public TarnwickListener {
+public:
+    void listen(GeneratorList, float& left, float& right) override {
+        left  = 0.5f;
+        right = -0.25f;
+    }
+};
+
+} // namespace
+
+TEST(UnderrunDetector, SteadyCallbacksCountNoneAndALateOneCountsOnce) {
+    // 480 frames at 48 kHz: one buffer every 10 ms
+    UnderrunDetector d;
+    const int32_t    before = underrun_count.load();
+    uint64_t         t      = 5000 * ms;
+    for (int i = 0; i < 2000; ++i, t += 10 * ms) ASSERT_FALSE(d.on_buffer(t + (i % 3) * ms, 480, 48000)) << i;
+    EXPECT_EQ(underrun_count.load(), before);
+    t += 15 * ms; // more than one period behind the best lag
+    EXPECT_TRUE(d.on_buffer(t, 480, 48000));
+    EXPECT_EQ(underrun_count.load(), before + 1);
+    EXPECT_EQ(last_underrun_ms.load(), static_cast<int64_t>(t / ms));
+    // the new, later lag is the reference from now on
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(d.on_buffer(t += 10 * ms, 480, 48000));
+    EXPECT_EQ(underrun_count.load(), before + 1);
+}
+
+TEST(AudioEvent, RendersTheRootSceneIntoTheDeviceLayouts) {
+    TarnwickScene root;
+    root.listeners.push_back(std::make_unique<FixedListener>());
+    audio_loop_state().root_scene    = &root;
+    audio_loop_state().current_scene = &root;
+
+    struct Case {
+        int8_t             channels;
+        bool               swap;
+        std::vector<float> first_frame;
+    };
+    for (const Case& c : {Case{2, false, {0.5f, -0.25f}}, Case{2, true, {-0.25f, 0.5f}}, Case{1, false, {0.125f}}}) {
+        velumo::PAudio device;
+        device.sample_rate     = 48000;
+        device.buffer_size     = 100;
+        device.output_channels = c.channels;
+        device.output_samples.assign(static_cast<size_t>(c.channels) * 100, 9.0f);
+        device.output_buffer = device.output_samples.data();
+        audio_event(device, c.swap);
+        EXPECT_EQ(std::vector<float>(device.output_samples.begin(), device.output_samples.begin() + c.channels),
+                  c.first_frame);
+        EXPECT_EQ(device.output_samples.back(), c.first_frame.back());
+    }
+    audio_loop_state() = AudioLoopState{};
+}

@@ -40,11 +40,13 @@ bool is_sample_file(const fs::path& path) {
     return ext == ".wav" || ext == ".mp3";
 }
 
-// Copies `from` to `to` unless `to` exists; the data goes to a temporary file
-// beside `to` first. Returns the system's reason on failure, "" on success.
+// Copies `from` to `to`, never over an existing entry; the data goes to a
+// temporary file beside `to` first. Returns the reason on failure, "" on
+// success. An existing `to` here is no sample file (the scan would have
+// listed it), so it is reported rather than taken for a copy.
 std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec))) return {};
+    if (fs::exists(fs::symlink_status(to, ec))) return "'" + to.string() + "' exists and is not a sample file";
     std::string tmp = (to.parent_path() / ".sample-copy-XXXXXX").string();
     const int   fd  = mkstemp(tmp.data());
     if (fd < 0) return std::strerror(errno);
@@ -56,7 +58,6 @@ std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
     }
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    if (ec && ec == std::errc::file_exists) return {};
     return ec ? ec.message() : std::string{};
 }
 

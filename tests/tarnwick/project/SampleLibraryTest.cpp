@@ -235,13 +235,28 @@ TEST_F(SampleLibraryTest, CopyUsedSamplesFlatOnceAndSkipsUnknownNames) {
     EXPECT_TRUE(again.problems().empty());
 }
 
-TEST_F(SampleLibraryTest, CopyFailureIsAWarningAndGoesOn) {
+TEST_F(SampleLibraryTest, CopyFailuresAreWarningsAndTheRestGoesOn) {
     make_wav(library / "kick.wav");
-    make_text(project, "a file where the project folder should be");
-    LogCapture log;
-    copy_used_samples(project.string(), library.string(), {"kick"});
-    ASSERT_EQ(log.warnings().size(), 1u);
-    EXPECT_NE(log.warnings()[0].find("could not copy sample '" + (library / "kick.wav").string() + "' into the project: "),
-              std::string::npos);
-    EXPECT_TRUE(log.console().empty());
+    make_wav(library / "snare.wav");
+    const std::string kick_failed = "could not copy sample '" + (library / "kick.wav").string() + "' into the project: ";
+    {
+        SCOPED_TRACE("the project folder is a file");
+        make_text(project, "a file where the project folder should be");
+        LogCapture log;
+        copy_used_samples(project.string(), library.string(), {"kick"});
+        ASSERT_EQ(log.warnings().size(), 1u);
+        EXPECT_NE(log.warnings()[0].find(kick_failed), std::string::npos);
+        EXPECT_TRUE(log.console().empty());
+        fs::remove(project);
+    }
+    {
+        SCOPED_TRACE("a folder holds the destination's name");
+        fs::create_directories(project / "samples/kick.wav");
+        LogCapture log;
+        copy_used_samples(project.string(), library.string(), {"kick", "snare"});
+        ASSERT_EQ(log.warnings().size(), 1u);
+        EXPECT_NE(log.warnings()[0].find(kick_failed), std::string::npos);
+        EXPECT_EQ(log.console().size(), 1u); // snare still copied
+        EXPECT_TRUE(fs::is_empty(project / "samples/kick.wav"));
+    }
 }

@@ -1,0 +1,64 @@
+#pragma once
+// FloatWavWriter: interleaved 32-bit float frames into a WAV file, for the
+// offline render and the recorder.
+//
+// The file is written as RF64 with libsndfile's automatic downgrade, so it
+// ends up a plain RIFF WAV (format tag 3) unless it passes 4 GiB, where a
+// RIFF header's sizes would overflow. The data goes to a temporary file
+// beside the target and is renamed over it only by a `finish` that checked
+// every write, the header and the close: a failure at any point logs one
+// error line, removes the temporary file and reports false, so no truncated
+// file is ever left under the target's name.
+//
+// Threads: one thread at a time (the recorder opens and finishes it on the
+// main thread and writes from its writer thread, never concurrently).
+#include <cstdint>
+#include <string>
+
+struct sf_private_tag;
+
+namespace tarnwick {
+
+class FloatWavWriter {
+public:
+    FloatWavWriter() = default;
+    ~FloatWavWriter(); // an unfinished file is discarded
+    FloatWavWriter(const FloatWavWriter&)            = delete;
+    FloatWavWriter& operator=(const FloatWavWriter&) = delete;
+
+    // Starts a file for `path`; refuses a directory, a bad format and a
+    // folder where no temporary file can be made. False with an error line.
+    bool open(const std::string& path, int channels, int sample_rate);
+
+    // Appends `frames` interleaved frames. After the first failure every
+    // later call returns false without another line.
+    bool write(const float* interleaved, int64_t frames);
+
+    // Completes the header, closes, checks the result and renames it into
+    // place. False (with an error line, the target untouched) on any failure
+    // now or before.
+    bool finish();
+
+    // Drops the file being written (nothing is left behind).
+    void discard();
+
+    bool        is_open() const { return file_ != nullptr; }
+    bool        failed() const { return failed_; }
+    int64_t     frames_written() const { return frames_written_; }
+    const std::string& path() const { return path_; }
+
+private:
+    void fail(const std::string& reason);
+    void release(); // closes everything and removes the temporary file
+
+    sf_private_tag* file_           = nullptr;
+    int             fd_             = -1;
+    std::string     path_;
+    std::string     temp_path_;
+    int             channels_       = 0;
+    int             sample_rate_    = 0;
+    int64_t         frames_written_ = 0;
+    bool            failed_         = false;
+};
+
+} // namespace tarnwick

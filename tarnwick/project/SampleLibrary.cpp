@@ -1,0 +1,188 @@
+// The sample library (see SampleLibrary.h). Copies go to a hidden temporary
+// name in the project's folder first and are renamed into place, so a copy
+// cut short never leaves a damaged sample that a later save would take for
+// the project's own.
+#include "tarnwick/project/SampleLibrary.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "tarnwick/scene/GeneratorSampler.h"
+#include "tarnwick/scene/SceneLock.h"
+#include "velumo/audio/ResampleBuffer.h"
+#include "velumo/core/Logging.h"
+#include "velumo/runtime/LoadSample.h"
+
+namespace fs = std::filesystem;
+
+namespace tarnwick {
+
+SampleLibraryContext sample_library_context;
+
+namespace {
+
+template <typename T>
+T context_value(const std::function<T()>& f) {
+    return f ? f() : T{};
+}
+
+bool is_sample_file(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".wav" || ext == ".mp3";
+}
+
+// Copies `from` to `to`, never over an existing entry; the data goes to a
+// temporary file beside `to` first. Returns the reason on failure, "" on
+// success. An existing `to` here is no sample file (the scan would have
+// listed it), so it is reported rather than taken for a copy.
+std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec))) return "'" + to.string() + "' exists and is not a sample file";
+    std::string tmp = (to.parent_path() / ".sample-copy-XXXXXX").string();
+    const int   fd  = mkstemp(tmp.data());
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        // link() refuses an existing name, where rename would replace it
+        if (::link(tmp.c_str(), to.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
+    }
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    return ec ? ec.message() : std::string{};
+}
+
+} // namespace
+
+std::map<std::string, std::string> scan_sample_folder(const std::string& folder) {
+    std::map<std::string, std::string> index;
+    std::error_code                    ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return index;
+
+    std::vector<fs::path> files;
+    // unreadable sub-folders are skipped: the index holds the readable files
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    const fs::recursive_directory_iterator end;
+    while (!ec && it != end) {
+        std::error_code type_ec;
+        if (it->is_regular_file(type_ec) && is_sample_file(it->path())) files.push_back(it->path());
+        it.increment(ec);
+    }
+    if (ec) velumo::warning("could not read all of '", folder, "': ", ec.message());
+    std::sort(files.begin(), files.end());
+
+    for (const fs::path& path : files) {
+        const std::string name = path.stem().string();
+        auto              kept = index.find(name);
+        if (kept == index.end()) {
+            index.emplace(name, path.string());
+            continue;
+        }
+        velumo::warning("sample '", name, "' exists twice in '", folder, "'. using '",
+                        fs::path(kept->second).filename().string(), "', ignoring '", path.filename().string(), "'");
+    }
+    return index;
+}
+
+SampleList load_samples(const std::string& project_folder) {
+    const std::string library = context_value(sample_library_context.library_folder);
+    auto              index   = scan_sample_folder(library);
+    if (!project_folder.empty()) {
+        for (const auto& [name, path] : scan_sample_folder((fs::path(project_folder) / "samples").string()))
+            index[name] = path;
+    }
+    if (index.empty()) {
+        velumo::warning("no .wav or .mp3 files found in '", library, "'", project_folder.empty() ? "" : " or in the project");
+    }
+
+    const float render_rate = context_value(sample_library_context.offline_render_rate);
+    const bool  offline     = render_rate > 0.0f;
+    SampleList  result;
+    for (const auto& [name, path] : index) {
+        velumo::console("loading sample: ", path);
+        velumo::SamplerT<float>* sample = velumo::loadSample(path, !offline);
+        if (sample == nullptr) {
+            velumo::warning("failed to load sample: ", path);
+            continue;
+        }
+        if (offline && sample->sample_rate != render_rate) {
+            velumo::resample_buffer(*sample, static_cast<uint32_t>(sample->sample_rate), static_cast<uint32_t>(render_rate));
+        }
+        sample->name = name;
+        result.push_back(sample);
+    }
+    return result;
+}
+
+std::vector<std::string> replace_sample_list(
+    SampleList& list, SampleList new_list,
+    const std::function<std::vector<TarnwickGeneratorSampler*>()>& collect) {
+    {
+        std::lock_guard<SceneMutex> lock(scene_mutex);
+        if (collect) {
+            for (TarnwickGeneratorSampler* generator : collect()) {
+                if (generator == nullptr) continue;
+                // null when the name is gone: the generator falls silent but keeps its name
+                generator->install_player(find_sample_in(new_list, generator->sample_name));
+            }
+        }
+        list.swap(new_list);
+    }
+    SampleList& old_list = new_list;
+
+    std::set<std::string> old_names, new_names;
+    for (const auto* s : old_list)
+        if (s != nullptr) old_names.insert(s->name);
+    for (const auto* s : list)
+        if (s != nullptr) new_names.insert(s->name);
+    std::set<std::string> all = old_names;
+    all.insert(new_names.begin(), new_names.end());
+
+    std::vector<std::string> report;
+    for (const std::string& name : all) {
+        const char* mark = !new_names.count(name) ? "- " : !old_names.count(name) ? "+ " : "~ ";
+        report.push_back(mark + name);
+        velumo::console(report.back());
+    }
+    free_samples(old_list);
+    return report;
+}
+
+void reload_samples() {
+    SampleList fresh = load_samples(context_value(sample_library_context.project_folder));
+    replace_sample_list(sample_list, std::move(fresh), sample_library_context.sampler_generators);
+    if (sample_library_context.osd_message) sample_library_context.osd_message("RELOAD SAMPLES");
+}
+
+void copy_used_samples(const std::string& project_folder, const std::string& library_folder,
+                       const std::set<std::string>& used_names) {
+    const fs::path target_folder = fs::path(project_folder) / "samples";
+    const auto     library       = scan_sample_folder(library_folder);
+    const auto     in_project    = scan_sample_folder(target_folder.string());
+
+    for (const std::string& name : used_names) {
+        auto source = library.find(name);
+        if (source == library.end() || in_project.count(name)) continue;
+
+        std::error_code ec;
+        fs::create_directories(target_folder, ec);
+        const fs::path destination = target_folder / fs::path(source->second).filename();
+        const std::string reason = ec ? ec.message() : copy_without_overwrite(source->second, destination);
+        if (!reason.empty()) {
+            velumo::warning("could not copy sample '", source->second, "' into the project: ", reason);
+            continue;
+        }
+        velumo::console("copied sample '", source->second, "' to '", destination.string(), "'");
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,74 @@
+#pragma once
+// The sample library: finding WAV and MP3 files in the library folder and a
+// project's "samples" folder, loading them into `sample_list`, reloading
+// with a report of what changed, and copying the library samples a project
+// uses into its own folder.
+//
+// A sample's name is its file name without the last extension; a project
+// file wins over a library file of the same name. Names from a project file
+// are only ever looked up in a folder index, never joined into a path, so a
+// hostile name cannot reach outside the folders; copies take the file name
+// of the indexed file.
+//
+// Threads: main thread only. Loading and freeing happen outside
+// `scene_mutex`; `reload_samples` takes it only to give every sampler
+// generator a player over the new list (or none) and to swap the lists, in
+// that order, so no player can outlive the array it borrows.
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tarnwick/shell/SampleLookup.h"
+
+namespace tarnwick {
+
+class TarnwickGeneratorSampler;
+
+// What the library needs from the rest of the application. Start-up fills it
+// in; an unset function reads as empty (no folder, no project, no generators).
+struct SampleLibraryContext {
+    std::function<std::string()> library_folder; // samples_path()
+    std::function<std::string()> project_folder; // the open project's folder, "" when untitled
+    // the render rate in an offline render (samples are loaded at their own
+    // rate, then converted to it); 0 in every other mode (loadSample converts
+    // to the device's rate)
+    std::function<float()> offline_render_rate;
+    // every sampler generator reachable from the root scene, rooms included;
+    // called under scene_mutex
+    std::function<std::vector<TarnwickGeneratorSampler*>()> sampler_generators;
+    std::function<void(const std::string&)>                  osd_message;
+};
+
+extern SampleLibraryContext sample_library_context;
+
+// name -> path of every .wav/.mp3 (any case) below `folder`; the path that
+// sorts first wins a duplicate name, with a warning. Empty, silently, when
+// the folder does not exist. Directory links are not followed, file links are.
+std::map<std::string, std::string> scan_sample_folder(const std::string& folder);
+
+// The library, overlaid by the project's "samples" folder when
+// `project_folder` is not empty, loaded in ascending name order; files that
+// fail to load are left out with a warning. The caller owns the result.
+SampleList load_samples(const std::string& project_folder);
+
+// RELOAD(SAMPLES): load anew, re-attach every sampler generator, swap,
+// report "- ", "+ ", "~ " per name, free the old list, "RELOAD SAMPLES".
+void reload_samples();
+
+// The steps of reload_samples after loading: under scene_mutex the
+// generators (`collect` runs under it) each get a player of `new_list`, or
+// none when their name is gone, and `list` takes `new_list`'s place; then
+// the report lines are logged and the old samples freed. Returns the lines.
+std::vector<std::string> replace_sample_list(
+    SampleList& list, SampleList new_list,
+    const std::function<std::vector<TarnwickGeneratorSampler*>()>& collect);
+
+// Copies every name of `used_names` that the library has and the project's
+// "samples" folder lacks into that folder, flat. Failures are warnings; the
+// caller's save goes on.
+void copy_used_samples(const std::string& project_folder, const std::string& library_folder,
+                       const std::set<std::string>& used_names);
+
+} // namespace tarnwick

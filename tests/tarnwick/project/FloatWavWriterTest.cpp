@@ -1,0 +1,139 @@
+// The float WAV writer: what a finished file holds, and that no failure
+// (a folder as target, a missing folder, a file-size limit hit midway)
+// leaves a file under the target's name or reports success.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/project/FloatWavWriter.h"
+
+namespace fs = std::filesystem;
+using tarnwick::FloatWavWriter;
+using velumo_test::LogCapture;
+using velumo_test::TempDir;
+
+namespace {
+
+std::vector<float> stereo_ramp(int frames) {
+    std::vector<float> v(static_cast<size_t>(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+        v[2 * i]     = static_cast<float>(i) / frames;
+        v[2 * i + 1] = -static_cast<float>(i) / frames;
+    }
+    return v;
+}
+
+size_t entries_in(const fs::path& folder) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+    return n;
+}
+
+// makes every write past `bytes` fail with EFBIG for the object's lifetime
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(FloatWavWriter, WritesAPlainFloatWavWithEveryFrame) {
+    TempDir dir;
+    const fs::path out = dir / "a.wav";
+    const auto     data = stereo_ramp(1000);
+    LogCapture     log;
+    FloatWavWriter w;
+    ASSERT_TRUE(w.open(out.string(), 2, 48000));
+    EXPECT_FALSE(fs::exists(out)); // only a temporary name until finished
+    ASSERT_TRUE(w.write(data.data(), 600));
+    ASSERT_TRUE(w.write(data.data() + 1200, 400));
+    ASSERT_TRUE(w.finish());
+    EXPECT_TRUE(log.problems().empty());
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+
+    // downgraded from RF64: a RIFF file (libsndfile's extensible header, IEEE float)
+    const std::string bytes = velumo_test::read_file(out);
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    SF_INFO  info{};
+    SNDFILE* f = sf_open(out.string().c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV || (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 48000);
+    ASSERT_EQ(info.frames, 1000);
+    std::vector<float> back(2000);
+    EXPECT_EQ(sf_readf_float(f, back.data(), 1000), 1000);
+    sf_close(f);
+    EXPECT_EQ(back, data);
+}
+
+TEST(FloatWavWriter, RefusesAFolderAndAMissingFolder) {
+    TempDir dir;
+    fs::create_directory(dir / "taken");
+    for (const fs::path& target : {dir / "taken", dir / "missing/out.wav"}) {
+        SCOPED_TRACE(target.string());
+        LogCapture     log;
+        FloatWavWriter w;
+        EXPECT_FALSE(w.open(target.string(), 2, 48000));
+        EXPECT_FALSE(w.write(stereo_ramp(4).data(), 4));
+        EXPECT_FALSE(w.finish());
+        EXPECT_EQ(log.errors().size(), 1u);
+        EXPECT_TRUE(log.contains("cannot write '" + target.string() + "'"));
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "taken"));
+    EXPECT_TRUE(fs::is_empty(dir / "taken"));
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+TEST(FloatWavWriter, AWriteThatFailsMidwayKeepsTheOldFileAndFails) {
+    TempDir        dir;
+    const fs::path out = dir / "old.wav";
+    velumo_test::write_file(out, "previous render");
+    const auto     data = stereo_ramp(4096);
+    LogCapture     log;
+    FloatWavWriter w;
+    bool           all_written = true;
+    {
+        FileSizeLimit limit(16 * 1024); // the data needs 32 KiB
+        ASSERT_TRUE(w.open(out.string(), 2, 48000));
+        for (int i = 0; i < 8; ++i) all_written = w.write(data.data() + i * 1024, 512) && all_written;
+    }
+    EXPECT_FALSE(all_written);
+    EXPECT_FALSE(w.finish());
+    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(velumo_test::read_file(out), "previous render");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+TEST(FloatWavWriter, AnUnfinishedWriterLeavesNothing) {
+    TempDir dir;
+    {
+        FloatWavWriter w;
+        ASSERT_TRUE(w.open((dir / "x.wav").string(), 2, 44100));
+        ASSERT_TRUE(w.write(stereo_ramp(8).data(), 8));
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}

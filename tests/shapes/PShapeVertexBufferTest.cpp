@@ -127,3 +127,17 @@ TEST_F(PShapeVertexBuffer, AShapeDrawnInTheGraphicsStyleKeepsNoBuffer) {
     EXPECT_EQ(shapes[0].vertex_buffer, nullptr);
     EXPECT_EQ(shape.vertex_buffer, nullptr);
 }
+
+// The retained fill has no texture: a textured shape keeps its texture by
+// being drawn the immediate way.
+TEST_F(PShapeVertexBuffer, ATexturedShapeIsDrawnImmediatelyWithItsTexture) {
+    PImage image(4, 4);
+    shape.texture(&image);
+    const std::vector<Vertex> expected = immediate_fill();
+    shape.setUseVertexBuffer(true);
+    shape.draw(&surface);
+    ASSERT_FALSE(shapes.empty());
+    EXPECT_EQ(shapes[0].vertex_buffer, nullptr);
+    expect_same_vertices(shapes[0].vertices, expected);
+    EXPECT_EQ(shape.vertex_buffer, nullptr);
+}

@@ -86,7 +86,10 @@ void PShape::draw_geometry(PGraphics* graphics, const Mat4& model) {
     const bool per_vertex_strokes = own_style && vertex_stroke_colors.size() == vertices.size();
 
     // ---- fill
-    const bool buffer_route = own_style && use_vertex_buffer && graphics->is_opengl_renderer();
+    // The retained fill carries no texture, so a textured shape is drawn the
+    // immediate way even when it asked for a vertex buffer.
+    const bool buffer_route =
+        own_style && use_vertex_buffer && texture_image == nullptr && graphics->is_opengl_renderer();
     if (style.fill_enabled && fills_area(mode) && !(buffer_route && submit_fill_from_vertex_buffer(graphics, model))) {
         std::vector<Vertex> copy = vertices;
         if (!own_style) {

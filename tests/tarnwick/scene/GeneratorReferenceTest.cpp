@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support/TestPaths.h"
+#include "tarnwick/support/PythonWithNumpy.h"
 #include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/shell/TransportClock.h"
@@ -23,15 +24,6 @@ namespace {
 
 constexpr int   signal_length = 48000;
 constexpr float tolerance     = 1e-5f;
-
-// a python3 that can import numpy, or "" (the interpreter on PATH may lack it)
-std::string python_with_numpy() {
-    for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-        const std::string probe = std::string(candidate) + " -c 'import numpy' >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) return candidate;
-    }
-    return "";
-}
 
 std::vector<float> read_floats(const std::filesystem::path& path) {
     std::ifstream      in(path, std::ios::binary);
@@ -72,7 +64,7 @@ double amplitude_at(const std::vector<float>& signal, size_t from, double freque
 class GeneratorReference : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        python = python_with_numpy();
+        python = tarnwick_test::python_with_numpy();
         if (!python.empty()) folder = std::make_unique<velumo_test::TempDir>();
     }
     static void TearDownTestSuite() { folder.reset(); }

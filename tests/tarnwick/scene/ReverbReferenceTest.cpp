@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/TestPaths.h"
+#include "tarnwick/support/PythonWithNumpy.h"
 #include "tarnwick/scene/Reverb.h"
 
 using namespace tarnwick;
@@ -19,15 +20,6 @@ using namespace tarnwick;
 namespace {
 
 constexpr float tolerance = 1e-6f;
-
-// a python3 that can import numpy, or "" (the interpreter on PATH may lack it)
-std::string python_with_numpy() {
-    for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-        const std::string probe = std::string(candidate) + " -c 'import numpy' >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) return candidate;
-    }
-    return "";
-}
 
 // interleaved left, right frames; empty when the file is not `frames` long
 std::vector<float> read_frames(const std::filesystem::path& path, size_t frames) {
@@ -49,7 +41,7 @@ long first_difference(const std::vector<float>& expected, const std::vector<floa
 class ReverbReference : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        python = python_with_numpy();
+        python = tarnwick_test::python_with_numpy();
         if (!python.empty()) folder = std::make_unique<velumo_test::TempDir>();
     }
     static void TearDownTestSuite() { folder.reset(); }

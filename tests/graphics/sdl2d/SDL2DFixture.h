@@ -1,6 +1,6 @@
 #pragma once
 // A started SDL 2D subsystem on the software renderer (X11 under a display,
-// else the offscreen video driver), with `g` sized to a small window, the
+// else SDL's dummy video driver), with `g` sized to a small window, the
 // start-up report captured, and pixels read back from the current target.
 #include <SDL2/SDL.h>
 
@@ -31,9 +31,9 @@ protected:
     std::unique_ptr<velumo::SubsystemGraphics> subsystem;
 
     void SetUp() override {
-        // under a display the X11 driver is used: the offscreen driver makes
-        // GL contexts whose libraries are unloaded before leak checking
-        if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        // without a display, SDL's display-less driver (its offscreen one
+        // makes GL contexts whose libraries are unloaded before leak checking)
+        if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 0);
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0) ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         velumo::width  = WIDTH;

@@ -1,0 +1,78 @@
+// The SDL 2D subsystem: the main graphics sized to the window, resizes,
+// and the display index check of the window placement.
+#include <string>
+
+#include "SDL2DFixture.h"
+#include "support/LogCapture.h"
+#include "velumo/graphics/sdl2d/SubsystemGraphicsSDL2D.h"
+#include "velumo/runtime/FrameworkEvent.h"
+#include "velumo/runtime/RendererIds.h"
+
+namespace velumo_test {
+namespace {
+
+class SDL2DSubsystem : public SDL2DFixture {};
+
+TEST_F(SDL2DSubsystem, TheMainGraphicsIsSizedToTheWindow) {
+    EXPECT_EQ(subsystem->get_renderer_type(), velumo::RENDERER_SDL_2D);
+    EXPECT_STREQ(subsystem->name(), "SDL 2D");
+    ASSERT_NE(graphics(), nullptr);
+    EXPECT_EQ(velumo::g->width, WIDTH);
+    EXPECT_EQ(velumo::g->height, HEIGHT);
+    EXPECT_TRUE(velumo::g->initialized);
+    EXPECT_NE(velumo::g->shape_renderer, nullptr);
+    EXPECT_EQ(graphics()->render_target, nullptr);
+}
+
+TEST_F(SDL2DSubsystem, AResizeEventResizesTheSketchAndGButOtherWindowEventsDoNot) {
+    velumo::FrameworkEvent event;
+    event.type               = velumo::EVENT_WINDOW_PIXEL_SIZE_CHANGED;
+    event.window_size.width  = 300;
+    event.window_size.height = 200;
+    subsystem->event(event);
+    EXPECT_EQ(velumo::width, WIDTH);
+    EXPECT_EQ(velumo::g->width, WIDTH);
+
+    event.type = velumo::EVENT_WINDOW_RESIZED;
+    subsystem->event(event);
+    EXPECT_EQ(velumo::width, 300.0f);
+    EXPECT_EQ(velumo::height, 200.0f);
+    EXPECT_EQ(velumo::g->width, 300.0f);
+    EXPECT_EQ(velumo::g->height, 200.0f);
+    subsystem->event_in_update_loop(event); // the queued copy of the same resize
+    EXPECT_EQ(velumo::g->width, 300.0f);
+}
+
+TEST(SDL2DWindowPlacement, AnIndexOutOfRangeNamesTheDisplaysAndFallsBackToTheDefault) {
+    struct Case {
+        bool        set;
+        int         index;
+        int         displays;
+        int         position;
+        std::string message;
+    };
+    const Case cases[] = {
+        {false, 3, 1, SDL_WINDOWPOS_CENTERED, ""},
+        {true, -1, 1, SDL_WINDOWPOS_CENTERED, ""},
+        {true, 1, 2, static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(1)), ""},
+        {true, 1, 1, SDL_WINDOWPOS_CENTERED,
+         "display index '1' out of range. 1 display is available. using default display."},
+        {true, -2, 2, SDL_WINDOWPOS_CENTERED,
+         "display index '-2' out of range. 2 displays are available. using default display."},
+        {true, 0, 0, SDL_WINDOWPOS_CENTERED,
+         "display index '0' out of range. 0 display is available. using default display."},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(velumo::sdl2d_window_position(c.set, c.index, c.displays), c.position) << c.index;
+        if (c.message.empty()) {
+            EXPECT_TRUE(log.problems().empty()) << c.index;
+        } else {
+            ASSERT_EQ(log.errors().size(), 1u) << c.index;
+            EXPECT_NE(log.errors()[0].find(c.message), std::string::npos) << log.errors()[0];
+        }
+    }
+}
+
+} // namespace
+} // namespace velumo_test

@@ -1,0 +1,122 @@
+// PGraphicsSDL2D: render targets, background clears and the texture hooks
+// of the SDL 2D back end.
+//
+// `background` clears the SDL renderer's current target at once, without
+// flushing: shapes submitted earlier in the frame are drawn at endDraw, over
+// the cleared target.
+#include "velumo/graphics/sdl2d/PGraphicsSDL2D.h"
+
+#include <SDL2/SDL.h>
+
+#include "velumo/core/Logging.h"
+#include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
+#include "velumo/graphics/sdl2d/UShapeRendererSDL2D.h"
+
+namespace velumo {
+
+namespace {
+uint8_t channel_byte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+} // namespace
+
+PGraphicsSDL2D::PGraphicsSDL2D(SDL_Renderer* renderer_, bool offscreen)
+    : PImage(), PGraphics(true), renderer(renderer_), texture_cache(new TextureCacheSDL2D(renderer_)) {
+    render_to_offscreen = offscreen;
+}
+
+PGraphicsSDL2D::~PGraphicsSDL2D() {
+    delete shape_renderer;
+    shape_renderer = nullptr;
+    if (render_target != nullptr) SDL_DestroyTexture(render_target);
+    render_target = nullptr;
+    delete texture_cache;
+    texture_cache = nullptr;
+}
+
+void PGraphicsSDL2D::init(PackedColor*, int w, int h, bool) {
+    width  = static_cast<float>(w);
+    height = static_cast<float>(h);
+    console("PGraphicsSDL2D initialized with size: ", w, "x", h);
+    delete shape_renderer;
+    shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache);
+    if (!render_to_offscreen) return;
+    if (render_target != nullptr) SDL_DestroyTexture(render_target);
+    render_target = renderer != nullptr
+                        ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h)
+                        : nullptr;
+    if (render_target != nullptr) {
+        SDL_SetTextureBlendMode(render_target, SDL_BLENDMODE_BLEND);
+        console("PGraphicsSDL2D: render target texture created (", w, "x", h, ")");
+    } else {
+        error("PGraphicsSDL2D: failed to create render target texture: ",
+              renderer != nullptr ? SDL_GetError() : "no renderer");
+    }
+}
+
+void PGraphicsSDL2D::beginDraw() {
+    if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, render_target);
+    PGraphics::beginDraw();
+}
+
+void PGraphicsSDL2D::endDraw() {
+    PGraphics::endDraw();
+    if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, nullptr);
+}
+
+void PGraphicsSDL2D::background_f(float r, float g, float b, float a) {
+    if (renderer == nullptr) return;
+    SDL_SetRenderDrawColor(renderer, channel_byte(r), channel_byte(g), channel_byte(b), channel_byte(a));
+    SDL_RenderClear(renderer);
+}
+
+int32_t PGraphicsSDL2D::ensure_cached(PImage* image) {
+    auto* offscreen = dynamic_cast<PGraphicsSDL2D*>(image);
+    if (offscreen != nullptr && offscreen->render_target != nullptr) {
+        SDL_Texture** cached = texture_cache->find_and_touch(offscreen->texture_id);
+        if (cached != nullptr && *cached != nullptr) return offscreen->texture_id;
+        offscreen->texture_id = -1;
+        return texture_cache->register_external(offscreen, offscreen->render_target);
+    }
+    return texture_cache->add(image, true);
+}
+
+void PGraphicsSDL2D::texture(PImage* image) {
+    PGraphics::texture(image);
+    if (texture_cache != nullptr && image != nullptr) ensure_cached(image);
+}
+
+std::string PGraphicsSDL2D::name() {
+    return render_to_offscreen ? "PGraphicsSDL2D (offscreen)" : "PGraphicsSDL2D";
+}
+
+int PGraphicsSDL2D::texture_update_and_bind(PImage* image) {
+    if (texture_cache == nullptr || image == nullptr) return 0;
+    return ensure_cached(image);
+}
+
+bool PGraphicsSDL2D::upload_image_pixels(PImage* image) {
+    if (texture_cache == nullptr || image == nullptr || image->texture_id == -1) return false;
+    SDL_Texture** cached = texture_cache->find_and_touch(image->texture_id);
+    if (cached == nullptr || *cached == nullptr || image->pixels == nullptr) return false;
+    return SDL_UpdateTexture(*cached, nullptr, image->pixels, static_cast<int>(image->width) * 4) == 0;
+}
+
+void PGraphicsSDL2D::upload_texture(PImage* image, const PackedColor*, int, int, int, int) {
+    upload_image_pixels(image);
+}
+
+void PGraphicsSDL2D::release_texture(PImage* image) {
+    if (image == nullptr || image->texture_id == -1) return;
+    if (texture_cache != nullptr) texture_cache->remove(image->texture_id);
+    image->texture_id = -1;
+}
+
+void PGraphicsSDL2D::delete_texture(int texture_id) {
+    if (texture_id == -1 || texture_cache == nullptr) return;
+    texture_cache->remove(texture_id);
+}
+
+} // namespace velumo

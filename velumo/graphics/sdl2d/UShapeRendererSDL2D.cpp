@@ -1,0 +1,233 @@
+// Drawing a frame's shapes with SDL2's 2D renderer.
+//
+// Everything is projected on the CPU, so what reaches SDL is already in
+// window units. Scratch vectors and both shape lists are reused from frame
+// to frame; a list that once grew past 4096 entries gives memory back only
+// on a frame that uses less than a quarter of it.
+#include "velumo/graphics/sdl2d/UShapeRendererSDL2D.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "velumo/core/Logging.h"
+#include "velumo/graphics/FillConversion.h"
+#include "velumo/graphics/GraphicsConstants.h"
+#include "velumo/graphics/PGraphics.h"
+#include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
+
+namespace velumo {
+
+namespace {
+
+bool warned_shape_limit    = false;
+bool warned_vertex_limit   = false;
+bool warned_non_triangle   = false;
+bool warned_unsupported    = false;
+
+constexpr size_t SHRINK_THRESHOLD = 4096;
+
+uint8_t to_byte(float channel) {
+    if (!(channel > 0.0f)) return 0;
+    if (channel >= 1.0f) return 255;
+    return static_cast<uint8_t>(std::lround(channel * 255.0f));
+}
+
+SDL_Color to_sdl_color(const float color[4]) {
+    return SDL_Color{to_byte(color[0]), to_byte(color[1]), to_byte(color[2]), to_byte(color[3])};
+}
+
+void set_draw_color(SDL_Renderer* renderer, const float color[4]) {
+    const SDL_Color c = to_sdl_color(color);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+}
+
+template <typename T>
+bool worth_shrinking(const std::vector<T>& list, size_t used) {
+    return list.capacity() > SHRINK_THRESHOLD && used < list.capacity() / 4;
+}
+
+} // namespace
+
+// Until the shared shape-to-lines conversion lands, triangle and quad kinds
+// are outlined by their own vertex list as one polyline, like polygons. Wire
+// the shared conversion in here: for TRIANGLES, TRIANGLE_STRIP,
+// TRIANGLE_FAN, QUADS and QUAD_STRIP call `shape.convert_shape_to_lines()`
+// (which yields LINES) instead of falling through.
+void convert_stroke_for_sdl2d(UShape& shape) {
+    switch (shape.kind) {
+    case POINTS:
+    case LINES:
+    case LINE_STRIP:
+    case LINE_LOOP: return;
+    default:
+        shape.filled = false;
+        shape.kind   = shape.closed ? LINE_LOOP : LINE_STRIP;
+        return;
+    }
+}
+
+UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache)
+    : renderer(renderer_), texture_cache(cache), owner_(owner) {
+    shapes.reserve(RESERVED_SHAPES);
+    processed_shapes.reserve(RESERVED_SHAPES);
+}
+
+void UShapeRendererSDL2D::init(PGraphics* graphics) {
+    if (graphics == nullptr) return;
+    owner_ = graphics;
+    shapes.reserve(RESERVED_SHAPES);
+    processed_shapes.reserve(RESERVED_SHAPES);
+}
+
+void UShapeRendererSDL2D::set_shader_program(int, PShader*) {}
+
+void UShapeRendererSDL2D::submit_shape(UShape* shape) {
+    if (renderer == nullptr || shape == nullptr || shape->vertices.empty()) return;
+    if (shape_count >= MAX_SHAPES_PER_FRAME) {
+        if (!warned_shape_limit) {
+            warned_shape_limit = true;
+            warning("'", "submit_shape", "' :: ", "max shapes per frame exceeded (", MAX_SHAPES_PER_FRAME,
+                    "), dropping shape");
+        }
+        return;
+    }
+    if (shape->vertices.size() > MAX_VERTICES_PER_SHAPE) {
+        if (!warned_vertex_limit) {
+            warned_vertex_limit = true;
+            warning("'", "submit_shape", "' :: ", "shape vertex count (", shape->vertices.size(),
+                    ") exceeds limit (", MAX_VERTICES_PER_SHAPE, "), truncating");
+        }
+        shape->vertices.resize(MAX_VERTICES_PER_SHAPE);
+    }
+    ++shape_count;
+    shapes.push_back(std::move(*shape));
+    shape->vertices.clear();
+}
+
+void UShapeRendererSDL2D::flush(const Mat4& view, const Mat4& projection) {
+    view_matrix       = view;
+    projection_matrix = projection;
+    if (!shapes.empty() && owner_ != nullptr) process_shapes_submission_order();
+    reset_frame_lists();
+}
+
+void UShapeRendererSDL2D::process_shapes_submission_order() {
+    processed_shapes.clear();
+    processed_shapes.reserve(shapes.size());
+    for (UShape& shape : shapes) {
+        if (shape.filled) {
+            convert_fill_shape_to_triangles(owner_, shape);
+            if (shape.vertex_buffer == nullptr && shape.kind != TRIANGLES && !warned_non_triangle) {
+                warned_non_triangle = true;
+                warning("'", "process_shapes_submission_order", "' :: ",
+                        "shape mode should be of type TRIANGLES. this should never happen ...");
+            }
+            if (owner_->emit_fill_callback != nullptr) owner_->emit_shape_fill_triangles(&shape);
+        } else {
+            convert_stroke_for_sdl2d(shape);
+        }
+        processed_shapes.push_back(std::move(shape));
+    }
+    for (const UShape& shape : processed_shapes) render_shape(shape);
+}
+
+SDL_FPoint UShapeRendererSDL2D::project_to_screen(const Mat4& m, const float p[4], float width, float height) {
+    const float x = p[0], y = p[1], z = p[2];
+    const float w = m[3] * x + m[7] * y + m[11] * z + m[15];
+    if (w == 0.0f) return SDL_FPoint{x, y};
+    const float inverse_w = 1.0f / w;
+    const float nx        = (m[0] * x + m[4] * y + m[8] * z + m[12]) * inverse_w;
+    const float ny        = (m[1] * x + m[5] * y + m[9] * z + m[13]) * inverse_w;
+    return SDL_FPoint{(nx * 0.5f + 0.5f) * width, (1.0f - (ny * 0.5f + 0.5f)) * height};
+}
+
+void UShapeRendererSDL2D::render_shape(const UShape& shape) {
+    if (owner_ == nullptr) return;
+    Mat4 m;
+    multiply_mat4(m, projection_matrix, view_matrix);
+    multiply_mat4(m, m, shape.model_matrix);
+    const float  width  = owner_->width;
+    const float  height = owner_->height;
+    const size_t n      = shape.vertices.size();
+
+    switch (shape.kind) {
+    case TRIANGLES: {
+        if (n == 0) return;
+        geometry_vertices.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex& v          = shape.vertices[i];
+            geometry_vertices[i].position  = project_to_screen(m, v.position, width, height);
+            geometry_vertices[i].color     = to_sdl_color(v.color);
+            geometry_vertices[i].tex_coord = SDL_FPoint{v.tex_coord[0], v.tex_coord[1]};
+        }
+        SDL_Texture* texture = nullptr;
+        if (shape.texture_id != 0 && texture_cache != nullptr) {
+            if (SDL_Texture** cached = texture_cache->find_and_touch(shape.texture_id)) texture = *cached;
+        }
+        SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
+        return;
+    }
+    case LINES: {
+        if (n < 2) return;
+        for (size_t i = 0; i + 1 < n; i += 2) {
+            const SDL_FPoint a = project_to_screen(m, shape.vertices[i].position, width, height);
+            const SDL_FPoint b = project_to_screen(m, shape.vertices[i + 1].position, width, height);
+            set_draw_color(renderer, shape.vertices[i].color);
+            SDL_RenderDrawLineF(renderer, a.x, a.y, b.x, b.y);
+        }
+        return;
+    }
+    case LINE_STRIP:
+    case LINE_LOOP: {
+        if (n == 0) return;
+        const size_t count = n + (shape.closed ? 1 : 0);
+        line_points.resize(count);
+        for (size_t i = 0; i < n; ++i) line_points[i] = project_to_screen(m, shape.vertices[i].position, width, height);
+        if (shape.closed) line_points[n] = line_points[0];
+        set_draw_color(renderer, shape.vertices[0].color);
+        SDL_RenderDrawLinesF(renderer, line_points.data(), static_cast<int>(count));
+        return;
+    }
+    case POINTS: {
+        if (n == 0) return;
+        line_points.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const SDL_FPoint p = project_to_screen(m, shape.vertices[i].position, width, height);
+            line_points[i]     = SDL_FPoint{std::round(p.x) + 0.5f, std::round(p.y) + 0.5f};
+        }
+        set_draw_color(renderer, shape.vertices[0].color);
+        SDL_RenderDrawPointsF(renderer, line_points.data(), static_cast<int>(n));
+        return;
+    }
+    default:
+        if (!warned_unsupported) {
+            warned_unsupported = true;
+            warning("'", "render_shape", "' :: ", "unsupported shape mode: ", shape.kind);
+        }
+        return;
+    }
+}
+
+void UShapeRendererSDL2D::reset_frame_lists() {
+    const size_t used_shapes = shapes.size();
+    shapes.clear();
+    if (worth_shrinking(shapes, used_shapes)) {
+        std::vector<UShape>().swap(shapes);
+        shapes.reserve(std::max<size_t>(64, 2 * used_shapes));
+    }
+    const size_t used_processed = processed_shapes.size();
+    if (worth_shrinking(processed_shapes, used_processed)) processed_shapes.shrink_to_fit();
+    processed_shapes.clear();
+    const size_t used_geometry = geometry_vertices.size();
+    if (worth_shrinking(geometry_vertices, used_geometry)) geometry_vertices.shrink_to_fit();
+    geometry_vertices.clear();
+    const size_t used_points = line_points.size();
+    if (worth_shrinking(line_points, used_points)) line_points.shrink_to_fit();
+    line_points.clear();
+    shape_count = 0;
+}
+
+} // namespace velumo

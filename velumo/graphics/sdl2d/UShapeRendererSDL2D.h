@@ -1,0 +1,62 @@
+#pragma once
+// The shape back end of PGraphicsSDL2D: keeps the frame's shapes, and at the
+// flush converts each into what SDL's 2D renderer draws (triangle lists, line
+// segments, polylines, points), projects the vertices on the CPU and draws in
+// submission order, without depth test, stroke weight, blending or shaders.
+//
+// SDL2's geometry takes 8-bit colours, so vertex colours are rounded to bytes
+// here. Per-frame limits (1024 shapes, 4096 vertices a shape) keep one bad
+// frame from stalling; each limit warns once per process.
+#include <cstdint>
+#include <vector>
+
+#include <SDL2/SDL_rect.h>
+#include <SDL2/SDL_render.h>
+
+#include "velumo/graphics/Matrix4.h"
+#include "velumo/graphics/UShape.h"
+#include "velumo/graphics/UShapeRenderer.h"
+
+namespace velumo {
+
+class TextureCacheSDL2D;
+
+class UShapeRendererSDL2D : public UShapeRenderer {
+public:
+    static constexpr int32_t MAX_SHAPES_PER_FRAME = 1024;
+    static constexpr size_t  MAX_VERTICES_PER_SHAPE = 4096;
+    static constexpr size_t  RESERVED_SHAPES = 256;
+
+    SDL_Renderer*             renderer      = nullptr; // not owned
+    TextureCacheSDL2D*        texture_cache = nullptr; // not owned
+    std::vector<UShape>       shapes;
+    std::vector<UShape>       processed_shapes;
+    int32_t                   shape_count = 0;
+    Mat4                      view_matrix       = mat4_identity();
+    Mat4                      projection_matrix = mat4_identity();
+    std::vector<SDL_Vertex>   geometry_vertices;
+    std::vector<SDL_FPoint>   line_points;
+
+    UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer, TextureCacheSDL2D* texture_cache);
+
+    void flush(const Mat4& view, const Mat4& projection) override;
+    void init(PGraphics* graphics) override;
+    void submit_shape(UShape* shape) override;
+    void set_shader_program(int role, PShader* shader) override;
+
+    // window position of a vertex under M = projection x view x model, on a
+    // surface of width x height
+    static SDL_FPoint project_to_screen(const Mat4& m, const float position[4], float width, float height);
+
+private:
+    PGraphics* owner_ = nullptr;
+
+    void process_shapes_submission_order();
+    void render_shape(const UShape& shape);
+    void reset_frame_lists();
+};
+
+// Turns a stroke shape into the line kinds the SDL renderer draws.
+void convert_stroke_for_sdl2d(UShape& shape);
+
+} // namespace velumo

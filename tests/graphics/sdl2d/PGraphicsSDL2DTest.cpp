@@ -169,3 +169,22 @@ TEST_F(SDL2DDrawing, AnImageIsUploadedOnceAndDrawnFromItsPixels) {
 
 } // namespace
 } // namespace velumo_test
+
+// A stroked triangle list is outlined triangle by triangle, not as one
+// polyline through all its vertices.
+TEST(SDL2DStrokes, TriangleListsBecomeTheEdgesOfEachTriangle) {
+    using namespace velumo;
+    UShape shape;
+    shape.kind = TRIANGLES;
+    shape.vertices.resize(6);
+    for (size_t i = 0; i < 6; ++i) shape.vertices[i].position[0] = static_cast<float>(i);
+    convert_stroke_for_sdl2d(shape);
+    EXPECT_EQ(shape.kind, LINES);
+    EXPECT_EQ(shape.vertices.size(), 12u); // three edges per triangle, two ends per edge
+    UShape points;
+    points.kind = POINTS;
+    points.vertices.resize(3);
+    convert_stroke_for_sdl2d(points);
+    EXPECT_EQ(points.kind, POINTS);
+    EXPECT_EQ(points.vertices.size(), 3u);
+}

@@ -16,6 +16,7 @@
 #include "velumo/graphics/FillConversion.h"
 #include "velumo/graphics/GraphicsConstants.h"
 #include "velumo/graphics/PGraphics.h"
+#include "velumo/graphics/ShapeToLines.h"
 #include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
 
 namespace velumo {
@@ -51,22 +52,11 @@ bool worth_shrinking(const std::vector<T>& list, size_t used) {
 
 } // namespace
 
-// Until the shared shape-to-lines conversion lands, triangle and quad kinds
-// are outlined by their own vertex list as one polyline, like polygons. Wire
-// the shared conversion in here: for TRIANGLES, TRIANGLE_STRIP,
-// TRIANGLE_FAN, QUADS and QUAD_STRIP call `shape.convert_shape_to_lines()`
-// (which yields LINES) instead of falling through.
+// Strokes are drawn natively as lines: triangle and quad kinds become the
+// edges of their primitives, other kinds one polyline of their vertices.
 void convert_stroke_for_sdl2d(UShape& shape) {
-    switch (shape.kind) {
-    case POINTS:
-    case LINES:
-    case LINE_STRIP:
-    case LINE_LOOP: return;
-    default:
-        shape.filled = false;
-        shape.kind   = shape.closed ? LINE_LOOP : LINE_STRIP;
-        return;
-    }
+    if (shape.kind == POINTS) return;
+    convert_shape_to_lines(shape);
 }
 
 UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache)

@@ -3,7 +3,7 @@
 //
 // Both renderings are composited over white and compared only where neither
 // anti-aliasing nor edge placement can differ: a pixel counts when its 3x3
-// neighbourhood is wholly covered or wholly empty in both alpha masks. So
+// neighbourhood is evenly covered or wholly empty in both alpha masks. So
 // the drawings keep their shapes apart: an edge of one shape over another
 // lies inside the covered mask and would be compared as interior. Edges are
 // judged by the masks' IoU, weighted by coverage rather than thresholded,
@@ -90,14 +90,17 @@ struct Comparison {
 
 uint8_t alpha_at(const Rgba& image, int x, int y) { return image.bytes[(static_cast<size_t>(y) * image.width + x) * 4 + 3]; }
 
-// Wholly covered or wholly empty in both renderings, and so around it;
-// pixels on the image border are left out with the edges.
+// Away from every edge: the 3x3 neighbourhood has one alpha in each
+// rendering (within 2, so that a half-transparent shape, 127 here and 128 in
+// librsvg, still counts), and it is empty in both or covered in both.
+// Pixels on the image border are left out with the edges.
 bool is_interior(const Rgba& a, const Rgba& b, int x, int y) {
     if (x < 1 || y < 1 || x + 1 >= a.width || y + 1 >= a.height) return false;
-    const uint8_t wanted = alpha_at(a, x, y) == 255 ? 255 : 0;
+    const int centre_a = alpha_at(a, x, y), centre_b = alpha_at(b, x, y);
+    if ((centre_a == 0) != (centre_b == 0)) return false;
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
-            if (alpha_at(a, x + dx, y + dy) != wanted || alpha_at(b, x + dx, y + dy) != wanted) return false;
+            if (std::abs(alpha_at(a, x + dx, y + dy) - centre_a) > 2 || std::abs(alpha_at(b, x + dx, y + dy) - centre_b) > 2) return false;
         }
     }
     return true;

@@ -3,6 +3,8 @@
 
 #include <initializer_list>
 
+#include "tarnwick/scene/TarnwickEntity.h"
+#include "tarnwick/shell/EditorState.h"
 #include "velumo/platform/KeyMap.h"
 #include "velumo/runtime/InputState.h"
 
@@ -212,6 +214,22 @@ int resolve_key_command(const KeyEventState& event, const CommandMode& mode) {
 const CreateVariants* find_create_variants(unsigned command) {
     for (const auto& v : create_variants) {
         if (v.command == static_cast<int>(command)) return &v;
+    }
+    return nullptr;
+}
+
+TarnwickTextEditable* editing_text() {
+    if (value_entry.editing) {
+        const bool same_item = (parameter_target != nullptr || global_parameter_mode) &&
+                               parameter_target == value_entry_owner &&
+                               global_parameter_mode == value_entry_owner_global;
+        if (same_item) return &value_entry;
+        value_entry.editing = false;
+    }
+    if (global_parameter_mode && project_name_text.editing) return &project_name_text;
+    if (parameter_target != nullptr) {
+        auto* text = dynamic_cast<TarnwickTextEditable*>(parameter_target);
+        if (text != nullptr && text->editing) return text;
     }
     return nullptr;
 }

@@ -168,4 +168,10 @@ extern const CreateVariants* pending_create;
 // the create_variants record of a command index, or null
 const CreateVariants* find_create_variants(unsigned command);
 
+// The text that typed keys go to now, or null: the value entry while it
+// still belongs to the current item (otherwise its half-typed value is
+// dropped and its edit flag cleared), the project name in global parameter
+// mode, or the parameter target itself when it is a text being edited.
+TarnwickTextEditable* editing_text();
+
 } // namespace tarnwick

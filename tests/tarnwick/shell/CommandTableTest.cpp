@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 
+#include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/shell/CommandTable.h"
+#include "tarnwick/shell/EditorState.h"
 
 using namespace tarnwick;
 
@@ -193,4 +195,54 @@ TEST_F(CommandTableTest, CreateVariants) {
     EXPECT_EQ(pending_create, nullptr);
     for (uint32_t sc = 224; sc <= 231; ++sc) EXPECT_TRUE(is_modifier_scancode(sc));
     EXPECT_FALSE(is_modifier_scancode(232));
+}
+
+namespace {
+void clear_editor() {
+    value_entry.editing      = false;
+    value_entry_owner        = nullptr;
+    value_entry_owner_global = false;
+    parameter_target         = nullptr;
+    global_parameter_mode    = false;
+    project_name_text.editing = false;
+}
+} // namespace
+
+TEST(EditingTextTest, FollowsTheCurrentItem) {
+    clear_editor();
+    TarnwickCommentBox a, b;
+    EXPECT_EQ(editing_text(), nullptr);
+
+    // the value entry belongs to the item it was opened for
+    parameter_target    = &a;
+    value_entry_owner   = &a;
+    value_entry.editing = true;
+    EXPECT_EQ(editing_text(), &value_entry);
+
+    // another target: the half-typed value is dropped
+    parameter_target = &b;
+    EXPECT_EQ(editing_text(), nullptr);
+    EXPECT_FALSE(value_entry.editing);
+
+    // a comment box being edited as the parameter target
+    b.editing = true;
+    EXPECT_EQ(editing_text(), static_cast<TarnwickTextEditable*>(&b));
+    b.editing = false;
+
+    // global parameter mode: the entry opened in global mode, then the project name
+    parameter_target         = nullptr;
+    global_parameter_mode    = true;
+    value_entry_owner        = nullptr;
+    value_entry_owner_global = true;
+    value_entry.editing      = true;
+    EXPECT_EQ(editing_text(), &value_entry);
+    value_entry.editing       = false;
+    project_name_text.editing = true;
+    EXPECT_EQ(editing_text(), &project_name_text);
+    // no item at all: an open entry is not returned
+    global_parameter_mode = false;
+    value_entry.editing   = true;
+    EXPECT_EQ(editing_text(), nullptr);
+    EXPECT_FALSE(value_entry.editing);
+    clear_editor();
 }

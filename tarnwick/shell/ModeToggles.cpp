@@ -52,13 +52,18 @@ void toggle_ops() {
     velumo::console("OPS ", on_off(show_ops));
 }
 
+void windowed_size_to_restore(int& width, int& height) {
+    width  = saved_window_width < 1 ? window_width : saved_window_width;
+    height = saved_window_height < 1 ? window_height : saved_window_height;
+}
+
 void toggle_fullscreen() {
     velumo::platform::Window* window = velumo::get_sdl_window();
     if (window == nullptr) return;
     const bool is_fullscreen = (velumo::platform::get_window_flags(window) & velumo::platform::WINDOW_FULLSCREEN) != 0;
     if (is_fullscreen) {
-        const int w = saved_window_width < 1 ? window_width : saved_window_width;
-        const int h = saved_window_height < 1 ? window_height : saved_window_height;
+        int w = 0, h = 0;
+        windowed_size_to_restore(w, h);
         velumo::platform::set_window_size(window, w, h);
         const int centred = velumo::platform::window_pos_centered(0);
         velumo::platform::set_window_position(window, centred, centred);

@@ -15,6 +15,9 @@ void toggle_play();
 void toggle_info();
 void toggle_ops();
 void toggle_fullscreen();
+// The size leaving fullscreen restores: the windowed size saved on the way in,
+// or the configured window size when none was saved (the program started in fullscreen).
+void windowed_size_to_restore(int& width, int& height);
 void toggle_mute();
 void toggle_keyboard_select();
 

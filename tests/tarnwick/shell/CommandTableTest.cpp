@@ -9,6 +9,7 @@
 #include "tarnwick/shell/CommandHandlers.h"
 #include "tarnwick/shell/CommandTable.h"
 #include "tarnwick/shell/EditorState.h"
+#include "velumo/runtime/InputState.h"
 
 using namespace tarnwick;
 
@@ -278,4 +279,18 @@ TEST(CommandHandlersTest, ShiftSpaceRunsPlayOnly) {
     EXPECT_EQ(command_handler(cmd::DELETE), nullptr);
     clear_command_handlers();
     EXPECT_EQ(command_handler(cmd::PLAY), nullptr);
+}
+
+TEST(CommandTableGlobalsTest, PresentEventComesFromTheFramework) {
+    build_command_table();
+    ctrl_held        = false;
+    velumo::key      = 'd';
+    velumo::keyCode  = 7;
+    EXPECT_TRUE(command_key_matches(cmd::DRAG));
+    EXPECT_FALSE(command_key_matches(cmd::DELETE));
+    ctrl_held = true;
+    EXPECT_FALSE(command_key_matches(cmd::DRAG));
+    ctrl_held       = false;
+    velumo::key     = 0;
+    velumo::keyCode = 0;
 }

@@ -329,3 +329,19 @@ TEST(ProjectNameTest, FolderNames) {
     };
     for (const auto& c : cases) EXPECT_EQ(project_name_from_path(c.path), c.name) << c.path;
 }
+
+TEST_F(InputHooksTest, LeavingFullscreenRestoresTheSavedOrConfiguredSize) {
+    int w = 0, h = 0;
+    saved_window_width  = 0;
+    saved_window_height = 0;
+    windowed_size_to_restore(w, h);
+    EXPECT_EQ(w, window_width);
+    EXPECT_EQ(h, window_height);
+    saved_window_width  = 640;
+    saved_window_height = 480;
+    windowed_size_to_restore(w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    saved_window_width  = 0;
+    saved_window_height = 0;
+}

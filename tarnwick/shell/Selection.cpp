@@ -4,6 +4,11 @@
 #include <algorithm>
 
 #include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/TransporterPath.h"
+#include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/SceneDrawing.h"
+#include "tarnwick/shell/SceneMarks.h"
 
 namespace tarnwick {
 
@@ -73,6 +78,10 @@ TarnwickEntity* cycle_entity(const TarnwickScene& scene, TarnwickEntity* current
     return pickable[static_cast<size_t>((k + s + n) % n)];
 }
 
+void cycle_current_entity(int step) {
+    current_entity = current_scene != nullptr ? cycle_entity(*current_scene, current_entity, step) : nullptr;
+}
+
 void collect_in_rectangle(const TarnwickScene& scene, const Vec3& a, const Vec3& b, const TarnwickEntity* skip,
                           std::vector<TarnwickEntity*>& out) {
     out.clear();
@@ -94,6 +103,12 @@ void collect_in_rectangle(const TarnwickScene& scene, const Vec3& a, const Vec3&
         }
         if (counts) out.push_back(e);
     }
+}
+
+void collect_in_rectangle(std::vector<TarnwickEntity*>& out) {
+    out.clear();
+    if (current_scene == nullptr) return;
+    collect_in_rectangle(*current_scene, rect_select_start, mouse_scene, creating_path, out);
 }
 
 void move_group_by(TarnwickEntity* e, float dx, float dy, float dz) {

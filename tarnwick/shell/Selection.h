@@ -28,6 +28,8 @@ void collect_stack_candidates(const std::vector<TarnwickEntity*>& entities, std:
 // entities of the scene, wrapping; the first (or last) when current is not
 // among them; null when there are none.
 TarnwickEntity* cycle_entity(const TarnwickScene& scene, TarnwickEntity* current, int step);
+// current_entity = cycle_entity(current scene, current_entity, step)
+void cycle_current_entity(int step);
 
 // Clears out, then appends the entities of the scene (collect_entities order)
 // that lie in the rectangle spanned by a and b, bounds included: skipping
@@ -35,6 +37,9 @@ TarnwickEntity* cycle_entity(const TarnwickScene& scene, TarnwickEntity* current
 // child lies inside.
 void collect_in_rectangle(const TarnwickScene& scene, const Vec3& a, const Vec3& b, const TarnwickEntity* skip,
                           std::vector<TarnwickEntity*>& out);
+// the same for the selection rectangle in progress: from its start point to
+// mouse_scene over the current scene, without the path being built
+void collect_in_rectangle(std::vector<TarnwickEntity*>& out);
 
 // The entity's children, or the entity itself when it has none, each moved by
 // the offset: as a user move (`move_to`) ...

@@ -10,6 +10,10 @@
 #include "tarnwick/scene/TransporterAB.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
+#include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/SceneDrawing.h"
+#include "tarnwick/shell/SceneMarks.h"
 #include "tarnwick/shell/Selection.h"
 #include "tarnwick/support/TestEntity.h"
 #include "tarnwick/support/TestGenerator.h"
@@ -175,4 +179,34 @@ TEST_F(SelectionTest, GroupMovesGoThroughTheChildren) {
     move_group_by(circle, 2, 0, 0);
     EXPECT_TRUE(circle->jumped);
     EXPECT_FLOAT_EQ(circle->centre.x, 4.0f);
+}
+
+TEST_F(SelectionTest, EditorFormsWorkOnTheCurrentSceneAndTheRectangleInProgress) {
+    TarnwickScene* const saved_scene = current_scene;
+    auto*                g1          = generator_at(0, 0);
+    auto*                g2          = generator_at(40, 40);
+    auto*                building    = path_of({{10, 10, 0}});
+    current_scene                    = &scene;
+    current_entity                   = nullptr;
+
+    cycle_current_entity(-1);
+    EXPECT_EQ(current_entity, building->handles[0].get());
+    cycle_current_entity(+1);
+    EXPECT_EQ(current_entity, g1);
+
+    // from the rectangle's start to the unsnapped mouse point, never the path being built
+    rect_select_start   = {-5, -5, 0};
+    mouse_scene         = {20, 20, 0};
+    mouse_scene_snapped = {64, 64, 0};
+    creating_path       = building;
+    List out;
+    collect_in_rectangle(out);
+    EXPECT_EQ(out, List{g1});
+    creating_path = nullptr;
+    collect_in_rectangle(out);
+    EXPECT_EQ(out, (List{g1, building}));
+    (void)g2;
+
+    current_scene  = saved_scene;
+    current_entity = nullptr;
 }

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "tarnwick/scene/CommentBox.h"
+#include "tarnwick/shell/CommandHandlers.h"
 #include "tarnwick/shell/CommandTable.h"
 #include "tarnwick/shell/EditorState.h"
+#include "velumo/runtime/InputState.h"
 
 using namespace tarnwick;
 
@@ -245,4 +247,50 @@ TEST(EditingTextTest, FollowsTheCurrentItem) {
     EXPECT_EQ(editing_text(), nullptr);
     EXPECT_FALSE(value_entry.editing);
     clear_editor();
+}
+
+namespace {
+int plays = 0, selects = 0;
+void count_play() { ++plays; }
+void count_select() { ++selects; }
+} // namespace
+
+TEST(CommandHandlersTest, ShiftSpaceRunsPlayOnly) {
+    build_command_table();
+    clear_command_handlers();
+    set_command_handler(cmd::PLAY, count_play);
+    set_command_handler(cmd::SELECT, count_select);
+    set_command_handler(500, count_play); // ignored
+    KeyEventState shift_space;
+    shift_space.key       = ' ';
+    shift_space.scancode  = 44;
+    shift_space.modifiers = 0x0001;
+    EXPECT_EQ(run_key_command(shift_space, CommandMode{}), int(cmd::PLAY));
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(selects, 0);
+    shift_space.modifiers = 0;
+    EXPECT_EQ(run_key_command(shift_space, CommandMode{}), int(cmd::SELECT));
+    EXPECT_EQ(selects, 1);
+    // an entry without an action: resolved, nothing runs
+    KeyEventState x;
+    x.key      = 'x';
+    x.scancode = 27;
+    EXPECT_EQ(run_key_command(x, CommandMode{}), int(cmd::DELETE));
+    EXPECT_EQ(command_handler(cmd::DELETE), nullptr);
+    clear_command_handlers();
+    EXPECT_EQ(command_handler(cmd::PLAY), nullptr);
+}
+
+TEST(CommandTableGlobalsTest, PresentEventComesFromTheFramework) {
+    build_command_table();
+    ctrl_held        = false;
+    velumo::key      = 'd';
+    velumo::keyCode  = 7;
+    EXPECT_TRUE(command_key_matches(cmd::DRAG));
+    EXPECT_FALSE(command_key_matches(cmd::DELETE));
+    ctrl_held = true;
+    EXPECT_FALSE(command_key_matches(cmd::DRAG));
+    ctrl_held       = false;
+    velumo::key     = 0;
+    velumo::keyCode = 0;
 }

@@ -10,6 +10,7 @@
 
 #include "support/LogCapture.h"
 #include "tarnwick/scene/CommentBox.h"
+#include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/AudioBlock.h"
@@ -20,7 +21,6 @@
 #include "tarnwick/shell/SceneEditLock.h"
 #include "tarnwick/shell/UndoSlot.h"
 #include "tarnwick/support/TestGenerator.h"
-#include "tarnwick/support/TestRoom.h"
 
 using namespace tarnwick;
 
@@ -173,18 +173,19 @@ TEST_F(UndoSlotTest, ReplacingTheSceneWhileAudioTicksLeavesNoDanglingPointer) {
 
     for (int round = 0; round < 60; ++round) {
         TarnwickScene loaded;
-        auto          room  = std::make_unique<tarnwick_test::TestRoom>();
+        auto          room  = std::make_unique<TarnwickGeneratorRoom>(48000.0f);
         auto          inner = std::make_unique<tarnwick_test::TestGenerator>();
         inner->raw          = 0.5f;
         TarnwickEntity* in  = inner.get();
-        room->inner.generators.push_back(std::move(inner));
-        tarnwick_test::TestRoom* entered = room.get();
+        room->scene.generators.push_back(std::move(inner));
+        TarnwickGeneratorRoom* entered = room.get();
         loaded.generators.push_back(std::move(room));
         replace_root_scene(loaded); // `loaded` now holds the previous tree
         {
             // the user enters the room and works inside it
             SceneEditLock lock;
-            current_scene = &entered->inner;
+            current_scene = &entered->scene;
+            room_stack    = {entered};
             selection     = {in};
             current_entity      = in;
             parameter_target    = entered;
@@ -196,8 +197,12 @@ TEST_F(UndoSlotTest, ReplacingTheSceneWhileAudioTicksLeavesNoDanglingPointer) {
         const int seen = buffers.load();
         while (buffers.load() < seen + 2) std::this_thread::yield(); // let it play inside the room
 
-        TarnwickScene fresh;
-        replace_root_scene(fresh);
+        {
+            TarnwickScene fresh;
+            replace_root_scene(fresh);
+        } // the tree with the room is destroyed here, while audio runs on
+        const int after = buffers.load();
+        while (buffers.load() < after + 2) std::this_thread::yield(); // SOLO reads current_scene meanwhile
         EXPECT_EQ(current_scene, &root_scene);
         EXPECT_TRUE(selection.empty());
         EXPECT_TRUE(room_stack.empty());
@@ -207,7 +212,6 @@ TEST_F(UndoSlotTest, ReplacingTheSceneWhileAudioTicksLeavesNoDanglingPointer) {
         EXPECT_EQ(audition_generator, nullptr);
         EXPECT_EQ(value_entry_owner, nullptr);
         EXPECT_EQ(pending_create, nullptr);
-        // `fresh` (the tree with the room) and `loaded` die here, while audio runs on
     }
     stop.store(true);
     audio.join();

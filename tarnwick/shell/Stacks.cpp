@@ -89,6 +89,11 @@ void prune_explode_list(const std::vector<TarnwickEntity*>& entities, std::vecto
 
 void prune_explode_list(const std::vector<TarnwickEntity*>& entities) { prune_explode_list(entities, explode_list); }
 
+void forget_exploded(const std::vector<TarnwickEntity*>& doomed) {
+    std::erase_if(explode_list, [&](TarnwickEntity* e) { return list_contains(doomed, e); });
+    if (explode_list.size() <= 1) explode_list.clear();
+}
+
 bool explode_list_contains(const TarnwickEntity* e) { return list_contains(explode_list, e); }
 
 namespace {

@@ -49,6 +49,11 @@ void arrange_explode(const Cluster* cluster); // on explode_list
 void prune_explode_list(const std::vector<TarnwickEntity*>& entities, std::vector<TarnwickEntity*>& list);
 void prune_explode_list(const std::vector<TarnwickEntity*>& entities); // on explode_list
 
+// Entity deletion and scene replacement: drops the doomed entities from
+// explode_list before they are destroyed (then at most one left empties it),
+// so no later frame reads a freed entity through the list.
+void forget_exploded(const std::vector<TarnwickEntity*>& doomed);
+
 // false for null, else whether explode_list holds it
 bool explode_list_contains(const TarnwickEntity* e);
 

@@ -112,6 +112,16 @@ TEST_F(StacksTest, PruneKeepsSurvivorsInOrderAndEmptiesBelowTwo) {
     EXPECT_TRUE(explode_list.empty());
 }
 
+TEST_F(StacksTest, ForgetExplodedDropsTheDoomed) {
+    std::vector<TarnwickEntity*> four;
+    for (int i = 0; i < 4; ++i) four.push_back(make(static_cast<float>(i), 0.0f));
+    explode_list = four;
+    forget_exploded({four[1]});
+    EXPECT_EQ(explode_list, (std::vector<TarnwickEntity*>{four[0], four[2], four[3]}));
+    forget_exploded({four[0], four[3]});
+    EXPECT_TRUE(explode_list.empty());
+}
+
 TEST_F(StacksTest, ContainsAndFindCluster) {
     TestEntity* a = make(0, 0);
     TestEntity* b = make(1, 0);

@@ -239,3 +239,26 @@ TEST_F(InfoOverlayTest, ProjectNameValueText) {
     project_name_text.text    = "song";
     EXPECT_EQ(project_name_value_text(), "song");
 }
+
+TEST_F(InfoOverlayTest, DrawnByTheOverlayProtocolBoxesBeforeAllText) {
+    const bool saved_ops = show_ops, saved_info = show_info;
+    show_ops                = false;
+    show_info               = true;
+    info_frame.output_peaks = {0.5f};
+    RecordingGraphics g;
+    draw_overlays(g, 1920.0f, draw_info_overlay);
+    size_t last_box = 0, first_text = g.calls.size(), boxes = 0;
+    for (size_t i = 0; i < g.calls.size(); ++i) {
+        if (g.calls[i].rfind("text '", 0) == 0) first_text = std::min(first_text, i);
+        if (g.calls[i].rfind("rect", 0) == 0 && first_text == g.calls.size()) {
+            last_box = i;
+            ++boxes;
+        }
+    }
+    EXPECT_EQ(boxes, 15u); // one box per non-empty line
+    EXPECT_LT(last_box, first_text);
+    EXPECT_EQ(g.calls_starting("text 'INFO'"), Calls{"text 'INFO' 10 32"});
+    EXPECT_FALSE(osd_background_pass);
+    show_ops  = saved_ops;
+    show_info = saved_info;
+}

@@ -58,6 +58,7 @@ void arrange_explode(const Cluster* cluster, std::vector<TarnwickEntity*>& list)
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i) {
         angle[i] = stack_angle(position_of(list[i]), cluster->centre);
+        if (!std::isfinite(angle[i])) angle[i] = 0.0f; // keeps the sort's ordering strict
         order[i] = i;
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return angle[a] < angle[b]; });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -83,6 +84,13 @@ TEST_F(StacksTest, MemberOnTheCentreSortsFirstAndEqualAnglesKeepTheirOrder) {
     arrange_explode(&cluster);
     // angles 0, pi/2, pi/2 against slots 0, 2.09, 4.19: k = 0 is cheapest
     EXPECT_EQ(explode_list, (std::vector<TarnwickEntity*>{centre, right_a, right_b}));
+
+    // a position that is not a number counts as the centre's angle
+    TestEntity* broken = make(0.0f, 0.0f);
+    broken->place.x    = std::numeric_limits<float>::quiet_NaN();
+    Cluster with_broken{c, 20.0f, {right_a, broken}};
+    arrange_explode(&with_broken);
+    EXPECT_EQ(explode_list, (std::vector<TarnwickEntity*>{broken, right_a}));
 }
 
 TEST_F(StacksTest, TwelveAreSpreadThirteenNeverAndNoClusterEmpties) {

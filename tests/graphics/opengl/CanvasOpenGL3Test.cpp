@@ -238,6 +238,34 @@ TEST_F(CanvasOpenGL3Test, WindowCanvasDrawsIntoTheFramebufferBoundAtInit) {
     EXPECT_LE(warnings, 1);
 }
 
+class CanvasColorFormats : public CanvasOpenGL3Test, public ::testing::WithParamInterface<int> {};
+
+// Half- and full-float canvases draw, resolve and read back like 8-bit ones.
+TEST_P(CanvasColorFormats, EveryColourFormatDrawsAndResolves) {
+    for (const bool multisample : {false, true}) {
+        if (multisample) {
+            antialiasing.reset();
+        } else {
+            antialiasing.set(1);
+        }
+        PGraphicsOpenGL_3 canvas(true);
+        canvas.colorbuffer_format = GetParam();
+        canvas.init(nullptr, 16, 16, false);
+        canvas.beginDraw();
+        canvas.background(0.0f, 0.0f, 255.0f);
+        canvas.noStroke();
+        canvas.fill(255.0f, 128.0f, 0.0f);
+        canvas.rect(0, 0, 8, 16);
+        canvas.endDraw();
+        const Picture picture = read_back(canvas);
+        EXPECT_TRUE(near(picture.at(4, 8), RGBA{255, 128, 0, 255}, 1))
+            << text(picture.at(4, 8)) << " multisample " << multisample;
+        EXPECT_EQ(picture.at(12, 8), (RGBA{0, 0, 255, 255}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CanvasColorFormats, ::testing::Values(0, 1, 2));
+
 // ---- resize --------------------------------------------------------------------------------
 
 TEST_F(CanvasOpenGL3Test, ResizeRebuildsTheFramebufferAndDrawingFollows) {

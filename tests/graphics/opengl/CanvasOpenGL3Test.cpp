@@ -298,6 +298,23 @@ TEST_F(CanvasOpenGL3Test, ResizeToAnEmptySizeIsRefused) {
     EXPECT_EQ(canvas->framebuffer_width, 32);
     EXPECT_EQ(canvas->framebuffer_height, 16);
     EXPECT_EQ(canvas->width, 32.0f);
+    canvas->resize(1 << 20, 4);
+    EXPECT_TRUE(log.contains("'resize' :: size not supported by the driver: 1048576 x 4"));
+    EXPECT_EQ(canvas->framebuffer_width, 32);
+}
+
+TEST_F(CanvasOpenGL3Test, InitWithAnUnusableSizeFallsBackToOnePixel) {
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 10}, {-5, -5}, {1 << 20, 1}}) {
+        PGraphicsOpenGL_3 canvas(true);
+        canvas.init(nullptr, w, h, false);
+        EXPECT_EQ(canvas.framebuffer_width, 1);
+        EXPECT_EQ(canvas.framebuffer_height, 1);
+        canvas.beginDraw();
+        canvas.background(255.0f);
+        canvas.endDraw();
+        EXPECT_EQ(read_back(canvas).at(0, 0), (RGBA{255, 255, 255, 255}));
+    }
+    EXPECT_TRUE(log.contains("'init' :: invalid size for a canvas: -5 x -5 :: using 1 x 1."));
 }
 
 // ---- GPU copy ------------------------------------------------------------------------------

@@ -146,6 +146,15 @@ TEST_P(CanvasSamples, MultisamplesOnlyOffscreenAndAsTheSettingAsks) {
         EXPECT_GT(canvas.texture_id, 0); // the window canvas's stand-in texture
     }
     EXPECT_EQ(canvas.name(), "PGraphicsOpenGL_3");
+    // the report belongs to init only
+    log.clear();
+    canvas.resize(20, 12);
+    EXPECT_TRUE(log.console().empty());
+    if (c.offscreen && !c.multisampled) {
+        canvas.beginDraw();
+        canvas.endDraw();
+        EXPECT_EQ(static_cast<uint32_t>(canvas.texture_id), canvas.framebuffer_color_texture);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, CanvasSamples,
@@ -210,6 +219,24 @@ TEST_F(CanvasOpenGL3Test, PresentPutsThePictureIntoTheWindowFramebuffer) {
         const auto pixels = read_pixels(24, 24);
         EXPECT_EQ(pixel_at(pixels, 24, 12, 12), (std::vector<uint8_t>{255, 128, 0, 255})) << "blit " << use_blit;
     }
+}
+
+TEST_F(CanvasOpenGL3Test, PresentDuringAFrameBlitsStraightFromTheMultisampledPicture) {
+    const uint32_t window = make_framebuffer(16, 16);
+    auto           canvas = make_canvas(16, 16, true);
+    draw_pattern(*canvas);
+    canvas->beginDraw();
+    canvas->background(0.0f, 255.0f, 0.0f);
+    canvas->flush();
+    reset_counts();
+    canvas->present_framebuffer(true);
+    if (counting()) {
+        EXPECT_EQ(count("glBlitFramebuffer"), 1); // no resolve first: the resolve target is out of date
+    }
+    canvas->endDraw();
+    OGL_bind_framebuffer(GL_FRAMEBUFFER, window);
+    const auto pixels = read_pixels(16, 16);
+    EXPECT_EQ(pixel_at(pixels, 16, 3, 3), (std::vector<uint8_t>{0, 255, 0, 255}));
 }
 
 TEST_F(CanvasOpenGL3Test, WindowCanvasDrawsIntoTheFramebufferBoundAtInit) {

@@ -12,8 +12,6 @@
 
 namespace tarnwick {
 
-std::string resource_folder;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,6 +50,10 @@ void choose_resource_folder() {
     }
     velumo::warning("neither HOME nor USERPROFILE is set. using the sketch folder as resource path.");
     resource_folder = velumo::get_base_path();
+    if (resource_folder.empty()) {
+        std::error_code error;
+        resource_folder = fs::current_path(error).string();
+    }
 }
 
 void make_resource_folder_absolute() {
@@ -60,12 +62,6 @@ void make_resource_folder_absolute() {
     const fs::path absolute = fs::absolute(fs::path(resource_folder), error);
     if (!error) resource_folder = absolute.lexically_normal().string();
 }
-
-std::string resource_path(const std::string& name) { return (fs::path(resource_folder) / name).string(); }
-
-std::string projects_path() { return resource_path("projects"); }
-
-std::string samples_path() { return resource_path("samples"); }
 
 void ensure_resource_folders() {
     ensure_folder(samples_path());

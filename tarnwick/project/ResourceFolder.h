@@ -1,5 +1,6 @@
 #pragma once
-// The resource folder: the user's working area with the sample library
+// Choosing and preparing the resource folder (ResourcePaths.h holds the
+// folder and the paths in it): the user's working area with the sample library
 // `samples/`, the projects `projects/`, the recordings and `app-state.json`.
 //
 // `--resource-path` names it; otherwise it is `tarnwick` in the documents
@@ -12,9 +13,9 @@
 // Main thread only; `resource_folder` is set before any other thread starts.
 #include <string>
 
-namespace tarnwick {
+#include "tarnwick/shell/ResourcePaths.h"
 
-extern std::string resource_folder; // empty until chosen
+namespace tarnwick {
 
 // Fills `resource_folder` when it is empty (every run mode calls it).
 void choose_resource_folder();
@@ -22,11 +23,6 @@ void choose_resource_folder();
 // A relative `resource_folder` becomes absolute against the working
 // directory; an absolute or empty one stays.
 void make_resource_folder_absolute();
-
-// `name` joined onto `resource_folder` as a file-system path.
-std::string resource_path(const std::string& name);
-std::string projects_path(); // resource_path("projects")
-std::string samples_path();  // resource_path("samples")
 
 // The set-up step: creates the sample library and projects folders with
 // their parents when missing ("created folder '...'"; a failure is the warning

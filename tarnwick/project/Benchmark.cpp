@@ -96,6 +96,37 @@ uint64_t monotonic_ns() {
             .count());
 }
 
+std::array<SampleSeries*, 16> Benchmark::all_series() {
+    return {&audio_lock_wait, &audio_compute,  &audio_split[0], &audio_split[1], &audio_split[2],  &audio_split[3],
+            &audio_split[4],  &frame_interval, &frame_draw,     &frame_lock_wait, &frame_lock_held, &frame_update,
+            &frame_scene,     &frame_blit,     &frame_osd,      &frame_second_window};
+}
+
+void Benchmark::reset() {
+    enabled = offline = false;
+    project.clear();
+    report.clear();
+    out.clear();
+    seconds = 10.0f;
+    start_time.store(0);
+    phase.store(PHASE_STARTUP);
+    underruns_seen = 0;
+    underrun_events.clear();
+    underrun_event_count.store(0);
+    allocations_base = 0;
+    audio_allocations.store(0);
+    allocations_base_taken = false;
+    last_frame_start       = 0;
+    for (SampleSeries* s : all_series()) {
+        s->values.clear();
+        s->count.store(0);
+    }
+    window_width = window_height = window_density = second_width = second_height = 0;
+    fullscreen = false;
+    gpu.clear();
+    buffer_size = sample_rate = 0;
+}
+
 void Benchmark::set_audio_config(uint32_t buffer_frames, uint32_t rate) {
     buffer_size = buffer_frames;
     sample_rate = rate;
@@ -105,11 +136,7 @@ void Benchmark::reserve() {
     const float  wanted = (seconds + 2.0f) * values_per_second;
     // a NaN or negative length gives no room rather than undefined behaviour
     const size_t n = wanted > 0.0f && wanted < 1.0e9f ? static_cast<size_t>(wanted) : 0;
-    for (SampleSeries* s : {&audio_lock_wait, &audio_compute, &frame_interval, &frame_draw, &frame_lock_wait,
-                            &frame_lock_held, &frame_update, &frame_scene, &frame_blit, &frame_osd,
-                            &frame_second_window})
-        size_series(*s, n);
-    for (SampleSeries& s : audio_split) size_series(s, n);
+    for (SampleSeries* s : all_series()) size_series(*s, n);
     underrun_events.assign(underrun_slots, UnderrunEvent{});
 }
 

@@ -92,6 +92,8 @@ struct Benchmark {
     std::string gpu;
     uint32_t    buffer_size = 0, sample_rate = 0;
 
+    // back to the start values (series emptied), as before a run
+    void reset();
     void set_audio_config(uint32_t buffer_frames, uint32_t rate);
     // every series gets (seconds + 2) x 1500 zeros, the underrun events 4096 slots
     void reserve();
@@ -111,6 +113,9 @@ struct Benchmark {
     // file; a folder or an unwritable path is a warning). False only when a
     // report file was asked for and not written.
     bool write_report() const;
+
+private:
+    std::array<SampleSeries*, 16> all_series();
 };
 
 // the one record of the process

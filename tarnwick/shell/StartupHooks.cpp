@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "tarnwick/project/AppStateFile.h"
+#include "tarnwick/project/Benchmark.h"
+#include "tarnwick/project/OfflineRender.h"
 #include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/Scene.h"
@@ -33,7 +35,16 @@ int         frame_rate_cap    = 0;
 int         scene_density     = 0;
 
 StartupOptions startup_options;
-LifecycleSeams lifecycle_seams;
+
+LifecycleSeams default_lifecycle_seams() {
+    LifecycleSeams seams;
+    seams.render_offline = [] {
+        return render_offline(audio_sample_rate, audio_buffer_size, lifecycle_seams.open_project);
+    };
+    return seams;
+}
+
+LifecycleSeams lifecycle_seams = default_lifecycle_seams();
 
 namespace {
 
@@ -59,6 +70,12 @@ void apply_to_globals(const StartupOptions& o) {
     frame_rate_cap         = o.frame_rate_cap;
     scene_density          = o.scene_density;
     if (!o.resource_folder.empty()) resource_folder = o.resource_folder;
+    benchmark.enabled = o.benchmark.enabled;
+    benchmark.offline = o.benchmark.offline;
+    benchmark.project = o.benchmark.project;
+    benchmark.report  = o.benchmark.report;
+    benchmark.out     = o.benchmark.out;
+    benchmark.seconds = o.benchmark.seconds;
 }
 
 // the options rank above the remembered state
@@ -113,15 +130,15 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args) {
     choose_resource_folder();
     make_resource_folder_absolute();
 
-    if (startup_options.benchmark.offline) {
+    if (benchmark.offline) {
         if (!lifecycle_seams.render_offline) {
             velumo::error("'--render-offline' :: this build has no offline render");
             return 1;
         }
         return lifecycle_seams.render_offline();
     }
-    if (startup_options.benchmark.enabled) {
-        startup_project = startup_options.benchmark.project;
+    if (benchmark.enabled) {
+        startup_project = benchmark.project;
         return std::nullopt;
     }
     load_app_state();
@@ -133,7 +150,7 @@ void shutdown_hook() {
     run_seam(lifecycle_seams.stop_recording);
     run_seam(lifecycle_seams.close_midi_clock_out);
     run_seam(lifecycle_seams.close_osc);
-    if (!startup_options.benchmark.enabled) save_app_state();
+    if (!benchmark.enabled) save_app_state();
 
     // the audio device is closed by now; the lock only keeps this honest
     // should anything else still reach the scene
@@ -146,6 +163,7 @@ void shutdown_hook() {
 }
 
 void reset_startup_globals() {
+    benchmark.reset();
     startup_options = StartupOptions{};
     apply_to_globals(startup_options);
     current_background = default_background();

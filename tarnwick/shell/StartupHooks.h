@@ -40,19 +40,25 @@ extern int         quit_after_frames; // 0: off
 extern int         frame_rate_cap;    // 0: the display's refresh rate
 extern int         scene_density;     // 0: native
 
-// the command line as parsed, benchmark request included
+// the command line as parsed; its benchmark request is copied into the
+// benchmark record (`benchmark`, Benchmark.h), whose `enabled` flag the
+// rest of the run reads
 extern StartupOptions startup_options;
 
-// What the hooks call in parts that live elsewhere. The program fills the
-// slots it has; tests fill them with recorders.
+// What the hooks call in parts that live elsewhere; tests fill the slots
+// with recorders. `render_offline` starts as the offline render, which opens
+// its project through `open_project`; the other slots start empty until the
+// parts they stand for exist.
 struct LifecycleSeams {
     std::function<void()> list_midi_ports;      // print the MIDI ports (the MIDI library's own listing)
-    std::function<int()>  render_offline;       // render startup_options.benchmark; the exit status
+    std::function<int()>  render_offline;       // render the `benchmark` project; the exit status
+    std::function<bool(const std::string&)> open_project; // open a project folder into the running state
     std::function<void()> stop_recording;       // end a running recording, file finished
     std::function<void()> close_midi_clock_out; // clock thread joined, MIDI stop sent, port closed
     std::function<void()> close_osc;            // receiver closed, its queue emptied
 };
 extern LifecycleSeams lifecycle_seams;
+LifecycleSeams        default_lifecycle_seams();
 
 // The arguments hook: nothing when start-up goes on, else the exit status.
 std::optional<int> arguments_hook(const std::vector<std::string>& args);
@@ -60,8 +66,8 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args);
 // The shutdown hook.
 void shutdown_hook();
 
-// Test support: every start-up global, the app state and the resource
-// folder back to their values before `arguments`.
+// Test support: every start-up global, the benchmark record, the app state
+// and the resource folder back to their values before `arguments`.
 void reset_startup_globals();
 
 } // namespace tarnwick

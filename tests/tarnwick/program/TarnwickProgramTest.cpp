@@ -132,3 +132,16 @@ TEST(TarnwickProgramTest, ListingMidiPortsEndsTheRunWithStatusZero) {
     EXPECT_NE(run.err.find("'--window-size' expects 'WIDTHxHEIGHT', got '1x'. using default."), std::string::npos);
     EXPECT_EQ(run.err.find("--nonsense"), std::string::npos);
 }
+
+TEST(TarnwickProgramTest, AnOfflineRenderThatCannotOpenItsProjectExitsOne) {
+    velumo_test::TempDir home;
+    const auto           out = home.path() / "o.wav";
+    const ProgramRun     run = run_program({"--render-offline", (home.path() / "missing.tarnwick").string(), "--out",
+                                            out.string(), "--seconds", "1", "--resource-path", home.path().string()},
+                                           home.path());
+    EXPECT_EQ(run.status, 1);
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.err.find("for the offline render"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "app-state.json"));
+}

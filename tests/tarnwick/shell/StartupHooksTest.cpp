@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tarnwick/project/AppStateFile.h"
+#include "tarnwick/project/Benchmark.h"
 #include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/scene/Scene.h"
@@ -38,7 +39,7 @@ protected:
     void TearDown() override { restore(); }
     static void restore() {
         reset_startup_globals();
-        lifecycle_seams   = LifecycleSeams{};
+        lifecycle_seams   = default_lifecycle_seams();
         global_settings() = TarnwickGlobalSettings{};
         show_info         = true;
         show_ops          = true;
@@ -106,22 +107,24 @@ TEST_F(StartupHooksTest, OfflineRenderEndsTheRunWithItsStatusAndReadsNoState) {
     bool seen_folder = false;
     lifecycle_seams.render_offline = [&] {
         seen_folder = resource_folder == dir.path().string();
-        return startup_options.benchmark.out == "o.wav" ? 1 : 0;
+        return benchmark.out == "o.wav" && benchmark.offline ? 7 : 0;
     };
     {
         velumo_test::LogCapture quiet;
         const auto status = arguments_hook(with_folder({"--render-offline", "p.tarnwick", "--out", "o.wav"}));
         ASSERT_TRUE(status.has_value());
-        EXPECT_EQ(*status, 1);
+        EXPECT_EQ(*status, 7);
         EXPECT_TRUE(seen_folder);
         EXPECT_FALSE(app_state.osc);
         EXPECT_TRUE(quiet.problems().empty());
     }
+    // the real render, with no way to open a project yet
     restore();
     velumo_test::LogCapture log;
     const auto without = arguments_hook(with_folder({"--render-offline", "p.tarnwick"}));
     EXPECT_EQ(without, std::optional<int>(1));
-    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_TRUE(log.contains("cannot open 'p.tarnwick' for the offline render"));
+    EXPECT_FALSE(app_state.osc);
 }
 
 TEST_F(StartupHooksTest, OptionsRankAboveTheFileAboveTheDefaults) {
@@ -244,6 +247,8 @@ TEST_F(StartupHooksTest, ABenchmarkReadsAndWritesNoState) {
     EXPECT_EQ(app_state.osc_port, 7000);
     EXPECT_EQ(startup_project, "p.tarnwick");
     EXPECT_TRUE(fullscreen_request);
+    EXPECT_TRUE(benchmark.enabled);
+    EXPECT_FALSE(benchmark.offline);
     global_settings().grid = 99.0f;
     shutdown_hook();
     EXPECT_EQ(read_file(state_file()), before);

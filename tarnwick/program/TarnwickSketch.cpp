@@ -3,8 +3,9 @@
 // hands over to the shell, where the work is testable in-process.
 //
 // The window shell (settings, set-up and frame hooks) is not wired in yet:
-// until it is, `draw` is the seam below, which only honours
-// --quit-after-frames so the program can run headless and end by itself.
+// until it is, `draw` is the seam below. Without a window there is nothing
+// to run, so it ends the run after the frames --quit-after-frames asks for,
+// or after the first frame, rather than idle unseen.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,9 @@ void draw() {
     const int frames = tarnwick::quit_after_frames;
     if (frames > 0 && velumo::frameCount >= frames) {
         velumo::console("rendered ", frames, " frames, quitting ( `--quit-after-frames` )");
+        velumo::exit();
+    } else if (frames == 0) {
+        velumo::console("this build of tarnwick has no window yet; quitting");
         velumo::exit();
     }
 }

@@ -145,3 +145,12 @@ TEST(TarnwickProgramTest, AnOfflineRenderThatCannotOpenItsProjectExitsOne) {
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_FALSE(std::filesystem::exists(home.path() / "app-state.json"));
 }
+
+TEST(TarnwickProgramTest, WithoutAWindowARunEndsByItselfAndRemembersItsState) {
+    velumo_test::TempDir home;
+    const ProgramRun     run = run_program({}, home.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    // the default resource folder: Documents/tarnwick below HOME
+    EXPECT_TRUE(std::filesystem::exists(home.path() / "Documents/tarnwick/app-state.json"));
+}

@@ -158,6 +158,9 @@ void shutdown_hook() {
     AudioLoopState& audio = audio_loop_state();
     delete audio.master_reverb;
     audio.master_reverb = nullptr;
+    // no pointer may be left into a room's plane that the clear frees
+    current_scene = &root_scene;
+    room_stack.clear();
     root_scene.clear();
     free_samples(sample_list);
 }

@@ -146,6 +146,11 @@ void TarnwickGenerator::set_curve(float c) {
 // ---- drawing ----------------------------------------------------------------------------
 
 void TarnwickGenerator::draw_generator_body(velumo::PGraphics& g, velumo::PackedColor ring_color) {
+    draw_generator_rings(g);
+    draw_peak_ring(g, ring_color, peak.exchange(0.0f));
+}
+
+void TarnwickGenerator::draw_generator_rings(velumo::PGraphics& g) {
     const float x = drawn_position.x, y = drawn_position.y;
     const float r = drawn_radius;
 
@@ -185,8 +190,11 @@ void TarnwickGenerator::draw_generator_body(velumo::PGraphics& g, velumo::Packed
         g.endShape(false);
     }
     g.popStyle();
+}
 
-    const float p = peak.exchange(0.0f);
+void TarnwickGenerator::draw_peak_ring(velumo::PGraphics& g, velumo::PackedColor ring_color, float p) {
+    const float x = drawn_position.x, y = drawn_position.y;
+    const float r = drawn_radius;
     if (p > 0.0f) {
         g.pushStyle();
         g.noFill();

@@ -150,6 +150,9 @@ protected:
     // The body every kind draws: the radius ring, the faint unmodulated
     // ring, the dashed half-weight ring and the peak ring in `ring_color`.
     void draw_generator_body(velumo::PGraphics& g, velumo::PackedColor ring_color);
+    // its two halves, for a kind whose ring colour depends on the peak (the room)
+    void draw_generator_rings(velumo::PGraphics& g);
+    void draw_peak_ring(velumo::PGraphics& g, velumo::PackedColor ring_color, float p);
 
 private:
     void update_trigger_bookkeeping();

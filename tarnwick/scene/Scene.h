@@ -19,9 +19,14 @@
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/Generator.h"
 #include "tarnwick/scene/Listener.h"
+#include "tarnwick/scene/LoadContext.h"
 #include "tarnwick/scene/SceneManipulator.h"
 #include "tarnwick/scene/SceneMembership.h"
 #include "tarnwick/scene/Transporter.h"
+
+namespace velumo {
+class JSONObject;
+}
 
 namespace tarnwick {
 
@@ -81,6 +86,26 @@ public:
 
     // SceneMembership: whether e stands in one of the five lists
     bool lists(const TarnwickEntity& e) const override;
+
+    // The five arrays "generators", "listeners", "transporters", "comments" and
+    // "manipulators" (all five, empty ones too), each entity by its own save.
+    void save(velumo::JSONObject& out) const;
+    // Appends the stored entities (SceneJSON.cpp has the rules). True when
+    // every entity was created; otherwise the scene is cleared (entities it
+    // held before included) and false. Reads no view (see load_view).
+    bool load(const velumo::JSONObject& in, const TarnwickLoadContext& context);
 };
+
+// Rooms nest at most this many levels in a loaded file; deeper rooms are dropped.
+constexpr int max_loaded_room_depth = 32;
+// the largest zoom a loaded view keeps
+constexpr float max_loaded_view_scale = 10000.0f;
+
+// Reads a view object: pan x and y (z 0), scale at least 0.1, play; a
+// missing key gives its default, not the previous value. Numbers that are not
+// finite leave the default, with a warning.
+void load_view(TarnwickView& view, const velumo::JSONObject& in);
+// "pan" {"x", "y"} and "scale", and "play" when `with_play`
+void save_view(const TarnwickView& view, velumo::JSONObject& out, bool with_play);
 
 } // namespace tarnwick

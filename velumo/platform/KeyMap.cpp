@@ -38,4 +38,6 @@ uint32_t key_from_scancode(uint32_t scancode, uint16_t modifiers) {
     return apply_key_modifiers(static_cast<uint32_t>(key), modifiers);
 }
 
+uint16_t current_key_modifiers() { return static_cast<uint16_t>(SDL_GetModState()); }
+
 } // namespace velumo::platform

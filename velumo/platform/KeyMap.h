@@ -16,4 +16,8 @@ uint32_t key_from_scancode(uint32_t scancode, uint16_t modifiers);
 // The shifted form of an unshifted key code, or the code itself.
 uint32_t apply_key_modifiers(uint32_t key, uint16_t modifiers);
 
+// The keyboard's modifier bits as the platform knows them now (0 before the
+// platform's video part is initialised).
+uint16_t current_key_modifiers();
+
 } // namespace velumo::platform

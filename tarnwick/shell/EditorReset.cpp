@@ -1,0 +1,32 @@
+// Putting a new scene tree in place: see EditorReset.h.
+#include "tarnwick/shell/EditorReset.h"
+
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/CommandTable.h"
+#include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/SceneEditLock.h"
+
+namespace tarnwick {
+
+void clear_editor_references() {
+    current_scene = &root_scene;
+    room_stack.clear();
+    selection.clear();
+    current_entity           = nullptr;
+    parameter_target         = nullptr;
+    value_entry_owner        = nullptr; // editing_text then drops an entry opened for an entity
+    audition_generator       = nullptr;
+    grabbed_entity           = nullptr;
+    creating_path            = nullptr;
+    pending_create           = nullptr;
+}
+
+void replace_root_scene(TarnwickScene& next) {
+    SceneEditLock lock;
+    clear_editor_references();
+    root_scene.swap(next);
+    root_scene.prepare_caches();
+}
+
+} // namespace tarnwick

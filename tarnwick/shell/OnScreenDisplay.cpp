@@ -1,0 +1,100 @@
+// The on-screen texts: see OnScreenDisplay.h.
+#include "tarnwick/shell/OnScreenDisplay.h"
+
+#include <algorithm>
+
+#include "tarnwick/shell/AppConstants.h"
+#include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/CommandTable.h"
+#include "tarnwick/shell/View.h"
+#include "velumo/core/Color.h"
+#include "velumo/core/Logging.h"
+#include "velumo/graphics/PGraphics.h"
+
+namespace tarnwick {
+
+std::deque<std::string> osd_lines;
+bool                    osd_background_pass = false;
+velumo::PFont*          osd_header_font     = nullptr;
+velumo::PFont*          osd_body_font       = nullptr;
+
+namespace {
+
+bool is_continuation(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 && b <= 0xBF;
+}
+
+constexpr float overlay_top  = 32.0f;
+constexpr float info_left    = 10.0f;
+constexpr float box_alpha    = 0.75f;
+
+} // namespace
+
+void osd_message(const std::string& text) {
+    velumo::console(text);
+    osd_lines.push_back(text);
+    while (osd_lines.size() > osd_max_lines) osd_lines.pop_front();
+}
+
+size_t utf8_length(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation(c); }));
+}
+
+std::string pad_to_width(const std::string& text, size_t width) {
+    size_t points = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (is_continuation(text[i])) continue;
+        if (points == width) return text.substr(0, i);
+        ++points;
+    }
+    return text + std::string(width - points, ' ');
+}
+
+void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x) {
+    const std::string line = right.empty() ? left : left + overlay_separator + right;
+    if (!osd_background_pass) {
+        g.text(line, x, y, 0.0f);
+    } else if (!line.empty()) {
+        const velumo::PackedColor bg     = background_color();
+        const float               centre = y + (g.textDescent() - g.textAscent()) / 2.0f;
+        g.pushStyle();
+        g.noStroke();
+        g.fill(velumo::color_pack(velumo::color_red(bg), velumo::color_green(bg), velumo::color_blue(bg), box_alpha));
+        g.rect(x, centre - osd_line_height / 2.0f, g.textWidth(line), osd_line_height);
+        g.popStyle();
+    }
+    y += osd_line_height;
+}
+
+void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width, float& y, float x) {
+    draw_osd_line(g, pad_to_width(key_binding_name(command), width) + command.help, "", y, x);
+}
+
+void draw_ops_overlay(velumo::PGraphics& g, float x, float y) {
+    size_t widest = 0;
+    for (const KeyCommand& c : command_table) {
+        if (c.group == 1) widest = std::max(widest, utf8_length(key_binding_name(c)));
+    }
+    const size_t width = widest + 1; // at least one blank after every binding
+    g.fill(foreground_color());
+    g.textFont(osd_header_font);
+    draw_osd_line(g, ops_header, "", y, x);
+    g.textFont(osd_body_font);
+    for (const KeyCommand& c : command_table) {
+        if (c.group == 1) draw_ops_line(g, c, width, y, x);
+    }
+    g.textFont(nullptr);
+}
+
+void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info) {
+    if (!show_ops && !show_info) return;
+    for (bool boxes : {true, false}) {
+        osd_background_pass = boxes;
+        if (show_ops) draw_ops_overlay(g, window_width / 2.0f, overlay_top);
+        if (show_info && info != nullptr) info(g, info_left, overlay_top);
+    }
+    osd_background_pass = false;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,59 @@
+#pragma once
+// The on-screen texts: the last five status messages, the line drawer that
+// both overlays (OPS and INFO) use, and the OPS overlay, the list of key
+// commands.
+//
+// Every overlay is drawn twice per frame: once with `osd_background_pass`
+// set, when each line draws only its box, then once more for the text, so
+// no box of either overlay covers text of the other. Widths are counted in
+// UTF-8 code points (a binding shows "⇧"), and a text that is not valid
+// UTF-8 is still measured and cut without reading past its end. Main thread only.
+#include <cstddef>
+#include <deque>
+#include <string>
+
+namespace velumo {
+class PGraphics;
+class PFont;
+} // namespace velumo
+
+namespace tarnwick {
+
+struct KeyCommand;
+
+constexpr size_t osd_max_lines   = 5;
+constexpr float  osd_line_height = 22.0f;
+
+// oldest first, at most osd_max_lines
+extern std::deque<std::string> osd_lines;
+// while true the line drawer draws boxes only, while false text only
+extern bool osd_background_pass;
+// the overlays' fonts, loaded by the set-up hook; null until then (the
+// graphics object's current font is used). Not owned.
+extern velumo::PFont* osd_header_font;
+extern velumo::PFont* osd_body_font;
+
+// Logs the text on the console and keeps it as the newest message line.
+void osd_message(const std::string& text);
+
+// The number of code points: every byte but the continuation bytes 0x80..0xBF.
+size_t utf8_length(const std::string& text);
+// The text cut before its (width + 1)th code point, or padded with spaces to `width` code points.
+std::string pad_to_width(const std::string& text, size_t width);
+
+// One overlay line at baseline y: left, then " " and right when right is not
+// empty. Draws its box or its text (by `osd_background_pass`); y moves down by
+// one line height either way.
+void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x);
+// one OPS line: the binding padded to `width` code points, then the help text
+void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width, float& y, float x);
+// the header and every listed (group 1) command, the first line at baseline y
+void draw_ops_overlay(velumo::PGraphics& g, float x, float y);
+
+// The frame's overlay drawing: the box pass, then the text pass, each drawing
+// OPS at (window width / 2, 32) when shown and the INFO overlay (`info`, may
+// be null) at (10, 32) when shown. Nothing is touched when both are off.
+using InfoOverlayDrawer = void (*)(velumo::PGraphics& g, float x, float y);
+void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info);
+
+} // namespace tarnwick

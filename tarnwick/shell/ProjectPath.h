@@ -1,0 +1,21 @@
+#pragma once
+// The current project folder, the editable project name that goes with it and
+// the window title that shows it. Main thread only.
+#include <cstddef>
+#include <string>
+
+namespace tarnwick {
+
+// "tarnwick — " + the project name, or "untitled" without a project folder.
+// Without a window (offline rendering, tests) nothing happens.
+void update_window_title();
+std::string window_title_text();
+
+// Makes the path the current project: stored absolute and lexically normal
+// (an empty path stays empty); the project-name text gets the folder's name,
+// left empty for an untitled ("untitled-...") folder, with its cursor at the
+// end; then the window title follows.
+void set_project_path(const char* path, size_t length);
+void set_project_path(const std::string& path);
+
+} // namespace tarnwick

@@ -5,10 +5,13 @@
 // 60 seconds at 48 kHz. Reports how many times faster than real time the
 // render runs (the goal is at least 16) and how many allocations it made
 // (the goal is none), counted by replacing this program's allocation functions.
+// On a shared machine the wall-clock figure varies with the load; the figure
+// by the thread's own processor time ("x_realtime_cpu") varies less.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -49,6 +52,12 @@ namespace {
 using namespace tarnwick;
 
 constexpr uint32_t rate    = 48000;
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 constexpr uint32_t seconds = 60;
 
 void build_scene(TarnwickScene& scene) {
@@ -108,18 +117,21 @@ void BM_OfflineRender60s(benchmark::State& state) {
         counting                  = true;
         state.ResumeTiming();
 
-        const auto start = std::chrono::steady_clock::now();
+        const auto   start     = std::chrono::steady_clock::now();
+        const double cpu_start = thread_cpu_seconds();
         for (uint64_t done = 0; done < uint64_t{seconds} * rate; done += audio_chunk_frames) {
             begin_audio_buffer();
             render_audio_block(left.data(), right.data(), audio_chunk_frames, rate, nullptr);
             heard += static_cast<double>(left[0]);
         }
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu     = thread_cpu_seconds() - cpu_start;
 
         state.PauseTiming();
         counting = false;
         benchmark::DoNotOptimize(heard);
-        state.counters["x_realtime"]  = static_cast<double>(seconds) / elapsed;
+        state.counters["x_realtime"]     = static_cast<double>(seconds) / elapsed;
+        state.counters["x_realtime_cpu"] = static_cast<double>(seconds) / cpu;
         state.counters["allocations"] = static_cast<double>(allocations.load());
         audio_loop_state() = AudioLoopState{};
         state.ResumeTiming();

@@ -73,6 +73,11 @@ bool all_digits(std::string_view text) {
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
+// the argument after `index` is a count that fits an int: 1 to 9 digits
+bool next_is_count(const std::vector<std::string>& args, size_t index) {
+    return index + 1 < args.size() && args[index + 1].size() <= 9 && all_digits(args[index + 1]);
+}
+
 // the value after an option that takes whatever follows
 bool take_next(const std::vector<std::string>& args, size_t& index, std::string& value) {
     if (index + 1 >= args.size()) return false;
@@ -172,8 +177,8 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (arg == "--second-window-fullscreen") {
             o.second_window_enabled = true;
             o.second_window_display = 1;
-            // at most 9 digits, so the number fits an int; a longer one counts as not given
-            if (i + 1 < args.size() && args[i + 1].size() <= 9 && all_digits(args[i + 1])) {
+            // a longer number counts as not given
+            if (next_is_count(args, i)) {
                 o.second_window_display = std::atoi(args[++i].c_str());
             }
         } else if (arg == "--theme") {
@@ -184,7 +189,7 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (arg == "--quit-after-frames") {
             // 0 is taken: it means off
             int frames = 0;
-            if (i + 1 < args.size() && args[i + 1].size() <= 9 && all_digits(args[i + 1])) {
+            if (next_is_count(args, i)) {
                 parse_positive_argument(args, i, frames);
                 o.quit_after_frames = frames;
             } else {

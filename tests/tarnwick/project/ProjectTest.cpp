@@ -9,7 +9,10 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +29,14 @@
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/AudioBlock.h"
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/SampleLookup.h"
 #include "tarnwick/shell/TransportClock.h"
@@ -426,4 +431,57 @@ TEST_F(Project, FoldersThatCannotBeWrittenFailVisibly) {
     if (!result) GTEST_SKIP() << "cannot give up root";
     EXPECT_TRUE(*result);
     EXPECT_EQ(project_json(folder), before);
+}
+
+TEST_F(Project, SavingInsideARoomWritesTheRootViewAsItWasLeft) {
+    {
+        std::lock_guard<SceneLock> lock(scene_lock());
+        root_scene.generators.push_back(std::make_unique<TarnwickGeneratorRoom>(48000.0f));
+        root_scene.prepare_caches();
+        root_scene.view.pan   = Vec3{5.0f, 6.0f, 0.0f}; // stored when the room was entered
+        root_scene.view.scale = 0.5f;
+        auto* room            = static_cast<TarnwickGeneratorRoom*>(root_scene.generators.back().get());
+        room_stack.push_back(room);
+        current_scene = &room->scene;
+    }
+    view_pan  = ViewPan{-3.0f, 4.0f, 0.0f}; // the room's live view
+    view_zoom = 3.0f;
+    playing   = false;
+    const fs::path folder = projects / "room.tarnwick";
+    ASSERT_TRUE(save_project(folder.string()));
+    auto json = velumo::parse_json_object(project_json(folder), "project.json");
+    ASSERT_NE(json, nullptr);
+    const velumo::JSONObject* view = json->getJSONObject("view");
+    EXPECT_FLOAT_EQ(view->getJSONObject("pan")->getFloat("x"), 5.0f);
+    EXPECT_FLOAT_EQ(view->getFloat("scale"), 0.5f);
+    EXPECT_FALSE(view->getBoolean("play"));
+    EXPECT_FLOAT_EQ(current_scene->view.scale, 3.0f); // the room keeps the view it was left with
+
+    ASSERT_TRUE(open_project(folder.string()));
+    EXPECT_EQ(current_scene, &root_scene);
+    EXPECT_TRUE(room_stack.empty());
+    EXPECT_FLOAT_EQ(view_zoom, 0.5f);
+    EXPECT_FLOAT_EQ(view_pan.x, 5.0f);
+}
+
+// Opening and NEW while an audio thread plays the scene chunk by chunk: the
+// old tree goes only under the lock, so the sanitizer sees no stale access.
+TEST_F(Project, ProjectsChangeUnderAPlayingAudioThread) {
+    build_scene();
+    const fs::path folder = projects / "live.tarnwick";
+    ASSERT_TRUE(save_project(folder.string()));
+    playing = true;
+    std::atomic<bool> stop{false};
+    std::thread       audio([&] {
+        std::vector<float> left(256), right(256);
+        while (!stop.load()) render_in_chunks(scene_mutex, left.data(), right.data(), 256, 48000, nullptr);
+    });
+    LogCapture log;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(open_project(folder.string()));
+        new_project();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(log.errors().empty());
 }

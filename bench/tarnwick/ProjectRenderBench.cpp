@@ -84,7 +84,7 @@ bool render_in_process(uint64_t& allocations) {
     return status == 0;
 }
 
-void BM_OfflineRenderBenchmarkProject(benchmark::State& state) {
+void BM_RenderOfflineBenchmarkProject(benchmark::State& state) {
     uint64_t allocations = 0;
     double   wall        = 0.0;
     for (auto _ : state) {
@@ -103,6 +103,6 @@ void BM_OfflineRenderBenchmarkProject(benchmark::State& state) {
     state.counters["x_realtime"]  = render_seconds * static_cast<double>(state.iterations()) / wall;
     state.counters["allocations"] = static_cast<double>(allocations);
 }
-BENCHMARK(BM_OfflineRenderBenchmarkProject)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RenderOfflineBenchmarkProject)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -51,14 +51,6 @@ std::string local_time_stamp() {
 
 } // namespace
 
-std::string project_name_from_path(const std::string& folder) {
-    if (folder.empty()) return "";
-    const std::string name = fs::path(folder).filename().string();
-    const std::string ext  = project_extension;
-    if (name.size() > ext.size() && ends_with(name, ext)) return name.substr(0, name.size() - ext.size());
-    return name;
-}
-
 bool is_untitled_project(const std::string& folder) {
     return folder.empty() || starts_with(project_name_from_path(folder), untitled_prefix);
 }

@@ -14,17 +14,14 @@
 #include <optional>
 #include <string>
 
+#include "tarnwick/project/ProjectName.h" // project_extension, project_name_from_path
+
 namespace tarnwick {
 
 inline constexpr const char* project_file_name         = "project.json";
-inline constexpr const char* project_extension         = ".tarnwick";
 inline constexpr const char* project_samples_folder    = "samples";
 inline constexpr const char* project_recordings_folder = "recordings";
 inline constexpr const char* untitled_prefix           = "untitled-";
-
-// The last path component without ".tarnwick" (kept when the component is
-// exactly ".tarnwick"); empty for an empty path and for a trailing separator.
-std::string project_name_from_path(const std::string& folder);
 
 // true for an empty path and for a folder whose project name begins with "untitled-"
 bool is_untitled_project(const std::string& folder);

@@ -50,6 +50,8 @@ bool TarnwickMIDIClockOut::open(const std::string& port, float offset) {
 
 void TarnwickMIDIClockOut::close() {
     ring.set_enabled(false);
+    // the producer forgets this ring, so it never reaches a clock output that is gone
+    if (midi != nullptr) midi_clock_producer().connect(nullptr, 0.0f);
     if (thread.joinable()) {
         running.store(false);
         thread.join();

@@ -137,11 +137,4 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     return true;
 }
 
-void set_project_path(const std::string& path) {
-    project_path = path.empty() ? std::string() : fs::path(path).lexically_normal().string();
-    project_name_text.text   = is_untitled_project(project_path) ? "" : project_name_from_path(project_path);
-    project_name_text.cursor = project_name_text.text.size();
-    if (project_context.update_window_title) project_context.update_window_title();
-}
-
 } // namespace tarnwick

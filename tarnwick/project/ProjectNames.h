@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tarnwick/project/ProjectName.h" // project_extension, project_name_from_path
+#include "tarnwick/shell/ProjectPath.h"    // set_project_path
 
 namespace tarnwick {
 
@@ -51,10 +52,5 @@ std::string resolve_project_folder(const std::string& path);
 // leftover temporary files of interrupted writes; links stay links.
 // "copied project ..." on success, a warning with the reason and false on failure.
 bool copy_project_folder(const std::string& from, const std::string& to);
-
-// Stores the lexically normal path in `project_path`, the project name in
-// `project_name_text` (empty for untitled names) with the cursor at its end,
-// and renames the window.
-void set_project_path(const std::string& path);
 
 } // namespace tarnwick

@@ -106,6 +106,14 @@ void stop_recording() {
     report_recording_stopped(recorder.path, result.frames_written, result.frames_dropped, recorder.sample_rate);
 }
 
+void record_command() {
+    if (recorder.is_recording()) {
+        stop_recording();
+    } else {
+        start_recording();
+    }
+}
+
 void poll_recording() {
     if (recorder.is_recording() && recorder.has_failed()) stop_recording();
 }

@@ -23,6 +23,9 @@ bool start_recording_in(const std::string& folder, uint32_t sample_rate, std::ti
 // duration (or, when a write failed, that the recording is lost).
 void stop_recording();
 
+// The RECORD command: starts a recording when none runs, else stops it.
+void record_command();
+
 // Frame hook: a recording whose writes failed is stopped with a message.
 void poll_recording();
 

@@ -5,6 +5,8 @@
 // 60 seconds at 48 kHz. Reports how many times faster than real time the
 // render runs (the goal is at least 16) and how many allocations it made
 // (the goal is none), counted by replacing this program's allocation functions.
+// "fingerprint" hashes every output sample's bits, so a change meant to make
+// the render faster can show that it left the sound alone.
 // On a shared machine the wall-clock figure varies with the load; the figure
 // by the thread's own processor time ("x_realtime_cpu") varies less.
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <random>
@@ -112,7 +115,7 @@ void BM_OfflineRender60s(benchmark::State& state) {
         s.playing         = true;
         transport_clock() = TransportClock{};
         std::vector<float> left(audio_chunk_frames), right(audio_chunk_frames);
-        double             heard = 0.0;
+        uint64_t           fingerprint = 1469598103934665603ull; // FNV-1a over the output's bits
         allocations               = 0;
         counting                  = true;
         state.ResumeTiming();
@@ -122,14 +125,20 @@ void BM_OfflineRender60s(benchmark::State& state) {
         for (uint64_t done = 0; done < uint64_t{seconds} * rate; done += audio_chunk_frames) {
             begin_audio_buffer();
             render_audio_block(left.data(), right.data(), audio_chunk_frames, rate, nullptr);
-            heard += static_cast<double>(left[0]);
+            for (uint32_t i = 0; i < audio_chunk_frames; ++i) {
+                for (const float v : {left[i], right[i]}) {
+                    uint32_t bits = 0;
+                    std::memcpy(&bits, &v, sizeof bits);
+                    fingerprint = (fingerprint ^ bits) * 1099511628211ull;
+                }
+            }
         }
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu     = thread_cpu_seconds() - cpu_start;
 
         state.PauseTiming();
         counting = false;
-        benchmark::DoNotOptimize(heard);
+        state.counters["fingerprint"]    = static_cast<double>(fingerprint >> 12);
         state.counters["x_realtime"]     = static_cast<double>(seconds) / elapsed;
         state.counters["x_realtime_cpu"] = static_cast<double>(seconds) / cpu;
         state.counters["allocations"] = static_cast<double>(allocations.load());

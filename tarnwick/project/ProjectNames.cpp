@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace tarnwick {
 
-ProjectContext project_context;
-
 namespace {
 
 // a folder name holds at most this many bytes on the usual Linux file systems

@@ -3,6 +3,8 @@
 // pointers into a room that is deleted would otherwise dangle.
 #include "tarnwick/scene/EntityDeletion.h"
 
+#include <unordered_set>
+
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/Transporter.h"
@@ -14,12 +16,12 @@ namespace tarnwick {
 
 namespace {
 
-bool contains(const std::vector<TarnwickEntity*>& doomed, const TarnwickEntity* e) {
-    return e != nullptr && std::find(doomed.begin(), doomed.end(), e) != doomed.end();
-}
+using DoomedSet = std::unordered_set<const TarnwickEntity*>;
+
+bool contains(const DoomedSet& doomed, const TarnwickEntity* e) { return e != nullptr && doomed.count(e) != 0; }
 
 template <class P>
-void clear_if_doomed(P*& pointer, const std::vector<TarnwickEntity*>& doomed) {
+void clear_if_doomed(P*& pointer, const DoomedSet& doomed) {
     if (contains(doomed, pointer)) pointer = nullptr;
 }
 
@@ -50,7 +52,8 @@ std::vector<TarnwickEntity*> entities_owned_by(TarnwickEntity& e) {
     return out;
 }
 
-void forget_entities(const std::vector<TarnwickEntity*>& doomed) {
+void forget_entities(const std::vector<TarnwickEntity*>& doomed_list) {
+    const DoomedSet doomed(doomed_list.begin(), doomed_list.end());
     clear_if_doomed(creating_path, doomed);
     clear_if_doomed(current_entity, doomed);
     clear_if_doomed(parameter_target, doomed);
@@ -67,9 +70,14 @@ void forget_entities(const std::vector<TarnwickEntity*>& doomed) {
         break;
     }
 
+    std::vector<TarnwickEntity*> riders;
     for (TarnwickTransporter* t : all_transporters()) {
         if (contains(doomed, t)) continue;
-        for (TarnwickEntity* e : doomed) t->detach(e);
+        riders.clear();
+        for (TarnwickEntity* p : t->passengers) {
+            if (contains(doomed, p)) riders.push_back(p);
+        }
+        for (TarnwickEntity* p : riders) t->detach(p);
     }
 }
 

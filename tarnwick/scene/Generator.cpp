@@ -117,6 +117,11 @@ ModulationRecord* TarnwickGenerator::modulation(int target) {
     }
 }
 
+void TarnwickGenerator::cache_modulation_records() {
+    for (int target = 0; target < modulation_targets; ++target) cached_records_[target] = modulation(target);
+    records_cached_ = true;
+}
+
 void TarnwickGenerator::restart() {
     handled_trigger_count = 0;
     release_delay         = 0;

@@ -113,6 +113,26 @@ public:
     // curve clamped to -10..10 (NaN is refused), curve_norm follows
     void set_curve(float c);
 
+    // Main thread, from TarnwickScene::prepare_caches: remembers the record
+    // of every modulation target, so the tick and the manipulators reach them
+    // without a virtual call per target, generator and sample. `modulation`
+    // must answer the same record for a target for the generator's whole life.
+    void cache_modulation_records();
+    // the record of `target`: the remembered one once cached, else `modulation`
+    ModulationRecord* modulation_record(int target) {
+        if (records_cached_ && target >= 0 && target < modulation_targets) return cached_records_[target];
+        return modulation(target);
+    }
+    // the tick's clearing before the manipulators run: trigger count and mask,
+    // and the offset of every record
+    void clear_inputs() {
+        trigger_count = 0;
+        trigger_mask  = 0;
+        for (int target = 0; target < modulation_targets; ++target) {
+            if (ModulationRecord* record = modulation_record(target)) record->offset = 0.0f;
+        }
+    }
+
     // VOLUME, CUTOFF, Q, RADIUS, CURVE, MUTE
     std::vector<TweakParameter> generator_tweak_parameters();
     // PLAYBACK
@@ -136,6 +156,10 @@ protected:
 
 private:
     void update_trigger_bookkeeping();
+
+    static constexpr int modulation_targets = MODULATION_Q + 1;
+    ModulationRecord*    cached_records_[modulation_targets] = {};
+    bool                 records_cached_                     = false;
 };
 
 } // namespace tarnwick

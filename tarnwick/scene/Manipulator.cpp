@@ -68,7 +68,7 @@ void TarnwickManipulator::modulate(GeneratorList generators) {
     const int which = target();
     for (const auto& generator : generators) {
         if (!generator) continue;
-        ModulationRecord* record = generator->modulation(which);
+        ModulationRecord* record = generator->modulation_record(which);
         if (record == nullptr) continue;
         const float dx = place.x - generator->place.x, dy = place.y - generator->place.y;
         const float w  = weight_at(dx * dx + dy * dy);

@@ -3,7 +3,11 @@
 // pointing at them. Ticking after a delete runs under ASan in CI.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "support/LogCapture.h"
 #include "tarnwick/scene/EntityDeletion.h"
@@ -11,6 +15,7 @@
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Listener.h"
 #include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/TransporterAB.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
@@ -173,4 +178,41 @@ TEST(IsDeletedEntity, TheEntityAndItsHandlesOnly) {
     EXPECT_TRUE(is_deleted_entity(&ab, handles, &ab.handle_b));
     EXPECT_FALSE(is_deleted_entity(&ab, handles, &other));
     EXPECT_FALSE(is_deleted_entity(&ab, handles, nullptr));
+}
+
+// The editor deletes under the scene lock while a simulated audio thread
+// ticks the root scene chunk by chunk under the same lock.
+TEST_F(EntityDeletion, DeletingWhileTheAudioThreadTicks) {
+    std::vector<TarnwickGeneratorOscillator*> inner;
+    auto* room  = add(root_scene.generators, std::make_unique<TarnwickGeneratorRoom>(rate));
+    auto* outer = add(root_scene.transporters, std::make_unique<TarnwickTransporterCircle>(rate));
+    add(root_scene.listeners, std::make_unique<TarnwickListener>());
+    add(room->scene.listeners, std::make_unique<TarnwickListener>());
+    for (int i = 0; i < 8; ++i) {
+        inner.push_back(add(room->scene.generators, std::make_unique<TarnwickGeneratorOscillator>(rate)));
+        outer->passengers.push_back(inner.back()); // links across the room's boundary
+    }
+    root_scene.prepare_caches();
+
+    std::atomic<bool> stop{false};
+    std::thread       audio([&] {
+        while (!stop.load()) {
+            std::lock_guard<SceneMutex> lock(scene_mutex);
+            for (int i = 0; i < 64; ++i) {
+                float l, r, m;
+                root_scene.tick(true, l, r, m);
+            }
+        }
+    });
+    for (auto* g : inner) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard<SceneMutex> lock(scene_mutex);
+        current_entity = g;
+        ASSERT_TRUE(delete_entity(room->scene.generators, g));
+        root_scene.prepare_caches();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(outer->passengers.empty());
+    EXPECT_TRUE(room->scene.generators.empty());
 }

@@ -11,6 +11,7 @@
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/Stacks.h"
 
 namespace tarnwick {
 
@@ -61,6 +62,7 @@ void forget_entities(const std::vector<TarnwickEntity*>& doomed_list) {
     clear_if_doomed(value_entry_owner, doomed);
     clear_if_doomed(audition_generator, doomed);
     std::erase_if(selection, [&](TarnwickEntity* s) { return contains(doomed, s); });
+    forget_exploded(doomed_list);
 
     // a room that goes takes the planes entered through it along
     for (size_t i = 0; i < room_stack.size(); ++i) {

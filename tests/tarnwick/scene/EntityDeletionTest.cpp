@@ -21,6 +21,7 @@
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/Stacks.h"
 
 using namespace tarnwick;
 
@@ -45,6 +46,7 @@ protected:
         current_scene = &root_scene;
         room_stack.clear();
         selection.clear();
+        explode_list.clear();
         current_entity = parameter_target = grabbed_entity = value_entry_owner = nullptr;
         creating_path      = nullptr;
         audition_generator = nullptr;
@@ -74,6 +76,7 @@ TEST_F(EntityDeletion, AHandleDeletesItsTransporterEverywhereItIsKnown) {
     current_entity   = &ab->handle_a;
     parameter_target = ab;
     grabbed_entity   = &ab->handle_b;
+    explode_list     = {osc, ab, other};
 
     EXPECT_FALSE(delete_entity(root_scene.generators, &ab->handle_a)); // not in that list
     EXPECT_EQ(selection.size(), 4u);
@@ -86,6 +89,7 @@ TEST_F(EntityDeletion, AHandleDeletesItsTransporterEverywhereItIsKnown) {
     ASSERT_EQ(path->passengers.size(), 1u);
     EXPECT_EQ(path->passengers[0], osc);
     EXPECT_EQ(selection, (std::vector<TarnwickEntity*>{osc, other}));
+    EXPECT_EQ(explode_list, (std::vector<TarnwickEntity*>{osc, other}));
     EXPECT_EQ(current_entity, nullptr);
     EXPECT_EQ(parameter_target, nullptr);
     EXPECT_EQ(grabbed_entity, nullptr);

@@ -15,6 +15,7 @@
 //
 // The bit of a trigger manipulator is `id & 63`, so no id gives a negative or
 // oversized shift.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -161,5 +162,33 @@ private:
     ModulationRecord*    cached_records_[modulation_targets] = {};
     bool                 records_cached_                     = false;
 };
+
+// The common step of every kind's render, inline because each kind runs it
+// first on every sample.
+inline void TarnwickGenerator::render() {
+    if (playback == PLAYBACK_TRIGGERED) update_trigger_bookkeeping();
+
+    radius_record.update_factor();
+
+    cutoff_record.update_factor();
+    float c = cutoff_record.value();
+    // written so that NaN ends at the lower bound
+    c = !(c >= 10.0f) ? 10.0f : std::min(c, 0.49f * filter.sample_rate);
+    if (c != filter.cutoff) {
+        filter.cutoff = c;
+        filter.compute_coefficients();
+    }
+
+    q_record.update_factor();
+    float q = q_record.value();
+    q       = !(q >= 0.5f) ? 0.5f : std::min(q, 20.0f);
+    if (q != filter.q) {
+        filter.q = q;
+        filter.compute_coefficients();
+    }
+
+    volume_record.update_factor();
+    gain += (volume_record.value() - gain) * 0.001f;
+}
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 
 #include "EditingFixture.h"
 #include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/scene/TransporterAB.h"
 #include "tarnwick/shell/StructuralEdits.h"
 #include "tarnwick/shell/UndoRestore.h"
 
@@ -210,4 +211,49 @@ TEST_F(StructuralEditsTest, EditsAndUndoWhileAudioTicks) {
     ASSERT_EQ(room_stack.size(), 1u);
     EXPECT_EQ(current_scene, &room_stack[0]->scene);
     EXPECT_EQ(osd_lines.back(), "UNDO DELETE TransporterCircle[001]");
+}
+
+TEST_F(StructuralEditsTest, CopyOfAHandleLeavesTheCopiedHandleUnderTheMouse) {
+    auto  ab  = std::make_unique<TarnwickTransporterAB>(48000.0f, Vec3{0, 0, 0}, Vec3{100, 0, 0});
+    auto* raw = ab.get();
+    root_scene.transporters.push_back(std::move(ab));
+    root_scene.prepare_caches();
+    next_entity_id = 20;
+    current_entity = &raw->handle_b;
+    duplicate_current_entity();
+    ASSERT_EQ(root_scene.transporters.size(), 2u);
+    auto* copy = dynamic_cast<TarnwickTransporterAB*>(root_scene.transporters[1].get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(current_entity, &copy->handle_b);
+    EXPECT_EQ(grabbed_entity, &copy->handle_b);
+    EXPECT_EQ(copy->id, 20);
+    EXPECT_EQ(copy->handle_a.id, 21);
+    EXPECT_EQ(copy->handle_b.id, 22);
+}
+
+TEST_F(StructuralEditsTest, AuditionOnlyForOneShotsAndTriggeredGenerators) {
+    auto* looping = add_circle(root_scene, {0, 0, 0});
+    auto* once    = add_circle(root_scene, {0, 0, 0});
+    once->set_loop(false);
+    once->phase = 0.5;
+    auto* steady    = add_oscillator(root_scene, {0, 0, 0});
+    auto* triggered = add_oscillator(root_scene, {0, 0, 0});
+    triggered->set_playback(PLAYBACK_TRIGGERED, true);
+    root_scene.prepare_caches();
+    looping->phase = 0.5;
+
+    current_entity = looping;
+    audition_current_entity();
+    EXPECT_EQ(looping->phase, 0.5);
+    current_entity = once;
+    audition_current_entity();
+    EXPECT_EQ(once->phase, static_cast<double>(once->start));
+    current_entity = steady;
+    audition_current_entity();
+    EXPECT_EQ(audition_generator, nullptr);
+    current_entity = triggered;
+    audition_current_entity();
+    EXPECT_EQ(audition_generator, triggered);
+    EXPECT_EQ(held_operation_label, "AUDITION");
+    EXPECT_FALSE(undo_available);
 }

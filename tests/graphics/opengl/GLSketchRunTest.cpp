@@ -2,7 +2,8 @@
 // screenshot example checked against its shapes computed on the CPU, the
 // main canvas read back synchronously and one frame late, a window resize
 // followed by the canvas, eight samples falling back to what the driver has,
-// and a second window that mirrors the main canvas and closes.
+// a second window that mirrors the main canvas and closes, and the showcase
+// that scripts/run starts.
 //
 // The children run without the leak check: under X11 the GL driver's last
 // allocations lie in libraries SDL has unloaded before the check (the same
@@ -167,6 +168,18 @@ TEST(GLSketchRun, SecondWindowMirrorsTheMainCanvasAndCloses) {
     EXPECT_TRUE(r.has("second window: windows after closing 0")) << r.output;
     EXPECT_FALSE(r.has("VELUMO.ERROR")) << r.output;
     EXPECT_FALSE(r.has("VELUMO.WARNING")) << r.output;
+}
+
+TEST(GLSketchRun, ShowcaseRunsForItsSecondsAndSavesItsLastFrame) {
+    TempDir           dir;
+    const std::string shot = (dir / "showcase.png").string();
+    const ChildRun    r    = run(std::string(VELUMO_EXAMPLES_DIR) + "/showcase", "--seconds=1 --screenshot=" + shot);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(r.has("showcase: screenshot saved to " + shot)) << r.output;
+    EXPECT_FALSE(r.has("VELUMO.ERROR")) << r.output;
+    const velumo::PImage image(shot);
+    EXPECT_EQ(static_cast<int>(image.width), 960);
+    EXPECT_EQ(static_cast<int>(image.height), 540);
 }
 
 } // namespace

@@ -189,6 +189,29 @@ TEST_F(SecondaryWindowsTest, OnlyLaterSizeChangesAreReported) {
     EXPECT_FLOAT_EQ(w->canvas->height, 90.0f);
 }
 
+// Without a context of its own (none could be shared) a window is presented
+// through the main context, from the canvas's resolved picture.
+TEST_F(SecondaryWindowsTest, WindowWithoutOwnContextIsPresentedThroughTheMainOne) {
+    ASSERT_TRUE(open());
+    PWindow* w = createWindow(64, 48);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->canvas->framebuffer_multisample);
+    SDL_GL_DeleteContext(w->context);
+    w->context = nullptr;
+    SDL_GL_MakeCurrent(get_sdl_window(), record_->get_renderer());
+    show_on_top(w->window);
+    for (int i = 0; i < 2; ++i) {
+        record_->draw_pre();
+        libraries_->draw_pre();
+        w->canvas->background(0.0f, 255.0f, 0.0f);
+        record_->draw_post();
+        libraries_->draw_post();
+    }
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), record_->get_renderer());
+    EXPECT_EQ(SDL_GL_GetCurrentWindow(), get_sdl_window());
+    EXPECT_EQ(screen_centre(w->window), 0x00ff00u);
+}
+
 TEST_F(SecondaryWindowsTest, DisplayOutOfRangeWarnsAndLeavesTheWindow) {
     ASSERT_TRUE(open());
     PWindow* w = createWindow(100, 80);

@@ -3,9 +3,12 @@
 #include <glad/gl.h>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include "GLTestContext.h"
-#include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
@@ -61,15 +64,34 @@ bool OpenGLSubsystemTest::open(bool render_to_offscreen) {
     return true;
 }
 
-uint32_t OpenGLSubsystemTest::window_centre_after_swap() {
+void OpenGLSubsystemTest::show_on_top(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    const unsigned spot = static_cast<unsigned>(getpid()) * 2654435761u;
+    SDL_SetWindowPosition(window, static_cast<int>(spot % 1600u), static_cast<int>((spot >> 12) % 800u));
+    SDL_RaiseWindow(window);
+    for (int i = 0; i < 100; ++i) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
+        if (attributes.map_state == IsViewable) return;
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+}
+
+uint32_t OpenGLSubsystemTest::screen_centre(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(velumo::get_sdl_window(), &w, &h);
-    uint8_t rgba[4] = {0, 0, 0, 0};
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    velumo::OGL_invalidate_framebuffer_state(); // bound behind the cache's back
-    return rgba[0] | (rgba[1] << 8) | (rgba[2] << 16) | (static_cast<uint32_t>(rgba[3]) << 24);
+    SDL_GetWindowSize(window, &w, &h);
+    XSync(info.info.x11.display, False);
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, w / 2, h / 2, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xffffffu;
+    XDestroyImage(image);
+    return pixel;
 }
 
 } // namespace velumo_test

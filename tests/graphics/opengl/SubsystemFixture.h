@@ -7,6 +7,8 @@
 
 #include "velumo/runtime/Subsystem.h"
 
+struct SDL_Window;
+
 namespace velumo_test {
 
 class OpenGLSubsystemTest : public ::testing::Test {
@@ -16,11 +18,14 @@ protected:
 
     // init, `g` from create_graphics, setup_pre; false when init failed
     bool open(bool render_to_offscreen = true);
-    // The RGBA at the centre of the main window's framebuffer after a swap.
-    // Mesa's software driver copies the back buffer out at the swap and keeps
-    // it (its front buffer does not read back under Xvfb), so this shows what
-    // was presented.
-    uint32_t window_centre_after_swap();
+    // What the X server shows at the centre of a window, as 0xRRGGBB: the
+    // picture that really reached the screen after a swap.
+    static uint32_t screen_centre(SDL_Window* window);
+    // Makes the window the one the screen shows at its centre: moved to a
+    // place of this process's own (tests run side by side on one X server),
+    // raised, and waited for (up to a second) until the server shows it; a
+    // swap into a window that is not mapped yet reaches nothing.
+    static void show_on_top(SDL_Window* window);
 
     velumo::SubsystemGraphics* record_ = nullptr;
 };

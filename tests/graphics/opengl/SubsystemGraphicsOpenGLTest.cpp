@@ -55,8 +55,8 @@ TEST_P(FramePresented, DrawnFrameReachesTheWindow) {
     EXPECT_EQ(g->framebuffer_height, 120);
     EXPECT_EQ(lines_with(log.console(), "graphics size                           : 160 x 120 px"), 1);
 
-    for (int frame = 0; frame < 3; ++frame) {
-        SDL_PumpEvents(); // the window is mapped and exposed as the frame loop would see it
+    show_on_top(get_sdl_window());
+    for (int frame = 0; frame < 2; ++frame) {
         record_->draw_pre();
         g->background(255.0f, 0.0f, 0.0f);
         g->noStroke();
@@ -64,7 +64,7 @@ TEST_P(FramePresented, DrawnFrameReachesTheWindow) {
         g->rect(70, 50, 20, 20);
         record_->draw_post();
     }
-    EXPECT_EQ(window_centre_after_swap() & 0xffffffu, 0xff0000u) << "the blue square at the centre";
+    EXPECT_EQ(screen_centre(get_sdl_window()), 0x0000ffu) << "the blue square at the centre";
     EXPECT_TRUE(log.errors().empty());
 }
 

@@ -6,6 +6,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "velumo/Velumo.h"
@@ -41,7 +43,14 @@ void setup() {
     mirror = createWindow(160, 120, "mirror");
     console("second window: created ", yes_no(mirror != nullptr), ", own context ",
             yes_no(mirror != nullptr && mirror->context != nullptr));
-    if (mirror == nullptr) exit();
+    if (mirror == nullptr) {
+        exit();
+        return;
+    }
+    // a place of its own: tests run side by side on one X server, and the
+    // front buffer reads back what the server shows there
+    const unsigned spot = static_cast<unsigned>(getpid()) * 2654435761u;
+    mirror->setPosition(static_cast<int>(spot % 1600u), static_cast<int>((spot >> 12) % 800u));
 }
 
 void draw() {

@@ -5,9 +5,11 @@
 // a second window that mirrors the main canvas and closes, and the showcase
 // that scripts/run starts.
 //
-// The children run without the leak check: under X11 the GL driver's last
-// allocations lie in libraries SDL has unloaded before the check (the same
-// holds for the lifecycle runs on OpenGL).
+// The test programs keep the GL driver loaded (programs/KeepDriverLoaded.h)
+// and run with the leak check, minus its walk over thread-local blocks that
+// crashes once Mesa is loaded (as in scripts/test). The examples do not keep
+// the driver, and under X11 its last allocations then lie in libraries SDL
+// has unloaded before the check: they run without it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -31,8 +33,9 @@ struct ChildRun {
     bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
 };
 
-ChildRun run(const std::string& program, const std::string& arguments = "") {
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 timeout 60 " + program + " " + arguments + " 2>&1";
+ChildRun run(const std::string& program, const std::string& arguments, bool check_leaks) {
+    const std::string options = check_leaks ? "ASAN_OPTIONS=intercept_tls_get_addr=0" : "ASAN_OPTIONS=detect_leaks=0";
+    const std::string command = options + " timeout 60 " + program + " " + arguments + " 2>&1";
     ChildRun          result;
     FILE*             pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -44,7 +47,13 @@ ChildRun run(const std::string& program, const std::string& arguments = "") {
     return result;
 }
 
-std::string gl_program(const std::string& name) { return std::string(VELUMO_GL_PROGRAMS_DIR) + "/" + name; }
+ChildRun run_test_program(const std::string& name) {
+    return run(std::string(VELUMO_GL_PROGRAMS_DIR) + "/" + name, "", true);
+}
+
+ChildRun run_example(const std::string& name, const std::string& arguments) {
+    return run(std::string(VELUMO_EXAMPLES_DIR) + "/" + name, arguments, false);
+}
 
 // pixels of the colour (each channel within 40), row 0 at the top
 std::vector<uint8_t> mask_of(const velumo::PImage& image, uint32_t rgb) {
@@ -87,7 +96,7 @@ std::vector<std::array<float, 2>> segment_triangles(float x0, float y0, float x1
 TEST(GLSketchRun, ScreenshotMatchesTheShapesDrawn) {
     TempDir           dir;
     const std::string shot = (dir / "shot.png").string();
-    const ChildRun r    = run(std::string(VELUMO_EXAMPLES_DIR) + "/screenshot", shot);
+    const ChildRun r    = run_example("screenshot", shot);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     ASSERT_TRUE(r.has("screenshot saved to " + shot)) << r.output;
     const velumo::PImage image(shot);
@@ -133,7 +142,7 @@ TEST(GLSketchRun, ScreenshotMatchesTheShapesDrawn) {
 }
 
 TEST(GLSketchRun, SynchronousAndAsynchronousReadBackAgree) {
-    const ChildRun r = run(gl_program("gl_readback"));
+    const ChildRun r = run_test_program("gl_readback");
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(r.has("readback: top left of frame 0 is red: yes")) << r.output;
     EXPECT_TRUE(r.has("readback: first asynchronous read is the current picture: yes")) << r.output;
@@ -144,14 +153,14 @@ TEST(GLSketchRun, SynchronousAndAsynchronousReadBackAgree) {
 }
 
 TEST(GLSketchRun, CanvasFollowsTheWindowSize) {
-    const ChildRun r = run(gl_program("gl_resize"));
+    const ChildRun r = run_test_program("gl_resize");
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(r.has("resize: graphics 320 x 240, framebuffer 320 x 240")) << r.output;
     EXPECT_TRUE(r.has("resize: far corner is blue: yes")) << r.output;
 }
 
 TEST(GLSketchRun, EightSamplesFallBackWithAWarning) {
-    const ChildRun r = run(gl_program("gl_msaa8"));
+    const ChildRun r = run_test_program("gl_msaa8");
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(r.has("antialiasing                            : 8x")) << r.output;
     EXPECT_TRUE(r.has("VELUMO.WARNING : antialiasing: no window with 8x multisampling")) << r.output;
@@ -160,7 +169,7 @@ TEST(GLSketchRun, EightSamplesFallBackWithAWarning) {
 }
 
 TEST(GLSketchRun, SecondWindowMirrorsTheMainCanvasAndCloses) {
-    const ChildRun r = run(gl_program("gl_second_window"));
+    const ChildRun r = run_test_program("gl_second_window");
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(r.has("second window: created yes, own context yes")) << r.output;
     EXPECT_TRUE(r.has("second window: main centre is red yes")) << r.output;
@@ -173,7 +182,7 @@ TEST(GLSketchRun, SecondWindowMirrorsTheMainCanvasAndCloses) {
 TEST(GLSketchRun, ShowcaseRunsForItsSecondsAndSavesItsLastFrame) {
     TempDir           dir;
     const std::string shot = (dir / "showcase.png").string();
-    const ChildRun    r    = run(std::string(VELUMO_EXAMPLES_DIR) + "/showcase", "--seconds=1 --screenshot=" + shot);
+    const ChildRun    r    = run_example("showcase", "--seconds=1 --screenshot=" + shot);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(r.has("showcase: screenshot saved to " + shot)) << r.output;
     EXPECT_FALSE(r.has("VELUMO.ERROR")) << r.output;

@@ -1,5 +1,6 @@
 // Eight samples asked of a driver that offers four: the window is still
 // made, with fewer samples and a warning.
+#include "KeepDriverLoaded.h"
 #include "velumo/Velumo.h"
 
 using namespace velumo;
@@ -10,6 +11,7 @@ void settings() {
 }
 
 void setup() {
+    keep_gl_driver_loaded();
     console("msaa: window open, graphics ", width, " x ", height);
     exit();
 }

@@ -3,6 +3,7 @@
 // asynchronous read must hand back frame 0's red picture.
 #include <vector>
 
+#include "KeepDriverLoaded.h"
 #include "velumo/Velumo.h"
 #include "velumo/graphics/opengl/CanvasPixelTransfer.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
@@ -27,6 +28,8 @@ const char* yes_no(bool value) { return value ? "yes" : "no"; }
 } // namespace
 
 void settings() { size(64, 48); }
+
+void setup() { keep_gl_driver_loaded(); }
 
 void draw() {
     background(frameCount == 0 ? color(255, 0, 0) : color(0, 0, 255));

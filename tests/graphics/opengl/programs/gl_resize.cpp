@@ -2,6 +2,7 @@
 // canvas follows at the next frames, and drawing reaches its new corner.
 #include <vector>
 
+#include "KeepDriverLoaded.h"
 #include "velumo/Velumo.h"
 #include "velumo/graphics/opengl/CanvasPixelTransfer.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
@@ -17,6 +18,8 @@ void settings() {
     size(200, 150);
     resizable = true;
 }
+
+void setup() { keep_gl_driver_loaded(); }
 
 void draw() {
     background(0, 0, 255);

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "KeepDriverLoaded.h"
 #include "velumo/Velumo.h"
 #include "velumo/graphics/opengl/CanvasPixelTransfer.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
@@ -40,6 +41,7 @@ const char* yes_no(bool value) { return value ? "yes" : "no"; }
 void settings() { size(160, 120); }
 
 void setup() {
+    keep_gl_driver_loaded();
     mirror = createWindow(160, 120, "mirror");
     console("second window: created ", yes_no(mirror != nullptr), ", own context ",
             yes_no(mirror != nullptr && mirror->context != nullptr));

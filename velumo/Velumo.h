@@ -56,6 +56,7 @@
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/PImage.h"
 #include "velumo/graphics/SVGImageLoading.h"
+#include "velumo/graphics/opengl/PWindow.h"
 #include "velumo/graphics/tessellation/Tessellator.h"
 #include "velumo/shapes/Capture.h"
 #include "velumo/shapes/Movie.h"

@@ -15,8 +15,10 @@
 #include <mutex>
 #include <system_error>
 
+#include "tarnwick/project/Benchmark.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/shell/AppGlobals.h"
 #include "velumo/audio/ResampleBuffer.h"
 #include "velumo/core/Logging.h"
 #include "velumo/runtime/LoadSample.h"
@@ -104,7 +106,9 @@ SampleList load_samples(const std::string& project_folder) {
         velumo::warning("no .wav or .mp3 files found in '", library, "'", project_folder.empty() ? "" : " or in the project");
     }
 
-    const float render_rate = context_value(sample_library_context.offline_render_rate);
+    const float render_rate = sample_library_context.offline_render_rate ? sample_library_context.offline_render_rate()
+                              : benchmark.offline                         ? static_cast<float>(audio_sample_rate)
+                                                                          : 0.0f;
     const bool  offline     = render_rate > 0.0f;
     SampleList  result;
     for (const auto& [name, path] : index) {
@@ -158,8 +162,12 @@ std::vector<std::string> replace_sample_list(
 }
 
 void reload_samples() {
-    SampleList fresh = load_samples(context_value(sample_library_context.project_folder));
-    replace_sample_list(sample_list, std::move(fresh), sample_library_context.sampler_generators);
+    const auto& context = sample_library_context;
+    SampleList  fresh   = load_samples(context.project_folder ? context.project_folder() : project_path);
+    replace_sample_list(sample_list, std::move(fresh),
+                        context.sampler_generators ? context.sampler_generators
+                                                   : std::function<std::vector<TarnwickGeneratorSampler*>()>(
+                                                         collect_sampler_generators));
     if (sample_library_context.osd_message) sample_library_context.osd_message("RELOAD SAMPLES");
 }
 

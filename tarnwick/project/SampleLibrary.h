@@ -26,8 +26,11 @@ namespace tarnwick {
 
 class TarnwickGeneratorSampler;
 
-// What the library needs from the rest of the application. Start-up fills it
-// in; an unset function reads as empty (no folder, no project, no generators).
+// What the library needs from the rest of the application. Start-up fills
+// in what it has; an unset function falls back to the application's own
+// state where there is one (the open project's `project_path`, the offline
+// render's `audio_sample_rate`, `collect_sampler_generators`) and reads as
+// empty otherwise (no library folder, no on-screen message).
 struct SampleLibraryContext {
     std::function<std::string()> library_folder; // samples_path()
     std::function<std::string()> project_folder; // the open project's folder, "" when untitled

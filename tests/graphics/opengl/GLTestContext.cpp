@@ -47,6 +47,8 @@ void check_call(void*, const char* name, GLADapiproc, int, ...) {
 
 } // namespace
 
+void pin_gl_driver_libraries() { dl_iterate_phdr(pin_driver_library, nullptr); }
+
 bool GLTest::counting() {
 #ifdef VELUMO_GLAD_DEBUG
     return true;
@@ -67,7 +69,7 @@ void GLTest::SetUp() {
     ASSERT_NE(context_, nullptr) << SDL_GetError();
     ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
     ASSERT_NE(gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress)), 0);
-    dl_iterate_phdr(pin_driver_library, nullptr);
+    pin_gl_driver_libraries();
 #ifdef VELUMO_GLAD_DEBUG
     gladSetGLPreCallback(count_call);
     gladSetGLPostCallback(check_call);

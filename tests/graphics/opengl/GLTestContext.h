@@ -56,6 +56,10 @@ protected:
     std::vector<uint32_t> framebuffers_, textures_, buffers_;
 };
 
+// Keeps the GL driver libraries loaded until exit (see GLTestContext.cpp);
+// for tests that make their own context.
+void pin_gl_driver_libraries();
+
 // a vertex at (x, y) in clip space with a colour
 velumo::Vertex clip_vertex(float x, float y, float r, float g, float b, float a = 1.0f);
 // two triangles covering the clip-space rectangle

@@ -1,0 +1,154 @@
+// Reading and writing `app-state.json`. Reading goes through the framework's
+// JSON loader, so its own message comes before ours; writing goes through
+// saveJSONObject and so through the atomic write: a failed save leaves the
+// old file whole.
+#include "tarnwick/project/AppStateFile.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/project/ResourceFolder.h"
+#include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/TransportClock.h"
+#include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
+#include "velumo/data/json/JSONLoad.h"
+#include "velumo/data/json/JSONSave.h"
+
+namespace tarnwick {
+
+std::string osc_run_host;
+
+namespace {
+
+// set by load_app_state when the file was there but could not be used
+bool unreadable_file_seen = false;
+
+float clamped(float value, float lo, float hi, float if_not_finite) {
+    if (std::isnan(value)) return if_not_finite;
+    return std::clamp(value, lo, hi);
+}
+
+void read_keys(const velumo::JSONObject& json, AppState& state) {
+    if (json.hasKey("snap")) state.snap = json.getBoolean("snap");
+    if (json.hasKey("grid")) state.grid = clamped(json.getFloat("grid"), 1.0f, 1000.0f, 32.0f);
+    if (json.hasKey("show_info")) state.show_info = json.getBoolean("show_info");
+    if (json.hasKey("show_ops")) state.show_ops = json.getBoolean("show_ops");
+    if (json.hasKey("fullscreen")) state.fullscreen = json.getBoolean("fullscreen");
+    if (json.hasKey("midi_clock_out")) state.midi_clock_out = json.getBoolean("midi_clock_out");
+    if (json.hasKey("midi_port")) state.midi_port = json.getString("midi_port");
+    if (json.hasKey("midi_offset")) state.midi_offset = clamped(json.getFloat("midi_offset"), -100.0f, 100.0f, 0.0f);
+    if (json.hasKey("osc")) state.osc = json.getBoolean("osc");
+    if (json.hasKey("osc_port")) {
+        // read as a number first: the integer getter keeps only the low 32 bits
+        // of a huge value, which would land on an arbitrary port
+        state.osc_port = static_cast<int>(clamped(json.getFloat("osc_port"), 1.0f, 65535.0f, 7000.0f));
+    }
+    if (json.hasKey("osc_host")) {
+        const std::string host = json.getString("osc_host");
+        if (is_loopback_host(host)) {
+            state.osc_host = host;
+        } else {
+            velumo::warning("ignoring the remembered OSC host '", host,
+                            "': only a loopback address is remembered. using 127.0.0.1.");
+            state.osc_host = "127.0.0.1";
+        }
+    }
+}
+
+bool too_large(const std::string& path) {
+    std::error_code error;
+    const auto      size = std::filesystem::file_size(path, error);
+    if (error || size <= static_cast<std::uintmax_t>(max_app_state_bytes)) return false;
+    velumo::warning("'load_app_state' :: '", path, "' holds ", static_cast<unsigned long long>(size),
+                    " bytes, more than an app state file ever holds ( ", max_app_state_bytes, " )");
+    return true;
+}
+
+// the unreadable file stays beside the new one instead of being overwritten
+void set_aside_unreadable_file(const std::string& path) {
+    if (!unreadable_file_seen) return;
+    unreadable_file_seen   = false;
+    const std::string kept = path + ".bad";
+    std::error_code   error;
+    std::filesystem::rename(path, kept, error);
+    if (error) {
+        velumo::warning("could not keep the unreadable app state as '", kept, "': ", error.message());
+    } else {
+        velumo::warning("kept the unreadable app state as '", kept, "'");
+    }
+}
+
+} // namespace
+
+std::string osc_listen_host() { return osc_run_host.empty() ? app_state.osc_host : osc_run_host; }
+
+std::string app_state_path() { return resource_path("app-state.json"); }
+
+bool is_loopback_host(const std::string& host) {
+    std::string lower = host;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+void load_app_state() {
+    const std::string path = app_state_path();
+    if (!velumo::file_exists(path)) return;
+    std::unique_ptr<velumo::JSONObject> json;
+    if (!too_large(path)) json = velumo::loadJSONObject(path);
+    if (!json) {
+        velumo::warning("could not read app state from '", path, "'. using defaults.");
+        unreadable_file_seen = true;
+        return;
+    }
+    read_keys(*json, app_state);
+    velumo::console("loaded app state from '", path, "'");
+}
+
+bool save_app_state() {
+    const TarnwickGlobalSettings& settings = global_settings();
+    app_state.snap      = settings.snap;
+    app_state.grid      = settings.grid;
+    app_state.show_info = show_info;
+    app_state.show_ops  = show_ops;
+
+    const std::string path = app_state_path();
+    velumo::JSONObject json;
+    json.setBoolean("snap", app_state.snap);
+    json.setFloat("grid", app_state.grid);
+    json.setBoolean("show_info", app_state.show_info);
+    json.setBoolean("show_ops", app_state.show_ops);
+    json.setBoolean("fullscreen", app_state.fullscreen);
+    json.setBoolean("midi_clock_out", app_state.midi_clock_out);
+    json.setString("midi_port", app_state.midi_port);
+    json.setFloat("midi_offset", app_state.midi_offset);
+    json.setBoolean("osc", app_state.osc);
+    json.setInt("osc_port", app_state.osc_port);
+    json.setString("osc_host", app_state.osc_host);
+    set_aside_unreadable_file(path);
+    if (!velumo::saveJSONObject(&json, path, 2)) {
+        velumo::warning("could not save app state to '", path, "'");
+        return false;
+    }
+    return true;
+}
+
+void reset_app_state() {
+    app_state            = AppState{};
+    osc_run_host.clear();
+    unreadable_file_seen = false;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,134 @@
+#pragma once
+// The benchmark record: the run's configuration from the command line, the
+// measurement window, the pre-sized series of frame and audio timings, the
+// underrun events, the allocation count of the audio path, and the JSON
+// report that a benchmark run and an offline render print at the end.
+//
+// All storage is sized once by `reserve` before measuring starts; recording
+// a value is a bounds test, a store and an increment, so the audio thread
+// never allocates here. The audio thread writes the audio side, the main
+// thread the frame side, without a lock; the counters that the main thread
+// reads while the audio thread may still write (the series' counts, the
+// start time, the phase, the underrun and allocation counts) are atomics, so
+// a report taken mid-run sees whole values, never torn ones.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+enum BenchmarkPhase : uint32_t {
+    PHASE_STARTUP     = 0, // before the first frame
+    PHASE_FIRST_FRAME = 1,
+    PHASE_STEADY      = 2,
+};
+
+// "startup", "first_frame", "steady"; "startup" for anything else
+const char* benchmark_phase_name(uint32_t phase);
+
+// milliseconds; `values` is sized once and never grows
+struct SampleSeries {
+    std::vector<float>    values;
+    std::atomic<uint64_t> count{0};
+
+    // stores v when there is room, else drops it
+    void record(float v) {
+        const uint64_t n = count.load(std::memory_order_relaxed);
+        if (n >= values.size()) return;
+        values[n] = v;
+        count.store(n + 1, std::memory_order_release);
+    }
+};
+
+struct UnderrunEvent {
+    double  time  = 0.0; // seconds since start_time
+    int32_t phase = 0;   // a BenchmarkPhase
+};
+
+// The nine stamps of one benchmarked frame (monotonic nanoseconds, 0 = not taken).
+struct FrameStamps {
+    uint64_t frame_start          = 0;
+    uint64_t lock_acquired        = 0;
+    uint64_t update_done          = 0;
+    uint64_t scene_drawn          = 0;
+    uint64_t scene_shown          = 0;
+    uint64_t overlays_drawn       = 0;
+    uint64_t second_window_drawn  = 0;
+    uint64_t lock_released        = 0;
+    uint64_t frame_end            = 0;
+};
+
+// audio_split's order, also the report's "split" keys
+constexpr std::array<const char*, 5> audio_split_names{"transporters", "manipulators", "generators", "listeners",
+                                                       "reverb"};
+
+struct Benchmark {
+    bool        enabled = false; // --benchmark or --render-offline with a project
+    bool        offline = false; // --render-offline
+    std::string project;
+    std::string report; // empty: print only
+    std::string out;    // the offline render's WAV
+    float       seconds = 10.0f;
+
+    std::atomic<uint64_t>      start_time{0}; // first recorded audio block; 0 = not started
+    std::atomic<uint32_t>      phase{PHASE_STARTUP};
+    uint32_t                   underruns_seen = 0;
+    std::vector<UnderrunEvent> underrun_events;
+    std::atomic<uint64_t>      underrun_event_count{0};
+    uint64_t                   allocations_base = 0;
+    std::atomic<uint64_t>      audio_allocations{0};
+    bool                       allocations_base_taken = false;
+    uint64_t                   last_frame_start       = 0;
+
+    SampleSeries                audio_lock_wait, audio_compute;
+    std::array<SampleSeries, 5> audio_split;
+    SampleSeries frame_interval, frame_draw, frame_lock_wait, frame_lock_held, frame_update, frame_scene, frame_blit,
+        frame_osd, frame_second_window;
+
+    int         window_width = 0, window_height = 0, window_density = 0, second_width = 0, second_height = 0;
+    bool        fullscreen = false;
+    std::string gpu;
+    uint32_t    buffer_size = 0, sample_rate = 0;
+
+    // back to the start values (series emptied), as before a run
+    void reset();
+    void set_audio_config(uint32_t buffer_frames, uint32_t rate);
+    // every series gets (seconds + 2) x 1500 zeros, the underrun events 4096 slots
+    void reserve();
+    void set_window(int width, int height, int density, int second_w, int second_h, bool is_fullscreen,
+                    const std::string& renderer);
+    bool in_window(uint64_t now_ns) const;
+    // one audio callback; times in nanoseconds, `stage_times` five values (or null)
+    void record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t compute, const uint64_t* stage_times,
+                            uint32_t underruns);
+    void record_frame(const FrameStamps& stamps);
+    bool finished() const;
+    bool finished_at(uint64_t now_ns) const;
+
+    // the whole report text
+    std::string report_text() const;
+    // prints the report; writes it to `report` when set (through a temporary
+    // file; a folder or an unwritable path is a warning). False only when a
+    // report file was asked for and not written.
+    bool write_report() const;
+
+private:
+    std::array<SampleSeries*, 16> all_series();
+};
+
+// the one record of the process
+extern Benchmark benchmark;
+
+// the monotonic clock in nanoseconds
+uint64_t monotonic_ns();
+
+// {"p50": .., "p95": .., "p99": .., "max": .., "mean": .., "count": n} of the recorded values
+std::string format_statistics(const SampleSeries& series);
+
+// The text as a JSON string: quote and backslash escaped, bytes below 32
+// dropped, valid UTF-8 copied, every byte of an invalid sequence written as \ufffd.
+std::string json_quote(const std::string& text);
+
+} // namespace tarnwick

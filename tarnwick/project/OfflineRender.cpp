@@ -1,0 +1,123 @@
+// The offline render (see OfflineRender.h). The loop does per block what the
+// live audio hook does per device buffer (effect targets and block start,
+// then `render_audio_block`), but in whole blocks rather than 64-frame
+// chunks and without the scene mutex: no other thread exists yet.
+#include "tarnwick/project/OfflineRender.h"
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "tarnwick/project/AllocationCounting.h"
+#include "tarnwick/project/Benchmark.h"
+#include "tarnwick/project/FloatWavWriter.h"
+#include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/shell/AudioBlock.h"
+#include "tarnwick/shell/ReverbEffect.h"
+#include "tarnwick/shell/SampleLookup.h"
+#include "velumo/audio/AudioBuffers.h"
+#include "velumo/core/Logging.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int default_offline_rate  = 44100;
+constexpr int default_offline_block = 1024;
+
+// Puts back what the render installed, so the process (or the next test)
+// finds no scene, samples or reverb of the rendered project.
+class RenderSession {
+public:
+    explicit RenderSession(float rate) : saved_rate_(sample_library_context.offline_render_rate) {
+        sample_library_context.offline_render_rate = [rate] { return rate; };
+        audio_loop_state().master_reverb            = &reverb_;
+    }
+    ~RenderSession() {
+        AudioLoopState& s = audio_loop_state();
+        if (s.root_scene != nullptr) s.root_scene->clear();
+        s.master_reverb = nullptr;
+        free_samples(sample_list);
+        sample_library_context.offline_render_rate = saved_rate_;
+    }
+    RenderSession(const RenderSession&)            = delete;
+    RenderSession& operator=(const RenderSession&) = delete;
+
+private:
+    std::function<float()> saved_rate_;
+    ReverbEffect           reverb_; // zero-initialised delay lines, as a fresh reverb
+};
+
+bool is_folder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+} // namespace
+
+uint64_t offline_block_count(uint32_t rate, float seconds, uint32_t block) {
+    if (block == 0 || !(seconds > 0.0f) || !std::isfinite(seconds)) return 0;
+    const float blocks = std::ceil(static_cast<float>(rate) * seconds / static_cast<float>(block));
+    return blocks < 1.8e19f ? static_cast<uint64_t>(blocks) : 0;
+}
+
+int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open) {
+    if (sample_rate < 1) sample_rate = default_offline_rate;
+    if (buffer_size < 1) buffer_size = default_offline_block;
+    const uint32_t rate  = static_cast<uint32_t>(sample_rate);
+    const uint32_t block = static_cast<uint32_t>(buffer_size);
+
+    benchmark.set_audio_config(block, rate);
+    benchmark.reserve();
+
+    // the render is pointless when its report cannot be written at all
+    if (is_folder(benchmark.report)) {
+        velumo::error("cannot write report '", benchmark.report, "': it is a folder");
+        return 1;
+    }
+
+    benchmark.enabled = true;
+    benchmark.offline = true;
+    RenderSession session(static_cast<float>(rate));
+    if (!open || !open(benchmark.project)) {
+        velumo::error("cannot open '", benchmark.project, "' for the offline render");
+        return 1;
+    }
+
+    FloatWavWriter wav;
+    const bool     writing = !benchmark.out.empty();
+    if (writing && !wav.open(benchmark.out, 2, sample_rate)) return 1; // the writer said why
+
+    std::vector<float> left(block, 0.0f), right(block, 0.0f), stereo(2 * static_cast<size_t>(block), 0.0f);
+    const uint64_t     blocks = offline_block_count(rate, benchmark.seconds, block);
+
+    const uint64_t t0 = monotonic_ns();
+    for (uint64_t b = 0; b < blocks; ++b) {
+        uint64_t stages[5] = {0, 0, 0, 0, 0};
+        const uint64_t t = monotonic_ns();
+        {
+            CountAllocations counting;
+            begin_audio_buffer();
+            render_audio_block(left.data(), right.data(), block, rate, stages);
+            for (uint64_t& s : stages) s *= 16;
+        }
+        const uint64_t t2 = monotonic_ns();
+        benchmark.record_audio_block(t, 0, t2 - t, stages, 0);
+        if (writing) {
+            velumo::interleave_stereo(left.data(), right.data(), stereo.data(), block);
+            if (!wav.write(stereo.data(), block)) return 1;
+        }
+    }
+    const double elapsed = static_cast<double>(monotonic_ns() - t0) * 1e-9;
+
+    if (writing) {
+        if (!wav.finish()) return 1;
+        velumo::console("wrote '", benchmark.out, "'");
+    }
+    velumo::console("rendered ", benchmark.seconds, " s in ", elapsed, " s ( ",
+                    static_cast<double>(benchmark.seconds) / elapsed, "x realtime )");
+    return benchmark.write_report() ? 0 : 1;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,155 @@
+// Project names and folders (see ProjectNames.h). Every file-system call
+// here takes an error code: a failed status query counts as "nothing
+// there", never as an exception out of a key command.
+#include "tarnwick/project/ProjectNames.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/EditorState.h"
+#include "velumo/core/Logging.h"
+
+namespace fs = std::filesystem;
+
+namespace tarnwick {
+
+ProjectContext project_context;
+
+namespace {
+
+// a folder name holds at most this many bytes on the usual Linux file systems
+constexpr size_t max_folder_name_bytes = NAME_MAX;
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// temporary files that an interrupted write may have left: never part of a copy
+bool is_leftover_temporary(const std::string& name) {
+    if (name.empty() || name[0] != '.') return false;
+    return name.find(".tmp-") != std::string::npos || starts_with(name, ".sample-copy-") ||
+           starts_with(name, ".wav-write-");
+}
+
+std::string local_time_stamp() {
+    char        buffer[32];
+    std::time_t now = std::time(nullptr);
+    std::tm     local{};
+    if (localtime_r(&now, &local) == nullptr) return "";
+    const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d_%H-%M-%S", &local);
+    return std::string(buffer, n);
+}
+
+} // namespace
+
+std::string project_name_from_path(const std::string& folder) {
+    if (folder.empty()) return "";
+    const std::string name = fs::path(folder).filename().string();
+    const std::string ext  = project_extension;
+    if (name.size() > ext.size() && ends_with(name, ext)) return name.substr(0, name.size() - ext.size());
+    return name;
+}
+
+bool is_untitled_project(const std::string& folder) {
+    return folder.empty() || starts_with(project_name_from_path(folder), untitled_prefix);
+}
+
+std::string project_folder_path(const std::string& parent, const std::string& name) {
+    return (fs::path(parent).lexically_normal() / (name + project_extension)).string();
+}
+
+std::string unique_untitled_folder(const std::string& parent) {
+    std::error_code ec;
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    const std::string base      = untitled_prefix + local_time_stamp();
+    std::string       candidate = project_folder_path(parent, base);
+    for (int n = 2; n < 100000; ++n) {
+        if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+        if (errno != EEXIST) return candidate; // the save reports why it cannot be made
+        candidate = project_folder_path(parent, base + "-" + std::to_string(n));
+    }
+    return candidate;
+}
+
+std::optional<std::string> project_name_for_folder(const std::string& typed) {
+    std::string name = typed;
+    for (char& c : name) {
+        if (c == '/' || c == ':' || c == '\\' || c == '\0') c = '-';
+    }
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    if (name == "." || name == "..") return std::nullopt;
+    if (name.size() + std::string(project_extension).size() > max_folder_name_bytes) {
+        velumo::warning("project name is too long for a folder name ( ", name.size(), " bytes ). saving in place.");
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::string resolve_project_folder(const std::string& path) {
+    if (path.empty()) return "";
+    fs::path p = fs::path(path).lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();
+    std::error_code ec;
+    if (fs::is_directory(p, ec) && fs::is_regular_file(p / project_file_name, ec)) return p.string();
+    if (fs::is_regular_file(p, ec) && p.filename().string() == project_file_name) return p.parent_path().string();
+    return "";
+}
+
+bool copy_project_folder(const std::string& from, const std::string& to) {
+    const auto fail = [&](const std::error_code& ec) {
+        velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
+        return false;
+    };
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) return fail(ec ? ec : std::make_error_code(std::errc::not_a_directory));
+    fs::create_directory(to, ec);
+    if (ec) return fail(ec);
+    // a target inside the source must not be copied into itself
+    const fs::path target = fs::weakly_canonical(to, ec);
+
+    fs::recursive_directory_iterator it(from, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::path    source = it->path();
+        const std::string name   = source.filename().string();
+        std::error_code   type_ec;
+        const auto        status = it->symlink_status(type_ec);
+        const bool        folder = fs::is_directory(status);
+        if ((it.depth() == 0 && folder && name == project_recordings_folder) || is_leftover_temporary(name) ||
+            (folder && fs::weakly_canonical(source, type_ec) == target)) {
+            if (folder) it.disable_recursion_pending();
+            continue;
+        }
+        const fs::path destination = fs::path(to) / source.lexically_relative(from);
+        if (fs::is_symlink(status)) {
+            if (!fs::exists(fs::symlink_status(destination, type_ec))) fs::copy_symlink(source, destination, ec);
+        } else if (folder) {
+            fs::create_directory(destination, ec);
+        } else if (fs::is_regular_file(status)) {
+            fs::copy_file(source, destination, fs::copy_options::skip_existing, ec);
+        }
+        if (ec) return fail(ec);
+    }
+    if (ec) return fail(ec);
+    velumo::console("copied project '", from, "' to '", to, "'");
+    return true;
+}
+
+void set_project_path(const std::string& path) {
+    project_path = path.empty() ? std::string() : fs::path(path).lexically_normal().string();
+    project_name_text.text   = is_untitled_project(project_path) ? "" : project_name_from_path(project_path);
+    project_name_text.cursor = project_name_text.text.size();
+    if (project_context.update_window_title) project_context.update_window_title();
+}
+
+} // namespace tarnwick

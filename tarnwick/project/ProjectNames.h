@@ -1,0 +1,63 @@
+#pragma once
+// Names and folders of projects: the fixed names inside a project folder,
+// the project name of a folder, the folder for a typed name, the next free
+// untitled folder, finding the project folder for an OPEN path, copying a
+// project folder, and `set_project_path`.
+//
+// A typed project name is outside input that becomes a folder inside the
+// projects folder, so it can never name anything else: separators become
+// '-', "." and ".." count as no name, and a name the file system cannot hold
+// is refused with a warning. Untitled folders are created exclusively (a
+// mkdir that fails on an existing entry), so two saves can never share one.
+//
+// Main thread only; nothing here takes `scene_mutex`.
+#include <optional>
+#include <string>
+
+namespace tarnwick {
+
+inline constexpr const char* project_file_name         = "project.json";
+inline constexpr const char* project_extension         = ".tarnwick";
+inline constexpr const char* project_samples_folder    = "samples";
+inline constexpr const char* project_recordings_folder = "recordings";
+inline constexpr const char* untitled_prefix           = "untitled-";
+
+// The last path component without ".tarnwick" (kept when the component is
+// exactly ".tarnwick"); empty for an empty path and for a trailing separator.
+std::string project_name_from_path(const std::string& folder);
+
+// true for an empty path and for a folder whose project name begins with "untitled-"
+bool is_untitled_project(const std::string& folder);
+
+// the lexically normal parent joined with name + ".tarnwick"
+std::string project_folder_path(const std::string& parent, const std::string& name);
+
+// Creates and returns <parent>/untitled-<local time>.tarnwick, or the first
+// free "-2", "-3", ... variant, creating `parent` first when it is missing.
+// When a folder cannot be created for another reason than an existing
+// entry, the candidate is returned uncreated and the save that follows
+// reports why.
+std::string unique_untitled_folder(const std::string& parent);
+
+// What SAVE makes of the typed name: '/', ':' and '\' (and NUL) become '-',
+// blanks are cut from both ends; nullopt for an empty name, "." or "..",
+// and (with a warning) for a name too long for a folder name.
+std::optional<std::string> project_name_for_folder(const std::string& typed);
+
+// The folder that OPEN means by `path`: the folder itself when it holds a
+// regular file "project.json", the parent of a path to such a file; empty
+// when there is none. A trailing separator names the same folder.
+std::string resolve_project_folder(const std::string& path);
+
+// Copies the folder `from` into the new or empty folder `to`, never over an
+// existing file: every entry but the top-level "recordings" folder and
+// leftover temporary files of interrupted writes; links stay links.
+// "copied project ..." on success, a warning with the reason and false on failure.
+bool copy_project_folder(const std::string& from, const std::string& to);
+
+// Stores the lexically normal path in `project_path`, the project name in
+// `project_name_text` (empty for untitled names) with the cursor at its end,
+// and renames the window.
+void set_project_path(const std::string& path);
+
+} // namespace tarnwick

@@ -1,0 +1,156 @@
+// The tarnwick program as a user starts it, without a display: --help prints
+// exactly the usage text and exits 0, --list-midi-ports and the bad-option
+// paths end or go on as they should, and a short headless run reads and
+// writes its state file and ends cleanly (no sanitizer report, no leak).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TestPaths.h"
+
+extern char** environ;
+
+namespace {
+
+struct ProgramRun {
+    int         status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::filesystem::path& path) { return velumo_test::read_file(path); }
+
+// Starts the program with `args` and an environment without a display,
+// HOME set to `home`; its output goes to files in `home`.
+ProgramRun run_program(const std::vector<std::string>& args, const std::filesystem::path& home) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
+            continue;
+        env_text.push_back(entry);
+    }
+    env_text.push_back("HOME=" + home.string());
+    env_text.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argv_text{TARNWICK_PROGRAM};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const std::string out_file = (home / "stdout.txt").string();
+    const std::string err_file = (home / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ProgramRun   run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = slurp(out_file);
+    run.err = slurp(err_file);
+    return run;
+}
+
+void expect_no_sanitizer_report(const ProgramRun& run) {
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+        EXPECT_EQ(run.out.find(report), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find(report), std::string::npos) << run.err;
+    }
+}
+
+} // namespace
+
+TEST(TarnwickProgramTest, HelpPrintsTheUsageTextAndExitsZero) {
+    velumo_test::TempDir home;
+    const std::string    golden = slurp(velumo_test::source_dir() / "tests/data/tarnwick/help.txt");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 std::vector<std::string>{"--window-size=0x0", "--theme", "-h"}}) {
+        const ProgramRun run = run_program(args, home.path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, golden);
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "Documents"));
+}
+
+TEST(TarnwickProgramTest, AHeadlessRunReadsAndWritesItsStateAndEndsCleanly) {
+    velumo_test::TempDir home;
+    const auto           resources = home.path() / "res";
+    std::filesystem::create_directories(resources);
+    velumo_test::write_file(resources / "app-state.json", R"({"grid": 5000, "osc_port": 9000})");
+    const ProgramRun run = run_program({"--quit-after-frames", "3", "--resource-path", resources.string(), "--buffer", "x",
+                                 "--osc-host", "0.0.0.0"},
+                                home.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.err.find("'--buffer' expects a number of frames. using default."), std::string::npos);
+    EXPECT_NE(run.err.find("ignoring unknown argument 'x'"), std::string::npos);
+    EXPECT_NE(run.err.find("is not a loopback address"), std::string::npos);
+    EXPECT_NE(run.out.find("loaded app state from '" + (resources / "app-state.json").string() + "'"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("rendered 3 frames, quitting ( `--quit-after-frames` )"), std::string::npos);
+    const std::string state = slurp(resources / "app-state.json");
+    EXPECT_NE(state.find("\"osc_port\": 9000"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"osc_host\": \"127.0.0.1\""), std::string::npos) << state;
+}
+
+TEST(TarnwickProgramTest, ABenchmarkRunLeavesTheStateFileAlone) {
+    velumo_test::TempDir home;
+    const auto           resources = home.path() / "res";
+    std::filesystem::create_directories(resources);
+    const ProgramRun run = run_program(
+        {"--benchmark", "missing.tarnwick", "--quit-after-frames", "1", "--resource-path", resources.string()},
+        home.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    EXPECT_FALSE(std::filesystem::exists(resources / "app-state.json"));
+}
+
+TEST(TarnwickProgramTest, ListingMidiPortsEndsTheRunWithStatusZero) {
+    velumo_test::TempDir home;
+    const ProgramRun run = run_program({"--window-size=1x", "--list-midi-ports", "--nonsense"}, home.path());
+    EXPECT_EQ(run.status, 0);
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.err.find("'--window-size' expects 'WIDTHxHEIGHT', got '1x'. using default."), std::string::npos);
+    EXPECT_EQ(run.err.find("--nonsense"), std::string::npos);
+}
+
+TEST(TarnwickProgramTest, AnOfflineRenderThatCannotOpenItsProjectExitsOne) {
+    velumo_test::TempDir home;
+    const auto           out = home.path() / "o.wav";
+    const ProgramRun     run = run_program({"--render-offline", (home.path() / "missing.tarnwick").string(), "--out",
+                                            out.string(), "--seconds", "1", "--resource-path", home.path().string()},
+                                           home.path());
+    EXPECT_EQ(run.status, 1);
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.err.find("for the offline render"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "app-state.json"));
+}
+
+TEST(TarnwickProgramTest, WithoutAWindowARunEndsByItselfAndRemembersItsState) {
+    velumo_test::TempDir home;
+    const ProgramRun     run = run_program({}, home.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    // the default resource folder: Documents/tarnwick below HOME
+    EXPECT_TRUE(std::filesystem::exists(home.path() / "Documents/tarnwick/app-state.json"));
+}

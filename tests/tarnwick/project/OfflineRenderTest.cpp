@@ -1,0 +1,214 @@
+// The offline render: the WAV holds exactly what the block renderer makes of
+// the same scene, the block count and format, the report, no allocations in
+// the loop, and every failure (project, --out, --report, a write cut short)
+// ends with status 1 and no file under the output's name.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/project/Benchmark.h"
+#include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/project/OfflineRender.h"
+#include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/ListenerStereo.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/AudioBlock.h"
+#include "tarnwick/shell/ReverbEffect.h"
+#include "tarnwick/shell/TransportClock.h"
+#include "velumo/data/json/JSONLoad.h"
+#include "velumo/data/json/JSONObject.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+using velumo_test::LogCapture;
+using velumo_test::TempDir;
+
+namespace {
+
+// two oscillators heard by a stereo listener, as a freshly opened project would stand
+bool install_test_scene(const std::string&) {
+    root_scene.clear();
+    for (float x : {-30.0f, 40.0f}) {
+        auto g   = std::make_unique<TarnwickGeneratorOscillator>(48000.0f);
+        g->place = {x, 0.0f, 0.0f};
+        root_scene.generators.push_back(std::move(g));
+    }
+    root_scene.listeners.push_back(std::make_unique<TarnwickListenerStereo>());
+    root_scene.prepare_caches();
+    playing = true;
+    transport_clock().restart_for_new_project();
+    return true;
+}
+
+std::vector<float> read_wav(const fs::path& path, SF_INFO& info) {
+    info          = SF_INFO{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return {};
+    std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    return frames;
+}
+
+class OfflineRender : public ::testing::Test {
+protected:
+    TempDir dir;
+    int     rate  = 48000;
+    int     block = 256;
+
+    void SetUp() override {
+        benchmark.reset();
+        benchmark.project = "fixture";
+        benchmark.seconds = 0.1f;
+        global_settings() = TarnwickGlobalSettings{};
+    }
+    void TearDown() override {
+        root_scene.clear();
+        benchmark.reset();
+    }
+
+    // render_offline with stdout (the printed report) kept out of the test log
+    int render(const ProjectOpener& open = install_test_scene) {
+        testing::internal::CaptureStdout();
+        const int status = render_offline(rate, block, open);
+        printed          = testing::internal::GetCapturedStdout();
+        return status;
+    }
+    std::string printed;
+};
+
+} // namespace
+
+TEST(OfflineRenderBlocks, CountTable) {
+    struct Case {
+        uint32_t rate;
+        float    seconds;
+        uint32_t block;
+        uint64_t blocks;
+    };
+    const Case cases[] = {
+        {44100, 1.0f, 1024, 44}, {48000, 2.0f, 64, 1500}, {48000, 1.0f, 1024, 47},
+        {48000, 0.0f, 1024, 0},  {48000, -1.0f, 64, 0},   {48000, NAN, 64, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(offline_block_count(c.rate, c.seconds, c.block), c.blocks) << c.rate;
+}
+
+TEST_F(OfflineRender, TheWavHoldsWhatTheBlockRendererMakesOfTheScene) {
+    benchmark.out = (dir / "a.wav").string();
+    LogCapture log;
+    ASSERT_EQ(render(), 0);
+    EXPECT_TRUE(log.problems().empty());
+
+    SF_INFO                  info;
+    const std::vector<float> wav = read_wav(benchmark.out, info);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 48000);
+    // RF64 downgraded to RIFF by libsndfile, which writes the extensible header
+    EXPECT_TRUE((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV ||
+                (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    const uint64_t blocks = offline_block_count(48000, 0.1f, 256); // 19 blocks cover 0.1 s
+    ASSERT_EQ(static_cast<uint64_t>(info.frames), blocks * 256);
+
+    // the same scene once more, straight through the block renderer with a fresh reverb
+    install_test_scene("");
+    ReverbEffect reverb;
+    audio_loop_state().master_reverb = &reverb;
+    std::vector<float> left(256), right(256);
+    float              peak = 0.0f;
+    for (uint64_t b = 0; b < blocks; ++b) {
+        begin_audio_buffer();
+        render_audio_block(left.data(), right.data(), 256, 48000, nullptr);
+        for (size_t i = 0; i < 256; ++i) {
+            const size_t frame = b * 256 + i;
+            ASSERT_EQ(wav[2 * frame], left[i]) << frame;
+            ASSERT_EQ(wav[2 * frame + 1], right[i]) << frame;
+            peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        }
+    }
+    audio_loop_state().master_reverb = nullptr;
+    EXPECT_GT(peak, 0.01f); // the scene is heard
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_EQ(block, 256);
+}
+
+TEST_F(OfflineRender, DefaultsReportAndNoOutputFile) {
+    rate  = -1;
+    block = -1;
+    benchmark.report = (dir / "r.json").string();
+    LogCapture log;
+    ASSERT_EQ(render(), 0);
+    EXPECT_EQ(rate, 44100); // written back for the loaders
+    EXPECT_EQ(block, 1024);
+    EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "r.json"); // no WAV
+    for (const std::string& line : log.console()) EXPECT_EQ(line.find("wrote '"), std::string::npos) << line;
+    bool rendered = false;
+    for (const std::string& line : log.console()) rendered |= line.find("rendered 0.1 s in ") != std::string::npos;
+    EXPECT_TRUE(rendered);
+
+    auto json = velumo::parse_json_object(velumo_test::read_file(dir / "r.json"), "report");
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(printed, velumo_test::read_file(dir / "r.json"));
+    EXPECT_EQ(json->getString("mode"), "offline");
+    EXPECT_EQ(json->getJSONObject("audio_config")->getInt("sample_rate"), 44100);
+    // ceil(44100 x 0.1 / 1024) = 5 blocks, each recorded
+    EXPECT_EQ(json->getJSONObject("audio")->getJSONObject("compute")->getInt("count"), 5);
+    EXPECT_EQ(json->getJSONObject("frames")->getJSONObject("draw")->getInt("count"), 0);
+    EXPECT_EQ(json->getJSONObject("allocations")->getInt("audio_thread"), 0);
+    EXPECT_TRUE(root_scene.generators.empty()); // the render leaves no scene behind
+}
+
+TEST_F(OfflineRender, FailuresEndWithStatusOneAndNoFile) {
+    struct Case {
+        const char* what;
+        std::string out, report;
+        bool        project_opens;
+        std::string error;
+    };
+    const std::string folder = dir.path().string();
+    const Case        cases[] = {
+        {"missing project", folder + "/a.wav", "", false, "cannot open 'fixture' for the offline render"},
+        {"out is a folder", folder, "", true, "cannot write '" + folder + "'"},
+        {"out in a missing folder", folder + "/none/a.wav", "", true, "cannot write '" + folder + "/none/a.wav'"},
+        {"report is a folder", folder + "/a.wav", folder, true, "cannot write report '" + folder + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        benchmark.out    = c.out;
+        benchmark.report = c.report;
+        LogCapture log;
+        EXPECT_EQ(render(c.project_opens ? ProjectOpener(install_test_scene)
+                                         : ProjectOpener([](const std::string&) { return false; })),
+                  1);
+        EXPECT_TRUE(log.contains(c.error)) << (log.problems().empty() ? "" : log.problems().front());
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
+TEST_F(OfflineRender, AWriteCutShortFailsAndLeavesNoFile) {
+    benchmark.out     = (dir / "a.wav").string();
+    benchmark.seconds = 2.0f;
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto   old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit       = saved;
+    limit.rlim_cur     = 64 * 1024; // far less than 2 s of float stereo
+    setrlimit(RLIMIT_FSIZE, &limit);
+    LogCapture log;
+    const int  status = render();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(log.errors().empty());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}

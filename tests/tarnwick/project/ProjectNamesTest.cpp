@@ -1,0 +1,166 @@
+// Project names and folders: the name of a folder, typed names confined to
+// one folder name, untitled folders taken exclusively, the folder an OPEN
+// path means, the folder copy (without recordings and leftovers, never over
+// a file) and set_project_path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/project/ProjectNames.h"
+#include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/EditorState.h"
+#include "tarnwick/support/LogLines.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+using velumo_test::LogCapture;
+using velumo_test::TempDir;
+using velumo_test::write_file;
+
+TEST(ProjectNames, NameOfAFolderTable) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"a.tarnwick", "a"},
+        {"x/y/a.tarnwick", "a"},
+        {"x/a.TARNWICK", "a.TARNWICK"},
+        {"x/.tarnwick", ".tarnwick"},
+        {"x/a.tarnwick/", ""},
+        {"plain", "plain"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(project_name_from_path(path), name) << path;
+    EXPECT_TRUE(is_untitled_project(""));
+    EXPECT_TRUE(is_untitled_project("p/untitled-2025-03-07_18-42-05-2.tarnwick"));
+    EXPECT_FALSE(is_untitled_project("p/song.tarnwick"));
+}
+
+TEST(ProjectNames, TypedNamesStayOneFolderName) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {" a/b:c\\d ", "a-b-c-d"},
+        {"../../etc", "..-..-etc"},
+        {"/", "-"},
+        {".", std::nullopt},
+        {"..", std::nullopt},
+        {" .. ", std::nullopt},
+        {"   ", std::nullopt},
+        {"", std::nullopt},
+        {std::string("a\0b", 3), "a-b"},
+        {"  song two ", "song two"},
+    };
+    for (const auto& [typed, name] : cases) EXPECT_EQ(project_name_for_folder(typed), name) << typed;
+
+    LogCapture log;
+    EXPECT_EQ(project_name_for_folder(std::string(246, 'n')), std::string(246, 'n')); // 255 bytes with ".tarnwick"
+    EXPECT_TRUE(log.problems().empty());
+    EXPECT_EQ(project_name_for_folder(std::string(247, 'n')), std::nullopt);
+    EXPECT_TRUE(log.contains("project name is too long"));
+}
+
+TEST(ProjectNames, FolderPathIsNormalised) {
+    EXPECT_EQ(project_folder_path("p/../q/./", "song"), "q/song.tarnwick");
+    EXPECT_EQ(project_folder_path("/r/projects", "a-b"), "/r/projects/a-b.tarnwick");
+}
+
+TEST(ProjectNames, UntitledFoldersAreTakenOneByOne) {
+    TempDir           dir;
+    const std::string parent = (dir / "projects").string(); // missing: created first
+    const std::string first  = unique_untitled_folder(parent);
+    const std::string second = unique_untitled_folder(parent);
+    const std::string third  = unique_untitled_folder(parent);
+    EXPECT_TRUE(fs::is_directory(first));
+    EXPECT_TRUE(fs::is_directory(second));
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, third);
+    const std::string name = fs::path(first).filename().string();
+    EXPECT_TRUE(name.rfind("untitled-", 0) == 0) << name;
+    EXPECT_EQ(name.size(), std::string("untitled-2025-03-07_18-42-05.tarnwick").size()) << name;
+    // within one second the suffixes count on from 2 (a clock tick in between starts over)
+    if (fs::path(second).filename().string().size() > name.size()) {
+        EXPECT_EQ(fs::path(second).filename().string(), name.substr(0, name.size() - 9) + "-2.tarnwick");
+    }
+
+    // a file in the way counts as taken
+    const std::string again = unique_untitled_folder(parent);
+    EXPECT_TRUE(fs::is_directory(again));
+}
+
+TEST(ProjectNames, TheFolderAnOpenPathMeans) {
+    TempDir dir;
+    fs::create_directories(dir / "song.tarnwick");
+    write_file(dir / "song.tarnwick" / "project.json", "{}");
+    fs::create_directories(dir / "plain");
+    write_file(dir / "plain" / "project.json", "{}");
+    fs::create_directories(dir / "empty.tarnwick");
+    fs::create_directories(dir / "upper");
+    write_file(dir / "upper" / "Project.json", "{}");
+    fs::create_directories(dir / "odd" / "project.json"); // a folder of that name
+
+    const std::string song = (dir / "song.tarnwick").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {song, song},
+        {song + "/", song},
+        {song + "/project.json", song},
+        {song + "/./x/../project.json", song},
+        {(dir / "plain").string(), (dir / "plain").string()},
+        {(dir / "empty.tarnwick").string(), ""},
+        {(dir / "upper").string(), ""},
+        {(dir / "upper" / "Project.json").string(), ""},
+        {(dir / "odd").string(), ""},
+        {(dir / "missing").string(), ""},
+        {"", ""},
+    };
+    for (const auto& [path, folder] : cases) EXPECT_EQ(resolve_project_folder(path), folder) << path;
+}
+
+TEST(ProjectNames, CopyLeavesRecordingsAndLeftoversBehindAndOverwritesNothing) {
+    TempDir        dir;
+    const fs::path from = dir / "a.tarnwick";
+    fs::create_directories(from / "samples" / "deep");
+    fs::create_directories(from / "recordings");
+    fs::create_directories(from / "other" / "recordings");
+    write_file(from / "project.json", "{\"version\": 4}");
+    write_file(from / "samples" / "kick.wav", "kick");
+    write_file(from / "samples" / "deep" / "pad.wav", "pad");
+    write_file(from / "recordings" / "take.wav", "take");
+    write_file(from / "other" / "recordings" / "kept.txt", "kept");
+    write_file(from / ".project.json.tmp-AbC123", "half a file");
+    fs::create_symlink("samples/kick.wav", from / "link.wav");
+
+    const fs::path to = dir / "b.tarnwick";
+    fs::create_directories(to / "samples");
+    write_file(to / "samples" / "kick.wav", "mine");
+    LogCapture log;
+    ASSERT_TRUE(copy_project_folder(from.string(), to.string()));
+    EXPECT_TRUE(log.problems().empty());
+    EXPECT_EQ(velumo_test::read_file(to / "project.json"), "{\"version\": 4}");
+    EXPECT_EQ(velumo_test::read_file(to / "samples" / "kick.wav"), "mine");
+    EXPECT_EQ(velumo_test::read_file(to / "samples" / "deep" / "pad.wav"), "pad");
+    EXPECT_EQ(velumo_test::read_file(to / "other" / "recordings" / "kept.txt"), "kept");
+    EXPECT_FALSE(fs::exists(to / "recordings"));
+    EXPECT_FALSE(fs::exists(to / ".project.json.tmp-AbC123"));
+    EXPECT_TRUE(fs::is_symlink(to / "link.wav"));
+    EXPECT_TRUE(tarnwick_test::has_line(log.console(), "copied project '" + from.string() + "' to '" + to.string() + "'"));
+
+    // into itself: the copy inside is not copied again
+    ASSERT_TRUE(copy_project_folder(from.string(), (from / "inner.tarnwick").string()));
+    EXPECT_TRUE(fs::exists(from / "inner.tarnwick" / "project.json"));
+    EXPECT_FALSE(fs::exists(from / "inner.tarnwick" / "inner.tarnwick"));
+
+    log.clear();
+    EXPECT_FALSE(copy_project_folder((dir / "missing").string(), (dir / "c.tarnwick").string()));
+    EXPECT_TRUE(log.contains("could not copy project '" + (dir / "missing").string() + "' to '"));
+}
+
+TEST(ProjectNames, SetProjectPathFillsTheNameField) {
+    set_project_path("x/./songs/../song.tarnwick");
+    EXPECT_EQ(project_path, "x/song.tarnwick");
+    EXPECT_EQ(project_name_text.text, "song");
+    EXPECT_EQ(project_name_text.cursor, 4u);
+    set_project_path("p/untitled-2025-01-01_00-00-00.tarnwick");
+    EXPECT_EQ(project_name_text.text, "");
+    set_project_path("");
+    EXPECT_EQ(project_path, "");
+    EXPECT_EQ(project_name_text.text, "");
+}

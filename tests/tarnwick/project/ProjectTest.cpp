@@ -1,0 +1,429 @@
+// Projects on disk: a save and an open give back the same project (and the
+// same file again), what OPEN takes from the file (version, id counter,
+// view, play), that a failed open changes nothing, NEW, every way SAVE can
+// go (in place, renamed, copied, as new) and that a save that fails leaves
+// the previous project.json byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "support/WithoutRoot.h"
+#include "tarnwick/project/AppState.h"
+#include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/ProjectNames.h"
+#include "tarnwick/project/ProjectOpen.h"
+#include "tarnwick/project/ProjectSave.h"
+#include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/scene/CommentBox.h"
+#include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GeneratorSampler.h"
+#include "tarnwick/scene/ListenerStereo.h"
+#include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/TransporterCircle.h"
+#include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/SampleLookup.h"
+#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/shell/View.h"
+#include "tarnwick/support/LogLines.h"
+#include "velumo/data/json/JSONLoad.h"
+#include "velumo/data/json/JSONObject.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+using tarnwick_test::has_line;
+using velumo_test::LogCapture;
+using velumo_test::read_file;
+using velumo_test::TempDir;
+using velumo_test::write_file;
+
+namespace {
+
+void write_sample(const fs::path& path, int frames = 480) {
+    fs::create_directories(path.parent_path());
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels   = 1;
+    info.format     = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE*           f = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> data(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) data[static_cast<size_t>(i)] = static_cast<float>(i % 40) / 40.0f - 0.5f;
+    sf_writef_float(f, data.data(), frames);
+    sf_close(f);
+}
+
+class Project : public ::testing::Test {
+protected:
+    TempDir                  dir;
+    fs::path                 projects = dir / "resource" / "projects";
+    fs::path                 library  = dir / "resource" / "samples";
+    std::vector<std::string> screen;
+    int                      editor_resets = 0;
+
+    void SetUp() override {
+        project_context                      = ProjectContext{};
+        project_context.projects_folder      = [this] { return projects.string(); };
+        project_context.device_sample_rate   = [] { return 48000.0f; };
+        project_context.osd_message          = [this](const std::string& t) { screen.push_back(t); };
+        project_context.reset_editor_state   = [this] { ++editor_resets; };
+        sample_library_context               = SampleLibraryContext{};
+        sample_library_context.library_folder = [this] { return library.string(); };
+        write_sample(library / "drums" / "kick.wav");
+        write_sample(library / "pad.wav");
+        quietly([] { new_project(); });
+        screen.clear();
+        editor_resets = 0;
+    }
+    void TearDown() override {
+        quietly([] { new_project(); });
+        free_samples(sample_list);
+        project_context        = ProjectContext{};
+        sample_library_context = SampleLibraryContext{};
+        project_name_text.text.clear();
+        global_settings() = TarnwickGlobalSettings{};
+    }
+
+    template <class F>
+    static void quietly(F f) {
+        LogCapture log;
+        f();
+    }
+
+    // a scene of every family, with a sampler playing the library's kick
+    void build_scene() {
+        std::lock_guard<SceneLock> lock(scene_lock());
+        auto osc   = std::make_unique<TarnwickGeneratorOscillator>(48000.0f);
+        osc->place = {10.0f, 20.0f, 0.0f};
+        root_scene.generators.push_back(std::move(osc));
+        auto sampler = std::make_unique<TarnwickGeneratorSampler>(48000.0f);
+        sampler->install_player(find_sample("kick"));
+        sampler->place = {-40.0f, 5.0f, 0.0f};
+        root_scene.generators.push_back(std::move(sampler));
+        root_scene.listeners.push_back(std::make_unique<TarnwickListenerStereo>());
+        root_scene.transporters.push_back(std::make_unique<TarnwickTransporterCircle>(48000.0f));
+        root_scene.comments.push_back(std::make_unique<TarnwickCommentBox>());
+        root_scene.prepare_caches();
+        global_settings().bpm = 97.0f;
+        view_pan              = ViewPan{12.0f, -7.0f, 0.0f};
+        view_zoom             = 2.5f;
+        playing               = false;
+    }
+
+    std::string project_json(const fs::path& folder) { return read_file(folder / "project.json"); }
+
+    size_t entity_count() {
+        std::vector<TarnwickEntity*> all;
+        root_scene.collect_all_entities(all);
+        return all.size();
+    }
+};
+
+} // namespace
+
+TEST_F(Project, SaveThenOpenGivesBackTheProjectAndTheSameFile) {
+    build_scene();
+    const size_t  entities = entity_count();
+    const int32_t counter  = next_entity_id;
+    const fs::path folder  = projects / "song.tarnwick";
+    auto           log     = std::make_unique<LogCapture>();
+    ASSERT_TRUE(save_project(folder.string()));
+    EXPECT_TRUE(log->problems().empty()) << log->problems().front();
+    EXPECT_TRUE(has_line(log->console(), "saved state to '" + (folder / "project.json").string() + "'"));
+    EXPECT_TRUE(has_line(log->console(), "saved project '" + folder.string() + "'"));
+    log.reset();
+    EXPECT_EQ(project_path, folder.string());
+    EXPECT_EQ(project_name_text.text, "song");
+    EXPECT_EQ(screen.back(), "SAVED");
+    // the library sample the sampler plays now travels with the project, flat
+    EXPECT_TRUE(fs::is_regular_file(folder / "samples" / "kick.wav"));
+    EXPECT_FALSE(fs::exists(folder / "samples" / "pad.wav"));
+
+    const std::string saved = project_json(folder);
+    auto              json  = velumo::parse_json_object(saved, "project.json");
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(json->getInt("version"), 4);
+    EXPECT_EQ(json->getInt("id_counter"), counter);
+    EXPECT_FALSE(json->getJSONObject("view")->getBoolean("play"));
+    EXPECT_FLOAT_EQ(json->getJSONObject("view")->getFloat("scale"), 2.5f);
+    // keys in byte order
+    const std::vector<std::string> keys = {"comments", "generators", "global", "id_counter", "listeners",
+                                           "manipulators", "transporters", "version", "view"};
+    size_t at = 0;
+    for (const std::string& key : keys) {
+        const size_t found = saved.find("\"" + key + "\"", at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found;
+    }
+
+    quietly([] { new_project(); });
+    EXPECT_EQ(entity_count(), 0u);
+    log = std::make_unique<LogCapture>();
+    screen.clear();
+    editor_resets = 0;
+    ASSERT_TRUE(open_project(folder.string() + "/"));
+    EXPECT_TRUE(has_line(log->console(), "opened project '" + folder.string() + "'"));
+    EXPECT_EQ(screen, std::vector<std::string>{"OPENED"});
+    EXPECT_EQ(editor_resets, 1);
+    EXPECT_EQ(entity_count(), entities);
+    EXPECT_EQ(next_entity_id, counter);
+    EXPECT_FLOAT_EQ(global_settings().bpm, 97.0f);
+    EXPECT_FALSE(playing);
+    EXPECT_FLOAT_EQ(view_pan.x, 12.0f);
+    EXPECT_FLOAT_EQ(view_pan.y, -7.0f);
+    EXPECT_FLOAT_EQ(view_zoom, 2.5f);
+    EXPECT_EQ(current_scene, &root_scene);
+    auto* sampler = dynamic_cast<TarnwickGeneratorSampler*>(root_scene.generators[1].get());
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(sampler->sample_name, "kick");
+    EXPECT_EQ(sample_list.size(), 2u); // the library's two and the project's copy of kick
+
+    // saved again elsewhere, the file is the same
+    ASSERT_TRUE(save_project((projects / "again.tarnwick").string()));
+    EXPECT_EQ(project_json(projects / "again.tarnwick"), saved);
+}
+
+TEST_F(Project, WhatOpenTakesFromTheFile) {
+    const fs::path folder = dir / "plain";
+    fs::create_directories(folder);
+    struct Case {
+        const char* what;
+        std::string json;
+        int32_t     counter;
+        bool        play;
+        float       zoom;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"no version, no counter, no view", "{}", 1, true, 1.0f,
+         "state file version is 0, expected 4. attempting to load anyway."},
+        {"version 3, play off", R"({"version": 3, "view": {"play": false, "scale": 3}})", 1, false, 3.0f,
+         "state file version is 3, expected 4. attempting to load anyway."},
+        {"counter below an id in use", R"({"version": 4, "id_counter": 3, "comments": [{"type": "comment_box", "id": 7}]})",
+         8, true, 1.0f, ""},
+        {"counter beyond every id", R"({"version": 4, "id_counter": 9000000000})", 1, true, 1.0f, "out of range"},
+        {"view not an object", R"({"version": 4, "view": 5})", 1, true, 1.0f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(folder / "project.json", c.json);
+        next_entity_id = 50;
+        LogCapture log;
+        ASSERT_TRUE(open_project((folder / "project.json").string()));
+        EXPECT_EQ(next_entity_id, c.counter);
+        EXPECT_EQ(playing, c.play);
+        EXPECT_FLOAT_EQ(view_zoom, c.zoom);
+        if (!c.warning.empty()) EXPECT_TRUE(log.contains(c.warning));
+        EXPECT_EQ(project_path, folder.string());
+        EXPECT_EQ(project_name_text.text, "plain"); // a folder need not end in .tarnwick
+    }
+}
+
+TEST_F(Project, AFailedOpenChangesNothing) {
+    build_scene();
+    const size_t  entities = entity_count();
+    const int32_t counter  = next_entity_id;
+    ASSERT_TRUE(save_project((projects / "kept.tarnwick").string()));
+    const fs::path bad = dir / "bad";
+    fs::create_directories(bad);
+    struct Case {
+        const char* what;
+        std::string path, json, warning;
+    };
+    const Case cases[] = {
+        {"no project.json", (dir / "none").string(), "",
+         "'" + (dir / "none").string() +
+             "' is not a project ( a `.tarnwick` folder holding `project.json` ). nothing changes."},
+        {"empty path", "", "", "'' is not a project"},
+        {"not JSON", bad.string(), "{ not json", "could not load state from '" + (bad / "project.json").string() + "'"},
+        {"an array at the top", bad.string(), "[1, 2]", "could not load state from '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.json.empty()) write_file(bad / "project.json", c.json);
+        LogCapture log;
+        screen.clear();
+        EXPECT_FALSE(open_project(c.path));
+        EXPECT_TRUE(log.contains(c.warning)) << (log.problems().empty() ? "" : log.problems().back());
+        EXPECT_EQ(entity_count(), entities);
+        EXPECT_EQ(next_entity_id, counter);
+        EXPECT_EQ(project_path, (projects / "kept.tarnwick").string());
+        EXPECT_TRUE(screen.empty());
+        EXPECT_FLOAT_EQ(global_settings().bpm, 97.0f);
+    }
+}
+
+TEST_F(Project, NewKeepsSnapAndGridOnly) {
+    build_scene();
+    ASSERT_TRUE(save_project((projects / "old.tarnwick").string()));
+    global_settings().snap   = false;
+    global_settings().grid   = 50.0f;
+    global_settings().master = 0.5f;
+    screen.clear();
+    LogCapture log;
+    new_project();
+    EXPECT_EQ(screen, std::vector<std::string>{"NEW PROJECT"});
+    EXPECT_EQ(log.console().size(), 2u); // the two library samples load, nothing else is said
+    EXPECT_FALSE(global_settings().snap);
+    EXPECT_FLOAT_EQ(global_settings().grid, 50.0f);
+    EXPECT_FLOAT_EQ(global_settings().master, 1.0f);
+    EXPECT_FLOAT_EQ(global_settings().bpm, 120.0f);
+    EXPECT_FALSE(app_state.snap);
+    EXPECT_EQ(entity_count(), 0u);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(next_entity_id, 1);
+    EXPECT_EQ(project_path, "");
+    EXPECT_EQ(view_zoom, 1.0f);
+    EXPECT_EQ(sample_list_names(), (std::vector<std::string>{"kick", "pad"}));
+    EXPECT_EQ(editor_resets, 1);
+}
+
+TEST_F(Project, SaveUnderATypedName) {
+    struct Case {
+        const char* what;
+        std::string start;  // "" untitled and never saved, "untitled", or a name
+        std::string typed;
+        std::string folder; // where it ends up, inside `projects`
+        bool        old_kept;
+    };
+    const Case cases[] = {
+        {"never saved, no name", "", "", "", false},
+        {"never saved, a name", "", " a/b:c\\d ", "a-b-c-d.tarnwick", false},
+        {"untitled folder renamed", "untitled", "song", "song.tarnwick", false},
+        {"named folder copied", "first", "second", "second.tarnwick", true},
+        {"same name", "first", "first", "first.tarnwick", true},
+        {"dots", "first", "..", "first.tarnwick", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(projects);
+        quietly([] { new_project(); });
+        build_scene();
+        std::string old;
+        if (c.start == "untitled") {
+            quietly([] { save_as_new_project(); });
+            old = project_path;
+        } else if (!c.start.empty()) {
+            project_name_text.text = c.start;
+            quietly([] { rename_project(); });
+            old = project_path;
+            ASSERT_EQ(old, (projects / (c.start + ".tarnwick")).string());
+            write_file(fs::path(old) / "recordings" / "take.wav", "take");
+        }
+        project_name_text.text = c.typed;
+        LogCapture log;
+        rename_project();
+        EXPECT_TRUE(log.problems().empty()) << log.problems().front();
+        if (c.folder.empty()) {
+            EXPECT_TRUE(is_untitled_project(project_path)) << project_path;
+        } else {
+            EXPECT_EQ(project_path, (projects / c.folder).string());
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::path(project_path) / "project.json"));
+        if (!old.empty() && old != project_path) {
+            EXPECT_EQ(fs::exists(old), c.old_kept) << old;
+            EXPECT_FALSE(fs::exists(fs::path(project_path) / "recordings")); // recordings stay behind
+        }
+    }
+}
+
+TEST_F(Project, SaveOntoAnExistingFolderSavesAsNew) {
+    build_scene();
+    fs::create_directories(projects / "taken.tarnwick");
+    write_file(projects / "taken.tarnwick" / "notes.txt", "someone else's");
+    project_name_text.text = "taken";
+    LogCapture log;
+    rename_project();
+    EXPECT_TRUE(log.contains("'" + (projects / "taken.tarnwick").string() +
+                             "' already exists. saving as a new project instead."));
+    EXPECT_TRUE(is_untitled_project(project_path));
+    EXPECT_EQ(read_file(projects / "taken.tarnwick" / "notes.txt"), "someone else's");
+    EXPECT_FALSE(fs::exists(projects / "taken.tarnwick" / "project.json"));
+}
+
+TEST_F(Project, SaveAsNewTwiceGivesTwoFolders) {
+    build_scene();
+    LogCapture log;
+    save_as_new_project();
+    const std::string first = project_path;
+    write_file(fs::path(first) / "notes.txt", "carried");
+    save_as_new_project();
+    EXPECT_NE(project_path, first);
+    EXPECT_TRUE(is_untitled_project(project_path));
+    EXPECT_EQ(read_file(fs::path(project_path) / "notes.txt"), "carried");
+    EXPECT_TRUE(has_line(log.console(), "copied project '" + first + "' to '" + project_path + "'"));
+    EXPECT_EQ(project_json(first), project_json(project_path));
+}
+
+TEST_F(Project, AFailedWriteKeepsThePreviousFileAndSavesAsNew) {
+    build_scene();
+    const fs::path folder = projects / "song.tarnwick";
+    ASSERT_TRUE(save_project(folder.string()));
+    const std::string before = project_json(folder);
+
+    // the state file grows past a file-size limit: its write fails part-way
+    {
+        std::lock_guard<SceneLock> lock(scene_lock());
+        for (int i = 0; i < 200; ++i) root_scene.comments.push_back(std::make_unique<TarnwickCommentBox>());
+    }
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto   old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit       = saved;
+    limit.rlim_cur     = before.size() + 100;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    LogCapture log;
+    screen.clear();
+    const bool ok = save_project(folder.string());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(project_json(folder), before);
+    EXPECT_TRUE(log.contains("could not save state to '" + (folder / "project.json").string() + "'"));
+    EXPECT_EQ(screen, std::vector<std::string>{"SAVE FAILED"});
+    EXPECT_EQ(project_path, folder.string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(Project, FoldersThatCannotBeWrittenFailVisibly) {
+    build_scene();
+    LogCapture log;
+    // a path longer than the system allows
+    const std::string too_long = (projects / (std::string(300, 'x') + ".tarnwick")).string();
+    EXPECT_FALSE(save_project(too_long));
+    EXPECT_TRUE(log.contains("could not create project folder '" + too_long + "': "));
+    // a file where the folder should be
+    write_file(projects / "file.tarnwick", "not a folder");
+    EXPECT_FALSE(save_project((projects / "file.tarnwick").string()));
+    EXPECT_EQ(read_file(projects / "file.tarnwick"), "not a folder");
+    EXPECT_EQ(project_path, "");
+
+    // a read-only project folder: the old state file stays as it was
+    const fs::path folder = projects / "locked.tarnwick";
+    ASSERT_TRUE(save_project(folder.string()));
+    const std::string before = project_json(folder);
+    velumo_test::open_folder_to_everyone(dir.path().c_str());
+    for (const fs::path& p : {dir.path() / "resource", projects, folder}) velumo_test::open_folder_to_everyone(p.c_str());
+    fs::permissions(folder / "project.json", fs::perms::all, fs::perm_options::add);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const auto result = velumo_test::run_without_root([&] {
+        global_settings().bpm = 140.0f;
+        return !save_project(folder.string());
+    });
+    if (!result) GTEST_SKIP() << "cannot give up root";
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(project_json(folder), before);
+}

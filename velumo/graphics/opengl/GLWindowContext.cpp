@@ -1,0 +1,167 @@
+// The main window and its OpenGL context: see GLWindowContext.h.
+#include "velumo/graphics/opengl/GLWindowContext.h"
+
+#include <glad/gl.h>
+
+#include <SDL2/SDL.h>
+
+#include <string>
+
+#include "velumo/core/Logging.h"
+#include "velumo/core/ReportFormat.h"
+#include "velumo/graphics/opengl/GLStateCache.h"
+#include "velumo/graphics/opengl/GLUtilities.h"
+#include "velumo/graphics/opengl/GpuBackendOpenGL.h"
+#include "velumo/platform/PlatformDisplays.h"
+#include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/WindowFlags.h"
+#include "velumo/runtime/PlatformWrappers.h"
+#include "velumo/runtime/Settings.h"
+#include "velumo/runtime/WindowConfig.h"
+
+namespace velumo::SUBSYSTEM_GRAPHICS_OPENGL {
+
+namespace {
+
+constexpr const char* WINDOW_TITLE = "Tarnwick";
+
+int created_samples = 0;
+
+void set_sample_attributes(int samples) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+}
+
+// the count asked for: 0 when the setting turns multisampling off
+int requested_samples() {
+    if (antialiasing.is_set() && antialiasing.get() <= 1) return 0;
+    return antialiasing.is_set() ? antialiasing.get() : 4;
+}
+
+int window_position() {
+    if (!display_index.is_set() || display_index.get() == -1) return platform::window_pos_centered(0);
+    const int index = display_index.get();
+    const int count = static_cast<int>(platform::get_displays().size());
+    if (index >= 0 && index < count) return platform::window_pos_centered(platform::display_id_from_index(index));
+    error("display index '", index, "' out of range. ", count, " display", count <= 1 ? " is" : "s are",
+          " available. using default display.");
+    return platform::window_pos_centered(0);
+}
+
+void unregister_and_destroy_window(platform::Window*& window) {
+    if (window == nullptr) return;
+    if (get_sdl_window() == window) set_sdl_window(nullptr);
+    platform::destroy_window(window);
+    window = nullptr;
+}
+
+// One attempt at window and context with `samples`; false with both null.
+// `last` attempts log their failures as errors, earlier ones leave that to
+// the caller's fallback warning.
+bool create_window_and_context(platform::Window*& window, void*& context, const GLContextRequest& request,
+                               int samples, bool last, std::string& failure) {
+    set_sample_attributes(samples);
+    const uint64_t flags = window_flags_of(get_window_config()) | platform::WINDOW_OPENGL | platform::WINDOW_HIDDEN;
+    window = platform::create_window(WINDOW_TITLE, platform::window_pos_undefined(), platform::window_pos_undefined(),
+                                     request.width, request.height, flags);
+    if (window == nullptr) {
+        failure = SDL_GetError();
+        if (last) error("Couldn't create window: ", failure);
+        return false;
+    }
+    set_sdl_window(window);
+    const int position = window_position();
+    SDL_SetWindowPosition(window, position, position);
+    context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        failure = SDL_GetError();
+        if (last) error("Couldn't create OpenGL context: ", failure);
+        unregister_and_destroy_window(window);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int sample_fallback(int samples) {
+    return samples >= 4 ? samples / 2 : 0;
+}
+
+int window_samples() { return created_samples; }
+
+bool init(platform::Window*& window, void*& context, const GLContextRequest& request) {
+    window  = nullptr;
+    context = nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, request.profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, request.major_version);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, request.minor_version);
+
+    console(format_label("OpenGL version"), request.major_version, ".", request.minor_version);
+    console(format_label("window size"), request.width, "x", request.height);
+    console(format_label("depth buffer depth"), request.depth_bits, "bit");
+    console(format_label("stencil buffer depth"), request.stencil_bits, "bit");
+    console(format_label("double buffered"), request.double_buffered ? "true" : "false");
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, request.double_buffered ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depth_bits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, request.stencil_bits);
+
+    int samples = requested_samples();
+    if (samples == 0) {
+        console(format_label("antialiasing"), "disabled ( set to < 2x )");
+    } else {
+        console(format_label("antialiasing"), samples, "x");
+    }
+    if (get_window_config().transparent) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+    std::string failure;
+    while (!create_window_and_context(window, context, request, samples, samples == 0, failure)) {
+        if (samples == 0) {
+            set_sample_attributes(0);
+            return false;
+        }
+        const int fewer = sample_fallback(samples);
+        if (fewer > 0) {
+            warning("antialiasing: no window with ", samples, "x multisampling ( ", failure, " ) :: trying ", fewer,
+                    "x");
+        } else {
+            warning("antialiasing: no window with ", samples, "x multisampling ( ", failure,
+                    " ) :: trying without multisampling");
+        }
+        samples = fewer;
+    }
+    created_samples = samples;
+
+    SDL_GL_MakeCurrent(window, context);
+    SDL_GL_SetSwapInterval(vsync.get() ? 1 : 0);
+    SDL_ShowWindow(window);
+
+    if (gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress)) == 0) {
+        error("Failed to load OpenGL with GLAD");
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+        unregister_and_destroy_window(window);
+        return false;
+    }
+    OGLCapabilities capabilities;
+    OGL_print_capabilities(capabilities);
+    OGL_invalidate_state();
+    install_opengl_gpu_backend();
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL::init(end)");
+    return true;
+}
+
+void destroy(platform::Window*& window, void*& context) {
+    if (context != nullptr) {
+        remove_opengl_gpu_backend();
+        OGL_invalidate_state();
+        if (window != nullptr) SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+    unregister_and_destroy_window(window);
+}
+
+} // namespace velumo::SUBSYSTEM_GRAPHICS_OPENGL

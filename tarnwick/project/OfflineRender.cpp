@@ -11,8 +11,10 @@
 #include "tarnwick/project/AllocationCounting.h"
 #include "tarnwick/project/Benchmark.h"
 #include "tarnwick/project/FloatWavWriter.h"
+#include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/Scene.h"
+#include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/AudioBlock.h"
 #include "tarnwick/shell/ReverbEffect.h"
 #include "tarnwick/shell/SampleLookup.h"
@@ -119,5 +121,7 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
                     static_cast<double>(benchmark.seconds) / elapsed, "x realtime )");
     return benchmark.write_report() ? 0 : 1;
 }
+
+int run_offline_render() { return render_offline(audio_sample_rate, audio_buffer_size, open_project); }
 
 } // namespace tarnwick

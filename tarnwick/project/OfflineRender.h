@@ -29,6 +29,12 @@ using ProjectOpener = std::function<bool(const std::string&)>;
 // rate. Returns the process exit status.
 int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open);
 
+// What the `arguments` hook runs once the options are in `benchmark`:
+// render_offline over the start-up globals `audio_sample_rate` and
+// `audio_buffer_size`, opening the project with `open_project`. The hook
+// ends the process with the returned status.
+int run_offline_render();
+
 // the number of blocks that cover `seconds` at `rate`: ceil(rate x seconds / block)
 // in single precision; 0 for a length that is not a positive finite number
 uint64_t offline_block_count(uint32_t rate, float seconds, uint32_t block);

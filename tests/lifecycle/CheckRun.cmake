@@ -6,7 +6,8 @@
 #
 # Before the golden comparison every line loses its time stamp, and the
 # values of the lines that describe this machine's video setup (display
-# size, video and render drivers) become "<machine>", so the golden text
+# size, video and render drivers, the OpenGL driver's version, names and
+# limits) become "<machine>", so the golden text
 # holds only what the program decides.
 if(NOT DEFINED EXIT)
   set(EXIT 0)
@@ -37,7 +38,9 @@ endforeach()
 
 if(GOLDEN)
   string(REGEX REPLACE "(^|\n)[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9:.]+ " "\\1" normalized "${out}")
-  foreach(label "display resolution" "available video drivers" "video driver" "available render drivers")
+  foreach(label "display resolution" "available video drivers" "video driver" "available render drivers"
+                "OpenGL Version" "Renderer" "Vendor" "GLSL Version" "line size [a-z]+" "point size [a-z]+"
+                "Max supported MSAA samples")
     string(REGEX REPLACE "(${label} +: )[^\n]*" "\\1<machine>" normalized "${normalized}")
   endforeach()
   file(READ ${GOLDEN} expected)

@@ -98,6 +98,7 @@ TEST_F(GLWindowContextTest, UnavailableSamplesFallBackWithAWarning) {
     EXPECT_TRUE(any_line_contains(log.console(), "8x"));
     EXPECT_LT(gl_window::window_samples(), 8);
     EXPECT_TRUE(any_line_contains(log.warnings(), "no window with 8x multisampling")) << log.warnings().size();
+    EXPECT_EQ(log.warnings().size(), 1u);
 }
 
 TEST_F(GLWindowContextTest, AntialiasingBelowTwoRequestsNoSamples) {
@@ -142,6 +143,7 @@ TEST_F(GLWindowContextTest, WindowFailureLeavesNothingRegistered) {
     EXPECT_EQ(window_, nullptr);
     EXPECT_EQ(velumo::get_sdl_window(), nullptr);
     EXPECT_TRUE(any_line_contains(log.errors(), "Couldn't create window: "));
+    EXPECT_TRUE(log.warnings().empty()) << "the samples were not to blame";
     SDL_VideoQuit();
 }
 

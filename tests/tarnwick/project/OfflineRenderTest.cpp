@@ -18,6 +18,9 @@
 #include "tarnwick/project/Benchmark.h"
 #include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/project/OfflineRender.h"
+#include "tarnwick/project/ProjectNames.h"
+#include "tarnwick/project/ProjectOpen.h"
+#include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/Scene.h"
@@ -79,6 +82,14 @@ protected:
 
     // render_offline with stdout (the printed report) kept out of the test log
     int render(const ProjectOpener& open = install_test_scene) {
+        // the options as the command line leaves them for every render
+        const float       seconds = benchmark.seconds;
+        const std::string project = benchmark.project, out = benchmark.out, report = benchmark.report;
+        benchmark.reset();
+        benchmark.seconds = seconds;
+        benchmark.project = project;
+        benchmark.out     = out;
+        benchmark.report  = report;
         testing::internal::CaptureStdout();
         const int status = render_offline(rate, block, open);
         printed          = testing::internal::GetCapturedStdout();
@@ -211,4 +222,58 @@ TEST_F(OfflineRender, AWriteCutShortFailsAndLeavesNoFile) {
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(log.errors().empty());
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+namespace {
+
+fs::path fixture_project(const std::string& name) {
+    return velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / (name + ".tarnwick");
+}
+
+std::vector<float> samples_of(const fs::path& wav) {
+    SF_INFO info;
+    return read_wav(wav, info);
+}
+
+} // namespace
+
+TEST_F(OfflineRender, AProjectFromDiskRendersTheSameTwiceAndAMutedOneIsSilent) {
+    benchmark.seconds = 0.5f;
+    for (const char* name : {"tone", "muted"}) {
+        SCOPED_TRACE(name);
+        benchmark.project = fixture_project(name).string();
+        LogCapture log;
+        benchmark.out = (dir / (std::string(name) + "-1.wav")).string();
+        ASSERT_EQ(render(open_project), 0);
+        benchmark.out = (dir / (std::string(name) + "-2.wav")).string();
+        ASSERT_EQ(render(open_project), 0);
+        EXPECT_TRUE(log.errors().empty()) << log.errors().front(); // no library: only a warning
+    }
+    EXPECT_EQ(velumo_test::read_file(dir / "tone-1.wav"), velumo_test::read_file(dir / "tone-2.wav"));
+    float tone_peak = 0.0f, muted_peak = 0.0f;
+    for (float v : samples_of(dir / "tone-1.wav")) tone_peak = std::max(tone_peak, std::fabs(v));
+    for (float v : samples_of(dir / "muted-1.wav")) muted_peak = std::max(muted_peak, std::fabs(v));
+    EXPECT_GT(tone_peak, 0.01f);
+    EXPECT_LE(tone_peak, 1.0f);
+    EXPECT_EQ(muted_peak, 0.0f);
+    EXPECT_EQ(samples_of(dir / "tone-1.wav").size(), 2u * offline_block_count(48000, 0.5f, 256) * 256u);
+}
+
+TEST_F(OfflineRender, ASavedCopyRendersLikeTheOriginal) {
+    benchmark.seconds = 0.5f;
+    LogCapture log;
+    ASSERT_TRUE(open_project(fixture_project("tone").string()));
+    const std::string copy = (dir / "copy.tarnwick").string();
+    ASSERT_TRUE(save_project(copy));
+    root_scene.clear();
+
+    benchmark.project = fixture_project("tone").string();
+    benchmark.out     = (dir / "original.wav").string();
+    ASSERT_EQ(render(open_project), 0);
+    benchmark.project = copy;
+    benchmark.out     = (dir / "copy.wav").string();
+    ASSERT_EQ(render(open_project), 0);
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+    EXPECT_EQ(velumo_test::read_file(dir / "original.wav"), velumo_test::read_file(dir / "copy.wav"));
+    set_project_path("");
 }

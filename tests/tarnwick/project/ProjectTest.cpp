@@ -9,7 +9,10 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +29,14 @@
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/AudioBlock.h"
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/SampleLookup.h"
 #include "tarnwick/shell/TransportClock.h"
@@ -247,6 +252,9 @@ TEST_F(Project, AFailedOpenChangesNothing) {
         {"empty path", "", "", "'' is not a project"},
         {"not JSON", bad.string(), "{ not json", "could not load state from '" + (bad / "project.json").string() + "'"},
         {"an array at the top", bad.string(), "[1, 2]", "could not load state from '"},
+        {"an entity that cannot be built", bad.string(),
+         R"({"version": 4, "generators": [{"type": "generator_oscillator", "id": 1}, {"type": "no_such_kind", "id": 2}]})",
+         "could not load state from '" + (bad / "project.json").string() + "'. current state is left untouched."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,11 +264,19 @@ TEST_F(Project, AFailedOpenChangesNothing) {
         EXPECT_FALSE(open_project(c.path));
         EXPECT_TRUE(log.contains(c.warning)) << (log.problems().empty() ? "" : log.problems().back());
         EXPECT_EQ(entity_count(), entities);
-        EXPECT_EQ(next_entity_id, counter);
+        EXPECT_GE(next_entity_id, counter); // entities built before the failure took their ids
         EXPECT_EQ(project_path, (projects / "kept.tarnwick").string());
         EXPECT_TRUE(screen.empty());
         EXPECT_FLOAT_EQ(global_settings().bpm, 97.0f);
     }
+}
+
+TEST_F(Project, ACancelledDialogOpensNothing) {
+    LogCapture log;
+    on_open_dialog_result("");
+    EXPECT_TRUE(has_line(log.console(),
+                         "opening project cancelled ( if no dialog appeared, start with `--project <folder>` instead )"));
+    EXPECT_TRUE(screen.empty());
 }
 
 TEST_F(Project, NewKeepsSnapAndGridOnly) {
@@ -426,4 +442,57 @@ TEST_F(Project, FoldersThatCannotBeWrittenFailVisibly) {
     if (!result) GTEST_SKIP() << "cannot give up root";
     EXPECT_TRUE(*result);
     EXPECT_EQ(project_json(folder), before);
+}
+
+TEST_F(Project, SavingInsideARoomWritesTheRootViewAsItWasLeft) {
+    {
+        std::lock_guard<SceneLock> lock(scene_lock());
+        root_scene.generators.push_back(std::make_unique<TarnwickGeneratorRoom>(48000.0f));
+        root_scene.prepare_caches();
+        root_scene.view.pan   = Vec3{5.0f, 6.0f, 0.0f}; // stored when the room was entered
+        root_scene.view.scale = 0.5f;
+        auto* room            = static_cast<TarnwickGeneratorRoom*>(root_scene.generators.back().get());
+        room_stack.push_back(room);
+        current_scene = &room->scene;
+    }
+    view_pan  = ViewPan{-3.0f, 4.0f, 0.0f}; // the room's live view
+    view_zoom = 3.0f;
+    playing   = false;
+    const fs::path folder = projects / "room.tarnwick";
+    ASSERT_TRUE(save_project(folder.string()));
+    auto json = velumo::parse_json_object(project_json(folder), "project.json");
+    ASSERT_NE(json, nullptr);
+    const velumo::JSONObject* view = json->getJSONObject("view");
+    EXPECT_FLOAT_EQ(view->getJSONObject("pan")->getFloat("x"), 5.0f);
+    EXPECT_FLOAT_EQ(view->getFloat("scale"), 0.5f);
+    EXPECT_FALSE(view->getBoolean("play"));
+    EXPECT_FLOAT_EQ(current_scene->view.scale, 3.0f); // the room keeps the view it was left with
+
+    ASSERT_TRUE(open_project(folder.string()));
+    EXPECT_EQ(current_scene, &root_scene);
+    EXPECT_TRUE(room_stack.empty());
+    EXPECT_FLOAT_EQ(view_zoom, 0.5f);
+    EXPECT_FLOAT_EQ(view_pan.x, 5.0f);
+}
+
+// Opening and NEW while an audio thread plays the scene chunk by chunk: the
+// old tree goes only under the lock, so the sanitizer sees no stale access.
+TEST_F(Project, ProjectsChangeUnderAPlayingAudioThread) {
+    build_scene();
+    const fs::path folder = projects / "live.tarnwick";
+    ASSERT_TRUE(save_project(folder.string()));
+    playing = true;
+    std::atomic<bool> stop{false};
+    std::thread       audio([&] {
+        std::vector<float> left(256), right(256);
+        while (!stop.load()) render_in_chunks(scene_mutex, left.data(), right.data(), 256, 48000, nullptr);
+    });
+    LogCapture log;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(open_project(folder.string()));
+        new_project();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(log.errors().empty());
 }

@@ -25,7 +25,8 @@ namespace {
 
 constexpr const char* WINDOW_TITLE = "Tarnwick";
 
-int created_samples = 0;
+int  created_samples     = 0;
+bool swap_control_works  = false;
 
 void set_sample_attributes(int samples) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
@@ -55,27 +56,23 @@ void unregister_and_destroy_window(platform::Window*& window) {
     window = nullptr;
 }
 
-// One attempt at window and context with `samples`; false with both null.
-// `last` attempts log their failures as errors, earlier ones leave that to
-// the caller's fallback warning.
+// One attempt at window and context with `samples`; false with both null and
+// the failure's message prefix and platform text.
 bool create_window_and_context(platform::Window*& window, void*& context, const GLContextRequest& request,
-                               int samples, bool last, std::string& failure) {
+                               int samples, int position, std::string& failure) {
     set_sample_attributes(samples);
     const uint64_t flags = window_flags_of(get_window_config()) | platform::WINDOW_OPENGL | platform::WINDOW_HIDDEN;
     window = platform::create_window(WINDOW_TITLE, platform::window_pos_undefined(), platform::window_pos_undefined(),
                                      request.width, request.height, flags);
     if (window == nullptr) {
-        failure = SDL_GetError();
-        if (last) error("Couldn't create window: ", failure);
+        failure = std::string("Couldn't create window: ") + SDL_GetError();
         return false;
     }
     set_sdl_window(window);
-    const int position = window_position();
     SDL_SetWindowPosition(window, position, position);
     context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
-        failure = SDL_GetError();
-        if (last) error("Couldn't create OpenGL context: ", failure);
+        failure = std::string("Couldn't create OpenGL context: ") + SDL_GetError();
         unregister_and_destroy_window(window);
         return false;
     }
@@ -89,6 +86,8 @@ int sample_fallback(int samples) {
 }
 
 int window_samples() { return created_samples; }
+
+bool swap_interval_adjustable() { return swap_control_works; }
 
 bool init(platform::Window*& window, void*& context, const GLContextRequest& request) {
     window  = nullptr;
@@ -115,26 +114,33 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
     }
     if (get_window_config().transparent) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
-    std::string failure;
-    while (!create_window_and_context(window, context, request, samples, samples == 0, failure)) {
+    // a driver without a visual of that many samples refuses the window
+    // itself: fewer samples are tried before the failure is believed
+    const int   requested = samples;
+    const int   position  = window_position();
+    std::string failure, first_failure;
+    while (!create_window_and_context(window, context, request, samples, position, failure)) {
+        if (first_failure.empty()) first_failure = failure;
         if (samples == 0) {
+            error(failure);
             set_sample_attributes(0);
             return false;
         }
-        const int fewer = sample_fallback(samples);
-        if (fewer > 0) {
-            warning("antialiasing: no window with ", samples, "x multisampling ( ", failure, " ) :: trying ", fewer,
-                    "x");
+        samples = sample_fallback(samples);
+    }
+    if (samples < requested) {
+        if (samples > 0) {
+            warning("antialiasing: no window with ", requested, "x multisampling ( ", first_failure, " ) :: using ",
+                    samples, "x");
         } else {
-            warning("antialiasing: no window with ", samples, "x multisampling ( ", failure,
-                    " ) :: trying without multisampling");
+            warning("antialiasing: no window with ", requested, "x multisampling ( ", first_failure,
+                    " ) :: using none");
         }
-        samples = fewer;
     }
     created_samples = samples;
 
     SDL_GL_MakeCurrent(window, context);
-    SDL_GL_SetSwapInterval(vsync.get() ? 1 : 0);
+    swap_control_works = SDL_GL_SetSwapInterval(vsync.get() ? 1 : 0) == 0;
     SDL_ShowWindow(window);
 
     if (gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress)) == 0) {

@@ -7,8 +7,9 @@
 //
 // Multisampling is asked of the window's visual, and a driver that has no
 // visual with that many samples refuses the window itself: the request then
-// falls to half the samples, down to 2, then to none, each step with a
-// warning. The window is never lost to a sample count.
+// falls to half the samples, down to 2, then to none, and one warning says
+// what the window got. The window is never lost to a sample count; when
+// even none fails, the failure was not the samples' and is reported as it is.
 //
 // Every path that destroys the window (failure or shutdown) unregisters it
 // from the runtime first, and the OpenGL GPU back end lives exactly as long
@@ -44,6 +45,9 @@ void destroy(platform::Window*& window, void*& context);
 
 // the samples the window was finally created with (0: none)
 int window_samples();
+// whether the driver accepted the swap interval init set (a virtual X server
+// may offer no swap control at all)
+bool swap_interval_adjustable();
 
 } // namespace SUBSYSTEM_GRAPHICS_OPENGL
 

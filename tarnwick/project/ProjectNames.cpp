@@ -147,6 +147,8 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
 
 void set_project_path(const std::string& path) {
     project_path = path.empty() ? std::string() : fs::path(path).lexically_normal().string();
+    // "/p/a.tarnwick/" is the folder "/p/a.tarnwick": keep its name readable
+    while (project_path.size() > 1 && project_path.back() == '/') project_path.pop_back();
     project_name_text.text   = is_untitled_project(project_path) ? "" : project_name_from_path(project_path);
     project_name_text.cursor = project_name_text.text.size();
     if (project_context.update_window_title) project_context.update_window_title();

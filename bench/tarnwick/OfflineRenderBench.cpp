@@ -1,108 +1,151 @@
-// The offline render of the shipped benchmark project (64 oscillators, four
-// stereo listeners, two circle transporters carrying listeners, four
-// manipulators, reverb on): 60 s at 48 kHz, as fast as it goes. Reported as
-// counters: "x_realtime" (rendered seconds per second of wall time; the goal
-// is at least 16) and "allocations" (counted inside the render loop; the goal
-// is 0).
-//
-// With the `tarnwick` program built, it runs the real command line
-//   tarnwick --render-offline <project> --seconds 60 --sample-rate 48000 --report <file>
-// and reads the counts from the report; without it, the same render runs in
-// this process.
+// The whole audio path offline: a scene of 64 oscillators at seeded random
+// places, 4 stereo listeners (two of them carried by circle transporters),
+// and pitch, radius, volume and cutoff manipulators, rendered with the master
+// reverb through `render_audio_block` in chunks of 64 frames on one thread,
+// 60 seconds at 48 kHz. Reports how many times faster than real time the
+// render runs (the goal is at least 16) and how many allocations it made
+// (the goal is none), counted by replacing this program's allocation functions.
+// "fingerprint" hashes every output sample's bits, so a change meant to make
+// the render faster can show that it left the sound alone.
+// On a shared machine the wall-clock figure varies with the load; the figure
+// by the thread's own processor time ("x_realtime_cpu") varies less.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
-#include <sys/wait.h>
-
+#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <string>
+#include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
 #include <vector>
 
-#include "tarnwick/project/Benchmark.h"
-#include "tarnwick/project/OfflineRender.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "velumo/core/Logging.h"
-#include "velumo/data/json/JSONLoad.h"
-#include "velumo/data/json/JSONObject.h"
+#include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/ListenerStereo.h"
+#include "tarnwick/scene/ManipulatorKinds.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/TransporterCircle.h"
+#include "tarnwick/shell/AudioBlock.h"
+#include "tarnwick/shell/ReverbEffect.h"
+#include "tarnwick/shell/TransportClock.h"
 
-extern char** environ;
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* counted_allocation(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
+void* operator new(std::size_t size) { return counted_allocation(size); }
+void* operator new[](std::size_t size) { return counted_allocation(size); }
+void  operator delete(void* p) noexcept { std::free(p); }
+void  operator delete[](void* p) noexcept { std::free(p); }
+void  operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void  operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr float render_seconds = 60.0f;
+using namespace tarnwick;
 
-#ifdef TARNWICK_PROGRAM
-// runs the program; the allocation count comes from its report
-bool render_with_program(uint64_t& allocations) {
-    const std::string report = (std::filesystem::temp_directory_path() / "tarnwick-bench-report.json").string();
-    std::vector<std::string> args = {TARNWICK_PROGRAM, "--render-offline", TARNWICK_BENCH_PROJECT, "--seconds", "60",
-                                     "--sample-rate",  "48000",            "--report",             report};
-    std::vector<char*>       argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid    = 0;
-    int   status = -1;
-    const bool started = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&quiet);
-    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    auto json = velumo::loadJSONObject(report);
-    std::filesystem::remove(report);
-    if (!json || json->getJSONObject("allocations") == nullptr) return false;
-    allocations = static_cast<uint64_t>(json->getJSONObject("allocations")->getInt("audio_thread"));
-    return true;
+constexpr uint32_t rate    = 48000;
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-#endif
+constexpr uint32_t seconds = 60;
 
-bool render_in_process(uint64_t& allocations) {
-    tarnwick::benchmark.reset();
-    tarnwick::benchmark.project = TARNWICK_BENCH_PROJECT;
-    tarnwick::benchmark.seconds = render_seconds;
-    tarnwick::audio_sample_rate = 48000;
-    tarnwick::audio_buffer_size = -1;
-    // the printed report and the log lines stay out of the benchmark's table
-    std::fflush(stdout);
-    const int saved_stdout = dup(1);
-    const int null_fd      = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    velumo::set_console_sink([](const std::string&) {});
-    velumo::set_warning_sink([](const std::string&) {}); // an empty sample library
-    const int status = tarnwick::run_offline_render();
-    velumo::set_console_sink(nullptr);
-    velumo::set_warning_sink(nullptr);
-    std::fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
-    close(null_fd);
-    allocations = tarnwick::benchmark.audio_allocations.load();
-    return status == 0;
-}
-
-void BM_OfflineRenderBenchmarkProject(benchmark::State& state) {
-    uint64_t allocations = 0;
-    double   wall        = 0.0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-#ifdef TARNWICK_PROGRAM
-        const bool ok = render_with_program(allocations);
-#else
-        const bool ok = render_in_process(allocations);
-#endif
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!ok) {
-            state.SkipWithError("the offline render failed");
-            return;
-        }
+void build_scene(TarnwickScene& scene) {
+    std::mt19937                          random(20261212);
+    std::uniform_real_distribution<float> place(-400.0f, 400.0f);
+    std::uniform_real_distribution<float> pitch(110.0f, 880.0f);
+    for (int i = 0; i < 64; ++i) {
+        auto g                = std::make_unique<TarnwickGeneratorOscillator>(static_cast<float>(rate));
+        g->place              = {place(random), place(random), 0.0f};
+        g->pitch_record.base  = pitch(random);
+        g->radius_record.base = 200.0f;
+        scene.generators.push_back(std::move(g));
     }
-    state.counters["x_realtime"]  = render_seconds * static_cast<double>(state.iterations()) / wall;
-    state.counters["allocations"] = static_cast<double>(allocations);
+    std::vector<TarnwickListener*> listeners;
+    for (int i = 0; i < 4; ++i) {
+        auto* l = scene.listeners.emplace_back(std::make_unique<TarnwickListenerStereo>()).get();
+        l->set_position({place(random), place(random), 0.0f});
+        listeners.push_back(l);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* circle = static_cast<TarnwickTransporterCircle*>(scene.transporters
+                           .emplace_back(std::make_unique<TarnwickTransporterCircle>(
+                               static_cast<float>(rate), Vec3{place(random), place(random), 0.0f}))
+                           .get());
+        circle->set_radius(150.0f);
+        circle->attach(listeners[static_cast<size_t>(i)], scene);
+    }
+    std::vector<std::unique_ptr<TarnwickManipulator>> manipulators;
+    manipulators.push_back(std::make_unique<TarnwickManipulatorPitch>());
+    manipulators.push_back(std::make_unique<TarnwickManipulatorRadius>());
+    manipulators.push_back(std::make_unique<TarnwickManipulatorVolume>());
+    manipulators.push_back(std::make_unique<TarnwickManipulatorCutoff>());
+    for (auto& m : manipulators) {
+        m->place = {place(random), place(random), 0.0f};
+        m->set_radius(250.0f);
+        scene.manipulators.push_back(std::move(m));
+    }
+    scene.prepare_caches();
 }
-BENCHMARK(BM_OfflineRenderBenchmarkProject)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_OfflineRender60s(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene  = std::make_unique<TarnwickScene>();
+        auto reverb = std::make_unique<ReverbEffect>();
+        build_scene(*scene);
+        AudioLoopState& s = audio_loop_state();
+        s                 = AudioLoopState{};
+        s.root_scene      = scene.get();
+        s.current_scene   = scene.get();
+        s.master_reverb   = reverb.get();
+        s.playing         = true;
+        transport_clock() = TransportClock{};
+        std::vector<float> left(audio_chunk_frames), right(audio_chunk_frames);
+        uint64_t           fingerprint = 1469598103934665603ull; // FNV-1a over the output's bits
+        allocations               = 0;
+        counting                  = true;
+        state.ResumeTiming();
+
+        const auto   start     = std::chrono::steady_clock::now();
+        const double cpu_start = thread_cpu_seconds();
+        for (uint64_t done = 0; done < uint64_t{seconds} * rate; done += audio_chunk_frames) {
+            begin_audio_buffer();
+            render_audio_block(left.data(), right.data(), audio_chunk_frames, rate, nullptr);
+            for (uint32_t i = 0; i < audio_chunk_frames; ++i) {
+                for (const float v : {left[i], right[i]}) {
+                    uint32_t bits = 0;
+                    std::memcpy(&bits, &v, sizeof bits);
+                    fingerprint = (fingerprint ^ bits) * 1099511628211ull;
+                }
+            }
+        }
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu     = thread_cpu_seconds() - cpu_start;
+
+        state.PauseTiming();
+        counting = false;
+        state.counters["fingerprint"]    = static_cast<double>(fingerprint >> 12);
+        state.counters["x_realtime"]     = static_cast<double>(seconds) / elapsed;
+        state.counters["x_realtime_cpu"] = static_cast<double>(seconds) / cpu;
+        state.counters["allocations"] = static_cast<double>(allocations.load());
+        audio_loop_state() = AudioLoopState{};
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OfflineRender60s)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

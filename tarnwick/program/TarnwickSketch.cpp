@@ -3,7 +3,7 @@
 // hands over to the shell, where the work is testable in-process.
 //
 // The window shell (settings, set-up and frame hooks) is not wired in yet:
-// until it is, `draw` is the seam below. Without a window there is nothing
+// until it is, `setup` and `draw` are the seams below. Without a window there is nothing
 // to run, so it ends the run after the frames --quit-after-frames asks for,
 // or after the first frame, rather than idle unseen.
 #include <cstdio>
@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tarnwick/project/OSCControl.h"
+#include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/shell/RecordingCommands.h"
+#include "tarnwick/shell/RemoteControl.h"
 #include "tarnwick/shell/StartupHooks.h"
 #include "velumo/Velumo.h"
 
@@ -21,8 +25,16 @@ void arguments(const std::vector<std::string>& args) {
     }
 }
 
+// Set-up hook seam: replaced by the application's set-up hook.
+void setup() { tarnwick::open_remote_control(); }
+
 // Frame hook seam: replaced by the application's frame hook.
 void draw() {
+    {
+        tarnwick::SceneLockHold hold;
+        tarnwick::apply_osc_requests();
+    }
+    tarnwick::poll_recording();
     const int frames = tarnwick::quit_after_frames;
     if (frames > 0 && velumo::frameCount >= frames) {
         velumo::console("rendered ", frames, " frames, quitting ( `--quit-after-frames` )");

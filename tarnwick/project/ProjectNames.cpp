@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace tarnwick {
 
-ProjectContext project_context;
-
 namespace {
 
 // a folder name holds at most this many bytes on the usual Linux file systems
@@ -50,14 +48,6 @@ std::string local_time_stamp() {
 }
 
 } // namespace
-
-std::string project_name_from_path(const std::string& folder) {
-    if (folder.empty()) return "";
-    const std::string name = fs::path(folder).filename().string();
-    const std::string ext  = project_extension;
-    if (name.size() > ext.size() && ends_with(name, ext)) return name.substr(0, name.size() - ext.size());
-    return name;
-}
 
 bool is_untitled_project(const std::string& folder) {
     return folder.empty() || starts_with(project_name_from_path(folder), untitled_prefix);
@@ -143,15 +133,6 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     if (ec) return fail(ec);
     velumo::console("copied project '", from, "' to '", to, "'");
     return true;
-}
-
-void set_project_path(const std::string& path) {
-    project_path = path.empty() ? std::string() : fs::path(path).lexically_normal().string();
-    // "/p/a.tarnwick/" is the folder "/p/a.tarnwick": keep its name readable
-    while (project_path.size() > 1 && project_path.back() == '/') project_path.pop_back();
-    project_name_text.text   = is_untitled_project(project_path) ? "" : project_name_from_path(project_path);
-    project_name_text.cursor = project_name_text.text.size();
-    if (project_context.update_window_title) project_context.update_window_title();
 }
 
 } // namespace tarnwick

@@ -14,17 +14,15 @@
 #include <optional>
 #include <string>
 
+#include "tarnwick/project/ProjectName.h" // project_extension, project_name_from_path
+#include "tarnwick/shell/ProjectPath.h"    // set_project_path
+
 namespace tarnwick {
 
 inline constexpr const char* project_file_name         = "project.json";
-inline constexpr const char* project_extension         = ".tarnwick";
 inline constexpr const char* project_samples_folder    = "samples";
 inline constexpr const char* project_recordings_folder = "recordings";
 inline constexpr const char* untitled_prefix           = "untitled-";
-
-// The last path component without ".tarnwick" (kept when the component is
-// exactly ".tarnwick"); empty for an empty path and for a trailing separator.
-std::string project_name_from_path(const std::string& folder);
 
 // true for an empty path and for a folder whose project name begins with "untitled-"
 bool is_untitled_project(const std::string& folder);
@@ -54,10 +52,5 @@ std::string resolve_project_folder(const std::string& path);
 // leftover temporary files of interrupted writes; links stay links.
 // "copied project ..." on success, a warning with the reason and false on failure.
 bool copy_project_folder(const std::string& from, const std::string& to);
-
-// Stores the lexically normal path in `project_path`, the project name in
-// `project_name_text` (empty for untitled names) with the cursor at its end,
-// and renames the window.
-void set_project_path(const std::string& path);
 
 } // namespace tarnwick

@@ -3,23 +3,26 @@
 // pointers into a room that is deleted would otherwise dangle.
 #include "tarnwick/scene/EntityDeletion.h"
 
+#include <unordered_set>
+
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/Transporter.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/Stacks.h"
 
 namespace tarnwick {
 
 namespace {
 
-bool contains(const std::vector<TarnwickEntity*>& doomed, const TarnwickEntity* e) {
-    return e != nullptr && std::find(doomed.begin(), doomed.end(), e) != doomed.end();
-}
+using DoomedSet = std::unordered_set<const TarnwickEntity*>;
+
+bool contains(const DoomedSet& doomed, const TarnwickEntity* e) { return e != nullptr && doomed.count(e) != 0; }
 
 template <class P>
-void clear_if_doomed(P*& pointer, const std::vector<TarnwickEntity*>& doomed) {
+void clear_if_doomed(P*& pointer, const DoomedSet& doomed) {
     if (contains(doomed, pointer)) pointer = nullptr;
 }
 
@@ -50,7 +53,8 @@ std::vector<TarnwickEntity*> entities_owned_by(TarnwickEntity& e) {
     return out;
 }
 
-void forget_entities(const std::vector<TarnwickEntity*>& doomed) {
+void forget_entities(const std::vector<TarnwickEntity*>& doomed_list) {
+    const DoomedSet doomed(doomed_list.begin(), doomed_list.end());
     clear_if_doomed(creating_path, doomed);
     clear_if_doomed(current_entity, doomed);
     clear_if_doomed(parameter_target, doomed);
@@ -58,6 +62,7 @@ void forget_entities(const std::vector<TarnwickEntity*>& doomed) {
     clear_if_doomed(value_entry_owner, doomed);
     clear_if_doomed(audition_generator, doomed);
     std::erase_if(selection, [&](TarnwickEntity* s) { return contains(doomed, s); });
+    forget_exploded(doomed_list);
 
     // a room that goes takes the planes entered through it along
     for (size_t i = 0; i < room_stack.size(); ++i) {
@@ -67,9 +72,14 @@ void forget_entities(const std::vector<TarnwickEntity*>& doomed) {
         break;
     }
 
+    std::vector<TarnwickEntity*> riders;
     for (TarnwickTransporter* t : all_transporters()) {
         if (contains(doomed, t)) continue;
-        for (TarnwickEntity* e : doomed) t->detach(e);
+        riders.clear();
+        for (TarnwickEntity* p : t->passengers) {
+            if (contains(doomed, p)) riders.push_back(p);
+        }
+        for (TarnwickEntity* p : riders) t->detach(p);
     }
 }
 

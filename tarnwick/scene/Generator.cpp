@@ -81,32 +81,6 @@ void TarnwickGenerator::update_trigger_bookkeeping() {
     }
 }
 
-void TarnwickGenerator::render() {
-    if (playback == PLAYBACK_TRIGGERED) update_trigger_bookkeeping();
-
-    radius_record.update_factor();
-
-    cutoff_record.update_factor();
-    float c = cutoff_record.value();
-    // written so that NaN ends at the lower bound
-    c = !(c >= 10.0f) ? 10.0f : std::min(c, 0.49f * filter.sample_rate);
-    if (c != filter.cutoff) {
-        filter.cutoff = c;
-        filter.compute_coefficients();
-    }
-
-    q_record.update_factor();
-    float q = q_record.value();
-    q       = !(q >= 0.5f) ? 0.5f : std::min(q, 20.0f);
-    if (q != filter.q) {
-        filter.q = q;
-        filter.compute_coefficients();
-    }
-
-    volume_record.update_factor();
-    gain += (volume_record.value() - gain) * 0.001f;
-}
-
 ModulationRecord* TarnwickGenerator::modulation(int target) {
     switch (target) {
         case MODULATION_RADIUS: return &radius_record;
@@ -115,6 +89,11 @@ ModulationRecord* TarnwickGenerator::modulation(int target) {
         case MODULATION_Q: return &q_record;
         default: return nullptr;
     }
+}
+
+void TarnwickGenerator::cache_modulation_records() {
+    for (int target = 0; target < modulation_targets; ++target) cached_records_[target] = modulation(target);
+    records_cached_ = true;
 }
 
 void TarnwickGenerator::restart() {

@@ -15,6 +15,7 @@
 //
 // The bit of a trigger manipulator is `id & 63`, so no id gives a negative or
 // oversized shift.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -113,6 +114,26 @@ public:
     // curve clamped to -10..10 (NaN is refused), curve_norm follows
     void set_curve(float c);
 
+    // Main thread, from TarnwickScene::prepare_caches: remembers the record
+    // of every modulation target, so the tick and the manipulators reach them
+    // without a virtual call per target, generator and sample. `modulation`
+    // must answer the same record for a target for the generator's whole life.
+    void cache_modulation_records();
+    // the record of `target`: the remembered one once cached, else `modulation`
+    ModulationRecord* modulation_record(int target) {
+        if (records_cached_ && target >= 0 && target < modulation_targets) return cached_records_[target];
+        return modulation(target);
+    }
+    // the tick's clearing before the manipulators run: trigger count and mask,
+    // and the offset of every record
+    void clear_inputs() {
+        trigger_count = 0;
+        trigger_mask  = 0;
+        for (int target = 0; target < modulation_targets; ++target) {
+            if (ModulationRecord* record = modulation_record(target)) record->offset = 0.0f;
+        }
+    }
+
     // VOLUME, CUTOFF, Q, RADIUS, CURVE, MUTE
     std::vector<TweakParameter> generator_tweak_parameters();
     // PLAYBACK
@@ -136,6 +157,38 @@ protected:
 
 private:
     void update_trigger_bookkeeping();
+
+    static constexpr int modulation_targets = MODULATION_Q + 1;
+    ModulationRecord*    cached_records_[modulation_targets] = {};
+    bool                 records_cached_                     = false;
 };
+
+// The common step of every kind's render, inline because each kind runs it
+// first on every sample.
+inline void TarnwickGenerator::render() {
+    if (playback == PLAYBACK_TRIGGERED) update_trigger_bookkeeping();
+
+    radius_record.update_factor();
+
+    cutoff_record.update_factor();
+    float c = cutoff_record.value();
+    // written so that NaN ends at the lower bound
+    c = !(c >= 10.0f) ? 10.0f : std::min(c, 0.49f * filter.sample_rate);
+    if (c != filter.cutoff) {
+        filter.cutoff = c;
+        filter.compute_coefficients();
+    }
+
+    q_record.update_factor();
+    float q = q_record.value();
+    q       = !(q >= 0.5f) ? 0.5f : std::min(q, 20.0f);
+    if (q != filter.q) {
+        filter.q = q;
+        filter.compute_coefficients();
+    }
+
+    volume_record.update_factor();
+    gain += (volume_record.value() - gain) * 0.001f;
+}
 
 } // namespace tarnwick

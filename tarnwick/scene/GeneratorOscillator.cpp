@@ -27,10 +27,6 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float rate)
 
 TarnwickGeneratorOscillator::~TarnwickGeneratorOscillator() = default;
 
-float TarnwickGeneratorOscillator::frequency_limit() const {
-    return std::min(max_oscillator_frequency, 0.5f * sample_rate);
-}
-
 void TarnwickGeneratorOscillator::set_waveform(int w) {
     if (w < 0 || w >= waveform_count) return;
     waveform = w;

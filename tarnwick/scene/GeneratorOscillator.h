@@ -11,6 +11,7 @@
 // The frequency used in `render` is clamped to 0 .. min(20,000 Hz, half the
 // rate), so neither a file nor a pitch manipulator can push the table past
 // what it can play.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
     // refills the table; an index outside 0..8 is ignored
     void set_waveform(int w);
     // the highest frequency the table plays at this rate
-    float frequency_limit() const;
+    float frequency_limit() const { return std::min(max_oscillator_frequency, 0.5f * sample_rate); }
 
     // ATTACK, DECAY, SUSTAIN, RELEASE
     std::vector<TweakParameter> envelope_tweak_parameters();

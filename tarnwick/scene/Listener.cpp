@@ -38,31 +38,6 @@ void TarnwickListener::set_volume(float v) {
 
 // ---- audio thread ---------------------------------------------------------------------------
 
-bool TarnwickListener::advance_refresh() {
-    const int old   = refresh_counter;
-    refresh_counter = (old + 1) % listener_refresh_interval;
-    if (old != 0) return false;
-    live_lines.clear(); // keeps its storage
-    return true;
-}
-
-float TarnwickListener::contribution(TarnwickGenerator& generator, bool refresh) {
-    const auto index  = static_cast<uint32_t>(generator.id);
-    const bool cached = index < smoothed_weights.size() && index < target_weights.size();
-    float      weight = 0.0f;
-    if (!cached || refresh) {
-        weight = reach_weight(generator, place);
-        if (weight > 0.0f && live_lines.size() < live_lines.capacity()) {
-            live_lines.push_back({generator.place.x, generator.place.y, generator.place.z, weight});
-        }
-    }
-    if (!cached) return generator.current_sample() * weight;
-    if (refresh) target_weights[index] = weight;
-    float& smoothed = smoothed_weights[index];
-    smoothed        = (1.0f - smoothing) * smoothed + smoothing * target_weights[index];
-    return generator.current_sample() * smoothed;
-}
-
 void TarnwickListener::glide_volume() {
     const float target = mute ? 0.0f : volume;
     smoothed_volume += (target - smoothed_volume) * smoothing;

@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "tarnwick/scene/Generator.h"
 #include "tarnwick/scene/ReachLine.h"
 #include "tarnwick/scene/TarnwickEntity.h"
 
@@ -82,5 +83,32 @@ protected:
     // how many cache entries `largest_generator_id` needs (0 for a negative id)
     static size_t cache_length(int largest_generator_id);
 };
+
+// The two per-generator steps both listeners run on every sample, inline so
+// that the stereo listener's loop does not call across files for each one.
+inline bool TarnwickListener::advance_refresh() {
+    const int old   = refresh_counter;
+    refresh_counter = (old + 1) % listener_refresh_interval;
+    if (old != 0) return false;
+    live_lines.clear(); // keeps its storage
+    return true;
+}
+
+inline float TarnwickListener::contribution(TarnwickGenerator& generator, bool refresh) {
+    const auto index  = static_cast<uint32_t>(generator.id);
+    const bool cached = index < smoothed_weights.size() && index < target_weights.size();
+    float      weight = 0.0f;
+    if (!cached || refresh) {
+        weight = reach_weight(generator, place);
+        if (weight > 0.0f && live_lines.size() < live_lines.capacity()) {
+            live_lines.push_back({generator.place.x, generator.place.y, generator.place.z, weight});
+        }
+    }
+    if (!cached) return generator.current_sample() * weight;
+    if (refresh) target_weights[index] = weight;
+    float& smoothed = smoothed_weights[index];
+    smoothed        = (1.0f - smoothing) * smoothed + smoothing * target_weights[index];
+    return generator.current_sample() * smoothed;
+}
 
 } // namespace tarnwick

@@ -101,12 +101,15 @@ void TarnwickListenerStereo::listen(GeneratorList generators, float& left, float
     right              = 0.0f;
     for (const auto& generator : generators) {
         if (!generator) continue;
-        const float c     = contribution(*generator, refresh);
-        const float p     = pan_towards(generator->place.x - place.x, generator->place.y - place.y, orientation.x,
-                                        orientation.y);
-        const auto  index = static_cast<uint32_t>(generator->id);
-        float       pan   = p;
-        if (index < smoothed_pans.size() && index < target_pans.size()) {
+        const float c      = contribution(*generator, refresh);
+        const auto  index  = static_cast<uint32_t>(generator->id);
+        const bool  cached = index < smoothed_pans.size() && index < target_pans.size();
+        // the direction is needed on a refresh or for an uncached generator only
+        const float p = refresh || !cached ? pan_towards(generator->place.x - place.x, generator->place.y - place.y,
+                                                         orientation.x, orientation.y)
+                                           : 0.0f;
+        float pan = p;
+        if (cached) {
             if (refresh) target_pans[index] = p;
             float& smoothed = smoothed_pans[index];
             smoothed += (target_pans[index] - smoothed) * smoothing;

@@ -13,7 +13,21 @@ namespace tarnwick {
 
 namespace {
 constexpr int warned_in_full = 16;
+
+// What prepare_caches will give the listeners of the tree: each listener
+// keeps a few values per generator id up to the largest id of its plane.
+uint64_t listener_cache_bytes(TarnwickScene& scene) {
+    constexpr uint64_t bytes_per_slot = 32;
+    uint64_t           largest        = 0;
+    uint64_t           nested         = 0;
+    for (auto& g : scene.generators) {
+        if (!g) continue;
+        largest = std::max<uint64_t>(largest, static_cast<uint32_t>(g->id));
+        if (TarnwickScene* inner = g->nested_scene()) nested += listener_cache_bytes(*inner);
+    }
+    return nested + static_cast<uint64_t>(scene.listeners.size()) * (largest + 1) * bytes_per_slot;
 }
+} // namespace
 
 bool settle_loaded_ids(TarnwickScene& scene, int32_t counter_before) {
     std::vector<TarnwickEntity*> all;
@@ -61,6 +75,21 @@ bool settle_loaded_ids(TarnwickScene& scene, int32_t counter_before) {
     }
     if (count > warned_in_full) {
         velumo::warning("TarnwickScene::load: ", count - warned_in_full, " further entities renumbered");
+    }
+
+    // Large ids with many listeners would make their caches huge: then the
+    // ids are packed into 1..N in tree order, and a tree too big even so is refused.
+    if (listener_cache_bytes(scene) > max_listener_cache_bytes) {
+        velumo::warning("TarnwickScene::load: entity ids renumbered 1 .. ", all.size(),
+                        " to keep the listeners' caches small");
+        int32_t next = 1;
+        for (TarnwickEntity* e : all) e->id = next++;
+        largest = next - 1;
+        if (listener_cache_bytes(scene) > max_listener_cache_bytes) {
+            velumo::warning("TarnwickScene::load: ", all.size(), " entities with their listeners need more than ",
+                            max_listener_cache_bytes >> 20, " MiB of caches. the scene is not loaded.");
+            return false;
+        }
     }
     next_entity_id = std::max(counter_before, largest + 1);
     return true;

@@ -66,14 +66,17 @@ void TarnwickManipulator::affect_transporters(TransporterList) {}
 void TarnwickManipulator::modulate(GeneratorList generators) {
     live_lines.clear(); // keeps its storage
     const int which = target();
+    // copies, so the stores into the records do not make the loop read them again
+    const float x = place.x, y = place.y, r = manipulator_radius, c = curve, norm = curve_norm, offset = max_offset;
+    const bool  silent = mute;
     for (const auto& generator : generators) {
         if (!generator) continue;
-        ModulationRecord* record = generator->modulation(which);
+        ModulationRecord* record = generator->modulation_record(which);
         if (record == nullptr) continue;
-        const float dx = place.x - generator->place.x, dy = place.y - generator->place.y;
-        const float w  = weight_at(dx * dx + dy * dy);
+        const float dx = x - generator->place.x, dy = y - generator->place.y;
+        const float w  = reach_weight(dx * dx + dy * dy, r, c, norm);
         if (!(w > 0.0f)) continue;
-        if (!mute) record->offset += max_offset * w;
+        if (!silent) record->offset += offset * w;
         add_line(generator->place, w);
     }
 }

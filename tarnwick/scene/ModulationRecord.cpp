@@ -10,18 +10,6 @@
 
 namespace tarnwick {
 
-void ModulationRecord::update_factor() {
-    float target = 1.0f;
-    if (offset != 0.0f) target = octaves ? std::exp2(offset) : 1.0f + offset;
-    // written so that a NaN target (a NaN offset) ends at min rather than in the factor
-    if (!(target >= min)) {
-        target = min;
-    } else if (target > max) {
-        target = max;
-    }
-    factor += (target - factor) * 0.001f;
-}
-
 void save_record(velumo::JSONObject& out, std::string_view name, const ModulationRecord& record) {
     const std::string key(name);
     out.setFloat(key, record.base);

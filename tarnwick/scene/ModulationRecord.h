@@ -8,6 +8,7 @@
 // clamps it to min..max (min wins when it exceeds max) and lets the factor
 // glide 0.001 of the way per sample. So a record loaded with a minimum above 1
 // drifts to that minimum even with no manipulator around.
+#include <cmath>
 #include <string_view>
 
 namespace velumo {
@@ -26,8 +27,19 @@ struct ModulationRecord {
 
     float value() const { return base * factor; }
 
-    // once per sample on the audio thread
-    void update_factor();
+    // once per sample on the audio thread; inline, since every generator runs
+    // it for every record on every sample
+    void update_factor() {
+        float target = 1.0f;
+        if (offset != 0.0f) target = octaves ? std::exp2(offset) : 1.0f + offset;
+        // written so that a NaN target (a NaN offset) ends at min rather than in the factor
+        if (!(target >= min)) {
+            target = min;
+        } else if (target > max) {
+            target = max;
+        }
+        factor += (target - factor) * 0.001f;
+    }
 };
 
 // "<name>", "<name>_min", "<name>_max" (offset and factor are not stored)

@@ -6,6 +6,9 @@
 // expm1(-curve x t) / expm1(-curve), clamped to 0..1. A generator exactly at
 // its radius weighs 0; positive curves hold the weight high until near the
 // radius, negative ones keep it low until close to the generator.
+#include <algorithm>
+#include <cmath>
+
 namespace tarnwick {
 
 class TarnwickGenerator;
@@ -16,8 +19,15 @@ struct ReachLine {
     float weight = 0.0f;                // 0..1
 };
 
-// weight for a squared distance d2 within radius r (0 when r <= 0 or d2 >= r^2)
-float reach_weight(float d2, float r, float curve, float curve_norm);
+// weight for a squared distance d2 within radius r (0 when r <= 0 or d2 >= r^2);
+// inline, since listeners and manipulators ask it per generator per sample
+inline float reach_weight(float d2, float r, float curve, float curve_norm) {
+    if (!(r > 0.0f) || !(d2 < r * r)) return 0.0f;
+    const float t = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
+    if (std::fabs(curve) < 0.0001f) return t;
+    const float w = std::expm1(-curve * t) / curve_norm;
+    return !(w >= 0.0f) ? 0.0f : std::min(w, 1.0f);
+}
 
 // the weight of the generator for an entity at p, in the x-y plane
 float reach_weight(TarnwickGenerator& generator, const Vec3& p);

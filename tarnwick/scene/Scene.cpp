@@ -86,6 +86,7 @@ void TarnwickScene::prepare_caches() {
     for (auto& g : generators) {
         if (!g) continue;
         largest = std::max(largest, static_cast<uint32_t>(g->id));
+        g->cache_modulation_records();
         g->prepare_caches();
     }
     for (auto& l : listeners) {

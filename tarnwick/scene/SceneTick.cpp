@@ -44,12 +44,7 @@ void TarnwickScene::tick(bool playing, float& left, float& right, float& mono, u
     t = lap(stage_ns, 0, t);
 
     for (auto& g : generators) {
-        if (!g) continue;
-        g->trigger_count = 0;
-        g->trigger_mask  = 0;
-        for (int target = MODULATION_PITCH; target <= MODULATION_Q; ++target) {
-            if (ModulationRecord* record = g->modulation(target)) record->offset = 0.0f;
-        }
+        if (g) g->clear_inputs();
     }
     for (auto& m : manipulators) {
         if (!m) continue;

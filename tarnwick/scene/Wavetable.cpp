@@ -108,12 +108,6 @@ void Wavetable::fill(int wave, float parameter) {
     waveform = wave;
 }
 
-void Wavetable::set_frequency(float f) {
-    if (f == frequency) return;
-    frequency = std::fabs(f);
-    increment = static_cast<float>(table_size) / sample_rate * frequency;
-}
-
 void Wavetable::wrap_phase() {
     const auto size = static_cast<float>(table_size);
     phase           = std::fmod(phase, size);

@@ -7,6 +7,7 @@
 // table. Fills compute up to 16 x 1024 cosines: main thread only, never in
 // the audio loop. NOISE draws from one process-wide xorshift state shared by
 // every table (main thread, like every fill).
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,7 +56,11 @@ public:
     void fill(int wave, float parameter);
 
     // a magnitude equal to the current frequency changes nothing
-    void set_frequency(float f);
+    void set_frequency(float f) {
+        if (f == frequency) return;
+        frequency = std::fabs(f);
+        increment = static_cast<float>(table_size) / sample_rate * frequency;
+    }
 
     // the entry at the phase's integer part times amplitude; advances the phase
     float read() {

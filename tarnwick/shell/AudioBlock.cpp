@@ -13,6 +13,7 @@
 
 #include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/Scene.h"
+#include "tarnwick/shell/MIDIClockProducer.h"
 #include "tarnwick/shell/MasterEffect.h"
 #include "tarnwick/shell/TransportClock.h"
 #include "velumo/audio/AudioBuffers.h"
@@ -105,6 +106,8 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
     const int32_t slot_length = std::max(1, static_cast<int32_t>(0.125f * rate / output_peak_slots));
     const float   bpm         = global_settings().bpm;
     const float   master      = global_settings().master;
+    MIDIClockProducer& midi      = midi_clock_producer();
+    const bool         midi_open = midi.is_open();
 
     for (uint32_t i = 0; i < frames; ++i) {
         uint64_t* stage = i % 16 == 0 ? stage_ns : nullptr;
@@ -113,6 +116,7 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
         float l = 0.0f, r = 0.0f, mono = 0.0f;
         if (s.root_scene != nullptr) s.root_scene->tick(s.playing, l, r, mono, stage);
 
+        if (midi_open) midi.on_sample(clock.restart_count, s.playing, clock.beat, bpm, sample_rate);
         advance_beat(s, clock, bpm, rate);
 
         if (s.solo && s.current_scene != nullptr && s.current_scene != s.root_scene) {

@@ -1,8 +1,9 @@
 #pragma once
 // The application's audio path from the device buffer to the output: the
 // buffer is rendered in chunks of at most 64 frames, each under the scene
-// mutex, and every sample runs ALIGN, the root scene's tick, the beat clock,
-// solo, master gain and clamp, the master reverb and the peak history.
+// mutex, and every sample runs ALIGN, the root scene's tick, the MIDI clock
+// messages, the beat clock, solo, master gain and clamp, the master reverb and
+// the peak history.
 //
 // THE AUDIO THREAD CONTRACT. Everything reached from `render_in_chunks` and
 // `render_audio_block` runs on the audio device thread. It allocates nothing,
@@ -12,7 +13,8 @@
 // before each chunk, so an editor waiting for the scene gets it within one
 // chunk. Everything the per-sample loop reads or writes (the scene, the
 // transport clock, the state below, the effect) is guarded by the scene
-// mutex. The one exception is a sample rate that is not positive: the block
+// mutex; the MIDI clock ring and the recording ring are lock-free and drop
+// what does not fit rather than wait. The one exception is a sample rate that is not positive: the block
 // is silence and one warning is logged, once per process.
 #include <array>
 #include <atomic>

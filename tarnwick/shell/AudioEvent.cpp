@@ -1,14 +1,18 @@
-// One device buffer of the application: underrun check, chunked render under
-// the scene mutex, device output. The rings of the recorder and the MIDI clock
-// are fed from here once they exist; until then those two steps are absent.
+// One device buffer of the application: underrun check, the MIDI clock's
+// delay-locked loop, chunked render under the scene mutex, the recording
+// feed, device output. The recording gets the buffers as rendered, before
+// any stereo swap, so a swapped output still records left first.
 #include "tarnwick/shell/AudioEvent.h"
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "tarnwick/project/MIDIClockTime.h"
+#include "tarnwick/project/RecordingRing.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/shell/AudioBlock.h"
+#include "tarnwick/shell/MIDIClockProducer.h"
 #include "velumo/audio/PAudio.h"
 
 namespace tarnwick {
@@ -21,6 +25,8 @@ namespace {
 std::vector<float> block_left;
 std::vector<float> block_right;
 UnderrunDetector   detector;
+
+std::atomic<TarnwickRecordingRing*> recording_ring{nullptr};
 
 uint64_t now_ns() {
     return static_cast<uint64_t>(
@@ -57,6 +63,8 @@ bool UnderrunDetector::on_buffer(uint64_t now, uint32_t frames, uint32_t rate) {
     return late;
 }
 
+void connect_recording_ring(TarnwickRecordingRing* ring) { recording_ring.store(ring, std::memory_order_release); }
+
 void prepare_audio_buffers(uint32_t frames) {
     if (frames > block_left.size()) {
         block_left.resize(frames);
@@ -68,8 +76,13 @@ void audio_event(velumo::PAudio& device, bool swap_stereo) {
     const uint32_t frames = device.buffer_size > 0 ? static_cast<uint32_t>(device.buffer_size) : 0;
     const uint32_t rate   = device.sample_rate > 0 ? static_cast<uint32_t>(device.sample_rate) : 0;
     detector.on_buffer(now_ns(), frames, rate);
+    MIDIClockProducer& midi = midi_clock_producer();
+    if (midi.is_open()) midi.begin_buffer(static_cast<double>(clock_now_ms()), frames, rate);
     prepare_audio_buffers(frames); // grows only past every earlier buffer length
     render_in_chunks(scene_mutex, block_left.data(), block_right.data(), frames, rate, nullptr);
+    if (TarnwickRecordingRing* ring = recording_ring.load(std::memory_order_acquire)) {
+        ring->write(block_left.data(), block_right.data(), frames);
+    }
     write_device_output(block_left.data(), block_right.data(), frames, device.output_channels, swap_stereo,
                         device.output_buffer);
 }

@@ -15,6 +15,8 @@ class PAudio;
 
 namespace tarnwick {
 
+class TarnwickRecordingRing;
+
 // read by the INFO overlay and the benchmark from any thread
 extern std::atomic<int32_t> underrun_count;
 extern std::atomic<int64_t> last_underrun_ms; // steady clock, milliseconds
@@ -34,6 +36,10 @@ struct UnderrunDetector {
     // true (and the counters updated) on an underrun
     bool on_buffer(uint64_t now_ns, uint32_t frames, uint32_t rate);
 };
+
+// Main thread, before audio starts: the ring every rendered buffer is fed
+// into (unswapped, left first) while it records; null feeds nothing.
+void connect_recording_ring(TarnwickRecordingRing* ring);
 
 // Main thread, before audio starts: room for buffers of `frames`.
 void prepare_audio_buffers(uint32_t frames);

@@ -6,6 +6,7 @@
 #include "tarnwick/shell/CommandTable.h"
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/SceneEditLock.h"
+#include "tarnwick/shell/Stacks.h"
 
 namespace tarnwick {
 
@@ -20,6 +21,7 @@ void clear_editor_references() {
     grabbed_entity           = nullptr;
     creating_path            = nullptr;
     pending_create           = nullptr;
+    explode_list.clear(); // its members belong to the scene about to go
 }
 
 void replace_root_scene(TarnwickScene& next) {

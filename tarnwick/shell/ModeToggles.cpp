@@ -14,6 +14,7 @@
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/CommandTable.h"
 #include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/Selection.h"
 #include "tarnwick/shell/UndoSlot.h"
 #include "velumo/core/Logging.h"
 #include "velumo/platform/PlatformWindow.h"
@@ -23,7 +24,7 @@
 
 namespace tarnwick {
 
-void (*select_next_entity)() = nullptr;
+void (*select_next_entity)() = [] { cycle_current_entity(1); };
 
 namespace {
 

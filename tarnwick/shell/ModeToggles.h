@@ -33,7 +33,8 @@ void entity_set_mute(TarnwickEntity* entity, bool muted);
 
 // The SELECT_NEXT step (the selection module's cycle forward from the
 // current entity); keyboard selection calls it when it starts without a
-// current entity. Null: keyboard selection starts with none.
+// current entity. Null: keyboard selection starts with none; tests
+// replace it.
 extern void (*select_next_entity)();
 
 } // namespace tarnwick

@@ -10,6 +10,9 @@
 
 #include "tarnwick/project/AppStateFile.h"
 #include "tarnwick/project/Benchmark.h"
+#include "tarnwick/project/MIDI.h"
+#include "tarnwick/project/MIDIClockOut.h"
+#include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/OfflineRender.h"
 #include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/scene/SceneLock.h"
@@ -17,6 +20,7 @@
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/AudioBlock.h"
 #include "tarnwick/shell/MasterEffect.h"
+#include "tarnwick/shell/RecordingCommands.h"
 #include "tarnwick/shell/SampleLookup.h"
 #include "tarnwick/shell/View.h"
 #include "velumo/core/Logging.h"
@@ -41,6 +45,10 @@ LifecycleSeams default_lifecycle_seams() {
     seams.render_offline = [] {
         return render_offline(audio_sample_rate, audio_buffer_size, lifecycle_seams.open_project);
     };
+    seams.list_midi_ports      = print_midi_ports;
+    seams.stop_recording       = stop_recording;
+    seams.close_midi_clock_out = [] { clock_out.close(); };
+    seams.close_osc            = [] { osc_control.close(); };
     return seams;
 }
 

@@ -146,6 +146,15 @@ TEST_P(CanvasSamples, MultisamplesOnlyOffscreenAndAsTheSettingAsks) {
         EXPECT_GT(canvas.texture_id, 0); // the window canvas's stand-in texture
     }
     EXPECT_EQ(canvas.name(), "PGraphicsOpenGL_3");
+    // the report belongs to init only
+    log.clear();
+    canvas.resize(20, 12);
+    EXPECT_TRUE(log.console().empty());
+    if (c.offscreen && !c.multisampled) {
+        canvas.beginDraw();
+        canvas.endDraw();
+        EXPECT_EQ(static_cast<uint32_t>(canvas.texture_id), canvas.framebuffer_color_texture);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, CanvasSamples,
@@ -212,6 +221,24 @@ TEST_F(CanvasOpenGL3Test, PresentPutsThePictureIntoTheWindowFramebuffer) {
     }
 }
 
+TEST_F(CanvasOpenGL3Test, PresentDuringAFrameBlitsStraightFromTheMultisampledPicture) {
+    const uint32_t window = make_framebuffer(16, 16);
+    auto           canvas = make_canvas(16, 16, true);
+    draw_pattern(*canvas);
+    canvas->beginDraw();
+    canvas->background(0.0f, 255.0f, 0.0f);
+    canvas->flush();
+    reset_counts();
+    canvas->present_framebuffer(true);
+    if (counting()) {
+        EXPECT_EQ(count("glBlitFramebuffer"), 1); // no resolve first: the resolve target is out of date
+    }
+    canvas->endDraw();
+    OGL_bind_framebuffer(GL_FRAMEBUFFER, window);
+    const auto pixels = read_pixels(16, 16);
+    EXPECT_EQ(pixel_at(pixels, 16, 3, 3), (std::vector<uint8_t>{0, 255, 0, 255}));
+}
+
 TEST_F(CanvasOpenGL3Test, WindowCanvasDrawsIntoTheFramebufferBoundAtInit) {
     const uint32_t window = make_framebuffer(20, 20);
     antialiasing.set(8);
@@ -237,6 +264,34 @@ TEST_F(CanvasOpenGL3Test, WindowCanvasDrawsIntoTheFramebufferBoundAtInit) {
     }
     EXPECT_LE(warnings, 1);
 }
+
+class CanvasColorFormats : public CanvasOpenGL3Test, public ::testing::WithParamInterface<int> {};
+
+// Half- and full-float canvases draw, resolve and read back like 8-bit ones.
+TEST_P(CanvasColorFormats, EveryColourFormatDrawsAndResolves) {
+    for (const bool multisample : {false, true}) {
+        if (multisample) {
+            antialiasing.reset();
+        } else {
+            antialiasing.set(1);
+        }
+        PGraphicsOpenGL_3 canvas(true);
+        canvas.colorbuffer_format = GetParam();
+        canvas.init(nullptr, 16, 16, false);
+        canvas.beginDraw();
+        canvas.background(0.0f, 0.0f, 255.0f);
+        canvas.noStroke();
+        canvas.fill(255.0f, 128.0f, 0.0f);
+        canvas.rect(0, 0, 8, 16);
+        canvas.endDraw();
+        const Picture picture = read_back(canvas);
+        EXPECT_TRUE(near(picture.at(4, 8), RGBA{255, 128, 0, 255}, 1))
+            << text(picture.at(4, 8)) << " multisample " << multisample;
+        EXPECT_EQ(picture.at(12, 8), (RGBA{0, 0, 255, 255}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CanvasColorFormats, ::testing::Values(0, 1, 2));
 
 // ---- resize --------------------------------------------------------------------------------
 
@@ -270,6 +325,23 @@ TEST_F(CanvasOpenGL3Test, ResizeToAnEmptySizeIsRefused) {
     EXPECT_EQ(canvas->framebuffer_width, 32);
     EXPECT_EQ(canvas->framebuffer_height, 16);
     EXPECT_EQ(canvas->width, 32.0f);
+    canvas->resize(1 << 20, 4);
+    EXPECT_TRUE(log.contains("'resize' :: size not supported by the driver: 1048576 x 4"));
+    EXPECT_EQ(canvas->framebuffer_width, 32);
+}
+
+TEST_F(CanvasOpenGL3Test, InitWithAnUnusableSizeFallsBackToOnePixel) {
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 10}, {-5, -5}, {1 << 20, 1}}) {
+        PGraphicsOpenGL_3 canvas(true);
+        canvas.init(nullptr, w, h, false);
+        EXPECT_EQ(canvas.framebuffer_width, 1);
+        EXPECT_EQ(canvas.framebuffer_height, 1);
+        canvas.beginDraw();
+        canvas.background(255.0f);
+        canvas.endDraw();
+        EXPECT_EQ(read_back(canvas).at(0, 0), (RGBA{255, 255, 255, 255}));
+    }
+    EXPECT_TRUE(log.contains("'init' :: invalid size for a canvas: -5 x -5 :: using 1 x 1."));
 }
 
 // ---- GPU copy ------------------------------------------------------------------------------

@@ -5,22 +5,21 @@
 #include <array>
 #include <cmath>
 
+#include "velumo/runtime/Settings.h"
+
 namespace velumo_test {
 
-RendererCanvas::RendererCanvas(int width, int height) : TestCanvas(width, height) {
-    renderer = std::make_unique<velumo::UShapeRendererOpenGL_3>();
-    renderer->init(this);
-    shape_renderer = renderer.get();
+std::unique_ptr<RendererCanvas> make_renderer_canvas(int width, int height) {
+    velumo::antialiasing.set(1);
+    auto canvas = std::make_unique<RendererCanvas>(true);
+    canvas->init(nullptr, width, height, false);
+    velumo::antialiasing.reset();
+    return canvas;
 }
 
-RendererCanvas::~RendererCanvas() {
-    shape_renderer = nullptr;
-    renderer.reset();
-}
-
-void RendererCanvas::begin_frame() {
-    beginDraw();
-    background_f(0.0f, 0.0f, 0.0f, 0.0f);
+void begin_frame(RendererCanvas& canvas) {
+    canvas.beginDraw();
+    canvas.background_f(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 std::vector<uint8_t> coverage_of(const std::vector<uint8_t>& rgba, int width, int height) {

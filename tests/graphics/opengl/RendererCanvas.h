@@ -1,29 +1,26 @@
 #pragma once
-// The least canvas a shape-renderer test needs: TestCanvas (its own
-// framebuffer with depth) that owns a UShapeRendererOpenGL_3 with the
-// built-in programs, and coverage helpers that compare a read-back with
-// triangles rasterised on the CPU.
+// The canvas the shape-renderer tests draw on: an initialised offscreen
+// PGraphicsOpenGL_3 without multisampling (so edges are exact), and
+// coverage helpers that compare a read-back with triangles rasterised on the
+// CPU.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "TestCanvas.h"
 #include "velumo/graphics/Vertex.h"
+#include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
 #include "velumo/graphics/opengl/UShapeRendererOpenGL_3.h"
 
 namespace velumo_test {
 
-class RendererCanvas : public TestCanvas {
-public:
-    std::unique_ptr<velumo::UShapeRendererOpenGL_3> renderer;
+using RendererCanvas = velumo::PGraphicsOpenGL_3;
 
-    RendererCanvas(int width, int height);
-    ~RendererCanvas() override;
+// a single-sample canvas of the size, its context current
+std::unique_ptr<RendererCanvas> make_renderer_canvas(int width, int height);
 
-    // beginDraw, then a clear to transparent black
-    void begin_frame();
-};
+// beginDraw, then a clear to transparent black
+void begin_frame(RendererCanvas& canvas);
 
 // A coverage mask (row 0 at the top, as sketch coordinates run) of the pixels
 // whose alpha or colour is not zero.

@@ -38,8 +38,8 @@ protected:
 
     void SetUp() override {
         GLTest::SetUp();
-        canvas = std::make_unique<RendererCanvas>(W, H);
-        canvas->begin_frame();
+        canvas = make_renderer_canvas(W, H);
+        begin_frame(*canvas);
     }
     void TearDown() override {
         canvas.reset();
@@ -282,10 +282,10 @@ PShader* flat_program(const char* rgba) {
 TEST_F(ShapeRendererDrawingTest, ReplacedRoleProgramDrawsAndInvalidRoleChangesNothing) {
     PShader* green = flat_program("0.0, 1.0, 0.0, 1.0");
     ASSERT_NE(green, nullptr);
-    canvas->renderer->set_shader_program(SHADER_ROLE_COLOR, green);
-    canvas->renderer->set_shader_program(SHADER_ROLE_COLOR, flat_program("0.0, 0.0, 1.0, 1.0"));
-    canvas->renderer->set_shader_program(SHADER_ROLE_COUNT, flat_program("1.0, 0.0, 0.0, 1.0"));
-    canvas->renderer->set_shader_program(SHADER_ROLE_COLOR, static_cast<PShader*>(nullptr));
+    canvas->opengl_shape_renderer()->set_shader_program(SHADER_ROLE_COLOR, green);
+    canvas->opengl_shape_renderer()->set_shader_program(SHADER_ROLE_COLOR, flat_program("0.0, 0.0, 1.0, 1.0"));
+    canvas->opengl_shape_renderer()->set_shader_program(SHADER_ROLE_COUNT, flat_program("1.0, 0.0, 0.0, 1.0"));
+    canvas->opengl_shape_renderer()->set_shader_program(SHADER_ROLE_COLOR, static_cast<PShader*>(nullptr));
     EXPECT_TRUE(log.contains("invalid shader role"));
     canvas->noStroke();
     canvas->fill(255.0f);
@@ -317,7 +317,7 @@ TEST_F(ShapeRendererDrawingTest, TransparentClosedSolidIsDrawnInTwoPasses) {
     canvas->submit_shape(&box);
     canvas->endDraw();
     canvas->beginDraw();
-    EXPECT_EQ(canvas->renderer->frame_statistics().draw_calls, 2u);
+    EXPECT_EQ(canvas->opengl_shape_renderer()->frame_statistics().draw_calls, 2u);
     canvas->endDraw();
 }
 
@@ -332,7 +332,7 @@ TEST_F(ShapeRendererDrawingTest, DistinctModelMatricesBatchPerTransformsBlock) {
     }
     canvas->endDraw();
     canvas->beginDraw();
-    EXPECT_EQ(canvas->renderer->frame_statistics().draw_calls, 2u);
+    EXPECT_EQ(canvas->opengl_shape_renderer()->frame_statistics().draw_calls, 2u);
     canvas->endDraw();
 }
 
@@ -360,7 +360,7 @@ TEST_P(Batching, TenThousandRectsOfOneStyleTakeFewDrawCalls) {
     for (int i = 0; i < 10000; ++i) canvas->rect(static_cast<float>(i % 60), static_cast<float>(i / 200), 3, 3);
     canvas->endDraw();
     canvas->beginDraw(); // closes the frame's statistics
-    const OpenGLFrameStats stats = canvas->renderer->frame_statistics();
+    const OpenGLFrameStats stats = canvas->opengl_shape_renderer()->frame_statistics();
     EXPECT_EQ(stats.total_shapes, c.stroked ? 20000u : 10000u);
     EXPECT_GE(stats.draw_calls, 1u);
     EXPECT_LE(stats.draw_calls, c.most_draw_calls);

@@ -123,7 +123,7 @@ protected:
 
     void SetUp() override {
         GLTest::SetUp();
-        canvas = std::make_unique<RendererCanvas>(W, H);
+        canvas = make_renderer_canvas(W, H);
     }
     void TearDown() override {
         canvas.reset();
@@ -141,7 +141,7 @@ protected:
             if (s->use_vertex_buffer != use_buffer) s->setUseVertexBuffer(use_buffer);
             for (int i = 0; i < s->getChildCount(); ++i) stack.push_back(s->getChild(i));
         }
-        canvas->begin_frame();
+        begin_frame(*canvas);
         shape.draw(canvas.get());
         canvas->endDraw();
         OGL_bind_framebuffer(GL_FRAMEBUFFER, canvas->framebuffer_id);

@@ -4,7 +4,10 @@
 // writes its state file and ends cleanly (no sanitizer report, no leak).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +72,19 @@ ProgramRun run_program(const std::vector<std::string>& args, const std::filesyst
     return run;
 }
 
+// a UDP port nobody uses right now (bound and released at once)
+int free_udp_port() {
+    const int   fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family      = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
 void expect_no_sanitizer_report(const ProgramRun& run) {
     for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
         EXPECT_EQ(run.out.find(report), std::string::npos) << run.out;
@@ -131,6 +147,34 @@ TEST(TarnwickProgramTest, ListingMidiPortsEndsTheRunWithStatusZero) {
     expect_no_sanitizer_report(run);
     EXPECT_NE(run.err.find("'--window-size' expects 'WIDTHxHEIGHT', got '1x'. using default."), std::string::npos);
     EXPECT_EQ(run.err.find("--nonsense"), std::string::npos);
+    // no MIDI device here: the two headers and the separator only
+    EXPECT_NE(run.out.find("+++ MIDI input ports\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("+++ \n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("+++ MIDI output ports\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("+++\t"), std::string::npos) << run.out;
+}
+
+TEST(TarnwickProgramTest, OSCAndMIDIClockOutOpenAtSetUpAndFailCleanlyWithoutADevice) {
+    velumo_test::TempDir home;
+    const auto           resources = home.path() / "res";
+    const std::string    port      = std::to_string(free_udp_port());
+    const ProgramRun     run       = run_program({"--osc", port, "--midi-clock-out", "--quit-after-frames", "2",
+                                                  "--resource-path", resources.string()},
+                                                 home.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.out.find("OSC listening on 127.0.0.1:" + port + "\n"), std::string::npos) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find("+++ MIDI error creating virtual output 'Tarnwick': "), std::string::npos)
+        << run.out << run.err;
+    EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+
+    // a benchmark opens neither, whatever the command line asks
+    const ProgramRun bench = run_program({"--benchmark", "missing.tarnwick", "--osc", port, "--midi-clock-out",
+                                          "--quit-after-frames", "1", "--resource-path", resources.string()},
+                                         home.path());
+    EXPECT_EQ(bench.status, 0) << bench.out << bench.err;
+    EXPECT_EQ((bench.out + bench.err).find("OSC"), std::string::npos) << bench.out << bench.err;
+    EXPECT_EQ((bench.out + bench.err).find("MIDI"), std::string::npos) << bench.out << bench.err;
 }
 
 TEST(TarnwickProgramTest, AnOfflineRenderThatCannotOpenItsProjectExitsOne) {

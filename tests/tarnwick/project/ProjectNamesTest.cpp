@@ -155,7 +155,7 @@ TEST(ProjectNames, CopyLeavesRecordingsAndLeftoversBehindAndOverwritesNothing) {
 
 TEST(ProjectNames, SetProjectPathFillsTheNameField) {
     set_project_path("x/./songs/../song.tarnwick");
-    EXPECT_EQ(project_path, "x/song.tarnwick");
+    EXPECT_EQ(project_path, std::filesystem::absolute("x/song.tarnwick").string());
     EXPECT_EQ(project_name_text.text, "song");
     EXPECT_EQ(project_name_text.cursor, 4u);
     set_project_path("p/untitled-2025-01-01_00-00-00.tarnwick");

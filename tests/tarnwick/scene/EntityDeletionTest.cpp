@@ -3,7 +3,11 @@
 // pointing at them. Ticking after a delete runs under ASan in CI.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "support/LogCapture.h"
 #include "tarnwick/scene/EntityDeletion.h"
@@ -11,11 +15,13 @@
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Listener.h"
 #include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/TransporterAB.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/Stacks.h"
 
 using namespace tarnwick;
 
@@ -40,6 +46,7 @@ protected:
         current_scene = &root_scene;
         room_stack.clear();
         selection.clear();
+        explode_list.clear();
         current_entity = parameter_target = grabbed_entity = value_entry_owner = nullptr;
         creating_path      = nullptr;
         audition_generator = nullptr;
@@ -69,6 +76,7 @@ TEST_F(EntityDeletion, AHandleDeletesItsTransporterEverywhereItIsKnown) {
     current_entity   = &ab->handle_a;
     parameter_target = ab;
     grabbed_entity   = &ab->handle_b;
+    explode_list     = {osc, ab, other};
 
     EXPECT_FALSE(delete_entity(root_scene.generators, &ab->handle_a)); // not in that list
     EXPECT_EQ(selection.size(), 4u);
@@ -81,6 +89,7 @@ TEST_F(EntityDeletion, AHandleDeletesItsTransporterEverywhereItIsKnown) {
     ASSERT_EQ(path->passengers.size(), 1u);
     EXPECT_EQ(path->passengers[0], osc);
     EXPECT_EQ(selection, (std::vector<TarnwickEntity*>{osc, other}));
+    EXPECT_EQ(explode_list, (std::vector<TarnwickEntity*>{osc, other}));
     EXPECT_EQ(current_entity, nullptr);
     EXPECT_EQ(parameter_target, nullptr);
     EXPECT_EQ(grabbed_entity, nullptr);
@@ -173,4 +182,41 @@ TEST(IsDeletedEntity, TheEntityAndItsHandlesOnly) {
     EXPECT_TRUE(is_deleted_entity(&ab, handles, &ab.handle_b));
     EXPECT_FALSE(is_deleted_entity(&ab, handles, &other));
     EXPECT_FALSE(is_deleted_entity(&ab, handles, nullptr));
+}
+
+// The editor deletes under the scene lock while a simulated audio thread
+// ticks the root scene chunk by chunk under the same lock.
+TEST_F(EntityDeletion, DeletingWhileTheAudioThreadTicks) {
+    std::vector<TarnwickGeneratorOscillator*> inner;
+    auto* room  = add(root_scene.generators, std::make_unique<TarnwickGeneratorRoom>(rate));
+    auto* outer = add(root_scene.transporters, std::make_unique<TarnwickTransporterCircle>(rate));
+    add(root_scene.listeners, std::make_unique<TarnwickListener>());
+    add(room->scene.listeners, std::make_unique<TarnwickListener>());
+    for (int i = 0; i < 8; ++i) {
+        inner.push_back(add(room->scene.generators, std::make_unique<TarnwickGeneratorOscillator>(rate)));
+        outer->passengers.push_back(inner.back()); // links across the room's boundary
+    }
+    root_scene.prepare_caches();
+
+    std::atomic<bool> stop{false};
+    std::thread       audio([&] {
+        while (!stop.load()) {
+            std::lock_guard<SceneMutex> lock(scene_mutex);
+            for (int i = 0; i < 64; ++i) {
+                float l, r, m;
+                root_scene.tick(true, l, r, m);
+            }
+        }
+    });
+    for (auto* g : inner) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard<SceneMutex> lock(scene_mutex);
+        current_entity = g;
+        ASSERT_TRUE(delete_entity(room->scene.generators, g));
+        root_scene.prepare_caches();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(outer->passengers.empty());
+    EXPECT_TRUE(room->scene.generators.empty());
 }

@@ -35,9 +35,27 @@ std::unique_ptr<velumo::JSONObject> read_fixture(const std::string& name) {
     return velumo::parse_json_object(velumo_test::read_file(path), path.string());
 }
 
-bool all_numbers_finite(const std::string& text) {
-    return text.find("null") == std::string::npos && text.find("inf") == std::string::npos &&
-           text.find("nan") == std::string::npos;
+// whether every number in the tree is finite and no value is null (the
+// writer's form of a number that is not)
+bool only_finite_numbers(const velumo::JSONValue& v);
+bool only_finite_numbers(const velumo::JSONObject& o) {
+    for (const auto& [key, value] : o.entries()) {
+        if (!only_finite_numbers(value)) return false;
+    }
+    return true;
+}
+bool only_finite_numbers(const velumo::JSONValue& v) {
+    switch (v.kind) {
+    case velumo::JSONKind::Null: return false;
+    case velumo::JSONKind::Float: return std::isfinite(v.floating);
+    case velumo::JSONKind::Object: return only_finite_numbers(*v.object);
+    case velumo::JSONKind::Array:
+        for (const auto& e : v.array->values()) {
+            if (!only_finite_numbers(e)) return false;
+        }
+        return true;
+    default: return true;
+    }
 }
 
 TarnwickLoadContext plain_context() {
@@ -111,7 +129,7 @@ TEST_P(HostileScenes, LoadWithWarningsOrFailCleanlyThenTickFinite) {
     // vector) settle first.
     const std::string first  = resaved(saved_text(scene));
     const std::string second = resaved(first);
-    EXPECT_TRUE(all_numbers_finite(first));
+    EXPECT_TRUE(only_finite_numbers(*velumo::parse_json_object(first, "saved")));
     EXPECT_TRUE(second == first) << "the saved text changes at a reload";
 }
 

@@ -4,7 +4,9 @@
 // requests), a whole scene tick with transporters carrying listeners and
 // restart requests, and device buffers through the audio block loop, over
 // 10,000 samples after set-up; the master reverb while its controls glide;
-// and the MIDI clock and recording rings the audio thread feeds. Counted by
+// the MIDI clock and recording rings the audio thread feeds; and whole device
+// buffers through the application's audio hook with MIDI clock out open and a
+// recording running. Counted by
 // replacing the global allocation functions of this test program.
 #include <gtest/gtest.h>
 
@@ -29,6 +31,10 @@
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/shell/AudioBlock.h"
+#include "tarnwick/shell/AudioEvent.h"
+#include "tarnwick/shell/MIDIClockProducer.h"
+#include "tarnwick/shell/ReverbEffect.h"
+#include "velumo/audio/PAudio.h"
 #include "tarnwick/support/TestManipulator.h"
 
 namespace {
@@ -322,4 +328,50 @@ TEST(RenderAllocation, DeviceBuffersAllocateNothing) {
     state    = AudioLoopState{};
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_NE(sum, 0.0f);
+}
+
+TEST(RenderAllocation, TheAudioHookWithClockAndRecordingAllocatesNothing) {
+    TarnwickScene scene;
+    scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
+    scene.listeners.push_back(std::make_unique<TarnwickListenerStereo>());
+    scene.prepare_caches();
+    auto reverb    = std::make_unique<ReverbEffect>();
+    auto midi      = std::make_unique<TarnwickMIDIClockRing>();
+    auto recording = std::make_unique<TarnwickRecordingRing>();
+    AudioLoopState& state = audio_loop_state();
+    state.root_scene      = &scene;
+    state.current_scene   = &scene;
+    state.master_reverb   = reverb.get();
+    midi_clock_producer().reset();
+    midi_clock_producer().connect(midi.get(), 0.0f);
+    midi->set_enabled(true);
+    connect_recording_ring(recording.get());
+    recording->start_feeding();
+
+    velumo::PAudio device;
+    device.sample_rate     = 48000;
+    device.buffer_size     = 256;
+    device.output_channels = 2;
+    device.output_samples.assign(512, 0.0f);
+    device.output_buffer = device.output_samples.data();
+    prepare_audio_buffers(256);
+    audio_event(device, false); // the first call starts the underrun detector
+    allocations = 0;
+    counting    = true;
+    for (int buffer = 0; buffer < 400; ++buffer) { // both rings fill up on the way
+        state.playing = (buffer / 50) % 2 == 0;     // Start, Stop, Continue and the free-running clock
+        if (buffer == 120) state.align_requested = true;
+        audio_event(device, buffer % 3 == 0);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(midi->pending(), 0u);
+    EXPECT_GT(recording->written_frames(), 0u);
+
+    recording->stop_feeding();
+    connect_recording_ring(nullptr);
+    midi->set_enabled(false);
+    midi_clock_producer().connect(nullptr, 0.0f);
+    midi_clock_producer().reset();
+    state = AudioLoopState{};
 }

@@ -419,3 +419,36 @@ TEST_F(SceneJSONTest, RoomsDeeperThan32LevelsAreDropped) {
     EXPECT_EQ(depth, max_loaded_room_depth);
     EXPECT_TRUE(log.contains("room nested deeper than 32 levels is dropped"));
 }
+
+// Listeners keep caches by generator id: a large id among many listeners
+// would ask for gigabytes, so the ids are packed; a tree too big even packed
+// is refused.
+TEST_F(SceneJSONTest, IdsArePackedWhenListenerCachesWouldGrowHuge) {
+    auto scene_text = [](int listeners, int generators, int first_generator_id) {
+        std::string text = R"({"generators":[)";
+        for (int i = 0; i < generators; ++i) {
+            text += (i ? "," : "") + std::string(R"({"type":"generator_oscillator","id":)") +
+                    std::to_string(first_generator_id - i) + "}";
+        }
+        text += R"(],"listeners":[)";
+        for (int i = 0; i < listeners; ++i) {
+            text += (i ? "," : "") + std::string(R"({"type":"listener","id":)") + std::to_string(i + 1) + "}";
+        }
+        return text + "]}";
+    };
+    next_entity_id = 1;
+    TarnwickScene packed;
+    ASSERT_TRUE(packed.load(*parse(scene_text(100, 1, max_entity_id)), context()));
+    EXPECT_TRUE(log.contains("entity ids renumbered 1 .. 101"));
+    EXPECT_EQ(packed.generators[0]->id, 1);
+    EXPECT_EQ(packed.listeners[99]->id, 101);
+    EXPECT_EQ(next_entity_id, 102);
+    packed.prepare_caches();
+    EXPECT_EQ(packed.listeners[0]->smoothed_weights.size(), 2u);
+
+    TarnwickScene refused;
+    EXPECT_FALSE(refused.load(*parse(scene_text(3000, 3000, 3000)), context()));
+    EXPECT_TRUE(log.contains("the scene is not loaded"));
+    EXPECT_TRUE(refused.listeners.empty());
+    EXPECT_EQ(next_entity_id, 102);
+}

@@ -39,11 +39,14 @@ public:
 
 class CountingMutex {
 public:
-    int  locks  = 0;
-    bool locked = false;
-    void lock() {
+    int              locks    = 0;
+    bool             locked   = false;
+    const int*       progress = nullptr; // samples rendered so far, noted at every lock
+    std::vector<int> progress_at_lock;
+    void             lock() {
         ++locks;
         locked = true;
+        if (progress != nullptr) progress_at_lock.push_back(*progress);
     }
     void unlock() { locked = false; }
 };
@@ -108,9 +111,11 @@ TEST_F(AudioBlock, HundredFramesAreTwoChunksWithOneBlockStart) {
     heard->peak = 0.9f;
 
     CountingMutex      mutex;
+    mutex.progress = &effect.samples;
     std::vector<float> left(100, 7.0f), right(100, 7.0f);
     render_in_chunks(mutex, left.data(), right.data(), 100, 48000, nullptr);
     EXPECT_EQ(mutex.locks, 2);
+    EXPECT_EQ(mutex.progress_at_lock, (std::vector<int>{0, 64})); // 64 frames, then 36
     EXPECT_FALSE(mutex.locked);
     EXPECT_EQ(g->blocks, 1);
     EXPECT_EQ(heard->peak, 0.0f);

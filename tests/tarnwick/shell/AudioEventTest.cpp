@@ -1,10 +1,12 @@
-// The device buffer path: the underrun detector's windows, and a device
-// buffer rendered from the root scene into one and two output channels.
+// The device buffer path: the underrun detector's windows, a device buffer
+// rendered from the root scene into one and two output channels, and the
+// recording fed left first whatever the output's channel order.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "tarnwick/project/RecordingRing.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/shell/AudioBlock.h"
 #include "tarnwick/shell/AudioEvent.h"
@@ -66,4 +68,38 @@ TEST(AudioEvent, RendersTheRootSceneIntoTheDeviceLayouts) {
         EXPECT_EQ(device.output_samples.back(), c.first_frame.back());
     }
     audio_loop_state() = AudioLoopState{};
+}
+
+TEST(AudioEvent, FeedsTheRecordingUnswappedWhileItRecords) {
+    TarnwickScene root;
+    root.listeners.push_back(std::make_unique<FixedListener>());
+    audio_loop_state().root_scene    = &root;
+    audio_loop_state().current_scene = &root;
+    auto ring                        = std::make_unique<TarnwickRecordingRing>();
+    connect_recording_ring(ring.get());
+
+    velumo::PAudio device;
+    device.sample_rate     = 48000;
+    device.buffer_size     = 100;
+    device.output_channels = 2;
+    device.output_samples.assign(200, 0.0f);
+    device.output_buffer = device.output_samples.data();
+    audio_event(device, true); // not recording yet: nothing is fed
+    ring->start_feeding();
+    audio_event(device, true);
+    audio_event(device, true);
+    ring->stop_feeding();
+    audio_event(device, true);
+    connect_recording_ring(nullptr);
+    audio_loop_state() = AudioLoopState{};
+
+    EXPECT_EQ(ring->written_frames(), 200u);
+    std::vector<float> recorded;
+    ring->drain([&](const float* samples, uint64_t count) { recorded.insert(recorded.end(), samples, samples + count); });
+    ASSERT_EQ(recorded.size(), 400u);
+    for (size_t i = 0; i < recorded.size(); i += 2) {
+        ASSERT_EQ(recorded[i], 0.5f) << i;
+        ASSERT_EQ(recorded[i + 1], -0.25f) << i;
+    }
+    EXPECT_EQ(device.output_samples[0], -0.25f); // the device got them swapped
 }

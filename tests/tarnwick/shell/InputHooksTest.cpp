@@ -311,7 +311,7 @@ TEST_F(InputHooksTest, ProjectPathNameAndTitle) {
     EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 Night Drive");
 
     set_project_path(std::string("relative.tarnwick"));
-    EXPECT_EQ(project_path, "relative.tarnwick");
+    EXPECT_TRUE(std::filesystem::path(project_path).is_absolute());
     EXPECT_EQ(project_name_text.text, "relative");
 
     set_project_path(nullptr, 0);

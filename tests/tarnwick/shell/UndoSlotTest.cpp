@@ -19,6 +19,7 @@
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/OnScreenDisplay.h"
 #include "tarnwick/shell/SceneEditLock.h"
+#include "tarnwick/shell/Stacks.h"
 #include "tarnwick/shell/UndoSlot.h"
 #include "tarnwick/support/TestGenerator.h"
 
@@ -193,6 +194,7 @@ TEST_F(UndoSlotTest, ReplacingTheSceneWhileAudioTicksLeavesNoDanglingPointer) {
             audition_generator  = static_cast<TarnwickGenerator*>(in);
             value_entry_owner   = in;
             pending_create      = &create_variants[0];
+            explode_list        = {in};
         }
         const int seen = buffers.load();
         while (buffers.load() < seen + 2) std::this_thread::yield(); // let it play inside the room
@@ -212,6 +214,7 @@ TEST_F(UndoSlotTest, ReplacingTheSceneWhileAudioTicksLeavesNoDanglingPointer) {
         EXPECT_EQ(audition_generator, nullptr);
         EXPECT_EQ(value_entry_owner, nullptr);
         EXPECT_EQ(pending_create, nullptr);
+        EXPECT_TRUE(explode_list.empty());
     }
     stop.store(true);
     audio.join();

@@ -36,6 +36,15 @@ uint32_t internal_color_format(int colorbuffer_format) {
     return GL_RGBA8;
 }
 
+// what the driver can hold as one texture and one renderbuffer
+bool size_supported(int w, int h) {
+    GLint max_texture = 0, max_renderbuffer = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_renderbuffer);
+    const int limit = std::min(max_texture, max_renderbuffer);
+    return w >= 1 && h >= 1 && w <= limit && h <= limit;
+}
+
 } // namespace
 
 PGraphics* create_graphics_opengl_3(bool render_to_offscreen) {
@@ -97,6 +106,12 @@ void PGraphicsOpenGL_3::init(PackedColor*, int w, int h, bool) {
         return;
     }
     initialized_once = true;
+    if (!size_supported(w, h)) {
+        // the canvas stays usable, at the least size: drawing into it shows nothing of interest
+        error("'", "init", "' :: ", "invalid size for a canvas: ", w, " x ", h, " :: using 1 x 1.");
+        w = 1;
+        h = 1;
+    }
     GLint binding = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
     default_framebuffer = binding;
@@ -281,6 +296,10 @@ void PGraphicsOpenGL_3::draw_fullscreen_shader(PShader* program) {
 void PGraphicsOpenGL_3::resize(int w, int h, PGraphics*) {
     if (w < 1 || h < 1) {
         error("'", "resize", "' :: ", "invalid size for resize: ", w, " x ", h);
+        return;
+    }
+    if (!size_supported(w, h)) {
+        error("'", "resize", "' :: ", "size not supported by the driver: ", w, " x ", h);
         return;
     }
     if (render_to_offscreen) store_fbo_state();

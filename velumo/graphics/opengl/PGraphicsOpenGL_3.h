@@ -82,6 +82,8 @@ public:
     void draw_texture_fullscreen(uint32_t texture, bool flip);
     // the framebuffer as the offscreen target sees it
     FramebufferDescription framebuffer_description() const;
+    // the shape renderer this canvas owns (null before init), for its statistics and role programs
+    UShapeRendererOpenGL_3* opengl_shape_renderer() const { return renderer; }
     // the texture that stands for the picture, resolved first when multisampled;
     // the current framebuffer bindings are kept
     uint32_t resolved_texture();

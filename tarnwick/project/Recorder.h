@@ -1,0 +1,72 @@
+#pragma once
+// TarnwickRecorder: the application's output into a 32-bit float stereo WAV
+// file while the audio plays on. The audio hook feeds the recording ring; a
+// writer thread wakes every 20 ms and moves what it finds into the file, so
+// the audio thread never touches the disk.
+//
+// Every write is checked: the first failure ends the writer thread's work
+// (the ring then fills and the rest is counted as dropped) and raises
+// `write_failed`, which the frame hook notices through `poll_recording` and
+// answers by stopping the recording with a message. The file is finished
+// only by a stop whose writes all succeeded; a failed recording leaves no file.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "tarnwick/project/FloatWavWriter.h"
+#include "tarnwick/project/RecordingRing.h"
+
+namespace tarnwick {
+
+class TarnwickRecorder {
+public:
+    TarnwickRecorder() = default;
+    ~TarnwickRecorder(); // stops a running recording (dropped frames warned, no "RECORD off" line)
+    TarnwickRecorder(const TarnwickRecorder&)            = delete;
+    TarnwickRecorder& operator=(const TarnwickRecorder&) = delete;
+
+    // Opens the file and starts the writer thread, then the feed. False when
+    // the file cannot be started (nothing else changes).
+    bool start(const std::string& path, uint32_t sample_rate);
+
+    struct StopResult {
+        bool     stopped = false; // a recording was running
+        bool     file_ok = false; // every write and the finish succeeded
+        uint64_t frames_written = 0;
+        uint64_t frames_dropped = 0;
+    };
+    // Safe when nothing records. Stops the feed, drains the ring into the
+    // file and finishes it.
+    StopResult stop();
+
+    // Audio thread, once per device buffer, the unswapped channels.
+    void write(const float* left, const float* right, uint32_t frames) noexcept { ring.write(left, right, frames); }
+
+    bool     is_recording() const { return ring.is_recording(); }
+    bool     has_failed() const { return write_failed.load(); }
+    uint64_t frames_written() const { return ring.written_frames(); }
+    uint64_t frames_dropped() const { return ring.dropped_frames(); }
+
+    TarnwickRecordingRing ring;
+    std::string           path;            // current or last recording
+    uint32_t              sample_rate = 0; // current or last recording
+
+    // Test seam standing in for a stalled disk: while true the writer thread
+    // takes nothing out of the ring.
+    std::atomic<bool> writer_paused{false};
+
+private:
+    void run();
+    void drain_into_file();
+
+    FloatWavWriter    wav;
+    std::thread       thread;
+    std::atomic<bool> running{false};
+    std::atomic<bool> write_failed{false};
+};
+
+// the application's one recorder
+extern TarnwickRecorder recorder;
+
+} // namespace tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+// The RECORD command's two halves and the frame hook's check on a running
+// recording. Main thread only.
+//
+// A recording's file name is a local time stamp ("2026-12-12_23-05-09.wav",
+// then "-2", "-3" ... on a clash) reserved with an exclusive create, so two
+// programs recording into one folder in the same second never share a file;
+// the finished WAV replaces the reservation when the recording stops.
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace tarnwick {
+
+// RECORD while idle: into the open project's "recordings" folder, or the
+// resource folder's while the project was never saved, at the device's rate.
+void start_recording();
+// The same into `folder` at `sample_rate` with the time stamp of `when`;
+// true when a recording started.
+bool start_recording_in(const std::string& folder, uint32_t sample_rate, std::time_t when);
+
+// RECORD while recording, and shutdown: finishes the file and reports the
+// duration (or, when a write failed, that the recording is lost).
+void stop_recording();
+
+// The RECORD command: starts a recording when none runs, else stops it.
+void record_command();
+
+// Frame hook: a recording whose writes failed is stopped with a message.
+void poll_recording();
+
+} // namespace tarnwick

@@ -1,8 +1,7 @@
 // The key-down and mouse-down hooks: see KeyCommands.h.
 //
-// The undo paths let go of the scene lock before a snapshot is restored: the
-// restore builds the new state first and takes the lock itself only to swap
-// it in, and nothing here keeps a pointer into the scene across that span.
+// The plain branch holds the scene lock from its first test to its last; the
+// commands it calls take the same lock again, which nests (SceneEditLock).
 #include "tarnwick/shell/KeyCommands.h"
 
 #include <algorithm>
@@ -13,18 +12,16 @@
 #include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/project/Recorder.h"
 #include "tarnwick/project/SampleLibrary.h"
-#include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/AudioBlock.h"
-#include "tarnwick/shell/CommandHandlers.h"
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/EntityCreation.h"
 #include "tarnwick/shell/FrameUpdate.h"
 #include "tarnwick/shell/ModeToggles.h"
-#include "tarnwick/shell/OnScreenDisplay.h"
+#include "tarnwick/shell/ParameterEditor.h"
 #include "tarnwick/shell/PendingCreate.h"
 #include "tarnwick/shell/RecordingCommands.h"
 #include "tarnwick/shell/ResourcePaths.h"
@@ -33,7 +30,10 @@
 #include "tarnwick/shell/SceneEditLock.h"
 #include "tarnwick/shell/SceneMarks.h"
 #include "tarnwick/shell/Selection.h"
+#include "tarnwick/shell/StackExplosion.h"
 #include "tarnwick/shell/Stacks.h"
+#include "tarnwick/shell/StructuralEdits.h"
+#include "tarnwick/shell/UndoRestore.h"
 #include "tarnwick/shell/View.h"
 #include "velumo/core/Logging.h"
 #include "velumo/runtime/FileDialogs.h"
@@ -42,20 +42,7 @@
 
 namespace tarnwick {
 
-KeyCommandSeams key_command_seams{{}, {}, {}, {}, {}, &capture_undo_snapshot, {}, {}};
-
 namespace {
-
-template <class F, class... Args>
-auto call_seam(const F& seam, Args&&... args) {
-    using R = decltype(seam(std::forward<Args>(args)...));
-    if (!seam) return R();
-    return seam(std::forward<Args>(args)...);
-}
-
-void run_slot(unsigned index) {
-    if (CommandHandler h = command_handler(index)) h();
-}
 
 bool parameter_editor_on() { return parameter_target != nullptr || global_parameter_mode; }
 
@@ -92,13 +79,12 @@ void ctrl_branch(const KeyEventState& e) {
             start_recording();
         }
     }
-    if (command_key_matches(cmd::GROUP, e)) run_slot(cmd::GROUP);
+    if (command_key_matches(cmd::GROUP, e)) group_selection();
     if (command_key_matches(cmd::UNGROUP, e)) {
         SceneEditLock lock;
-        run_slot(cmd::UNGROUP);
+        ungroup_room();
     } else if (command_key_matches(cmd::UNDO, e)) {
-        SceneEditLock lock;
-        undo_command();
+        undo_command(); // takes the lock itself and lets go of it around a restore
     } else if (command_key_matches(cmd::QUIT, e)) {
         velumo::exit();
     }
@@ -106,20 +92,12 @@ void ctrl_branch(const KeyEventState& e) {
 
 // step 10 of the plain branch: every command that matches runs
 void plain_commands(const KeyEventState& e) {
-    if (command_key_matches(cmd::PARAM, e)) run_slot(cmd::PARAM);
-    if (command_key_matches(cmd::PARAM_GLOBAL, e)) {
-        if (global_parameter_mode) {
-            end_text_editing();
-        } else {
-            parameter_target      = nullptr;
-            global_parameter_mode = true;
-            call_seam(key_command_seams.restore_parameter_index);
-        }
-    }
-    if (command_key_matches(cmd::COPY, e)) run_slot(cmd::COPY);
-    if (command_key_matches(cmd::DETACH, e)) run_slot(cmd::DETACH);
+    if (command_key_matches(cmd::PARAM, e)) toggle_parameter_mode();
+    if (command_key_matches(cmd::PARAM_GLOBAL, e)) toggle_global_parameter_mode();
+    if (command_key_matches(cmd::COPY, e)) duplicate_current_entity();
+    if (command_key_matches(cmd::DETACH, e)) detach_current_entity();
     if (command_key_matches(cmd::MUTE, e)) toggle_mute();
-    if (command_key_matches(cmd::AUDITION, e)) run_slot(cmd::AUDITION);
+    if (command_key_matches(cmd::AUDITION, e)) audition_current_entity();
     if (command_key_matches(cmd::ALIGN, e)) {
         if (current_scene == &root_scene) {
             audio_loop_state().align_requested = true; // the audio thread restarts at its next sample
@@ -133,10 +111,7 @@ void plain_commands(const KeyEventState& e) {
         toggle_keyboard_select();
     }
     if (command_key_matches(cmd::VIEW_RESET, e)) reset_view();
-    if (command_key_matches(cmd::UNSTACK, e)) {
-        call_seam(key_command_seams.set_explode_suppressed, false);
-        run_slot(cmd::UNSTACK);
-    }
+    if (command_key_matches(cmd::UNSTACK, e)) explode_suppressed = false; // the frame hook spreads the stack
     if (command_key_matches(cmd::ENTER_ROOM, e)) enter_room();
     if (command_key_matches(cmd::LEAVE_ROOM, e)) leave_room();
     if (command_key_matches(cmd::SOLO, e)) toggle_solo();
@@ -148,14 +123,8 @@ void plain_commands(const KeyEventState& e) {
         rect_select_add      = !subtract && add;
         rect_select_start    = mouse_scene; // unsnapped: a rectangle selects what the user sees
     }
-    if (command_key_matches(cmd::DELETE, e)) {
-        if (selection.empty()) {
-            run_slot(cmd::DELETE);
-        } else {
-            delete_selection();
-        }
-    }
-    if (command_key_matches(cmd::DELETE_ALL, e)) run_slot(cmd::DELETE_ALL);
+    if (command_key_matches(cmd::DELETE, e)) delete_command(); // the selection, else the current entity
+    if (command_key_matches(cmd::DELETE_ALL, e)) delete_all_entities();
 }
 
 void plain_branch(const KeyEventState& e) {
@@ -165,7 +134,7 @@ void plain_branch(const KeyEventState& e) {
         return;
     }
     if (editing_text() != nullptr) {
-        call_seam(key_command_seams.text_entry_key);
+        handle_text_entry_key(e);
         return;
     }
     if (is_modifier_scancode(e.scancode)) return; // a lone modifier keeps a pending create
@@ -186,7 +155,7 @@ void plain_branch(const KeyEventState& e) {
         }
     }
     if (command_key_matches(cmd::CREATE_COMMENT, e)) {
-        run_slot(cmd::CREATE_COMMENT);
+        create_comment();
         return;
     }
     if (command_key_matches(cmd::CREATE_PATH, e) && creating_path == nullptr) start_path_extension();
@@ -194,27 +163,13 @@ void plain_branch(const KeyEventState& e) {
         if (command_key_matches(cmd::SELECT_PREVIOUS, e)) cycle_current_entity(-1);
         if (command_key_matches(cmd::SELECT_NEXT, e)) cycle_current_entity(+1);
     }
-    if (parameter_editor_on()) call_seam(key_command_seams.parameter_keys);
+    if (parameter_editor_on()) handle_parameter_keys(e);
     plain_commands(e);
 }
 
 bool modifier_down(const KeyEventState& e, uint16_t bits) { return (e.modifiers & bits) != 0; }
 
 } // namespace
-
-UndoSnapshot capture_undo_snapshot() {
-    // the held-operation step builder already gathers exactly this; borrow it
-    // without leaving a pending step behind
-    UndoSnapshot      keep_pending = std::move(pending_snapshot);
-    const int         kind         = pending_undo;
-    const bool        creation     = pending_is_creation;
-    open_undo_step(pending_undo_none, "");
-    UndoSnapshot snapshot = std::move(pending_snapshot);
-    pending_snapshot      = std::move(keep_pending);
-    pending_undo          = kind;
-    pending_is_creation   = creation;
-    return snapshot;
-}
 
 void keyPressed() { key_pressed(current_key_event()); }
 
@@ -230,82 +185,19 @@ void key_pressed(KeyEventState event) {
 }
 
 void abort_command() {
-    TarnwickTextEditable* t = editing_text();
-    if (t != nullptr && dynamic_cast<TarnwickCommentBox*>(parameter_target) == nullptr) {
-        end_edit_with_line(t);
-        return;
-    }
+    if (abort_text_edit()) return; // a text other than a comment box: only its edit ends
     cancel_pending_create();
     if (TarnwickTextEditable* edited = editing_text()) end_edit_with_line(edited);
-    end_text_editing();
+    leave_parameter_mode();
     if (keyboard_select) toggle_keyboard_select();
     selection.clear();
     explode_list.clear();
-    call_seam(key_command_seams.set_explode_suppressed, true);
-}
-
-void undo_command() {
-    TarnwickTextEditable* t = editing_text();
-    if (t != nullptr && t == &value_entry) {
-        value_entry.editing = false;
-        osd_message("CANCEL TWEAK " + call_seam(key_command_seams.value_entry_parameter));
-        return;
-    }
-    if (pending_undo == pending_undo_text_edit) {
-        const std::string label = pending_snapshot.label;
-        pending_undo            = pending_undo_none;
-        if (t != nullptr) {
-            if (!pending_is_creation) {
-                t->text   = text_before_edit;
-                t->cursor = t->text.size();
-                if (t->editing) t->end_edit();
-                if (dynamic_cast<TarnwickCommentBox*>(parameter_target) != nullptr) parameter_target = nullptr;
-            } else {
-                if (t->editing) t->end_edit();
-                call_seam(key_command_seams.delete_room_entity, parameter_target);
-            }
-        }
-        osd_message("CANCEL " + label);
-        return;
-    }
-    if (pending_undo == pending_undo_always) {
-        UndoSnapshot snapshot = std::move(pending_snapshot);
-        pending_snapshot      = UndoSnapshot{};
-        pending_undo          = pending_undo_none;
-        creating_path         = nullptr;
-        SceneLockRelease release;
-        if (call_seam(key_command_seams.restore_undo_snapshot, snapshot)) osd_message("CANCEL " + snapshot.label);
-        return;
-    }
-    if (rect_select_active) {
-        rect_select_active = false;
-        osd_message("CANCEL SELECT");
-        return;
-    }
-    if (cancel_pending_create_for_undo()) return;
-    if (!undo_available) {
-        osd_message("NOTHING TO UNDO");
-        return;
-    }
-    UndoSnapshot present = call_seam(key_command_seams.take_undo_snapshot);
-    present.label        = undo_slot.label;
-    present.room_ids     = undo_slot.room_ids;
-    bool restored        = false;
-    {
-        SceneLockRelease release;
-        restored = call_seam(key_command_seams.restore_undo_snapshot, undo_slot);
-    }
-    if (!restored) return;
-    const bool        was_redo = undo_is_redo;
-    const std::string label    = undo_slot.label;
-    undo_slot                  = std::move(present);
-    undo_is_redo               = !undo_is_redo;
-    osd_message((was_redo ? "REDO " : "UNDO ") + label);
+    explode_suppressed = true;
 }
 
 bool create_pending_variant(unsigned command, int variant) {
     commit_pending_undo();
-    UndoSnapshot                 before_state = call_seam(key_command_seams.take_undo_snapshot);
+    UndoSnapshot                 before_state = take_undo_snapshot();
     std::vector<TarnwickEntity*> before;
     current_scene->collect_entities(before);
     const bool ran = create_variant(command, variant);
@@ -336,17 +228,6 @@ void start_path_extension() {
     }
 }
 
-void delete_selection() {
-    const std::vector<TarnwickEntity*> doomed = selection;
-    commit_pending_undo();
-    UndoSnapshot before_state = call_seam(key_command_seams.take_undo_snapshot);
-    for (TarnwickEntity* e : doomed) call_seam(key_command_seams.delete_room_entity, e);
-    selection.clear();
-    const size_t n = doomed.size();
-    velumo::console("DELETE ", n, " entities");
-    set_undo_snapshot(std::move(before_state), "DELETE " + std::to_string(n) + (n == 1 ? " ENTITY" : " ENTITIES"));
-}
-
 void mousePressed() { mouse_pressed(current_key_event(), velumo::isKeyPressed); }
 
 void mouse_pressed(const KeyEventState& held_key, bool key_down) {
@@ -359,7 +240,7 @@ void mouse_pressed(const KeyEventState& held_key, bool key_down) {
     if (editing_text() == nullptr) {
         SceneEditLock lock;
         if (ctrl_held) {
-            if (current_entity != nullptr || parameter_editor_on()) run_slot(cmd::PARAM);
+            if (current_entity != nullptr || parameter_editor_on()) toggle_parameter_mode();
             return;
         }
         const bool shift = modifier_down(held_key, key_modifier_shift);

@@ -26,12 +26,12 @@
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/CommandHandlers.h"
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/EntityCreation.h"
 #include "tarnwick/shell/FrameUpdate.h"
 #include "tarnwick/shell/KeyCommands.h"
 #include "tarnwick/shell/OnScreenDisplay.h"
+#include "tarnwick/shell/ParameterEditor.h"
 #include "tarnwick/shell/Rooms.h"
 #include "tarnwick/shell/SampleLookup.h"
 #include "tarnwick/shell/SampleNames.h"
@@ -48,28 +48,6 @@
 using namespace tarnwick;
 
 namespace {
-
-int slot_calls[command_count];
-
-template <unsigned I>
-void count_slot() {
-    ++slot_calls[I];
-}
-
-std::vector<std::string> restored_labels;
-
-bool fake_restore(UndoSnapshot& s) {
-    restored_labels.push_back(s.label);
-    return true;
-}
-
-void fake_delete(TarnwickEntity* e) {
-    if (e == nullptr) return;
-    if (!delete_entity(current_scene->generators, e) && !delete_entity(current_scene->listeners, e) &&
-        !delete_entity(current_scene->transporters, e)) {
-        delete_entity(current_scene->manipulators, e);
-    }
-}
 
 KeyEventState typed(uint32_t key, uint32_t scancode = 4, uint16_t modifiers = 0) {
     KeyEventState e;
@@ -117,17 +95,10 @@ protected:
     void SetUp() override {
         restore();
         build_command_table();
-        std::fill(std::begin(slot_calls), std::end(slot_calls), 0);
-        set_command_handler(cmd::DELETE, &count_slot<cmd::DELETE>);
-        set_command_handler(cmd::PARAM, &count_slot<cmd::PARAM>);
-        key_command_seams.restore_undo_snapshot = &fake_restore;
-        key_command_seams.delete_room_entity    = &fake_delete;
         log.clear();
     }
     void TearDown() override {
         restore();
-        clear_command_handlers();
-        key_command_seams = KeyCommandSeams{{}, {}, {}, {}, {}, &capture_undo_snapshot, {}, {}};
         root_scene.clear();
         root_scene.view = TarnwickView{};
         free_samples(sample_list);
@@ -151,7 +122,6 @@ protected:
         solo                              = false;
         playing                           = true;
         mouse_scene = mouse_scene_snapped = Vec3{};
-        restored_labels.clear();
         set_sample_names_source(nullptr);
     }
 };
@@ -163,28 +133,29 @@ TEST_F(KeyCommandsTest, PendingCreateFlows) {
         const char* keys;
         size_t      generators;
         bool        still_pending;
-        int         deletes; // DELETE ran (x after g)
+        size_t      listeners; // the hovered listener is left (x after g deletes it)
         const char* line;    // a console line that must appear, or ""
     } cases[] = {
-        {"g1", 1, false, 0, "creating oscillator generator"},
-        {"g7", 0, true, 0, ""},
-        {"gg", 0, false, 0, "CREATE GENERATOR cancelled"},
-        {"gx", 0, false, 1, ""},
-        {"l3", 0, true, 0, ""},
+        {"g1", 1, false, 1, "creating oscillator generator"},
+        {"g7", 0, true, 1, ""},
+        {"gg", 0, false, 1, "CREATE GENERATOR cancelled"},
+        {"gx", 0, false, 0, ""},
+        {"l3", 0, true, 1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         root_scene.clear();
         reset_editor_state();
         pending_create = nullptr;
-        slot_calls[cmd::DELETE] = 0;
+        create_listener(false);
+        current_entity = root_scene.listeners.back().get();
         log.clear();
         keys(c.keys);
         EXPECT_EQ(root_scene.generators.size(), c.generators);
         EXPECT_EQ(pending_create != nullptr, c.still_pending);
-        EXPECT_EQ(slot_calls[cmd::DELETE], c.deletes);
+        EXPECT_EQ(root_scene.listeners.size(), c.listeners);
         if (*c.line != 0) EXPECT_TRUE(logged(c.line));
-        if (c.generators == 0) EXPECT_FALSE(undo_available) << "no undo step without an entity";
+        if (c.generators == 0 && c.listeners == 1) EXPECT_FALSE(undo_available) << "no undo step without an entity";
     }
     // a modifier key alone keeps the create pending and prints nothing
     log.clear();
@@ -430,7 +401,6 @@ TEST_F(KeyCommandsTest, DeletingTheSelection) {
         press('x');
         EXPECT_TRUE(root_scene.listeners.empty());
         EXPECT_TRUE(selection.empty());
-        EXPECT_EQ(slot_calls[cmd::DELETE], 0) << "the current-entity form is not used";
         const std::string count = std::to_string(n);
         EXPECT_TRUE(logged("DELETE " + count + " entities"));
         EXPECT_EQ(undo_slot.label, "DELETE " + count + (n == 1 ? " ENTITY" : " ENTITIES"));
@@ -465,8 +435,9 @@ TEST_F(KeyCommandsTest, ShiftAltCtrlAndPlainClicks) {
     ctrl_held      = true;
     current_entity = a;
     mouse_pressed(typed(0, 224), false);
-    EXPECT_EQ(slot_calls[cmd::PARAM], 1);
+    EXPECT_EQ(parameter_target, a);
     ctrl_held = false;
+    leave_parameter_mode();
 
     // a plain click on a circle rewinds it
     circle->phase  = 0.4;
@@ -519,18 +490,11 @@ TEST_F(KeyCommandsTest, UndoForms) {
     press_ctrl('z');
     EXPECT_EQ(osd_lines.back(), "UNDO " + label);
     EXPECT_TRUE(undo_is_redo);
+    EXPECT_TRUE(root_scene.transporters.empty());
     press_ctrl('z');
     EXPECT_EQ(osd_lines.back(), "REDO " + label);
     EXPECT_FALSE(undo_is_redo);
-    EXPECT_EQ(restored_labels, (std::vector<std::string>{label, label}));
-
-    // a failed restore leaves the step and its direction alone
-    key_command_seams.restore_undo_snapshot = [](UndoSnapshot&) { return false; };
-    const size_t lines = osd_lines.size();
-    press_ctrl('z');
-    EXPECT_EQ(osd_lines.size(), lines);
-    EXPECT_FALSE(undo_is_redo);
-    EXPECT_TRUE(undo_available);
+    EXPECT_EQ(root_scene.transporters.size(), 1u) << "back in the state after the creation";
 }
 
 TEST_F(KeyCommandsTest, EscapeWhileEditingARoomNameKeepsTheEditor) {

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <filesystem>
 
+#include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/project/Recorder.h"
@@ -170,6 +171,12 @@ void plain_branch(const KeyEventState& e) {
 bool modifier_down(const KeyEventState& e, uint16_t bits) { return (e.modifiers & bits) != 0; }
 
 } // namespace
+
+void install_key_commands() {
+    if (command_table.empty()) build_command_table();
+    project_context.end_pending_operations = &end_pending_operations;
+    frame_update_seams.begin_undo_step     = &begin_undo_step;
+}
 
 void keyPressed() { key_pressed(current_key_event()); }
 

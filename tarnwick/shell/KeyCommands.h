@@ -19,6 +19,12 @@
 
 namespace tarnwick {
 
+// Connects what the key commands share with the rest of the editor: the
+// command table (built when empty), the project code's end of pending
+// operations, and the undo step the held operations and path clicks open.
+// The set-up hook calls it once.
+void install_key_commands();
+
 // The hooks for the present event (the framework's key state and the platform's modifiers).
 void keyPressed();
 void mousePressed();

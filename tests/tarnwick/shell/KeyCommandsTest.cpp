@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/shell/ProjectPath.h"
+#include "velumo/data/json/JSONArray.h"
+#include "velumo/data/json/JSONLoad.h"
+#include "velumo/data/json/JSONObject.h"
 #include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/EntityDeletion.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
@@ -220,6 +226,39 @@ TEST_F(KeyCommandsTest, CreatingInsideARoomFillsTheRoom) {
     keys("m1");
     EXPECT_EQ(room->scene.manipulators.size(), 1u);
     EXPECT_TRUE(root_scene.manipulators.empty());
+}
+
+TEST_F(KeyCommandsTest, CreatedBySnappedKeyAndSavedWithCtrlS) {
+    velumo_test::TempDir dir;
+    project_context                 = ProjectContext{};
+    project_context.projects_folder = [&dir] { return (dir / "projects").string(); };
+    install_key_commands();
+    ASSERT_TRUE(project_context.end_pending_operations);
+
+    global_settings().snap = true;
+    global_settings().grid = 32.0f;
+    velumo::width = velumo::height = 0.0f;
+    velumo::mouseX                 = 100.0f;
+    velumo::mouseY                 = 47.0f;
+    mouse_scene_position();
+    keys("g1");
+    press(0, 224); // CTRL down
+    press('s');
+    ctrl_held = false;
+
+    ASSERT_FALSE(project_path.empty());
+    const auto json = velumo::loadJSONObject((std::filesystem::path(project_path) / "project.json").string());
+    ASSERT_TRUE(json);
+    const velumo::JSONArray* generators = json->getJSONArray("generators");
+    ASSERT_NE(generators, nullptr);
+    ASSERT_EQ(generators->size(), 1);
+    const velumo::JSONObject* position = generators->getJSONObject(0)->getJSONObject("position");
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->getFloat("x"), 96.0f);
+    EXPECT_EQ(position->getFloat("y"), 32.0f);
+
+    set_project_path(std::string());
+    project_context = ProjectContext{};
 }
 
 // ---- creation values ------------------------------------------------------------------

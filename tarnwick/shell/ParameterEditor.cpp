@@ -188,7 +188,7 @@ std::string format_entry_value(double value) {
 }
 
 bool handle_parameter_keys(const KeyEventState& event) {
-    if (!editor_on()) return false;
+    if (!editor_on() || editing_text() != nullptr) return false;
     std::vector<TweakParameter> list = get_tweak_parameters();
     if (list.empty()) return false;
     const int n = static_cast<int>(list.size());
@@ -275,9 +275,9 @@ bool handle_text_entry_key(const KeyEventState& event) {
     return true;
 }
 
-bool abort_text_edit() {
+bool end_running_text_edit() {
     TarnwickTextEditable* t = editing_text();
-    if (t == nullptr || is_comment_box(parameter_target)) return false;
+    if (t == nullptr) return false;
     if (pending_undo == pending_undo_text_edit) commit_pending_undo();
     t->end_edit();
     if (t == &value_entry) {
@@ -286,6 +286,11 @@ bool abort_text_edit() {
         velumo::console("EDIT finished: '", t->text, "'");
     }
     return true;
+}
+
+bool abort_text_edit() {
+    if (is_comment_box(parameter_target)) return false;
+    return end_running_text_edit();
 }
 
 void create_comment() {

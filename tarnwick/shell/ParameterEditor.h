@@ -70,8 +70,12 @@ void apply_tweak_entry();
 // accepted characters go in. False (nothing done) when no text is edited.
 bool handle_text_entry_key(const KeyEventState& event);
 
-// ESCAPE while a text other than a comment box is edited: the edit ends with
-// its text kept (the number entry is discarded). False when that is not the case.
+// Ends the running text edit keeping its text (the number entry's value is
+// discarded), with "EDIT finished: '...'" or "TWEAK discarded: '...'".
+// False when no text is edited.
+bool end_running_text_edit();
+// ESCAPE's first case: the same, but only when the edited text is not a
+// comment box (ESCAPE then also closes the editor, which is the key hook's).
 bool abort_text_edit();
 
 // CREATE(COMMENT): a new empty comment box at the snapped mouse, edited at once.

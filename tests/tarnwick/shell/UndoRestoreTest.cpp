@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "EditingFixture.h"
+#include "tarnwick/shell/CommandHandlers.h"
 #include "tarnwick/shell/StructuralEdits.h"
 #include "tarnwick/shell/UndoRestore.h"
 #include "velumo/data/json/JSONArray.h"
@@ -203,4 +204,17 @@ TEST_F(UndoRestoreTest, UndoDuringAHeldOperationCancelsItAndLeavesTheSlot) {
     EXPECT_EQ(undo_slot.label, "STORED");
     EXPECT_TRUE(undo_available);
     EXPECT_FALSE(undo_is_redo);
+}
+
+TEST_F(UndoRestoreTest, CtrlZReachesTheUndoThroughItsCommandSlot) {
+    register_editing_commands();
+    KeyEventState k;
+    k.key           = 'z';
+    k.unshifted_key = 'z';
+    k.ctrl          = true;
+    ctrl_held       = true;
+    EXPECT_EQ(run_key_command(k, CommandMode{}), static_cast<int>(cmd::UNDO));
+    ctrl_held = false;
+    clear_command_handlers();
+    EXPECT_EQ(osd_lines.back(), "NOTHING TO UNDO");
 }

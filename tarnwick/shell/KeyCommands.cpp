@@ -47,17 +47,6 @@ namespace {
 
 bool parameter_editor_on() { return parameter_target != nullptr || global_parameter_mode; }
 
-// ends the edit of t as ABORT does, with its console line
-void end_edit_with_line(TarnwickTextEditable* t) {
-    if (pending_undo == pending_undo_text_edit) commit_pending_undo();
-    if (t->editing) t->end_edit();
-    if (t == &value_entry) {
-        velumo::console("TWEAK discarded: '", t->text, "'");
-    } else {
-        velumo::console("EDIT finished: '", t->text, "'");
-    }
-}
-
 void open_project_dialog() {
     std::string location = projects_path();
     if (!project_path.empty()) location = std::filesystem::path(project_path).parent_path().string();
@@ -194,7 +183,7 @@ void key_pressed(KeyEventState event) {
 void abort_command() {
     if (abort_text_edit()) return; // a text other than a comment box: only its edit ends
     cancel_pending_create();
-    if (TarnwickTextEditable* edited = editing_text()) end_edit_with_line(edited);
+    end_running_text_edit(); // a comment box: it ends like any other text
     leave_parameter_mode();
     if (keyboard_select) toggle_keyboard_select();
     selection.clear();

@@ -32,10 +32,13 @@
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/shell/AppGlobals.h"
+#include "tarnwick/shell/AudioBlock.h"
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/EntityCreation.h"
 #include "tarnwick/shell/FrameUpdate.h"
 #include "tarnwick/shell/KeyCommands.h"
+#include "tarnwick/shell/ModeToggles.h"
+#include "tarnwick/shell/Selection.h"
 #include "tarnwick/shell/OnScreenDisplay.h"
 #include "tarnwick/shell/ParameterEditor.h"
 #include "tarnwick/shell/Rooms.h"
@@ -129,6 +132,7 @@ protected:
         playing                           = true;
         mouse_scene = mouse_scene_snapped = Vec3{};
         set_sample_names_source(nullptr);
+        select_next_entity = [] { cycle_current_entity(1); }; // the program's; other tests replace it
     }
 };
 
@@ -540,8 +544,13 @@ TEST_F(KeyCommandsTest, EscapeWhileEditingARoomNameKeepsTheEditor) {
     auto* room = new TarnwickGeneratorRoom(48000.0f);
     root_scene.generators.emplace_back(room);
     room->text       = "drums";
-    room->editing    = true;
+    room->begin_edit(5);
     parameter_target = room;
+    // every plain key goes to the text: x types, it deletes nothing
+    press('x');
+    EXPECT_EQ(room->text, "drumsx");
+    EXPECT_EQ(root_scene.generators.size(), 1u);
+    press(8, 42); // BACKSPACE
     press(27, 41);
     EXPECT_TRUE(logged("EDIT finished: 'drums'"));
     EXPECT_FALSE(room->editing);
@@ -554,6 +563,46 @@ TEST_F(KeyCommandsTest, EscapeWhileEditingARoomNameKeepsTheEditor) {
     EXPECT_EQ(parameter_target, nullptr);
     EXPECT_FALSE(keyboard_select);
     EXPECT_TRUE(selection.empty());
+}
+
+TEST_F(KeyCommandsTest, UpAndDownFollowTheMode) {
+    create_listener(false);
+    mouse_scene_snapped = Vec3{200.0f, 0.0f, 0.0f};
+    create_listener(false);
+    TarnwickEntity* first  = root_scene.listeners[0].get();
+    TarnwickEntity* second = root_scene.listeners[1].get();
+    press(' ', 44);
+    ASSERT_TRUE(keyboard_select);
+    EXPECT_EQ(current_entity, first);
+    press(0, scancode_down);
+    EXPECT_EQ(current_entity, second);
+    press(0, scancode_up);
+    EXPECT_EQ(current_entity, first);
+
+    // with the editor open UP/DOWN choose parameters instead
+    parameter_target = first;
+    press(0, scancode_down);
+    EXPECT_EQ(current_entity, first);
+    EXPECT_EQ(parameter_index, 1);
+}
+
+TEST_F(KeyCommandsTest, AlignWaitsForTheAudioOnlyInTheRootScene) {
+    audio_loop_state().align_requested = false;
+    press('L');
+    EXPECT_TRUE(audio_loop_state().align_requested);
+    audio_loop_state().align_requested = false;
+
+    auto* room = new TarnwickGeneratorRoom(48000.0f);
+    root_scene.generators.emplace_back(room);
+    current_entity = room;
+    press('e');
+    mouse_scene_snapped = Vec3{};
+    create_circle_transporter();
+    auto* circle  = dynamic_cast<TarnwickTransporterCircle*>(room->scene.transporters.back().get());
+    circle->phase = 0.5;
+    press('L');
+    EXPECT_FALSE(audio_loop_state().align_requested);
+    EXPECT_EQ(circle->phase, circle->start);
 }
 
 // ---- rooms ----------------------------------------------------------------------------

@@ -265,6 +265,21 @@ TEST_F(KeyCommandsTest, CreatedBySnappedKeyAndSavedWithCtrlS) {
     project_context = ProjectContext{};
 }
 
+TEST_F(KeyCommandsTest, HooksReadTheFrameworksKeyState) {
+    velumo::key     = 'g';
+    velumo::keyCode = 10;
+    tarnwick::keyPressed();
+    EXPECT_NE(pending_create, nullptr);
+    velumo::key     = 0;
+    velumo::keyCode = 0;
+
+    command_table.clear(); // before set-up: keys do nothing
+    press('t');
+    EXPECT_EQ(pending_create, find_create_variants(cmd::CREATE_GENERATOR));
+    install_key_commands();
+    EXPECT_EQ(command_table.size(), command_count);
+}
+
 // ---- creation values ------------------------------------------------------------------
 
 TEST_F(KeyCommandsTest, ABTransporterIdsAndHandleOffset) {

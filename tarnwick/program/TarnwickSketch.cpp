@@ -13,6 +13,8 @@
 
 #include "tarnwick/project/OSCControl.h"
 #include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/shell/InputHooks.h"
+#include "tarnwick/shell/KeyCommands.h"
 #include "tarnwick/shell/RecordingCommands.h"
 #include "tarnwick/shell/RemoteControl.h"
 #include "tarnwick/shell/StartupHooks.h"
@@ -26,7 +28,10 @@ void arguments(const std::vector<std::string>& args) {
 }
 
 // Set-up hook seam: replaced by the application's set-up hook.
-void setup() { tarnwick::open_remote_control(); }
+void setup() {
+    tarnwick::install_key_commands();
+    tarnwick::open_remote_control();
+}
 
 // Frame hook seam: replaced by the application's frame hook.
 void draw() {
@@ -46,3 +51,9 @@ void draw() {
 }
 
 void shutdown() { tarnwick::shutdown_hook(); }
+
+void keyPressed() { tarnwick::keyPressed(); }
+void keyReleased() { tarnwick::keyReleased(); }
+void mousePressed() { tarnwick::mousePressed(); }
+void mouseMoved() { tarnwick::mouseMoved(); }
+void mouseWheel(float x, float y) { tarnwick::mouseWheel(x, y); }

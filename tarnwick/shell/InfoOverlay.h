@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tarnwick/shell/CommandLine.h" // tarnwick_version
+
 namespace velumo {
 class PGraphics;
 }
 
 namespace tarnwick {
 
-inline constexpr const char* tarnwick_version = "0.5.1";
 
 // what the draw hook hands to the overlay each frame
 struct InfoFrame {

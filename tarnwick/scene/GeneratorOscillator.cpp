@@ -23,6 +23,7 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float rate)
     table.amplitude = 0.7f;
     table.set_frequency(110.0f);
     table.fill(WAVEFORM_SAWTOOTH_HARMONICS, 16.0f);
+    sample_field_ = &output;
 }
 
 TarnwickGeneratorOscillator::~TarnwickGeneratorOscillator() = default;

@@ -123,7 +123,7 @@ void TarnwickListenerStereo::listen(GeneratorList generators, float& left, float
         }
         float& smoothed_weight = smoothed_weights[index];
         smoothed_weight        = keep * smoothed_weight + smoothing * target_weights[index];
-        const float c          = generator->current_sample() * smoothed_weight;
+        const float c          = generator->sample_now() * smoothed_weight;
         float&      pan        = smoothed_pans[index];
         pan += (target_pans[index] - pan) * smoothing;
         if (c != 0.0f) {

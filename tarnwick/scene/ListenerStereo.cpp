@@ -98,50 +98,60 @@ void TarnwickListenerStereo::follow_motion() {
 void TarnwickListenerStereo::listen(GeneratorList generators, float& left, float& right) {
     follow_motion();
     const bool refresh = advance_refresh();
-    left               = 0.0f;
-    right              = 0.0f;
+    // Sums, vectors and settings in locals: stores through references and
+    // into float entries would otherwise make every pass reload them all.
+    float sum_left  = 0.0f;
+    float sum_right = 0.0f;
     // ids below this have every cache entry; the public vectors may have been resized apart
     const size_t cached_ids = std::min({smoothed_weights.size(), target_weights.size(), smoothed_pans.size(),
                                         target_pans.size(), pan_gains_.size()});
-    const float  keep       = 1.0f - smoothing;
+    float* const    weights_smoothed = smoothed_weights.data();
+    float* const    weights_target   = target_weights.data();
+    float* const    pans_smoothed    = smoothed_pans.data();
+    float* const    pans_target      = target_pans.data();
+    PanGains* const gains_by_id      = pan_gains_.data();
+    const float     glide            = smoothing;
+    const float     keep             = 1.0f - glide;
+    const Vec3      here             = place;
+    const Vec3      facing           = orientation;
     for (const auto& generator : generators) {
         if (!generator) continue;
         const auto index = static_cast<uint32_t>(generator->id);
         if (index >= cached_ids) {
-            left_right_uncached(*generator, refresh, left, right);
+            left_right_uncached(*generator, refresh, sum_left, sum_right);
             continue;
         }
         // the steps and their order are contribution()'s and the uncached path's, on flat entries
         if (refresh) {
-            const float weight = reach_weight(*generator, place);
+            const float weight = reach_weight(*generator, here);
             if (weight > 0.0f && live_lines.size() < live_lines.capacity()) {
                 live_lines.push_back({generator->place.x, generator->place.y, generator->place.z, weight});
             }
-            target_weights[index] = weight;
-            target_pans[index]    = pan_towards(generator->place.x - place.x, generator->place.y - place.y,
-                                                orientation.x, orientation.y);
+            weights_target[index] = weight;
+            pans_target[index] =
+                pan_towards(generator->place.x - here.x, generator->place.y - here.y, facing.x, facing.y);
         }
-        float& smoothed_weight = smoothed_weights[index];
-        smoothed_weight        = keep * smoothed_weight + smoothing * target_weights[index];
+        float& smoothed_weight = weights_smoothed[index];
+        smoothed_weight        = keep * smoothed_weight + glide * weights_target[index];
         const float c          = generator->sample_now() * smoothed_weight;
-        float&      pan        = smoothed_pans[index];
-        pan += (target_pans[index] - pan) * smoothing;
+        float&      pan        = pans_smoothed[index];
+        pan += (pans_target[index] - pan) * glide;
         if (c != 0.0f) {
-            PanGains& gains = pan_gains_[index];
+            PanGains& gains = gains_by_id[index];
             if (!(gains.pan == pan)) {
                 const float theta = (pan + 1.0f) * quarter_pi;
                 gains.pan         = pan;
                 gains.left        = std::cos(theta);
                 gains.right       = std::sin(theta);
             }
-            left += c * gains.left;
-            right += c * gains.right;
+            sum_left += c * gains.left;
+            sum_right += c * gains.right;
         }
     }
     glide_volume();
-    left *= smoothed_volume;
-    right *= smoothed_volume;
-    peak = std::max({std::fabs(left), std::fabs(right), peak});
+    left  = sum_left * smoothed_volume;
+    right = sum_right * smoothed_volume;
+    peak  = std::max({std::fabs(left), std::fabs(right), peak});
 }
 
 void TarnwickListenerStereo::left_right_uncached(TarnwickGenerator& generator, bool refresh, float& left,

@@ -57,7 +57,8 @@ void TarnwickGeneratorOscillator::render() {
             gate                = std::max(0.0f, gate - 1.0f / (seconds * sample_rate));
         }
     } else {
-        gate = std::min(1.0f, gate + 1.0f / (0.005f * sample_rate));
+        // an open gate stays exactly 1; the division is spent only while it opens
+        if (gate != 1.0f) gate = std::min(1.0f, gate + 1.0f / (0.005f * sample_rate));
     }
 
     if (mute) {

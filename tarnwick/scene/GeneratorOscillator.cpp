@@ -50,7 +50,10 @@ void TarnwickGeneratorOscillator::render() {
     f       = !(f >= 0.0f) ? 0.0f : std::min(f, frequency_limit());
     table.set_frequency(f);
 
-    const float level = envelope.process();
+    // an idle or sustaining envelope's step only answers its level; skipping the call changes nothing
+    const float level = envelope.state == velumo::ADSR::IDLE || envelope.state == velumo::ADSR::SUSTAIN
+                            ? envelope.level
+                            : envelope.process();
     if (playback == PLAYBACK_TRIGGERED) {
         if (gate > 0.0f) {
             const float seconds = std::max(0.005f, envelope.getRelease());

@@ -14,6 +14,7 @@
 #include "GLTestContext.h"
 #include "support/LogCapture.h"
 #include "velumo/graphics/CurrentGraphics.h"
+#include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
 #include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/Settings.h"
@@ -234,6 +235,90 @@ TEST_P(CanvasPixelsTest, AsynchronousReadBackHandsBackThePictureOfTheCallBefore)
     std::vector<PackedColor> top_down(first.size() / 4);
     std::memcpy(top_down.data(), first.data(), first.size());
     expect_blocks(top_down.data(), density);
+}
+
+
+// Image textures through the canvas's slots, as an image's updatePixels and
+// loadPixels reach them.
+class CanvasTextureTransferTest : public GLTest {
+protected:
+    LogCapture                         log;
+    std::unique_ptr<PGraphicsOpenGL_3> canvas;
+
+    void SetUp() override {
+        GLTest::SetUp();
+        antialiasing.set(1);
+        canvas = std::make_unique<PGraphicsOpenGL_3>(true);
+        canvas->init(nullptr, W, H, false);
+        canvas->set_default_state();
+        g = canvas.get(); // images hand their textures to g when they go
+    }
+    void TearDown() override {
+        g = nullptr;
+        canvas.reset();
+        antialiasing.reset();
+        GLTest::TearDown();
+    }
+};
+
+// distinct colours, so that any row or column mix-up shows
+void fill_coordinates(PImage& image) {
+    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) image.pixels[y * w + x] = 0xff000000u | static_cast<uint32_t>(y * 16 + x) << 8;
+    }
+}
+
+TEST_F(CanvasTextureTransferTest, ImageComesBackFromItsTextureAsItWasUploaded) {
+    {
+        PImage image(8, 6);
+        fill_coordinates(image);
+        const std::vector<PackedColor> original(image.pixels, image.pixels + 48);
+        // the first upload makes the texture from the whole image, whatever the offset says
+        canvas->upload_texture(&image, image.pixels, 4, 4, 2, 0);
+        ASSERT_GT(image.texture_id, 0);
+        bool noted = false;
+        for (const std::string& line : log.console()) noted |= line.find(": offset was ignored (WIP)") != std::string::npos;
+        EXPECT_TRUE(noted);
+        std::fill(image.pixels, image.pixels + 48, 0u);
+        image.loadPixels(canvas.get());
+        EXPECT_EQ(std::vector<PackedColor>(image.pixels, image.pixels + 48), original);
+
+        // a rectangle, with mipmaps rebuilt after it
+        image.use_mipmaps = true;
+        std::vector<PackedColor> changed = original;
+        for (int y = 1; y < 4; ++y) {
+            for (int x = 2; x < 7; ++x) changed[y * 8 + x] = WHITE;
+        }
+        canvas->upload_texture(&image, changed.data(), 5, 3, 2, 1);
+        image.loadPixels(canvas.get());
+        EXPECT_EQ(std::vector<PackedColor>(image.pixels, image.pixels + 48), changed);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(image.texture_id));
+        GLint level_one_width = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level_one_width);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        OGL_invalidate_state();
+        EXPECT_EQ(level_one_width, 4);
+    }
+    EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
+}
+
+TEST_F(CanvasTextureTransferTest, LoadPixelsOfAnotherCanvasReadsItsPictureUpright) {
+    antialiasing.reset(); // multisampled: its texture is only current once resolved
+    PGraphicsOpenGL_3 other(true);
+    other.init(nullptr, W, H, false);
+    other.set_default_state();
+    other.beginDraw();
+    other.background(BLUE);
+    other.noStroke();
+    other.fill(RED);
+    other.rect(0, 0, W, H / 2);
+    // read in the middle of its frame, through the main canvas
+    other.PImage::loadPixels(canvas.get());
+    ASSERT_NE(other.pixels, nullptr);
+    EXPECT_EQ(other.pixels[0], RED);
+    EXPECT_EQ(other.pixels[(H - 1) * W + W - 1], BLUE);
+    other.endDraw();
 }
 
 INSTANTIATE_TEST_SUITE_P(Canvases, CanvasPixelsTest,

@@ -2,6 +2,10 @@
 // helpers that do the work (CanvasPixelTransfer for the whole picture,
 // PixelTransfer.h for image textures).
 //
+// download_texture of a canvas reads its picture (upright, resolved, also
+// for a window canvas); of any other image it keeps the texture's row order,
+// which is the order the image's top-down array was uploaded in.
+//
 // The canvas's own pixel array is sized by ensure_pixel_buffer and is not
 // touched by resize; a transfer between it and the picture is refused while
 // the two sizes differ, since the picture would be read or written past the
@@ -70,7 +74,10 @@ void PGraphicsOpenGL_3::download_texture(PImage* image) {
         canvas->download_texture(canvas);
         return;
     }
-    download_texture_pixels(image, download_framebuffer, target_framebuffer());
+    // Every other image's texture was uploaded from its own top-down array:
+    // read back unflipped it comes back as it was (flipped, each loadPixels
+    // would turn the image upside down).
+    download_texture_pixels(image, download_framebuffer, target_framebuffer(), false);
 }
 
 void PGraphicsOpenGL_3::upload_colorbuffer(PackedColor* pixel_data) {

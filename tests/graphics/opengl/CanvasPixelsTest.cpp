@@ -37,9 +37,11 @@ constexpr int H = 30;
 struct Case {
     bool multisample;
     int  density;
+    bool window = false; // drawn straight into the window's framebuffer
 };
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    if (info.param.window) return "Window";
     return std::string(info.param.multisample ? "Msaa" : "Plain") + "Density" + std::to_string(info.param.density);
 }
 
@@ -58,7 +60,8 @@ protected:
             antialiasing.set(1);
         }
         // as the subsystem sets up the main canvas: framebuffer at pixel size, image at logical size
-        canvas = std::make_unique<PGraphicsOpenGL_3>(true);
+        if (GetParam().window) OGL_bind_framebuffer(GL_FRAMEBUFFER, 0);
+        canvas = std::make_unique<PGraphicsOpenGL_3>(!GetParam().window);
         canvas->pixelDensity(density);
         canvas->init(nullptr, W * density, H * density, false);
         canvas->width  = static_cast<float>(W);
@@ -322,7 +325,9 @@ TEST_F(CanvasTextureTransferTest, LoadPixelsOfAnotherCanvasReadsItsPictureUprigh
 }
 
 INSTANTIATE_TEST_SUITE_P(Canvases, CanvasPixelsTest,
-                         ::testing::Values(Case{false, 1}, Case{true, 1}, Case{false, 2}, Case{true, 2}), case_name);
+                         ::testing::Values(Case{false, 1}, Case{true, 1}, Case{false, 2}, Case{true, 2},
+                                           Case{false, 1, true}),
+                         case_name);
 
 } // namespace
 } // namespace velumo_test

@@ -36,11 +36,11 @@ bool own_array_fits(const PGraphicsOpenGL_3& canvas, const PackedColor* pixel_da
 } // namespace
 
 void PGraphicsOpenGL_3::release_pixel_transfer_objects() {
-    pixel_transfer.release();
     OGL_delete_texture(upload_staging_texture.texture);
     upload_staging_texture = {};
     OGL_delete_buffer(upload_pbo.buffer);
     upload_pbo = {};
+    pixel_transfer.release(); // fences and buffers of both readers
     OGL_delete_framebuffer(download_framebuffer);
     download_framebuffer = 0;
 }

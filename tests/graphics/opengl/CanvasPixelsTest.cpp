@@ -324,6 +324,17 @@ TEST_F(CanvasTextureTransferTest, LoadPixelsOfAnotherCanvasReadsItsPictureUprigh
     other.endDraw();
 }
 
+TEST_F(CanvasTextureTransferTest, CanvasDeletesItsPixelBuffersWhenItGoes) {
+    std::vector<PackedColor> pixels(static_cast<size_t>(W) * H);
+    canvas->download_colorbuffer(pixels.data(), false, W, H); // the one-call-late reader makes its buffers
+    const uint32_t buffers[2] = {canvas->pixel_transfer.colorbuffer_reader().buffer(0),
+                                 canvas->pixel_transfer.colorbuffer_reader().buffer(1)};
+    for (uint32_t b : buffers) ASSERT_TRUE(glIsBuffer(b)) << b;
+    g = nullptr;
+    canvas.reset();
+    for (uint32_t b : buffers) EXPECT_FALSE(glIsBuffer(b)) << b;
+}
+
 INSTANTIATE_TEST_SUITE_P(Canvases, CanvasPixelsTest,
                          ::testing::Values(Case{false, 1}, Case{true, 1}, Case{false, 2}, Case{true, 2},
                                            Case{false, 1, true}),

@@ -335,6 +335,21 @@ TEST_F(CanvasTextureTransferTest, CanvasDeletesItsPixelBuffersWhenItGoes) {
     for (uint32_t b : buffers) EXPECT_FALSE(glIsBuffer(b)) << b;
 }
 
+// resize leaves the pixel array as it was: an update from the old, smaller
+// array is refused rather than read past its end; loadPixels then fits it anew
+TEST_F(CanvasTextureTransferTest, UpdatePixelsAfterAResizeWaitsForLoadPixels) {
+    canvas->loadPixels();
+    ASSERT_EQ(canvas->pixel_buffer_count, static_cast<uint64_t>(W) * H);
+    canvas->resize(W * 2, H * 2);
+    canvas->updatePixels();
+    EXPECT_TRUE(log.contains("'upload_colorbuffer' :: pixel buffer size (1200) does not match framebuffer size (80x60)"));
+    canvas->loadPixels();
+    EXPECT_EQ(canvas->pixel_buffer_count, static_cast<uint64_t>(W) * H * 4);
+    log.clear();
+    canvas->updatePixels();
+    EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
+}
+
 INSTANTIATE_TEST_SUITE_P(Canvases, CanvasPixelsTest,
                          ::testing::Values(Case{false, 1}, Case{true, 1}, Case{false, 2}, Case{true, 2},
                                            Case{false, 1, true}),

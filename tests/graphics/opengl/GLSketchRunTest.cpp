@@ -1,6 +1,7 @@
 // Whole sketches on the OpenGL subsystem, each run as its own process: the
 // screenshot example checked against its shapes computed on the CPU, the
-// main canvas read back synchronously and one frame late, a window resize
+// main canvas read back synchronously and one frame late, the sketch pixel
+// functions on the main and an offscreen canvas, a window resize
 // followed by the canvas, eight samples falling back to what the driver has,
 // a second window that mirrors the main canvas and closes, and the showcase
 // that scripts/run starts.
@@ -149,6 +150,17 @@ TEST(GLSketchRun, SynchronousAndAsynchronousReadBackAgree) {
     EXPECT_TRUE(r.has("readback: second asynchronous read is the picture before: yes")) << r.output;
     EXPECT_TRUE(r.has("readback: synchronous read of frame 1 is blue: yes")) << r.output;
     EXPECT_TRUE(r.has("readback: white square at (10, 10): yes")) << r.output;
+    EXPECT_FALSE(r.has("VELUMO.ERROR")) << r.output;
+}
+
+TEST(GLSketchRun, SketchPixelFunctionsWorkOnTheOpenGLCanvases) {
+    const ChildRun r = run_test_program("gl_pixels");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(r.has("pixels: loadPixels is top-down: yes")) << r.output;
+    EXPECT_TRUE(r.has("pixels: updatePixels wrote the bottom rows: yes")) << r.output;
+    EXPECT_TRUE(r.has("pixels: get of a region: yes")) << r.output;
+    EXPECT_TRUE(r.has("pixels: offscreen canvas loadPixels is top-down: yes")) << r.output;
+    EXPECT_TRUE(r.has("pixels: offscreen canvas updatePixels wrote the bottom rows: yes")) << r.output;
     EXPECT_FALSE(r.has("VELUMO.ERROR")) << r.output;
 }
 

@@ -5,21 +5,18 @@
 
 #include "KeepDriverLoaded.h"
 #include "velumo/Velumo.h"
-#include "velumo/graphics/opengl/CanvasPixelTransfer.h"
-#include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
 
 using namespace velumo;
 
 namespace {
 
-CanvasPixelTransfer      transfer;
 std::vector<PackedColor> first_sync;
 
+// through the canvas's own slot, as the graphics core reaches it
 std::vector<PackedColor> read(bool synchronous) {
-    auto& canvas = *static_cast<PGraphicsOpenGL_3*>(g.get());
+    PGraphics& canvas = *g;
     std::vector<PackedColor> pixels(static_cast<size_t>(canvas.framebuffer_width) * canvas.framebuffer_height, 0u);
-    transfer.download_colorbuffer(canvas, pixels.data(), canvas.framebuffer_width, canvas.framebuffer_height,
-                                  synchronous);
+    canvas.download_colorbuffer(pixels.data(), synchronous, canvas.width, canvas.height);
     return pixels;
 }
 
@@ -47,6 +44,5 @@ void draw() {
     console("readback: second asynchronous read is the picture before: ", yes_no(second_async == first_sync));
     console("readback: synchronous read of frame 1 is blue: ", yes_no(second_sync[0] == 0xffff0000u));
     console("readback: white square at (10, 10): ", yes_no(second_sync[10 * 64 + 10] == 0xffffffffu));
-    transfer.release(); // while the context exists
     exit();
 }

@@ -4,14 +4,12 @@
 
 #include "KeepDriverLoaded.h"
 #include "velumo/Velumo.h"
-#include "velumo/graphics/opengl/CanvasPixelTransfer.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
 
 using namespace velumo;
 
 namespace {
-CanvasPixelTransfer transfer;
-bool                resized = false;
+bool resized = false;
 } // namespace
 
 void settings() {
@@ -30,9 +28,8 @@ void draw() {
         console("resize: graphics ", width, " x ", height, ", framebuffer ", canvas.framebuffer_width, " x ",
                 canvas.framebuffer_height);
         std::vector<PackedColor> pixels(320 * 240, 0u);
-        transfer.download_colorbuffer(canvas, pixels.data(), 320, 240, true);
+        canvas.download_colorbuffer(pixels.data(), true, width, height);
         console("resize: far corner is blue: ", pixels[239 * 320 + 319] == 0xffff0000u ? "yes" : "no");
-        transfer.release();
         exit();
     }
     if (frameCount == 60) {

@@ -12,7 +12,6 @@
 
 #include "KeepDriverLoaded.h"
 #include "velumo/Velumo.h"
-#include "velumo/graphics/opengl/CanvasPixelTransfer.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/SubsystemRegistry.h"
@@ -21,8 +20,7 @@ using namespace velumo;
 
 namespace {
 
-PWindow*            mirror = nullptr;
-CanvasPixelTransfer transfer;
+PWindow* mirror = nullptr;
 
 uint32_t front_buffer_centre(PWindow& w) {
     uint8_t rgba[4] = {0, 0, 0, 0};
@@ -73,8 +71,7 @@ void post() {
     if (frameCount != 3 || mirror == nullptr) return;
     auto& canvas = *static_cast<PGraphicsOpenGL_3*>(g.get());
     std::vector<PackedColor> main_pixels(160 * 120, 0u);
-    transfer.download_colorbuffer(canvas, main_pixels.data(), 160, 120, true);
-    transfer.release();
+    canvas.download_colorbuffer(main_pixels.data(), 160, 120, true, 160.0f, 120.0f);
     const uint32_t window_centre = front_buffer_centre(*mirror);
     console("second window: main centre is red ", yes_no(main_pixels[60 * 160 + 80] == 0xff0000ffu));
     console("second window: window centre is red ", yes_no((window_centre & 0xffffffu) == 0x0000ffu));

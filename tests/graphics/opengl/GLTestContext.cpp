@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <cstring>
 #include <sstream>
 
 #include "velumo/graphics/GpuBackend.h"
@@ -21,17 +20,16 @@ namespace {
 std::map<std::string, int> call_counts;
 std::vector<GLCallError>   call_errors;
 
-// Keeps the loaded GL driver libraries (Mesa's DRI driver, LLVM) in memory
-// after SDL unloads GL: the driver keeps a few allocations until exit, and
-// LeakSanitizer can match them to the suppressions in tests/lsan.supp only
-// while the libraries that made them are still mapped.
+// Keeps every library loaded so far (Mesa's DRI driver, LLVM and whatever
+// they pulled in) in memory after SDL unloads GL: the driver keeps a few
+// allocations until exit, and LeakSanitizer can match them to the
+// suppressions in tests/lsan.supp only while the libraries that made them are
+// still mapped. Pinning only the driver's own names missed a library now and
+// then, whose allocation was then reported from an "<unknown module>".
 int pin_driver_library(dl_phdr_info* info, size_t, void*) {
     const char* path = info->dlpi_name;
     if (path == nullptr || *path == '\0') return 0;
-    if (std::strstr(path, "_dri.so") != nullptr || std::strstr(path, "libLLVM") != nullptr ||
-        std::strstr(path, "libGLX_mesa") != nullptr || std::strstr(path, "libglapi") != nullptr) {
-        dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE); // the handle is never closed on purpose
-    }
+    dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE); // the handle is never closed on purpose
     return 0;
 }
 
@@ -91,6 +89,7 @@ void GLTest::TearDown() {
     }
     velumo::remove_opengl_gpu_backend();
     velumo::OGL_invalidate_state();
+    pin_gl_driver_libraries(); // also what the test itself made the driver load
     if (context_ != nullptr) SDL_GL_DeleteContext(context_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     context_ = nullptr;

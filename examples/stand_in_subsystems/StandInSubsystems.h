@@ -11,7 +11,9 @@
 // A sketch installs them in `settings()` through the runtime's creation
 // callbacks. With the environment variable VELUMO_LIFECYCLE_GRAPHICS set to
 // "opengl" the real OpenGL subsystem is created instead, so the same
-// sketches and checks run against it once it exists.
+// sketches and checks run against it; its init then also keeps the GL
+// driver's libraries loaded to the end, so that the leak check can still
+// match the driver's lasting allocations to their suppressions.
 #include "velumo/runtime/Subsystem.h"
 
 namespace stand_in {

@@ -9,6 +9,7 @@
 #include "tarnwick/shell/AudioEvent.h"
 #include "tarnwick/shell/DrawHook.h"
 #include "tarnwick/shell/InputHooks.h"
+#include "tarnwick/shell/KeyCommands.h"
 #include "tarnwick/shell/SetupHook.h"
 #include "tarnwick/shell/StartupHooks.h"
 #include "velumo/Velumo.h"
@@ -23,7 +24,9 @@ void arguments(const std::vector<std::string>& args) {
 void settings() { tarnwick::settings(); }
 void setup() { tarnwick::setup_hook(); }
 void draw() { tarnwick::draw_hook(); }
+void keyPressed() { tarnwick::keyPressed(); }
 void keyReleased() { tarnwick::keyReleased(); }
+void mousePressed() { tarnwick::mousePressed(); }
 void mouseMoved() { tarnwick::mouseMoved(); }
 void mouseWheel(float x, float y) { tarnwick::mouseWheel(x, y); }
 void audioEvent(velumo::PAudio& device) { tarnwick::audio_event(device, tarnwick::swap_stereo); }

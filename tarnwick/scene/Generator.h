@@ -95,6 +95,9 @@ public:
 
     // the generator's own operations
     virtual float             current_sample() const = 0;
+    // current_sample() without the virtual call where the kind keeps the sample
+    // in a plain field; listeners read it for every generator on every sample
+    float sample_now() const { return sample_field_ != nullptr ? *sample_field_ : current_sample(); }
     virtual void              render();
     virtual ModulationRecord* modulation(int target);
     virtual void              set_playing(bool) {}
@@ -140,6 +143,10 @@ public:
     TweakParameter playback_tweak_parameter();
 
 protected:
+    // The field a kind's current_sample() returns, set by kinds whose
+    // current_sample() is final and returns just that field; null for the rest.
+    const float* sample_field_ = nullptr;
+
     // The output stage after the kind's raw sample: filter, gain, peak.
     float output_stage(float x) {
         const float y = filter.process(x) * gain;

@@ -23,6 +23,7 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float rate)
     table.amplitude = 0.7f;
     table.set_frequency(110.0f);
     table.fill(WAVEFORM_SAWTOOTH_HARMONICS, 16.0f);
+    sample_field_ = &output;
 }
 
 TarnwickGeneratorOscillator::~TarnwickGeneratorOscillator() = default;
@@ -49,14 +50,18 @@ void TarnwickGeneratorOscillator::render() {
     f       = !(f >= 0.0f) ? 0.0f : std::min(f, frequency_limit());
     table.set_frequency(f);
 
-    const float level = envelope.process();
+    // an idle or sustaining envelope's step only answers its level; skipping the call changes nothing
+    const float level = envelope.state == velumo::ADSR::IDLE || envelope.state == velumo::ADSR::SUSTAIN
+                            ? envelope.level
+                            : envelope.process();
     if (playback == PLAYBACK_TRIGGERED) {
         if (gate > 0.0f) {
             const float seconds = std::max(0.005f, envelope.getRelease());
             gate                = std::max(0.0f, gate - 1.0f / (seconds * sample_rate));
         }
     } else {
-        gate = std::min(1.0f, gate + 1.0f / (0.005f * sample_rate));
+        // an open gate stays exactly 1; the division is spent only while it opens
+        if (gate != 1.0f) gate = std::min(1.0f, gate + 1.0f / (0.005f * sample_rate));
     }
 
     if (mute) {

@@ -42,7 +42,7 @@ public:
     void        save(velumo::JSONObject& out) override;
     void        load(const velumo::JSONObject& in) override;
 
-    float             current_sample() const override { return output; }
+    float             current_sample() const final { return output; }
     void              render() override;
     ModulationRecord* modulation(int target) override;
     void              restart() override;

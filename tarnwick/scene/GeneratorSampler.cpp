@@ -34,7 +34,7 @@ int64_t fraction_frame(float fraction, int32_t last) {
 }
 } // namespace
 
-TarnwickGeneratorSampler::TarnwickGeneratorSampler(float rate) : TarnwickGenerator(rate) {}
+TarnwickGeneratorSampler::TarnwickGeneratorSampler(float rate) : TarnwickGenerator(rate) { sample_field_ = &output; }
 
 TarnwickGeneratorSampler::~TarnwickGeneratorSampler() = default;
 

@@ -104,11 +104,11 @@ inline float TarnwickListener::contribution(TarnwickGenerator& generator, bool r
             live_lines.push_back({generator.place.x, generator.place.y, generator.place.z, weight});
         }
     }
-    if (!cached) return generator.current_sample() * weight;
+    if (!cached) return generator.sample_now() * weight;
     if (refresh) target_weights[index] = weight;
     float& smoothed = smoothed_weights[index];
     smoothed        = (1.0f - smoothing) * smoothed + smoothing * target_weights[index];
-    return generator.current_sample() * smoothed;
+    return generator.sample_now() * smoothed;
 }
 
 } // namespace tarnwick

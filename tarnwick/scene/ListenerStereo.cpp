@@ -40,6 +40,7 @@ void TarnwickListenerStereo::prepare_caches(int largest_generator_id) {
     const size_t n = cache_length(largest_generator_id);
     if (smoothed_pans.size() < n) smoothed_pans.resize(n, 0.0f);
     target_pans.resize(smoothed_pans.size(), 0.0f);
+    pan_gains_.resize(smoothed_pans.size());
 }
 
 float TarnwickListenerStereo::orientation_degrees() const {
@@ -97,34 +98,83 @@ void TarnwickListenerStereo::follow_motion() {
 void TarnwickListenerStereo::listen(GeneratorList generators, float& left, float& right) {
     follow_motion();
     const bool refresh = advance_refresh();
-    left               = 0.0f;
-    right              = 0.0f;
+    // Sums, vectors and settings in locals: stores through references and
+    // into float entries would otherwise make every pass reload them all.
+    float sum_left  = 0.0f;
+    float sum_right = 0.0f;
+    // ids below this have every cache entry; the public vectors may have been resized apart
+    const size_t cached_ids = std::min({smoothed_weights.size(), target_weights.size(), smoothed_pans.size(),
+                                        target_pans.size(), pan_gains_.size()});
+    float* const    weights_smoothed = smoothed_weights.data();
+    float* const    weights_target   = target_weights.data();
+    float* const    pans_smoothed    = smoothed_pans.data();
+    float* const    pans_target      = target_pans.data();
+    PanGains* const gains_by_id      = pan_gains_.data();
+    const float     glide            = smoothing;
+    const float     keep             = 1.0f - glide;
+    const Vec3      here             = place;
+    const Vec3      facing           = orientation;
     for (const auto& generator : generators) {
         if (!generator) continue;
-        const float c      = contribution(*generator, refresh);
-        const auto  index  = static_cast<uint32_t>(generator->id);
-        const bool  cached = index < smoothed_pans.size() && index < target_pans.size();
-        // the direction is needed on a refresh or for an uncached generator only
-        const float p = refresh || !cached ? pan_towards(generator->place.x - place.x, generator->place.y - place.y,
-                                                         orientation.x, orientation.y)
-                                           : 0.0f;
-        float pan = p;
-        if (cached) {
-            if (refresh) target_pans[index] = p;
-            float& smoothed = smoothed_pans[index];
-            smoothed += (target_pans[index] - smoothed) * smoothing;
-            pan = smoothed;
+        const auto index = static_cast<uint32_t>(generator->id);
+        if (index >= cached_ids) {
+            left_right_uncached(*generator, refresh, sum_left, sum_right);
+            continue;
         }
+        // the steps and their order are contribution()'s and the uncached path's, on flat entries
+        if (refresh) {
+            const float weight = reach_weight(*generator, here);
+            if (weight > 0.0f && live_lines.size() < live_lines.capacity()) {
+                live_lines.push_back({generator->place.x, generator->place.y, generator->place.z, weight});
+            }
+            weights_target[index] = weight;
+            pans_target[index] =
+                pan_towards(generator->place.x - here.x, generator->place.y - here.y, facing.x, facing.y);
+        }
+        float& smoothed_weight = weights_smoothed[index];
+        smoothed_weight        = keep * smoothed_weight + glide * weights_target[index];
+        const float c          = generator->sample_now() * smoothed_weight;
+        float&      pan        = pans_smoothed[index];
+        pan += (pans_target[index] - pan) * glide;
         if (c != 0.0f) {
-            const float theta = (pan + 1.0f) * quarter_pi;
-            left += c * std::cos(theta);
-            right += c * std::sin(theta);
+            PanGains& gains = gains_by_id[index];
+            if (!(gains.pan == pan)) {
+                const float theta = (pan + 1.0f) * quarter_pi;
+                gains.pan         = pan;
+                gains.left        = std::cos(theta);
+                gains.right       = std::sin(theta);
+            }
+            sum_left += c * gains.left;
+            sum_right += c * gains.right;
         }
     }
     glide_volume();
-    left *= smoothed_volume;
-    right *= smoothed_volume;
-    peak = std::max({std::fabs(left), std::fabs(right), peak});
+    left  = sum_left * smoothed_volume;
+    right = sum_right * smoothed_volume;
+    peak  = std::max({std::fabs(left), std::fabs(right), peak});
+}
+
+void TarnwickListenerStereo::left_right_uncached(TarnwickGenerator& generator, bool refresh, float& left,
+                                                 float& right) {
+    const float c      = contribution(generator, refresh);
+    const auto  index  = static_cast<uint32_t>(generator.id);
+    const bool  cached = index < smoothed_pans.size() && index < target_pans.size();
+    // the direction is needed on a refresh or for an uncached generator only
+    const float p = refresh || !cached ? pan_towards(generator.place.x - place.x, generator.place.y - place.y,
+                                                     orientation.x, orientation.y)
+                                       : 0.0f;
+    float pan = p;
+    if (cached) {
+        if (refresh) target_pans[index] = p;
+        float& smoothed = smoothed_pans[index];
+        smoothed += (target_pans[index] - smoothed) * smoothing;
+        pan = smoothed;
+    }
+    if (c != 0.0f) {
+        const float theta = (pan + 1.0f) * quarter_pi;
+        left += c * std::cos(theta);
+        right += c * std::sin(theta);
+    }
 }
 
 // ---- main thread ------------------------------------------------------------------------------

@@ -9,8 +9,15 @@
 // the global SNAP is on and the step is at least half the GRID). A user move
 // (`move_to`) empties the ring, so dragging never turns the listener; only
 // being carried does. Pans are cached and glided like the weights.
+//
+// The cosine and sine of a cached pan are kept with the pan they belong to:
+// a glided pan stops changing once it has reached its target to within
+// rounding, so a listener and generator that stand still cost no sincos per
+// sample, and the sums are the very same floats as when computed afresh.
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "tarnwick/scene/Listener.h"
 
@@ -54,7 +61,17 @@ public:
     void set_orientation_degrees(float degrees);
 
 private:
+    // the pan a pair's cosine and sine were computed for (NaN: none yet)
+    struct PanGains {
+        float pan   = std::numeric_limits<float>::quiet_NaN();
+        float left  = 0.0f;
+        float right = 0.0f;
+    };
+    std::vector<PanGains> pan_gains_; // by generator id, sized with the pans
+
     void follow_motion();
+    // one generator the flat caches do not cover, by the general per-generator steps
+    void left_right_uncached(TarnwickGenerator& generator, bool refresh, float& left, float& right);
 };
 
 // sin of the angle from the facing direction (ox, oy) to the offset (dx, dy):

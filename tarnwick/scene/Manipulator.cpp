@@ -72,11 +72,12 @@ void TarnwickManipulator::modulate(GeneratorList generators) {
     const bool  silent = mute;
     for (const auto& generator : generators) {
         if (!generator) continue;
-        ModulationRecord* record = generator->modulation_record(which);
-        if (record == nullptr) continue;
+        // the weight first: most generators lie out of reach, and their records need not be touched
         const float dx = x - generator->place.x, dy = y - generator->place.y;
         const float w  = reach_weight(dx * dx + dy * dy, r, c, norm);
         if (!(w > 0.0f)) continue;
+        ModulationRecord* record = generator->modulation_record(which);
+        if (record == nullptr) continue;
         if (!silent) record->offset += offset * w;
         add_line(generator->place, w);
     }

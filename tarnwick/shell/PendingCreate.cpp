@@ -18,13 +18,15 @@ PendingCreateStep step_pending_create(const KeyEventState& event) {
     const CreateVariants* pending = pending_create;
     if (pending == nullptr) return step;
     step.variants = pending;
-    if (is_modifier_scancode(event.scancode)) {
+    const int  count = static_cast<int>(pending->variants.size());
+    const bool digit = event.key >= '1' && event.key <= '9';
+    // a digit past the variants is a slip of the finger: the create keeps waiting
+    if (is_modifier_scancode(event.scancode) || (digit && static_cast<int>(event.key - '0') > count)) {
         step.kind = PendingCreateStep::kept;
         return step;
     }
-    pending_create  = nullptr;
-    const int count = static_cast<int>(pending->variants.size());
-    if (event.key >= '1' && event.key <= '9' && static_cast<int>(event.key - '0') <= count) {
+    pending_create = nullptr;
+    if (digit) {
         step.kind    = PendingCreateStep::create;
         step.variant = static_cast<int>(event.key - '1');
     } else if (command_key_matches(static_cast<unsigned>(pending->command), event)) {

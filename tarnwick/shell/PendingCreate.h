@@ -1,7 +1,8 @@
 #pragma once
 // The "( + NUMBER )" create commands: a create key only arms `pending_create`,
 // and the next key that is not a modifier decides: a digit within the
-// keyword's variants creates that variant, the same create key again cancels,
+// keyword's variants creates that variant (a digit past them is ignored and
+// the create keeps waiting), the same create key again cancels,
 // anything else ends the wait and is handled as usual. Creating the entity
 // (and recording its undo step) is the caller's; this decides what the key
 // means. Main thread only.
@@ -14,7 +15,7 @@ namespace tarnwick {
 struct PendingCreateStep {
     enum Kind {
         not_pending, // no create waits: handle the key as usual
-        kept,        // a modifier key alone: still waiting
+        kept,        // a modifier key alone, or a digit past the variants: still waiting
         create,      // create `variant` (0-based) of `keyword`; the wait is over
         cancelled,   // the create key again: logged, the key is used up
         ended,       // the wait is over silently: handle the key as usual

@@ -22,6 +22,7 @@
 #include "tarnwick/shell/DrawHook.h"
 #include "tarnwick/shell/EditorReset.h"
 #include "tarnwick/shell/EntityIconAtlas.h"
+#include "tarnwick/shell/KeyCommands.h"
 #include "tarnwick/shell/OnScreenDisplay.h"
 #include "tarnwick/shell/ProjectPath.h"
 #include "tarnwick/shell/ResourcePaths.h"
@@ -328,6 +329,7 @@ void setup_hook() {
     // 6 - 9. cursor, commands, frame rate, entity fonts
     set_cursor_image();
     build_command_table();
+    install_key_commands();
     if (frame_rate_cap > 0) velumo::frameRate(static_cast<float>(frame_rate_cap));
     application_text_font = ui_font;
 

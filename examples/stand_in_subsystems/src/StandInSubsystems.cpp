@@ -3,6 +3,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +103,28 @@ const char* audio_name() {
     return "Stand-in audio ( pumped )";
 }
 
+// The GL driver keeps a few allocations until exit, which the leak check
+// can match to their libraries (tests/lsan.supp) only while those are still
+// mapped, and SDL unloads them with the last GL window: once the real
+// subsystem has loaded them they stay.
+int pin_driver_library(dl_phdr_info* info, size_t, void*) {
+    const char* path = info->dlpi_name;
+    if (path == nullptr || *path == '\0') return 0;
+    if (std::strstr(path, "_dri.so") != nullptr || std::strstr(path, "libLLVM") != nullptr ||
+        std::strstr(path, "libGLX_mesa") != nullptr || std::strstr(path, "libglapi") != nullptr) {
+        dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE); // never closed on purpose
+    }
+    return 0;
+}
+
+bool (*real_opengl_init)() = nullptr;
+
+bool init_opengl_and_pin_driver() {
+    const bool opened = real_opengl_init != nullptr && real_opengl_init();
+    dl_iterate_phdr(pin_driver_library, nullptr);
+    return opened;
+}
+
 bool real_graphics_requested() {
     const char* choice = std::getenv("VELUMO_LIFECYCLE_GRAPHICS");
     return choice != nullptr && std::strcmp(choice, "opengl") == 0;
@@ -108,7 +133,14 @@ bool real_graphics_requested() {
 } // namespace
 
 velumo::SubsystemGraphics* create_graphics() {
-    if (real_graphics_requested()) return velumo::create_subsystem_graphics_opengl();
+    if (real_graphics_requested()) {
+        velumo::SubsystemGraphics* record = velumo::create_subsystem_graphics_opengl();
+        if (record != nullptr) {
+            real_opengl_init = record->init;
+            record->init     = init_opengl_and_pin_driver;
+        }
+        return record;
+    }
     auto* record              = new velumo::SubsystemGraphics{};
     record->get_flags         = video_only;
     record->init              = open_window;

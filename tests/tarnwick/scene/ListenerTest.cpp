@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "support/LogCapture.h"
@@ -260,6 +261,45 @@ TEST_F(ListenerTest, StereoPanGlidesAfterTheOrientationTurns) {
     listener.listen(s.generators, left, right);
     EXPECT_NEAR(listener.target_pans[id], -1.0f, 1e-5f);
     EXPECT_NEAR(listener.smoothed_pans[id], 1.0f - 2.0f * 0.001f, 1e-4f);
+}
+
+// The stereo listener keeps each pair's pan gains while the pan stands still.
+// Its mix must stay the very floats of the per-sample formula while pans
+// settle, shift when a generator moves, and while a generator fades out.
+TEST_F(ListenerTest, StereoMixIsThePerSampleFormulaBitForBit) {
+    Scene s;
+    s.add(30.0f, -20.0f, 0.8f);
+    s.add(-40.0f, 10.0f, -0.6f);
+    s.add(5.0f, 60.0f, 0.3f);
+    TarnwickListenerStereo listener;
+    listener.prepare_caches(s.largest_id());
+    constexpr float quarter = std::numbers::pi_v<float> / 4.0f;
+    const float     glide   = listener.smoothing;
+    std::array<float, 3> weight{}, target_weight{}, pan{}, target_pan{};
+    for (int i = 0; i < 6000; ++i) {
+        if (i == 1500) s.generators[0]->place = {-35.0f, -25.0f, 0.0f}; // crosses to the left
+        if (i == 3000) s.generators[2]->place = {500.0f, 0.0f, 0.0f};   // leaves the reach and fades
+        const bool refresh = i % listener_refresh_interval == 0;
+        float      want_left = 0.0f, want_right = 0.0f;
+        for (size_t k = 0; k < 3; ++k) {
+            TarnwickGenerator& g = *s.generators[k];
+            if (refresh) {
+                target_weight[k] = reach_weight(g, listener.place);
+                target_pan[k]    = pan_towards(g.place.x, g.place.y, 0.0f, -1.0f);
+            }
+            weight[k]     = (1.0f - glide) * weight[k] + glide * target_weight[k];
+            const float c = g.current_sample() * weight[k];
+            pan[k] += (target_pan[k] - pan[k]) * glide;
+            if (c != 0.0f) {
+                want_left += c * std::cos((pan[k] + 1.0f) * quarter);
+                want_right += c * std::sin((pan[k] + 1.0f) * quarter);
+            }
+        }
+        float left = 0.0f, right = 0.0f;
+        listener.listen(s.generators, left, right);
+        ASSERT_EQ(left, want_left) << "sample " << i;
+        ASSERT_EQ(right, want_right) << "sample " << i;
+    }
 }
 
 TEST_F(ListenerTest, CarriedEastTurnsEastButADragDoesNot) {

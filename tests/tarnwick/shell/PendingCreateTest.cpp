@@ -45,7 +45,7 @@ TEST_F(PendingCreateTest, DigitsPickVariantsWithinTheKeyword) {
         {'5', PendingCreateStep::create, 4}, // trigger
         {'6', PendingCreateStep::create, 5}, // q
         {'1', PendingCreateStep::create, 0}, // pitch
-        {'7', PendingCreateStep::ended, -1},
+        {'7', PendingCreateStep::kept, -1},
         {'0', PendingCreateStep::ended, -1},
     };
     for (const auto& c : cases) {
@@ -54,12 +54,13 @@ TEST_F(PendingCreateTest, DigitsPickVariantsWithinTheKeyword) {
         EXPECT_EQ(step.kind, c.kind) << c.key;
         EXPECT_EQ(step.variant, c.variant) << c.key;
         EXPECT_EQ(step.variants->keyword, "MANIPULATOR");
-        EXPECT_EQ(pending_create, nullptr) << c.key;
+        EXPECT_EQ(pending_create != nullptr, c.kind == PendingCreateStep::kept) << c.key;
     }
     EXPECT_TRUE(log.console().empty());
-    // a listener has two variants only
+    // a listener has two variants only: 3 leaves it waiting
     arm_pending_create(cmd::CREATE_LISTENER);
-    EXPECT_EQ(step_pending_create(digit('3')).kind, PendingCreateStep::ended);
+    EXPECT_EQ(step_pending_create(digit('3')).kind, PendingCreateStep::kept);
+    EXPECT_NE(pending_create, nullptr);
 }
 
 TEST_F(PendingCreateTest, ModifiersKeepItAndTheSameKeyCancels) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "velumo/graphics/opengl/CanvasPixelTransfer.h"
 #include "velumo/graphics/opengl/OffscreenTarget.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL.h"
 #include "velumo/graphics/opengl/RenderTarget.h"
@@ -56,6 +57,8 @@ public:
         uint32_t texture = 0;
         int32_t  width = 0, height = 0;
     } upload_staging_texture;
+    // read-backs and colour-buffer uploads of the whole picture, with their pixel-pack readers
+    CanvasPixelTransfer pixel_transfer;
 
     // no GL call but the blend state of the default blend mode
     explicit PGraphicsOpenGL_3(bool render_to_offscreen);
@@ -119,11 +122,30 @@ public:
     void     hint(uint16_t code) override;
 
     // ---- pixel transfer (PGraphicsOpenGL_3PixelTransfer.cpp) ---------------------
-    using PGraphics::read_framebuffer;
+    // The picture as RGBA bytes, bottom row first, at the framebuffer's size
+    // (at the image size when at_sketch_size and the density is above 1).
     bool read_framebuffer(std::vector<uint8_t>& bytes) override;
+    bool read_framebuffer(std::vector<uint8_t>& bytes, bool at_sketch_size) override;
+    // The same size rule, rows top-down, one call late: false when `bytes`
+    // holds the current picture (first call), true for the previous call's.
+    bool read_framebuffer_async(std::vector<uint8_t>& bytes, bool at_sketch_size);
     void upload_texture(PImage* image, const PackedColor* pixel_data, int width, int height, int x,
                         int y) override;
+    // The canvas itself (its loadPixels) is read from the picture, not from
+    // a texture: a window canvas's texture does not hold what was drawn.
     void download_texture(PImage* image) override;
+    // a framebuffer-sized, top-down array into the picture (the rectangle
+    // form, y from the top, writes only the rectangle when it can)
+    void upload_colorbuffer(PackedColor* pixel_data) override;
+    void upload_colorbuffer(PackedColor* pixel_data, int x, int y, int width, int height) override;
+    // the picture into a top-down array at the framebuffer's size, or scaled
+    // to buffer_width x buffer_height; `synchronous` false hands back the
+    // picture of the call before. The float sizes are not needed here.
+    void download_colorbuffer(PackedColor* pixel_data, bool synchronous, float width, float height) override;
+    void download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height, bool synchronous,
+                              float width, float height) override;
+    // the canvas's updatePixels: its pixel array back into the picture
+    void update_image(PImage* image) override;
 
 private:
     UShapeRendererOpenGL_3* renderer = nullptr; // owned; also the PGraphics shape_renderer

@@ -90,7 +90,8 @@ void upload_texture_pixels(PImage* image, const PackedColor* pixels, int width, 
     OGL_bind_texture(restore_texture, false);
 }
 
-void download_texture_pixels(PImage* image, uint32_t& download_framebuffer, uint32_t restore_framebuffer) {
+void download_texture_pixels(PImage* image, uint32_t& download_framebuffer, uint32_t restore_framebuffer,
+                             bool flip) {
     const char* tag = "download_texture";
     if (image == nullptr) {
         error("'", tag, "' :: ", "image is nullptr");
@@ -110,7 +111,7 @@ void download_texture_pixels(PImage* image, uint32_t& download_framebuffer, uint
     read_pixels_rgba(width, height, image->pixels);
     OGL_bind_framebuffer(GL_FRAMEBUFFER, restore_framebuffer);
     OGL_current_target = nullptr;
-    flip_rows(image->pixels, width, height);
+    if (flip) flip_rows(image->pixels, width, height);
 }
 
 // ---- PixelPackReader ----------------------------------------------------------

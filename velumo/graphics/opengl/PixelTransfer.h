@@ -37,9 +37,11 @@ void upload_texture_pixels(PImage* image, const PackedColor* pixels, int width, 
 
 // The image's texture into its pixel array through `download_framebuffer`
 // (created on first use); `restore_framebuffer` is bound as GL_FRAMEBUFFER
-// afterwards. A texture rendered by GL arrives upright; one uploaded from a
-// top-down array arrives with its rows reversed.
-void download_texture_pixels(PImage* image, uint32_t& download_framebuffer, uint32_t restore_framebuffer);
+// afterwards. With `flip`, a texture rendered by GL arrives upright and one
+// uploaded from a top-down array with its rows reversed; without, the rows
+// arrive as the texture holds them, so an uploaded image comes back as it was.
+void download_texture_pixels(PImage* image, uint32_t& download_framebuffer, uint32_t restore_framebuffer,
+                             bool flip = true);
 
 class PixelPackReader {
 public:

@@ -17,6 +17,7 @@
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
+#include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
 #include "velumo/graphics/opengl/PWindow.h"
 #include "velumo/platform/PlatformWindow.h"
 #include "velumo/platform/WindowFlags.h"
@@ -50,9 +51,11 @@ void make_main_current() {
 
 // The framebuffer to read a canvas's finished picture from: the resolved
 // one of a multisampled canvas, since a multisampled source cannot be
-// blitted to another size.
-uint32_t canvas_read_framebuffer(const PGraphics& canvas) {
-    if (canvas.framebuffer_multisample && canvas.framebuffer_id_resolved != 0) return canvas.framebuffer_id_resolved;
+// blitted to another size. Called with the main context current.
+uint32_t canvas_read_framebuffer(PGraphics& canvas) {
+    if (auto* opengl = dynamic_cast<PGraphicsOpenGL_3*>(&canvas)) {
+        return opengl->offscreen.resolve(opengl->framebuffer_description());
+    }
     return canvas.framebuffer_id;
 }
 
@@ -151,7 +154,8 @@ void present(PWindow& w, GLsync fence, bool& shared_swap_started, int& saved_int
         shared_swap_started = true;
     }
     if (sizes) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, canvas_read_framebuffer(canvas));
+        const uint32_t source = canvas_read_framebuffer(canvas);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, canvas_width, canvas_height, 0, 0, window_pixel_w, window_pixel_h, GL_COLOR_BUFFER_BIT,
                           filter);

@@ -2,6 +2,8 @@
 // JSON and the common parameters.
 #include "tarnwick/scene/Generator.h"
 
+#include "tarnwick/shell/EntityIcon.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -164,6 +166,7 @@ void TarnwickGenerator::draw_generator_rings(velumo::PGraphics& g) {
         g.endShape(false);
     }
     g.popStyle();
+    draw_entity_icon(g, *this, drawn_icon_position, mute ? muted_icon_opacity : 1.0f, 48.0f);
 }
 
 void TarnwickGenerator::draw_peak_ring(velumo::PGraphics& g, velumo::PackedColor ring_color, float p) {

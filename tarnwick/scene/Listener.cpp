@@ -1,5 +1,6 @@
 // The mono listener: weights, mixing, caches, drawing, JSON and parameters.
 #include "tarnwick/scene/Listener.h"
+#include "tarnwick/shell/EntityIcon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,7 @@ void TarnwickListener::draw(velumo::PGraphics& g) {
     g.stroke(foreground_color(opacity));
     if (drawn_peak > 0.0f && std::isfinite(jitter)) g.circle(x, y, (jitter + 24.0f) * 2.0f);
     g.popStyle();
-    // the entity icon is drawn by the shell's icon atlas (opacity as above, size 48)
+    draw_entity_icon(g, *this, drawn_icon_position, opacity, 48.0f);
 }
 
 std::vector<TweakParameter> TarnwickListener::get_tweak_parameters() {

@@ -1,6 +1,7 @@
 // The manipulator base: the modulating sample step, weights, drawing, the
 // parameters, the offset texts and the JSON form.
 #include "tarnwick/scene/Manipulator.h"
+#include "tarnwick/shell/EntityIcon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,7 +130,7 @@ void TarnwickManipulator::draw(velumo::PGraphics& g) {
         g.endShape(false);
     }
     g.popStyle();
-    // the entity icon is drawn by the shell's icon atlas (opacity as above, size 48)
+    draw_entity_icon(g, *this, drawn_icon_position, opacity(), 48.0f);
 }
 
 TweakParameter TarnwickManipulator::max_offset_tweak_parameter() {

@@ -1,5 +1,6 @@
 // The trigger manipulator: reaching generators, the new-reach flag and its flash.
 #include "tarnwick/scene/ManipulatorTrigger.h"
+#include "tarnwick/shell/EntityIcon.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ void TarnwickManipulatorTrigger::draw_at(velumo::PGraphics& g, int64_t now_ms) {
     g.strokeWeight(1.0f);
     if (std::isfinite(d)) g.circle(x, y, d);
     g.popStyle();
-    // the entity icon is drawn by the shell's icon atlas (opacity as above, size 48)
+    draw_entity_icon(g, *this, drawn_icon_position, opacity(), 48.0f);
 }
 
 std::vector<TweakParameter> TarnwickManipulatorTrigger::get_tweak_parameters() {

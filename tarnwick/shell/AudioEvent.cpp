@@ -4,6 +4,8 @@
 // any stereo swap, so a swapped output still records left first.
 #include "tarnwick/shell/AudioEvent.h"
 
+#include "tarnwick/project/BenchmarkAudioProbe.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -79,7 +81,10 @@ void audio_event(velumo::PAudio& device, bool swap_stereo) {
     MIDIClockProducer& midi = midi_clock_producer();
     if (midi.is_open()) midi.begin_buffer(static_cast<double>(clock_now_ms()), frames, rate);
     prepare_audio_buffers(frames); // grows only past every earlier buffer length
-    render_in_chunks(scene_mutex, block_left.data(), block_right.data(), frames, rate, nullptr);
+    BenchmarkAudioProbe probe(benchmark); // measures and records only in a benchmark run
+    auto                lock = probe.timed(scene_mutex);
+    render_in_chunks(lock, block_left.data(), block_right.data(), frames, rate, probe.stage_times());
+    probe.finish(static_cast<uint32_t>(underrun_count.load(std::memory_order_relaxed)));
     if (TarnwickRecordingRing* ring = recording_ring.load(std::memory_order_acquire)) {
         ring->write(block_left.data(), block_right.data(), frames);
     }

@@ -5,6 +5,9 @@
 #include <cfloat>
 
 #include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/project/OSCControl.h"
+#include "tarnwick/project/ProjectName.h"
+#include "tarnwick/project/Recorder.h"
 #include "tarnwick/project/ProjectState.h"
 #include "tarnwick/scene/EntityDeletion.h"
 #include "tarnwick/scene/GeneratorRoom.h"
@@ -37,7 +40,7 @@ bool                         rect_select_add      = false;
 bool                         rect_select_subtract = false;
 std::vector<TarnwickEntity*> highlighted_entities;
 
-FrameUpdateSeams frame_update_seams{{}, {}, {}, {}, &open_undo_step};
+FrameUpdateSeams frame_update_seams{&apply_osc_requests, {}, {}, {}, &open_undo_step};
 
 namespace {
 
@@ -195,6 +198,17 @@ void update_attach_preview() {
     }
 }
 
+// what the INFO overlay shows of the OSC receiver, the recorder and the project
+void copy_status() {
+    info_frame.osc_activity_until_ms = osc_flash_until;
+    info_frame.osc_open              = osc_control.is_open();
+    info_frame.osc_address           = osc_control.listening;
+    info_frame.recording             = recorder.is_recording();
+    info_frame.frames_recorded       = recorder.frames_written();
+    info_frame.recording_rate        = recorder.sample_rate;
+    info_frame.project_name          = project_path.empty() ? std::string() : project_name_from_path(project_path);
+}
+
 void copy_peak_history() {
     const AudioLoopState& audio = audio_loop_state();
     const size_t          n     = audio.output_peaks.size();
@@ -298,6 +312,7 @@ void update_frame_locked(const HeldKeys& keys, std::vector<TarnwickEntity*>& vis
     if (frame_update_seams.refresh_parameter_editor) frame_update_seams.refresh_parameter_editor();
     if (frame_update_seams.update_stack_markers) frame_update_seams.update_stack_markers(visible);
     copy_peak_history();
+    copy_status();
 }
 
 void reset_frame_update_state() {
@@ -307,7 +322,7 @@ void reset_frame_update_state() {
     rect_select_add      = false;
     rect_select_subtract = false;
     highlighted_entities.clear();
-    frame_update_seams = FrameUpdateSeams{{}, {}, {}, {}, &open_undo_step};
+    frame_update_seams = FrameUpdateSeams{&apply_osc_requests, {}, {}, {}, &open_undo_step};
 }
 
 } // namespace tarnwick

@@ -46,7 +46,7 @@ extern std::vector<TarnwickEntity*> highlighted_entities;
 
 // What the frame calls in parts that live elsewhere; an empty slot is skipped.
 struct FrameUpdateSeams {
-    std::function<void()> apply_osc_requests;
+    std::function<void()> apply_osc_requests; // starts as OSC control's own
     std::function<void(const std::vector<TarnwickEntity*>&)> update_stack_explosion;
     std::function<void(const std::vector<TarnwickEntity*>&)> update_stack_markers;
     std::function<void()> refresh_parameter_editor;

@@ -190,9 +190,9 @@ TEST(TarnwickProgramTest, AnOfflineRenderThatCannotOpenItsProjectExitsOne) {
     EXPECT_FALSE(std::filesystem::exists(home.path() / "app-state.json"));
 }
 
-TEST(TarnwickProgramTest, WithoutAWindowARunEndsByItselfAndRemembersItsState) {
+TEST(TarnwickProgramTest, ARunInTheDefaultResourceFolderRemembersItsState) {
     velumo_test::TempDir home;
-    const ProgramRun     run = run_program({}, home.path());
+    const ProgramRun     run = run_program({"--quit-after-frames", "2"}, home.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_no_sanitizer_report(run);
     // the default resource folder: Documents/tarnwick below HOME

@@ -1,0 +1,244 @@
+// The tarnwick program with its window (the X display when there is one,
+// else the platform's offscreen video), disk audio and a private HOME: the
+// start-up and frame log lines, the frame profile lines, pictures of the
+// scene (theme disc colour, background option, icon sizes at three zooms),
+// and the set-up failures that end the run (broken atlas, missing font) or
+// only warn (missing cursor).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/TestPaths.h"
+#include "velumo/core/Color.h"
+#include "velumo/graphics/MediaLoading.h"
+#include "velumo/graphics/PImage.h"
+#include "velumo/runtime/ImageSaving.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int         status = -1;
+    std::string out, err;
+    size_t      count(const std::string& text) const {
+        size_t n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+        for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+        return n;
+    }
+};
+
+// A private home with a resource folder whose remembered state hides both
+// overlays, so the whole window shows the scene.
+class WindowShellProgram : public ::testing::Test {
+protected:
+    velumo_test::TempDir home;
+    fs::path             resources;
+
+    void SetUp() override {
+        resources = home / "res";
+        fs::create_directories(resources);
+        velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
+    }
+
+    ProgramRun start(const std::string& program, std::vector<std::string> args, const std::string& screenshot = "") {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("HOME=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
+            env.push_back(entry);
+        }
+        env.push_back("HOME=" + home.path().string());
+        env.push_back("SDL_AUDIODRIVER=disk");
+        env.push_back("SDL_DISKAUDIOFILE=" + (home / "audio.raw").string());
+        if (!screenshot.empty()) env.push_back("TARNWICK_SCREENSHOT=" + screenshot);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        args.insert(args.begin(), {program, "--resource-path", resources.string()});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        const std::string          out = (home / "out.txt").string(), err = (home / "err.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ProgramRun result;
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = velumo_test::read_file(out);
+        result.err = velumo_test::read_file(err);
+        return result;
+    }
+
+    // a project folder with one oscillator at the origin, seen at `zoom`
+    fs::path project(float zoom) {
+        const fs::path folder = home / ("zoom" + std::to_string(zoom) + ".tarnwick");
+        fs::create_directories(folder);
+        velumo_test::write_file(folder / "project.json",
+                                R"({"version": 4, "id_counter": 2, "comments": [], "listeners": [],
+                                    "manipulators": [], "transporters": [],
+                                    "generators": [{"type": "generator_oscillator", "id": 1,
+                                                    "position": {"x": 0, "y": 0}, "radius": 400}],
+                                    "view": {"pan": {"x": 0, "y": 0}, "play": false, "scale": )" +
+                                    std::to_string(zoom) + "}}");
+        return folder;
+    }
+};
+
+void expect_clean(const ProgramRun& run) {
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+        EXPECT_EQ(run.out.find(report), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find(report), std::string::npos) << run.err;
+    }
+}
+
+struct Picture {
+    std::unique_ptr<velumo::PImage> image;
+    int                             w = 0, h = 0;
+    explicit Picture(const fs::path& file) : image(velumo::loadImage(file.string())) {
+        if (image != nullptr) {
+            w = static_cast<int>(image->width);
+            h = static_cast<int>(image->height);
+        }
+    }
+    velumo::PackedColor at(int x, int y) const { return image->pixels[y * w + x]; }
+};
+
+bool near(velumo::PackedColor a, int r, int g, int b, int tolerance = 6) {
+    uint8_t ar = 0, ag = 0, ab = 0, aa = 0;
+    velumo::color_unpack_bytes(a, ar, ag, ab, aa);
+    return std::abs(ar - r) <= tolerance && std::abs(ag - g) <= tolerance && std::abs(ab - b) <= tolerance;
+}
+
+// the width and height of the box around every pixel near the colour
+std::pair<int, int> extent_of(const Picture& p, int r, int g, int b) {
+    int x0 = p.w, y0 = p.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < p.h; ++y) {
+        for (int x = 0; x < p.w; ++x) {
+            if (!near(p.at(x, y), r, g, b, 3)) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    return {x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// enough frames at 60 per second for the 1.5 s start-up splash to have faded
+const char* const after_splash = "150";
+
+} // namespace
+
+TEST_F(WindowShellProgram, ARunWithAProjectLogsItsStepsAndExitsZero) {
+    const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=640x360", "--quit-after-frames", "120", "--project",
+                                           project(1.0f).string()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_clean(run);
+    const std::string data = (fs::path(TARNWICK_PROGRAM).parent_path() / "data").string();
+    for (const std::string line : {"icon atlas: " + data + "/tarnwick-entity-icons.png",
+                                   "cursor: " + data + "/tarnwick-cursor.png", "resource folder: " + resources.string(),
+                                   std::string("opened project '"), std::string("scene canvas: 640x360 @ density 1"),
+                                   std::string("rendered 120 frames, quitting ( `--quit-after-frames` )")}) {
+        EXPECT_EQ(run.count("VELUMO.CONSOLE : " + line), 1u) << line << "\n" << run.out;
+    }
+    EXPECT_EQ(run.count("VELUMO.ERROR"), 0u) << run.out << run.err;
+}
+
+TEST_F(WindowShellProgram, ProfilingPrintsOneLineEvery300Frames) {
+    const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=320x180", "--profile-frames", "--quit-after-frames", "602"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.count("FRAMES fps(avg) "), 2u) << run.out;
+    EXPECT_EQ(run.count("| vblanks 1:"), 2u);
+}
+
+TEST_F(WindowShellProgram, ThemeDiscColourAndTheBackgroundOption) {
+    const fs::path shot = home / "theme.png";
+    ProgramRun     run  = start(TARNWICK_PROGRAM, {"--window-size=320x180", "--quit-after-frames", after_splash, "--theme",
+                                                 "midnight", "--project", project(1.0f).string()},
+                              shot.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.count("theme: midnight"), 1u);
+    {
+        const Picture p(shot);
+        ASSERT_EQ(p.w, 320);
+        EXPECT_TRUE(near(p.at(160 - 20, 90), 0xf2, 0xb4, 0x5a)) << std::hex << p.at(140, 90); // generator disc
+        EXPECT_TRUE(near(p.at(5, 170), 0x10, 0x14, 0x1c)) << std::hex << p.at(5, 170);         // theme background
+    }
+    run = start(TARNWICK_PROGRAM, {"--window-size=320x180", "--quit-after-frames", after_splash, "--theme", "midnight",
+                                 "--background-color=#000000", "--project", project(1.0f).string()},
+              shot.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Picture p(shot);
+    EXPECT_TRUE(near(p.at(160 - 20, 90), 0xf2, 0xb4, 0x5a));
+    EXPECT_TRUE(near(p.at(5, 170), 0, 0, 0, 2)) << std::hex << p.at(5, 170);
+}
+
+TEST_F(WindowShellProgram, IconsStayBetween16And96Pixels) {
+    struct Case {
+        float zoom;
+        int   pixels;
+    };
+    for (const Case c : {Case{0.25f, 16}, Case{1.0f, 48}, Case{4.0f, 96}}) {
+        const fs::path shot = home / "icon.png";
+        const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=320x180", "--quit-after-frames", after_splash, "--theme",
+                                               "midnight", "--project", project(c.zoom).string()},
+                            shot.string());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Picture p(shot);
+        const auto [w, h] = extent_of(p, 0xf2, 0xb4, 0x5a);
+        EXPECT_NEAR(w, c.pixels, 2) << "zoom " << c.zoom;
+        EXPECT_NEAR(h, c.pixels, 2) << "zoom " << c.zoom;
+    }
+}
+
+TEST_F(WindowShellProgram, SetUpFailuresOfTheDataFolder) {
+    // a copy of the program with a data folder of its own
+    const fs::path bin = home / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(TARNWICK_PROGRAM, bin / "tarnwick");
+    fs::permissions(bin / "tarnwick", fs::perms::owner_all);
+    fs::copy(fs::path(TARNWICK_PROGRAM).parent_path() / "data", bin / "data", fs::copy_options::recursive);
+    const std::string program = (bin / "tarnwick").string();
+
+    fs::remove(bin / "data/tarnwick-cursor.png");
+    ProgramRun run = start(program, {"--window-size=320x180", "--quit-after-frames", "2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.count("VELUMO.WARNING : cursor image not found at '" + (bin / "data/tarnwick-cursor.png").string() +
+                        "', keeping system cursor"),
+              1u)
+        << run.err;
+
+    const std::string atlas = (bin / "data/tarnwick-entity-icons.png").string();
+    ASSERT_TRUE(velumo::saveImage(velumo::PImage(1024, 1023), atlas));
+    run = start(program, {"--window-size=320x180", "--quit-after-frames", "2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.count("VELUMO.ERROR   : icon atlas '" + atlas + "' is 1024x1023 pixels, expected 1024x1024"), 1u)
+        << run.err;
+    EXPECT_EQ(run.count("cannot run without the icon atlas. exiting."), 1u);
+    EXPECT_EQ(run.count("rendered "), 0u);
+
+    fs::remove(bin / "data/JetBrainsMono-Thin.ttf");
+    run = start(program, {"--window-size=320x180", "--quit-after-frames", "2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.count("cannot run without the UI fonts. exiting."), 1u) << run.err;
+}

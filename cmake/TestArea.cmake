@@ -14,6 +14,10 @@ function(velumo_test_area area)
   add_executable(${target} ${sources})
   # tests look inside the framework, so they see its libraries too
   target_link_libraries(${target} PRIVATE velumo velumo_deps velumo_glad velumo_test_support GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  # Test code compiles at -O0 in the sanitizer build: it halves the compile
+  # time of the test programs (most of the build) while the framework and the
+  # application under test keep their -O1.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

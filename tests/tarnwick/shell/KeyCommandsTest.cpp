@@ -164,8 +164,12 @@ TEST_F(KeyCommandsTest, PendingCreateFlows) {
         EXPECT_EQ(root_scene.generators.size(), c.generators);
         EXPECT_EQ(pending_create != nullptr, c.still_pending);
         EXPECT_EQ(root_scene.listeners.size(), c.listeners);
-        if (*c.line != 0) EXPECT_TRUE(logged(c.line));
-        if (c.generators == 0 && c.listeners == 1) EXPECT_FALSE(undo_available) << "no undo step without an entity";
+        if (*c.line != 0) {
+            EXPECT_TRUE(logged(c.line));
+        }
+        if (c.generators == 0 && c.listeners == 1) {
+            EXPECT_FALSE(undo_available) << "no undo step without an entity";
+        }
     }
     // a modifier key alone keeps the create pending and prints nothing
     log.clear();

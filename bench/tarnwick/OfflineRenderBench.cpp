@@ -4,23 +4,23 @@
 // reverb through `render_audio_block` in chunks of 64 frames on one thread,
 // 60 seconds at 48 kHz. Reports how many times faster than real time the
 // render runs (the goal is at least 16) and how many allocations it made
-// (the goal is none), counted by replacing this program's allocation functions.
+// (the goal is none), counted on the rendering thread by the program's
+// allocation hooks.
 // "fingerprint" hashes every output sample's bits, so a change meant to make
 // the render faster can show that it left the sound alone.
 // On a shared machine the wall-clock figure varies with the load; the figure
 // by the thread's own processor time ("x_realtime_cpu") varies less.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <ctime>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <optional>
 #include <random>
 #include <vector>
 
+#include "tarnwick/project/AllocationCounting.h"
 #include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/ListenerStereo.h"
@@ -30,25 +30,6 @@
 #include "tarnwick/shell/AudioBlock.h"
 #include "tarnwick/shell/ReverbEffect.h"
 #include "tarnwick/shell/TransportClock.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* counted_allocation(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-} // namespace
-
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void  operator delete(void* p) noexcept { std::free(p); }
-void  operator delete[](void* p) noexcept { std::free(p); }
-void  operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void  operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -116,8 +97,8 @@ void BM_OfflineRender60s(benchmark::State& state) {
         transport_clock() = TransportClock{};
         std::vector<float> left(audio_chunk_frames), right(audio_chunk_frames);
         uint64_t           fingerprint = 1469598103934665603ull; // FNV-1a over the output's bits
-        allocations               = 0;
-        counting                  = true;
+        const uint64_t     allocations_before = allocation_count.load();
+        std::optional<CountAllocations> counting(std::in_place);
         state.ResumeTiming();
 
         const auto   start     = std::chrono::steady_clock::now();
@@ -137,11 +118,11 @@ void BM_OfflineRender60s(benchmark::State& state) {
         const double cpu     = thread_cpu_seconds() - cpu_start;
 
         state.PauseTiming();
-        counting = false;
+        counting.reset();
         state.counters["fingerprint"]    = static_cast<double>(fingerprint >> 12);
         state.counters["x_realtime"]     = static_cast<double>(seconds) / elapsed;
         state.counters["x_realtime_cpu"] = static_cast<double>(seconds) / cpu;
-        state.counters["allocations"] = static_cast<double>(allocations.load());
+        state.counters["allocations"] = static_cast<double>(allocation_count.load() - allocations_before);
         audio_loop_state() = AudioLoopState{};
         state.ResumeTiming();
     }

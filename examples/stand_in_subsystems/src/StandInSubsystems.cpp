@@ -1,10 +1,8 @@
 // Stand-in graphics and audio subsystems: see StandInSubsystems.h.
 #include "../StandInSubsystems.h"
+#include "../KeepDriverLoaded.h"
 
 #include <SDL2/SDL.h>
-
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -107,21 +105,11 @@ const char* audio_name() {
 // can match to their libraries (tests/lsan.supp) only while those are still
 // mapped, and SDL unloads them with the last GL window: once the real
 // subsystem has loaded them they stay.
-int pin_driver_library(dl_phdr_info* info, size_t, void*) {
-    const char* path = info->dlpi_name;
-    if (path == nullptr || *path == '\0') return 0;
-    if (std::strstr(path, "_dri.so") != nullptr || std::strstr(path, "libLLVM") != nullptr ||
-        std::strstr(path, "libGLX_mesa") != nullptr || std::strstr(path, "libglapi") != nullptr) {
-        dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE); // never closed on purpose
-    }
-    return 0;
-}
-
 bool (*real_opengl_init)() = nullptr;
 
 bool init_opengl_and_pin_driver() {
     const bool opened = real_opengl_init != nullptr && real_opengl_init();
-    dl_iterate_phdr(pin_driver_library, nullptr);
+    keep_gl_driver_loaded();
     return opened;
 }
 

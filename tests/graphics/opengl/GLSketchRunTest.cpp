@@ -6,11 +6,12 @@
 // a second window that mirrors the main canvas and closes, and the showcase
 // that scripts/run starts.
 //
-// The test programs keep the GL driver loaded (programs/KeepDriverLoaded.h)
-// and run with the leak check, minus its walk over thread-local blocks that
-// crashes once Mesa is loaded (as in scripts/test). The examples do not keep
-// the driver, and under X11 its last allocations then lie in libraries SDL
-// has unloaded before the check: they run without it.
+// The test programs keep the GL driver loaded (KeepDriverLoaded.h, beside the
+// stand-in subsystems) and run with the leak check, minus its walk over
+// thread-local blocks that crashes once Mesa is loaded (as in scripts/test).
+// The examples do not keep the driver, and under X11 its last allocations
+// then lie in libraries SDL has unloaded before the check: they run without
+// it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

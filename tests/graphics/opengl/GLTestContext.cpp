@@ -47,6 +47,16 @@ void check_call(void*, const char* name, GLADapiproc, int, ...) {
 
 void pin_gl_driver_libraries() { dl_iterate_phdr(pin_driver_library, nullptr); }
 
+void load_and_pin_gl_driver() {
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) return;
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+        pin_gl_driver_libraries();
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+}
+
 bool GLTest::counting() {
 #ifdef VELUMO_GLAD_DEBUG
     return true;

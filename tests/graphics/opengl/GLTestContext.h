@@ -59,6 +59,10 @@ protected:
 // Keeps the GL driver libraries loaded until exit (see GLTestContext.cpp);
 // for tests that make their own context.
 void pin_gl_driver_libraries();
+// Makes and drops a first small context with the driver pinned, for fixtures
+// whose own failure paths unload GL before the driver's lasting allocations
+// could be matched to their library. Needs SDL video initialised.
+void load_and_pin_gl_driver();
 
 // a vertex at (x, y) in clip space with a colour
 velumo::Vertex clip_vertex(float x, float y, float r, float g, float b, float a = 1.0f);

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         velumo::reset_settings_to_defaults();
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        load_and_pin_driver();
+        load_and_pin_gl_driver(); // its failure paths unload GL
         request_.width  = 160;
         request_.height = 120;
     }
@@ -43,19 +43,6 @@ protected:
         velumo::reset_settings_to_defaults();
     }
     bool open() { return gl_window::init(window_, context_, request_); }
-
-    // The failure paths unload GL before the driver's few lasting allocations
-    // could be matched to their library: a context made and pinned first keeps
-    // the driver mapped for the leak check.
-    static void load_and_pin_driver() {
-        SDL_Window* window = SDL_CreateWindow("", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window == nullptr) return;
-        if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
-            pin_gl_driver_libraries();
-            SDL_GL_DeleteContext(context);
-        }
-        SDL_DestroyWindow(window);
-    }
 
     velumo::GLContextRequest request_;
     velumo::platform::Window* window_  = nullptr;

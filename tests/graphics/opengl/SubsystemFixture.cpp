@@ -19,26 +19,10 @@
 
 namespace velumo_test {
 
-namespace {
-
-// The driver's lasting allocations must stay matched to their libraries
-// (see pin_gl_driver_libraries): a first context pins them.
-void load_and_pin_driver() {
-    SDL_Window* window = SDL_CreateWindow("", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window == nullptr) return;
-    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
-        pin_gl_driver_libraries();
-        SDL_GL_DeleteContext(context);
-    }
-    SDL_DestroyWindow(window);
-}
-
-} // namespace
-
 void OpenGLSubsystemTest::SetUp() {
     velumo::reset_runtime_state();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    load_and_pin_driver();
+    load_and_pin_gl_driver();
     velumo::width                = 160;
     velumo::height               = 120;
     record_                      = velumo::create_subsystem_graphics_opengl();

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tarnwick/scene/Scene.h"
+#include "tarnwick/support/SceneSoundness.h"
 #include "velumo/data/json/JSON.h"
 
 using namespace tarnwick;
@@ -33,29 +33,6 @@ const Case corpus[] = {
 std::unique_ptr<velumo::JSONObject> read_fixture(const std::string& name) {
     const auto path = velumo_test::fixtures_dir() / "tarnwick-scenes" / name;
     return velumo::parse_json_object(velumo_test::read_file(path), path.string());
-}
-
-// whether every number in the tree is finite and no value is null (the
-// writer's form of a number that is not)
-bool only_finite_numbers(const velumo::JSONValue& v);
-bool only_finite_numbers(const velumo::JSONObject& o) {
-    for (const auto& [key, value] : o.entries()) {
-        if (!only_finite_numbers(value)) return false;
-    }
-    return true;
-}
-bool only_finite_numbers(const velumo::JSONValue& v) {
-    switch (v.kind) {
-    case velumo::JSONKind::Null: return false;
-    case velumo::JSONKind::Float: return std::isfinite(v.floating);
-    case velumo::JSONKind::Object: return only_finite_numbers(*v.object);
-    case velumo::JSONKind::Array:
-        for (const auto& e : v.array->values()) {
-            if (!only_finite_numbers(e)) return false;
-        }
-        return true;
-    default: return true;
-    }
 }
 
 TarnwickLoadContext plain_context() {
@@ -102,23 +79,10 @@ TEST_P(HostileScenes, LoadWithWarningsOrFailCleanlyThenTickFinite) {
         return;
     }
 
+    EXPECT_EQ(tarnwick_test::id_problem(scene), "");
+    EXPECT_EQ(tarnwick_test::ticks_not_finite(scene, 100000), 0);
     std::vector<TarnwickEntity*> all;
     scene.collect_all_entities(all);
-    std::set<int32_t> ids;
-    for (auto* e : all) {
-        EXPECT_TRUE(is_valid_entity_id(e->id)) << e->id;
-        EXPECT_TRUE(ids.insert(e->id).second) << "twice: " << e->id;
-        EXPECT_LT(e->id, next_entity_id);
-    }
-
-    scene.prepare_caches();
-    int bad = 0;
-    for (int i = 0; i < 100000; ++i) {
-        float l, r, m;
-        scene.tick(true, l, r, m);
-        if (!std::isfinite(l) || !std::isfinite(r) || !std::isfinite(m)) ++bad;
-    }
-    EXPECT_EQ(bad, 0);
     for (auto* e : all) {
         const Vec3 p = *e->position();
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << e->type_id() << " " << e->id;
@@ -129,7 +93,7 @@ TEST_P(HostileScenes, LoadWithWarningsOrFailCleanlyThenTickFinite) {
     // vector) settle first.
     const std::string first  = resaved(saved_text(scene));
     const std::string second = resaved(first);
-    EXPECT_TRUE(only_finite_numbers(*velumo::parse_json_object(first, "saved")));
+    EXPECT_TRUE(tarnwick_test::only_finite_numbers(*velumo::parse_json_object(first, "saved")));
     EXPECT_TRUE(second == first) << "the saved text changes at a reload";
 }
 

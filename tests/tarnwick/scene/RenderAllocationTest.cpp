@@ -6,18 +6,17 @@
 // 10,000 samples after set-up; the master reverb while its controls glide;
 // the MIDI clock and recording rings the audio thread feeds; and whole device
 // buffers through the application's audio hook with MIDI clock out open and a
-// recording running. Counted by
-// replacing the global allocation functions of this test program.
+// recording running. Counted on the test's thread by the program's allocation
+// hooks, which this test program links.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <new>
+#include <optional>
 #include <vector>
 
+#include "tarnwick/project/AllocationCounting.h"
 #include "tarnwick/project/MIDIClockRing.h"
 #include "tarnwick/project/RecordingRing.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
@@ -37,54 +36,31 @@
 #include "velumo/audio/PAudio.h"
 #include "tarnwick/support/TestManipulator.h"
 
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
+using namespace tarnwick;
 
-void* counted_allocation(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* counted_aligned_allocation(std::size_t size, std::align_val_t align) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto  a       = static_cast<std::size_t>(align);
-    std::size_t rounded = (size + a - 1) / a * a;
-    void*       p       = std::aligned_alloc(a, rounded == 0 ? a : rounded);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
+namespace {
+// What this thread allocates from construction to stop(), counted by the
+// program's allocation hooks; every case here renders on the test's thread.
+class CountedAllocations {
+public:
+    uint64_t stop() {
+        counting_.reset();
+        return allocation_count.load() - before_;
+    }
+
+private:
+    uint64_t                        before_ = allocation_count.load();
+    std::optional<CountAllocations> counting_{std::in_place};
+};
 } // namespace
 
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted_allocation(size);
-    } catch (...) {
-        return nullptr;
-    }
+// Without the hooks linked in, every case below would pass while counting nothing.
+TEST(RenderAllocation, TheHooksCountThisThread) {
+    static std::unique_ptr<int> kept; // escapes, so the allocation cannot be left out
+    CountedAllocations          counted;
+    kept = std::make_unique<int>(7);
+    EXPECT_EQ(counted.stop(), 1u);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted_allocation(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t a) { return counted_aligned_allocation(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return counted_aligned_allocation(size, a); }
-void  operator delete(void* p) noexcept { std::free(p); }
-void  operator delete[](void* p) noexcept { std::free(p); }
-void  operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void  operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void  operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void  operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void  operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void  operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-
-using namespace tarnwick;
 
 TEST(RenderAllocation, TenThousandSamplesAllocateNothing) {
     std::vector<std::unique_ptr<TarnwickGenerator>> generators;
@@ -105,8 +81,7 @@ TEST(RenderAllocation, TenThousandSamplesAllocateNothing) {
     generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
 
     float sum = 0.0f;
-    allocations = 0;
-    counting    = true;
+    CountedAllocations counted;
     for (int i = 0; i < 10000; ++i) {
         t->trigger_count = (i / 1000) % 2;
         t->trigger_mask  = t->trigger_count != 0 ? trigger_bit(i / 2000) : 0;
@@ -122,8 +97,7 @@ TEST(RenderAllocation, TenThousandSamplesAllocateNothing) {
         stereo.listen(generators, left, right);
         sum += left + right;
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counted.stop(), 0u);
     EXPECT_NE(sum, 0.0f); // something was heard
 }
 
@@ -146,8 +120,7 @@ TEST(RenderAllocation, SamplersAllocateNothing) {
     TarnwickGeneratorSampler silent(48000.0f); // no sample
 
     float sum   = 0.0f;
-    allocations = 0;
-    counting    = true;
+    CountedAllocations counted;
     for (int i = 0; i < 10000; ++i) {
         triggered.trigger_count = (i / 700) % 2; // retriggers land while the sample sounds
         looping.pitch_record.offset = (i % 4000) * -0.0002f;
@@ -158,8 +131,7 @@ TEST(RenderAllocation, SamplersAllocateNothing) {
         silent.render();
         sum += std::fabs(looping.current_sample()) + std::fabs(triggered.current_sample());
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counted.stop(), 0u);
     EXPECT_GT(sum, 0.0f);
 }
 
@@ -197,8 +169,7 @@ TEST(RenderAllocation, ManipulatorsAllocateNothing) {
     const std::span<const std::unique_ptr<tarnwick_test::FakeTransporter>> transporter_list(transporters);
 
     long reached = 0, restarts = 0;
-    allocations  = 0;
-    counting     = true;
+    CountedAllocations counted;
     for (int i = 0; i < 10000; ++i) {
         for (auto& g : generators) {
             if (!g) continue;
@@ -222,8 +193,7 @@ TEST(RenderAllocation, ManipulatorsAllocateNothing) {
             if (g) g->render();
         }
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counted.stop(), 0u);
     EXPECT_GT(reached, 0);
     EXPECT_GT(restarts, 0);
 }
@@ -233,14 +203,12 @@ TEST(RenderAllocation, TheReverbAllocatesNothing) {
     reverb->wet.target  = 1.0f;
     reverb->room.target = 0.0f;
     float sum           = 0.0f;
-    allocations         = 0;
-    counting            = true;
+    CountedAllocations counted;
     for (int i = 0; i < 10000; ++i) {
         const auto out = reverb->process(i % 100 == 0 ? 1.0f : 0.0f, 0.0f);
         sum += out.left + out.right;
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counted.stop(), 0u);
     EXPECT_NE(sum, 0.0f);
 }
 
@@ -268,8 +236,7 @@ TEST(RenderAllocation, SceneTicksAllocateNothingInSteadyState) {
 
     uint64_t stage_ns[5] = {};
     float    sum         = 0.0f;
-    allocations          = 0;
-    counting             = true;
+    CountedAllocations counted;
     for (int i = 0; i < 10000; ++i) {
         if (i % 64 == 0) scene.begin_block();
         trigger->request_restarts = (i / 500) % 2 == 0; // rewinds of the finished one-shot
@@ -277,8 +244,7 @@ TEST(RenderAllocation, SceneTicksAllocateNothingInSteadyState) {
         scene.tick(true, left, right, mono_sum, i % 16 == 0 ? stage_ns : nullptr);
         sum += std::fabs(mono_sum);
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counted.stop(), 0u);
     EXPECT_NE(sum, 0.0f);
 }
 
@@ -287,14 +253,12 @@ TEST(RenderAllocation, FeedingTheRingsAllocatesNothing) {
     auto recording = std::make_unique<TarnwickRecordingRing>();
     recording->start_feeding();
     std::vector<float> left(64, 0.25f), right(64, -0.25f);
-    allocations = 0;
-    counting    = true;
+    CountedAllocations counted;
     for (int i = 0; i < 20000; ++i) { // both rings fill up, so drops are covered too
         midi->push(TarnwickMIDIClockRing::status_clock, i);
         recording->write(left.data(), right.data(), 64);
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counted.stop(), 0u);
     EXPECT_GT(recording->dropped_frames(), 0u);
     EXPECT_EQ(midi->pending(), TarnwickMIDIClockRing::capacity);
     recording->stop_feeding();
@@ -317,16 +281,14 @@ TEST(RenderAllocation, DeviceBuffersAllocateNothing) {
     std::vector<float> left(512), right(512);
     uint64_t           stage_ns[5] = {};
     float              sum         = 0.0f;
-    allocations                    = 0;
-    counting                       = true;
+    CountedAllocations counted;
     for (int buffer = 0; buffer < 40; ++buffer) {
         if (buffer == 20) state.align_requested = true;
         render_in_chunks(mutex, left.data(), right.data(), 100 + buffer * 10, 48000, buffer % 2 ? stage_ns : nullptr);
         for (int i = 0; i < 100; ++i) sum += std::fabs(left[i]) + std::fabs(right[i]);
     }
-    counting = false;
     state    = AudioLoopState{};
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counted.stop(), 0u);
     EXPECT_NE(sum, 0.0f);
 }
 
@@ -356,15 +318,13 @@ TEST(RenderAllocation, TheAudioHookWithClockAndRecordingAllocatesNothing) {
     device.output_buffer = device.output_samples.data();
     prepare_audio_buffers(256);
     audio_event(device, false); // the first call starts the underrun detector
-    allocations = 0;
-    counting    = true;
+    CountedAllocations counted;
     for (int buffer = 0; buffer < 400; ++buffer) { // both rings fill up on the way
         state.playing = (buffer / 50) % 2 == 0;     // Start, Stop, Continue and the free-running clock
         if (buffer == 120) state.align_requested = true;
         audio_event(device, buffer % 3 == 0);
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counted.stop(), 0u);
     EXPECT_GT(midi->pending(), 0u);
     EXPECT_GT(recording->written_frames(), 0u);
 

@@ -2,7 +2,9 @@
 // Keeps the GL driver's libraries loaded to the end of the process: its last
 // allocations can then still be matched to their suppressions
 // (tests/lsan.supp) when the leak check runs after SDL has let go of GL.
-// Call once a context exists (from setup()).
+// Call once a context exists. Used by the stand-ins' real-graphics path and
+// by the OpenGL test programs (from setup()), which add this folder to their
+// include path for it.
 #include <dlfcn.h>
 #include <link.h>
 

@@ -1,0 +1,390 @@
+// Whole sessions of the tarnwick program driven as a user would: xdotool
+// moves the pointer and presses keys, the test reads the log, the saved
+// project and the recording. Each test starts an X server of its own (Xvfb
+// picks a free display number through -displayfd), so tests running side by
+// side never share the pointer or the keyboard focus. Every step waits for the
+// program's own log line with a generous limit instead of a fixed delay: the
+// Debug build with sanitizers on software GL draws slowly.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestPaths.h"
+#include "velumo/data/json/JSONArray.h"
+#include "velumo/data/json/JSONLoad.h"
+#include "velumo/data/json/JSONObject.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock  = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    const std::string dirs = path;
+    for (size_t begin = 0; begin <= dirs.size();) {
+        size_t end = dirs.find(':', begin);
+        if (end == std::string::npos) end = dirs.size();
+        const fs::path candidate = fs::path(dirs.substr(begin, end - begin)) / name;
+        if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+// the current environment with the given entries replacing their names
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool              replaced = false;
+        for (const std::string& c : changes) {
+            if (entry.compare(0, c.find('=') + 1, c, 0, c.find('=') + 1) == 0) replaced = true;
+        }
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), changes.begin(), changes.end());
+    return env;
+}
+
+// Starts `args[0]` (looked up on PATH) with stdout and stderr into files; 0 on
+// failure. Descriptors without close-on-exec are inherited.
+pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const fs::path& out, const fs::path& err) {
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// the exit status once the process ended within `limit`, else nothing
+std::optional<int> wait_exit(pid_t pid, Clock::duration limit) {
+    const Clock::time_point until = Clock::now() + limit;
+    while (true) {
+        int         status = 0;
+        const pid_t r      = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (r < 0) return -1;
+        if (Clock::now() > until) return std::nullopt;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+void end_process(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    if (!wait_exit(pid, 10s)) {
+        ::kill(pid, SIGKILL);
+        wait_exit(pid, 10s);
+    }
+    pid = 0;
+}
+
+struct WavInfo {
+    bool     valid = false;
+    std::string problem;
+    uint32_t rate = 0;
+    uint64_t frames = 0;
+};
+
+uint32_t le32(const std::string& s, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+uint16_t le16(const std::string& s, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+// A RIFF WAVE of 32-bit float stereo frames, every chunk inside the file and
+// every sample finite.
+WavInfo read_float_stereo_wav(const std::string& bytes) {
+    WavInfo info;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        info.problem = "not a RIFF WAVE file";
+        return info;
+    }
+    if (le32(bytes, 4) + 8ull != bytes.size()) {
+        info.problem = "RIFF size " + std::to_string(le32(bytes, 4)) + " for a file of " + std::to_string(bytes.size());
+        return info;
+    }
+    bool   format_seen = false;
+    size_t at          = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::string id   = bytes.substr(at, 4);
+        const uint64_t    size = le32(bytes, at + 4);
+        if (at + 8 + size > bytes.size()) {
+            info.problem = "chunk '" + id + "' runs past the end";
+            return info;
+        }
+        if (id == "fmt ") {
+            // float, either plain (tag 3) or extensible (0xFFFE) with the float sub-format
+            const uint16_t tag   = size >= 16 ? le16(bytes, at + 8) : 0;
+            const bool     float_format = tag == 3 || (tag == 0xFFFE && size >= 40 && le16(bytes, at + 8 + 24) == 3);
+            if (!float_format || le16(bytes, at + 10) != 2 || le16(bytes, at + 20) != 8 ||
+                le16(bytes, at + 22) != 32 || le32(bytes, at + 16) != le32(bytes, at + 12) * 8) {
+                info.problem = "fmt is not 32-bit float stereo";
+                return info;
+            }
+            info.rate   = le32(bytes, at + 12);
+            format_seen = true;
+        } else if (id == "data") {
+            if (!format_seen || size % 8 != 0) {
+                info.problem = "data before fmt or not whole frames";
+                return info;
+            }
+            for (uint64_t i = 0; i < size; i += 4) {
+                float sample = 0.0f;
+                std::memcpy(&sample, bytes.data() + at + 8 + i, 4);
+                if (!std::isfinite(sample)) {
+                    info.problem = "a sample is not finite";
+                    return info;
+                }
+            }
+            info.frames = size / 8;
+            info.valid  = info.rate > 0;
+            return info;
+        }
+        at += 8 + size + (size & 1);
+    }
+    info.problem = "no data chunk";
+    return info;
+}
+
+class UserSession : public ::testing::Test {
+protected:
+    velumo_test::TempDir home;
+    fs::path             resources;
+    std::string          display;
+    pid_t                xserver = 0;
+    pid_t                program = 0;
+
+    void SetUp() override {
+        if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no display to drive the program on";
+        if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed: nothing to press keys with";
+        resources = home / "res";
+        fs::create_directories(resources);
+        velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
+        start_xserver();
+    }
+
+    void TearDown() override {
+        end_process(program);
+        end_process(xserver);
+    }
+
+    void start_xserver() {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        xserver = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                         "1280x720x24"},
+                        environment_with({}), home / "xvfb.out", home / "xvfb.err");
+        ::close(fds[1]);
+        std::string   number;
+        pollfd        p{fds[0], POLLIN, 0};
+        const auto    until = Clock::now() + 60s;
+        while (Clock::now() < until && number.find('\n') == std::string::npos) {
+            if (::poll(&p, 1, 500) <= 0) continue;
+            char       buffer[16];
+            const auto n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            number.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fds[0]);
+        ASSERT_NE(xserver, 0);
+        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display\n" << velumo_test::read_file(home / "xvfb.err");
+        display = ":" + number.substr(0, number.find('\n'));
+    }
+
+    // runs xdotool on our display; its output, or nothing when it failed
+    std::optional<std::string> xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        const pid_t pid = spawn(args, environment_with({"DISPLAY=" + display}), home / "xdotool.out",
+                                home / "xdotool.err");
+        if (pid == 0) return std::nullopt;
+        const std::optional<int> status = wait_exit(pid, 60s);
+        if (!status) {
+            ::kill(pid, SIGKILL);
+            wait_exit(pid, 10s);
+            return std::nullopt;
+        }
+        if (*status != 0) return std::nullopt;
+        return velumo_test::read_file(home / "xdotool.out");
+    }
+
+    void launch(const fs::path& project) {
+        program = spawn({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360", "--project",
+                         project.string()},
+                        environment_with({"DISPLAY=" + display, "HOME=" + home.path().string(), "SDL_AUDIODRIVER=disk",
+                                          "SDL_DISKAUDIOFILE=" + (home / "audio.raw").string()}),
+                        home / "out.txt", home / "err.txt");
+        ASSERT_NE(program, 0);
+    }
+
+    std::string log() const {
+        return velumo_test::read_file(home / "out.txt") + velumo_test::read_file(home / "err.txt");
+    }
+
+    // true once the log holds `text` `times` times; false when the program ended or the wait ran out
+    bool wait_for_log(const std::string& text, size_t times = 1) {
+        const auto until = Clock::now() + 120s;
+        while (Clock::now() < until) {
+            const std::string all = log();
+            size_t            n   = 0;
+            for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+            if (n >= times) return true;
+            int status = 0;
+            if (::waitpid(program, &status, WNOHANG) == program) {
+                program = 0;
+                return false;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // Waits for the set-up to end and the window to show, then gives it the
+    // keyboard and puts the pointer at (x, y) inside it. Without a window
+    // manager X sends keys to the window under the pointer as well.
+    void take_window(int x, int y) {
+        ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : scene canvas: 640x360")) << log();
+        std::string window;
+        const auto  until = Clock::now() + 60s;
+        while (window.empty() && Clock::now() < until) {
+            const std::optional<std::string> found = xdotool({"search", "--onlyvisible", "--name", "Tarnwick"});
+            if (found && !found->empty()) window = found->substr(0, found->find('\n'));
+            if (window.empty()) std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_FALSE(window.empty()) << "no visible window named Tarnwick";
+        xdotool({"windowfocus", "--sync", window});
+        ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}));
+        // no --sync: it waits for a motion that never comes when the pointer is
+        // already there. The scene's mouse point is worked out once per frame:
+        // let a few frames pass.
+        std::this_thread::sleep_for(1500ms);
+    }
+
+    void press(const std::string& keys) { EXPECT_TRUE(xdotool({"key", "--delay", "50", keys})) << keys; }
+
+    // CTRL+Q, then the exit status the program ends with
+    void quit_and_expect_clean_exit() {
+        press("ctrl+q");
+        const std::optional<int> status = wait_exit(program, 120s);
+        ASSERT_TRUE(status.has_value()) << "still running after CTRL+Q\n" << log();
+        program = 0;
+        EXPECT_EQ(*status, 0) << log();
+        const std::string all = log();
+        for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+            EXPECT_EQ(all.find(report), std::string::npos) << all;
+        }
+    }
+
+    // a project folder with no entities, SNAP on and a 50 unit grid, seen unpanned at zoom 1
+    fs::path empty_project() {
+        const fs::path folder = home / "session.tarnwick";
+        fs::create_directories(folder);
+        velumo_test::write_file(folder / "project.json",
+                                R"({"version": 4, "id_counter": 1, "comments": [], "listeners": [],
+                                    "manipulators": [], "transporters": [], "generators": [],
+                                    "global": {"snap": true, "grid": 50},
+                                    "view": {"pan": {"x": 0, "y": 0}, "play": false, "scale": 1}})");
+        return folder;
+    }
+};
+
+TEST_F(UserSession, CreateAGeneratorAtTheSnappedPointerUndoRedoSaveAndQuit) {
+    const fs::path project = empty_project();
+    launch(project);
+    // 640x360 window: (450, 100) is scene point (130, -80), on the 50 grid (150, -100)
+    take_window(450, 100);
+    if (HasFatalFailure()) return;
+
+    press("g");
+    press("1");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[001]")) << log();
+    press("ctrl+z");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : UNDO CREATE Generator Oscillator[001]")) << log();
+    press("ctrl+z");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : REDO CREATE Generator Oscillator[001]")) << log();
+    press("ctrl+s");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : saved project '" + project.string() + "'")) << log();
+    quit_and_expect_clean_exit();
+
+    const std::string all = log();
+    EXPECT_LT(all.find("UNDO CREATE"), all.find("REDO CREATE"));
+    const auto saved = velumo::loadJSONObject((project / "project.json").string());
+    ASSERT_NE(saved, nullptr);
+    const velumo::JSONArray* generators = saved->getJSONArray("generators");
+    ASSERT_NE(generators, nullptr);
+    ASSERT_EQ(generators->size(), 1);
+    const velumo::JSONObject* generator = generators->getJSONObject(0);
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->getString("type"), "generator_oscillator");
+    const velumo::JSONObject* position = generator->getJSONObject("position");
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->getFloat("x"), 150.0f);
+    EXPECT_EQ(position->getFloat("y"), -100.0f);
+}
+
+TEST_F(UserSession, RecordingStartedAndStoppedGivesAWavAsLongAsTheTimeBetween) {
+    const fs::path project = empty_project();
+    launch(project);
+    take_window(320, 180);
+    if (HasFatalFailure()) return;
+
+    press("ctrl+shift+r");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : RECORD ON")) << log();
+    const Clock::time_point started = Clock::now();
+    std::this_thread::sleep_for(4s);
+    press("ctrl+shift+r");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : RECORD OFF")) << log();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    quit_and_expect_clean_exit();
+
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(project / "recordings")) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string name = files[0].filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.wav)"))) << name;
+    EXPECT_NE(log().find("RECORD on: '" + files[0].string() + "'"), std::string::npos) << log();
+
+    const WavInfo wav = read_float_stereo_wav(velumo_test::read_file(files[0]));
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    // Both ends are seen through the log, a frame or more after the program
+    // acted: a wide margin, yet a file of half or twice the length fails.
+    const double recorded = static_cast<double>(wav.frames) / wav.rate;
+    EXPECT_NEAR(recorded, seconds, 0.75 + 0.15 * seconds) << wav.frames << " frames at " << wav.rate << " Hz";
+}
+
+} // namespace

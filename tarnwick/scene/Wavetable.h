@@ -64,9 +64,12 @@ public:
 
     // the entry at the phase's integer part times amplitude; advances the phase
     float read() {
+        const auto size = static_cast<float>(table_size);
+        // `phase` is a public field: one set from outside the table is wrapped
+        // before it becomes an index (reading first read past the table)
+        if (!(phase >= 0.0f && phase < size)) wrap_phase();
         const float s = data[static_cast<uint32_t>(phase)];
         phase += increment;
-        const auto size = static_cast<float>(table_size);
         if (phase >= size || phase < 0.0f) wrap_phase();
         return amplitude * s;
     }

@@ -14,6 +14,7 @@
 #include "tarnwick/project/MIDIClockOut.h"
 #include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/OfflineRender.h"
+#include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/Scene.h"
@@ -45,6 +46,7 @@ LifecycleSeams default_lifecycle_seams() {
     seams.render_offline = [] {
         return render_offline(audio_sample_rate, audio_buffer_size, lifecycle_seams.open_project);
     };
+    seams.open_project         = [](const std::string& path) { return tarnwick::open_project(path); };
     seams.list_midi_ports      = print_midi_ports;
     seams.stop_recording       = stop_recording;
     seams.close_midi_clock_out = [] { clock_out.close(); };

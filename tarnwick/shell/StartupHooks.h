@@ -48,7 +48,7 @@ extern StartupOptions startup_options;
 // What the hooks call in parts that live elsewhere; tests fill the slots
 // with recorders. `render_offline` starts as the offline render, which opens
 // its project through `open_project`; the MIDI listing, the recorder, MIDI
-// clock out and OSC start as the real ones; `open_project` starts empty.
+// clock out, OSC and `open_project` start as the real ones.
 struct LifecycleSeams {
     std::function<void()> list_midi_ports;      // print the MIDI ports (the MIDI library's own listing)
     std::function<int()>  render_offline;       // render the `benchmark` project; the exit status

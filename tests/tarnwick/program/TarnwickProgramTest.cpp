@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -188,6 +189,36 @@ TEST(TarnwickProgramTest, AnOfflineRenderThatCannotOpenItsProjectExitsOne) {
     EXPECT_NE(run.err.find("for the offline render"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_FALSE(std::filesystem::exists(home.path() / "app-state.json"));
+}
+
+// The byte count of a RIFF file's "data" chunk, or -1.
+static long wav_data_bytes(const std::string& wav) {
+    if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0) return -1;
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, wav.data() + at + 4, 4);
+        if (wav.compare(at, 4, "data") == 0) return static_cast<long>(size);
+        at += 8 + size + (size & 1u);
+    }
+    return -1;
+}
+
+TEST(TarnwickProgramTest, AnOfflineRenderOfAProjectWritesItsWaveAndReport) {
+    velumo_test::TempDir home;
+    const auto project = velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / "tone.tarnwick";
+    const auto out     = home.path() / "a.wav";
+    const auto report  = home.path() / "r.json";
+    const ProgramRun run =
+        run_program({"--render-offline", project.string(), "--seconds", "1", "--sample-rate", "48000", "--out",
+                     out.string(), "--report", report.string(), "--resource-path", home.path().string()},
+                    home.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    // 47 blocks of 1,024 frames cover the second; two channels of 32-bit floats
+    EXPECT_EQ(wav_data_bytes(slurp(out)), 47L * 1024 * 2 * 4);
+    const std::string text = slurp(report);
+    EXPECT_NE(text.find("\"mode\": \"offline\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"allocations\": {\"audio_thread\": 0}"), std::string::npos) << text;
 }
 
 TEST(TarnwickProgramTest, ARunInTheDefaultResourceFolderRemembersItsState) {

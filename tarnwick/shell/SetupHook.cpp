@@ -230,7 +230,8 @@ void ensure_folder(const std::string& folder) {
     }
 }
 
-// what opening projects and loading samples need of the running program
+}  // namespace
+
 void connect_project_contexts() {
     project_context.projects_folder    = [] { return projects_path(); };
     project_context.device_sample_rate = [] { return static_cast<float>(std::max(0, velumo::get_audio_sample_rate())); };
@@ -243,6 +244,8 @@ void connect_project_contexts() {
     sample_library_context.library_folder = [] { return samples_path(); };
     sample_library_context.osd_message    = [](const std::string& text) { osd_message(text); };
 }
+
+namespace {
 
 // frees the GPU resources when the framework shuts its libraries down, before the window
 class WindowResourceRelease final : public velumo::LibraryListener {

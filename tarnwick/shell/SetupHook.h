@@ -44,4 +44,9 @@ void release_window_resources();
 // display when there is one; forgets it when it is asked to close.
 void open_second_window();
 
+// Connects what opening projects and loading samples need of the running
+// program (folders, device rate, editor reset, messages). Set-up calls it;
+// so does the offline render, which runs without set-up.
+void connect_project_contexts();
+
 } // namespace tarnwick

@@ -23,6 +23,7 @@
 #include "tarnwick/shell/MasterEffect.h"
 #include "tarnwick/shell/RecordingCommands.h"
 #include "tarnwick/shell/SampleLookup.h"
+#include "tarnwick/shell/SetupHook.h"
 #include "tarnwick/shell/View.h"
 #include "velumo/core/Logging.h"
 
@@ -44,6 +45,7 @@ StartupOptions startup_options;
 LifecycleSeams default_lifecycle_seams() {
     LifecycleSeams seams;
     seams.render_offline = [] {
+        connect_project_contexts(); // the project's samples come from the library folder too
         return render_offline(audio_sample_rate, audio_buffer_size, lifecycle_seams.open_project);
     };
     seams.open_project         = [](const std::string& path) { return tarnwick::open_project(path); };

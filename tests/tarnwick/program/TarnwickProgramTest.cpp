@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -219,6 +220,25 @@ TEST(TarnwickProgramTest, AnOfflineRenderOfAProjectWritesItsWaveAndReport) {
     const std::string text = slurp(report);
     EXPECT_NE(text.find("\"mode\": \"offline\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"allocations\": {\"audio_thread\": 0}"), std::string::npos) << text;
+}
+
+TEST(TarnwickProgramTest, AnOfflineRenderFindsItsSamplesInTheLibraryFolder) {
+    velumo_test::TempDir home;
+    std::filesystem::create_directories(home.path() / "samples");
+    const std::string sox = "sox -n -r 48000 -c 1 '" + (home.path() / "samples" / "tone.wav").string() +
+                            "' synth 0.5 sine 440 2>/dev/null";
+    ASSERT_EQ(std::system(sox.c_str()), 0) << "sox makes the sample";
+    const auto project = home.path() / "p.tarnwick";
+    std::filesystem::create_directories(project);
+    velumo_test::write_file(project / "project.json",
+                            R"({"version": 4, "id_counter": 3, "generators": [{"type": "generator_sampler", "id": 1,)"
+                            R"( "sample_name": "tone"}], "listeners": [{"type": "listener_stereo", "id": 2}]})");
+    const ProgramRun run = run_program({"--render-offline", project.string(), "--seconds", "1", "--out",
+                                        (home.path() / "a.wav").string(), "--resource-path", home.path().string()},
+                                       home.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    EXPECT_EQ(run.err.find("not found"), std::string::npos) << run.err;
 }
 
 TEST(TarnwickProgramTest, ARunInTheDefaultResourceFolderRemembersItsState) {

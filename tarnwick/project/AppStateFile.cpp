@@ -18,6 +18,7 @@
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/TransportClock.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/WriteTarget.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONSave.h"
@@ -78,6 +79,11 @@ void set_aside_unreadable_file(const std::string& path) {
     unreadable_file_seen   = false;
     const std::string kept = path + ".bad";
     std::error_code   error;
+    // the one rule of every save: a rename never replaces what is not a file
+    if (!velumo::may_replace(kept)) {
+        velumo::warning("could not keep the unreadable app state as '", kept, "': it is not a file");
+        return;
+    }
     std::filesystem::rename(path, kept, error);
     if (error) {
         velumo::warning("could not keep the unreadable app state as '", kept, "': ", error.message());

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +19,46 @@
 #include <system_error>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
 
 namespace tarnwick {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the stream header and frames are written as they lie in memory");
+
+// A float WAV header for a stream, which cannot be sought back to: its RIFF
+// and data sizes say "unknown" (0xFFFFFFFF), as streamed WAV does; libsndfile
+// writes no WAV to a pipe at all.
+std::array<unsigned char, 44> stream_header(int channels, int sample_rate) {
+    std::array<unsigned char, 44> h{};
+    size_t                        at   = 0;
+    const auto                    text = [&](const char* four) {
+        for (int i = 0; i < 4; ++i) h[at++] = static_cast<unsigned char>(four[i]);
+    };
+    const auto bytes = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) h[at++] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    const uint32_t frame = static_cast<uint32_t>(channels) * 4u;
+    text("RIFF");
+    bytes(0xFFFFFFFFu, 4);
+    text("WAVE");
+    text("fmt ");
+    bytes(16, 4);
+    bytes(3, 2); // IEEE float
+    bytes(static_cast<uint32_t>(channels), 2);
+    bytes(static_cast<uint32_t>(sample_rate), 4);
+    bytes(static_cast<uint32_t>(sample_rate) * frame, 4);
+    bytes(frame, 2);
+    bytes(32, 2);
+    text("data");
+    bytes(0xFFFFFFFFu, 4);
+    return h;
+}
+
+} // namespace
 
 FloatWavWriter::~FloatWavWriter() { discard(); }
 
@@ -54,14 +92,11 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
     sample_rate_    = sample_rate;
     frames_written_ = 0;
     failed_         = false;
+    stream_         = false;
+    target_path_.clear();
 
-    std::error_code ec;
     if (path.empty()) {
         fail("no file name");
-        return false;
-    }
-    if (fs::is_directory(path, ec)) {
-        fail("it is a folder");
         return false;
     }
     SF_INFO info{};
@@ -73,15 +108,38 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
         return false;
     }
 
-    const fs::path folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path() : fs::path(".");
-    std::string    temp   = (folder / ".wav-write-XXXXXX").string();
-    fd_                   = mkstemp(temp.data());
-    if (fd_ < 0) {
-        fail(std::strerror(errno));
+    const velumo::WriteTarget target = velumo::classify_write_target(path);
+    if (target.kind == velumo::WriteTargetKind::refuse) {
+        fail(target.reason);
         return false;
     }
-    temp_path_ = temp;
-    ::fchmod(fd_, 0644); // mkstemp's 0600 would make the finished file private
+    if (target.kind == velumo::WriteTargetKind::stream) {
+        // a FIFO or device the user named: written directly, never replaced
+        fd_ = velumo::open_write_stream(target.path);
+        if (fd_ < 0) {
+            fail(errno == ENXIO && S_ISFIFO(target.mode) ? std::string("no one reads the FIFO") : std::strerror(errno));
+            return false;
+        }
+        stream_                                  = true;
+        const std::array<unsigned char, 44> head = stream_header(channels, sample_rate);
+        if (const int reason = velumo::write_fully(fd_, head.data(), head.size()); reason != 0) {
+            fail(std::strerror(reason));
+            return false;
+        }
+        return true;
+    } else {
+        target_path_          = target.path;
+        const fs::path folder = fs::path(target.path).has_parent_path() ? fs::path(target.path).parent_path()
+                                                                         : fs::path(".");
+        std::string    temp   = (folder / ".wav-write-XXXXXX").string();
+        fd_                   = mkstemp(temp.data());
+        if (fd_ < 0) {
+            fail(std::strerror(errno));
+            return false;
+        }
+        temp_path_ = temp;
+        ::fchmod(fd_, 0644); // mkstemp's 0600 would make the finished file private
+    }
 
     // the descriptor stays ours, so that finish can sync it after the close
     file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
@@ -94,11 +152,20 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
 }
 
 bool FloatWavWriter::write(const float* interleaved, int64_t frames) {
-    if (failed_ || file_ == nullptr) return false;
+    if (failed_ || !is_open()) return false;
     if (frames <= 0) return frames == 0;
     if (interleaved == nullptr) {
         fail("no frames given");
         return false;
+    }
+    if (stream_) {
+        const size_t size = static_cast<size_t>(frames) * static_cast<size_t>(channels_) * sizeof(float);
+        if (const int reason = velumo::write_fully(fd_, interleaved, size); reason != 0) {
+            fail(std::strerror(reason));
+            return false;
+        }
+        frames_written_ += frames;
+        return true;
     }
     errno               = 0;
     const sf_count_t n  = sf_writef_float(file_, interleaved, frames);
@@ -113,17 +180,20 @@ bool FloatWavWriter::write(const float* interleaved, int64_t frames) {
 
 bool FloatWavWriter::finish() {
     if (failed_) return false;
-    if (file_ == nullptr) {
+    if (!is_open()) {
         fail("the file was not open");
         return false;
     }
-    const int closed = sf_close(file_);
-    file_            = nullptr;
-    if (closed != 0) {
-        fail(sf_error_number(closed));
-        return false;
+    if (file_ != nullptr) {
+        const int closed = sf_close(file_);
+        file_            = nullptr;
+        if (closed != 0) {
+            fail(sf_error_number(closed));
+            return false;
+        }
     }
-    if (::fsync(fd_) != 0) {
+    // a FIFO or device cannot be synced (EINVAL): its writes were checked
+    if (::fsync(fd_) != 0 && !(stream_ && errno == EINVAL)) {
         fail(std::strerror(errno));
         return false;
     }
@@ -133,6 +203,7 @@ bool FloatWavWriter::finish() {
         fail(std::strerror(errno));
         return false;
     }
+    if (stream_) return true; // nothing to read back or rename
 
     SF_INFO  check{};
     SNDFILE* back = sf_open(temp_path_.c_str(), SFM_READ, &check);
@@ -146,7 +217,11 @@ bool FloatWavWriter::finish() {
         return false;
     }
 
-    if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    if (!velumo::may_replace(target_path_)) {
+        fail("it is no longer a file");
+        return false;
+    }
+    if (::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
         fail(std::strerror(errno));
         return false;
     }

@@ -8,7 +8,11 @@
 // beside the target and is renamed over it only by a `finish` that checked
 // every write, the header and the close: a failure at any point logs one
 // error line, removes the temporary file and reports false, so no truncated
-// file is ever left under the target's name.
+// file is ever left under the target's name. Only a regular file is ever
+// replaced: a FIFO or character device the user named (`--out /dev/stdout`)
+// is written directly, without a temporary file (its header's sizes say
+// "unknown", as a stream cannot be sought back to), and a folder or other
+// node is refused (the rule of velumo/core/WriteTarget.h).
 //
 // Threads: one thread at a time (the recorder opens and finishes it on the
 // main thread and writes from its writer thread, never concurrently).
@@ -26,8 +30,9 @@ public:
     FloatWavWriter(const FloatWavWriter&)            = delete;
     FloatWavWriter& operator=(const FloatWavWriter&) = delete;
 
-    // Starts a file for `path`; refuses a directory, a bad format and a
-    // folder where no temporary file can be made. False with an error line.
+    // Starts a file for `path`; refuses a folder or other node that is not a
+    // file, FIFO or character device, a bad format and a folder where no
+    // temporary file can be made. False with an error line.
     bool open(const std::string& path, int channels, int sample_rate);
 
     // Appends `frames` interleaved frames. After the first failure every
@@ -42,7 +47,7 @@ public:
     // Drops the file being written (nothing is left behind).
     void discard();
 
-    bool        is_open() const { return file_ != nullptr; }
+    bool        is_open() const { return file_ != nullptr || (stream_ && fd_ >= 0); }
     bool        failed() const { return failed_; }
     int64_t     frames_written() const { return frames_written_; }
     const std::string& path() const { return path_; }
@@ -55,6 +60,8 @@ private:
     int             fd_             = -1;
     std::string     path_;
     std::string     temp_path_;
+    std::string     target_path_; // where the rename goes: `path_` with its links followed
+    bool            stream_         = false; // a FIFO or device, written directly
     int             channels_       = 0;
     int             sample_rate_    = 0;
     int64_t         frames_written_ = 0;

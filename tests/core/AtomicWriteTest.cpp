@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/LogCapture.h"
+#include "support/PrivateNodes.h"
 #include "support/TestPaths.h"
 #include "support/WithoutRoot.h"
 #include "velumo/core/AtomicWrite.h"
@@ -212,4 +215,117 @@ TEST(AtomicWrite, WritableFileInAReadOnlyFolderIsWrittenInPlace) {
     EXPECT_EQ(inode_of(file), inode);
     EXPECT_EQ(mode_of(file), 0666u);
     EXPECT_EQ(entries_in(folder), 1);
+}
+
+// A save never replaces what is not a regular file: a temporary file renamed
+// over a device node would turn the node into a plain file (as root, over
+// /dev/null, for the whole system). Private nodes only, made in the test's
+// folder.
+struct NodeCase {
+    const char* name;
+    // makes the node at the path; false when it cannot be made here
+    bool (*make)(const fs::path&);
+    bool        through_link; // saved through a symbolic link to the node
+    bool        written;      // the save succeeds (written directly)
+    std::string reason;       // what the failure line says
+};
+
+void PrintTo(const NodeCase& c, std::ostream* out) { *out << c.name; }
+
+class AtomicWriteToANode : public ::testing::TestWithParam<NodeCase> {};
+
+TEST_P(AtomicWriteToANode, IsWrittenDirectlyOrRefusedAndNeverReplaced) {
+    const NodeCase&      c = GetParam();
+    velumo_test::TempDir dir;
+    const fs::path       node = dir / "node";
+    if (!c.make(node)) GTEST_SKIP() << "cannot make the node here (needs root)";
+    const mode_t type = velumo_test::node_type(node);
+    fs::path     path = node;
+    if (c.through_link) {
+        path = dir / "state.json";
+        fs::create_symlink("node", path);
+    }
+
+    velumo_test::LogCapture log;
+    EXPECT_EQ(write_file_atomically(path.string(), "{\"a\": 1}\n"), c.written);
+    if (c.written) {
+        EXPECT_TRUE(log.problems().empty()) << ::testing::PrintToString(log.problems());
+    } else {
+        ASSERT_EQ(log.problems().size(), 1u);
+        EXPECT_NE(log.problems()[0].find("Failed to write to file: " + path.string() + " ('save' :: " + c.reason),
+                  std::string::npos)
+            << log.problems()[0];
+    }
+    EXPECT_EQ(velumo_test::node_type(node), type) << "the node was replaced";
+    if (c.through_link) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    EXPECT_EQ(entries_in(dir.path()), c.through_link ? 2 : 1) << "a temporary file was left or made";
+}
+
+bool make_null(const fs::path& p) { return velumo_test::make_char_device(p, 1, velumo_test::kNullMinor); }
+bool make_zero(const fs::path& p) { return velumo_test::make_char_device(p, 1, velumo_test::kZeroMinor); }
+bool make_full(const fs::path& p) { return velumo_test::make_char_device(p, 1, velumo_test::kFullMinor); }
+bool make_no_disk(const fs::path& p) { return velumo_test::make_block_device(p, 7, 255); } // a loop number left unused
+bool make_folder(const fs::path& p) { return fs::create_directory(p); }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, AtomicWriteToANode, ::testing::Values(
+    NodeCase{"null_device", make_null, false, true, ""},
+    NodeCase{"link_to_a_zero_device", make_zero, true, true, ""},
+    NodeCase{"full_device", make_full, false, false, "could not write: No space left on device"},
+    NodeCase{"link_to_a_full_device", make_full, true, false, "could not write: No space left on device"},
+    NodeCase{"fifo_no_one_reads", velumo_test::make_fifo, false, false, "no one reads the FIFO"},
+    NodeCase{"link_to_a_fifo_no_one_reads", velumo_test::make_fifo, true, false, "no one reads the FIFO"},
+    NodeCase{"block_device", make_no_disk, false, false, "it is a block device"},
+    NodeCase{"socket", velumo_test::make_socket, false, false, "it is not a file"},
+    NodeCase{"folder", make_folder, false, false, "it is a folder"},
+    NodeCase{"link_to_a_folder", make_folder, true, false, "it is a folder"}
+), [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// A FIFO someone reads gets the content directly, and stays a FIFO.
+TEST(AtomicWrite, FifoWithAReaderIsWrittenDirectly) {
+    velumo_test::TempDir dir;
+    const fs::path       fifo = dir / "pipe";
+    ASSERT_TRUE(velumo_test::make_fifo(fifo));
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(write_file_atomically(fifo.string(), "through the pipe"));
+    char       buffer[64] = {};
+    const auto got        = ::read(reader, buffer, sizeof buffer - 1);
+    ::close(reader);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "through the pipe");
+    EXPECT_EQ(velumo_test::node_type(fifo), static_cast<mode_t>(S_IFIFO));
+    EXPECT_EQ(entries_in(dir.path()), 1);
+}
+
+// Stale temporary files of killed saves go; a fresh one, one a save is
+// writing (locked) and names of any other pattern stay.
+TEST(AtomicWrite, RemovesOnlyItsOwnStaleUnlockedTemporaries) {
+    velumo_test::TempDir dir;
+    const fs::path       target = dir / "project.json";
+    velumo_test::write_file(target, "{}");
+    const auto make = [&](const std::string& name, bool old) {
+        velumo_test::write_file(dir / name, "part");
+        if (!old) return;
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+    };
+    make(".project.json.tmp-aB3dE9", true);   // killed: goes
+    make(".project.json.tmp-Zz0000", false);  // just written: stays
+    make(".project.json.tmp-lockd1", true);   // being written: stays
+    make(".project.json.tmp-short", true);    // not mkstemp's six characters
+    make(".other.json.tmp-aB3dE9", true);     // another file's
+    make("project.json.tmp-aB3dE9", true);    // not hidden
+    fs::create_directory(dir / ".project.json.tmp-folder"); // not a regular file
+    const int lock = ::open((dir / ".project.json.tmp-lockd1").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    EXPECT_EQ(remove_stale_temporaries(target.string()), 1);
+    ::close(lock);
+    EXPECT_FALSE(fs::exists(dir / ".project.json.tmp-aB3dE9"));
+    for (const char* kept : {".project.json.tmp-Zz0000", ".project.json.tmp-lockd1", ".project.json.tmp-short",
+                             ".other.json.tmp-aB3dE9", "project.json.tmp-aB3dE9", ".project.json.tmp-folder",
+                             "project.json"}) {
+        EXPECT_TRUE(fs::exists(dir / kept)) << kept;
+    }
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "support/LogCapture.h"
+#include "support/PrivateNodes.h"
 #include "support/TestPaths.h"
 #include "support/WithoutRoot.h"
 #include "velumo/core/PathUtils.h"
@@ -39,6 +40,28 @@ TEST_F(SaveFilesTest, AppendAddsToTheEndAndCreatesAMissingFile) {
     EXPECT_EQ(velumo_test::read_file(base_ / "log.txt"), "onetwo\n!");
     ASSERT_TRUE(saveString("log.txt", "fresh"));
     EXPECT_EQ(velumo_test::read_file(base_ / "log.txt"), "fresh");
+}
+
+// Appending to a device writes to it: there is no old content to read (a
+// zero device would never end) and the node is never replaced.
+TEST_F(SaveFilesTest, AppendToADeviceWritesToItAndKeepsTheNode) {
+    const fs::path null_copy = base_ / "null", zero_copy = base_ / "zero";
+    if (!velumo_test::make_char_device(null_copy, 1, velumo_test::kNullMinor) ||
+        !velumo_test::make_char_device(zero_copy, 1, velumo_test::kZeroMinor)) {
+        GTEST_SKIP() << "cannot make device nodes here (needs root)";
+    }
+    for (const fs::path& node : {null_copy, zero_copy}) {
+        velumo_test::LogCapture log;
+        EXPECT_TRUE(saveString(node.string(), "one", true)) << node;
+        EXPECT_TRUE(saveStrings(node.string(), {"two"}, true)) << node;
+        EXPECT_TRUE(saveBytes(node.string(), {'!'}, true)) << node;
+        EXPECT_TRUE(log.problems().empty()) << ::testing::PrintToString(log.problems());
+    }
+    EXPECT_TRUE(velumo_test::is_char_device(null_copy, 1, velumo_test::kNullMinor));
+    EXPECT_TRUE(velumo_test::is_char_device(zero_copy, 1, velumo_test::kZeroMinor));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(base_.path())) ++entries;
+    EXPECT_EQ(entries, 2);
 }
 
 TEST_F(SaveFilesTest, ReadOnlyFolderFailsVisiblyAndKeepsTheOldFile) {

@@ -13,10 +13,14 @@
 //   refuses, so root saves over a 0444 file (which stays 0444).
 // - A symbolic link is followed to its target, a dangling one too; the
 //   temporary file goes beside the target and the link stays a link.
+// - Only a regular file (or a name not yet taken) is ever replaced: a FIFO or
+//   a character device is written directly, a folder, block device or socket
+//   is refused (see WriteTarget.h).
 // - Where the folder refuses a temporary file but the file may be written,
 //   the file is written in place (truncated, written, synced): the only way
 //   such a save can happen, though a failure part-way then leaves it partly
 //   written.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -25,5 +29,12 @@ namespace velumo {
 // Returns true when `path` now holds exactly `content`. `caller` names the
 // public function in the log line ("'caller' :: ...").
 bool write_file_atomically(const std::string& path, std::string_view content, const char* caller = "save");
+
+// Removes the temporary files that saves of `path` left behind when they were
+// killed before their rename: only names of this writer's own pattern beside
+// the (link-followed) target, only regular files unchanged for `older_than`,
+// and never one a save is writing now (it holds a lock on it). Returns how
+// many were removed.
+int remove_stale_temporaries(const std::string& path, std::chrono::seconds older_than = std::chrono::seconds(60));
 
 } // namespace velumo

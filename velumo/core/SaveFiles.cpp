@@ -8,11 +8,16 @@
 #include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/WriteTarget.h"
 
 namespace velumo {
 
 bool save_resolved(const std::string& path, const std::string& content, bool append, const char* caller) {
-    if (!append) return write_file_atomically(path, content, caller);
+    // a FIFO or device has no old content to keep (reading /dev/zero would
+    // never end): appending to it is writing to it
+    if (!append || classify_write_target(path).kind != WriteTargetKind::replace) {
+        return write_file_atomically(path, content, caller);
+    }
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return write_file_atomically(path, content, caller);
     std::string existing;

@@ -4,16 +4,25 @@
 // ends with status 1 and no file under the output's name.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/PrivateNodes.h"
 #include "support/TestPaths.h"
 #include "tarnwick/project/Benchmark.h"
 #include "tarnwick/project/GlobalSettings.h"
@@ -222,6 +231,107 @@ TEST_F(OfflineRender, AWriteCutShortFailsAndLeavesNoFile) {
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(log.errors().empty());
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A file system that fills up part-way: status 1, an error, and nothing left
+// in it (the temporary file goes). A small tmpfs of its own, unmounted after.
+TEST_F(OfflineRender, AFullFileSystemFailsAndLeavesNoFile) {
+    const fs::path small = dir / "small";
+    fs::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    benchmark.out     = (small / "a.wav").string();
+    benchmark.seconds = 2.0f; // 750 KB of float stereo, far past 64 KB
+    LogCapture log;
+    const int  status = render();
+    const bool empty  = fs::is_empty(small);
+    ::umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(log.contains("cannot write '" + benchmark.out + "'")) << ::testing::PrintToString(log.problems());
+    EXPECT_TRUE(empty);
+}
+
+// A FIFO or a device named as the output is written directly and never
+// replaced: a device that refuses writes (a private copy of the full
+// device) and a FIFO no one reads fail with status 1, a null device and a
+// FIFO with a reader take the WAV. Private nodes only, never the system's.
+TEST_F(OfflineRender, AnOutputThatIsADeviceOrFifoIsWrittenDirectlyOrFailsAndIsNeverReplaced) {
+    struct Case {
+        const char* name;
+        bool (*make)(const fs::path&);
+        bool        through_link, reader;
+        int         status;
+        std::string error;
+    };
+    const auto full = [](const fs::path& p) { return velumo_test::make_char_device(p, 1, velumo_test::kFullMinor); };
+    const auto null = [](const fs::path& p) { return velumo_test::make_char_device(p, 1, velumo_test::kNullMinor); };
+    const Case cases[] = {
+        {"full device", full, false, false, 1, ""},
+        {"link to a full device", full, true, false, 1, ""},
+        {"null device", null, false, false, 0, ""},
+        {"fifo no one reads", velumo_test::make_fifo, false, false, 1, "no one reads the FIFO"},
+        {"fifo with a reader", velumo_test::make_fifo, false, true, 0, ""},
+        {"socket", velumo_test::make_socket, false, false, 1, "it is not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir        here;
+        const fs::path node = here / "node";
+        if (!c.make(node)) GTEST_SKIP() << "cannot make the node here (needs root)";
+        const mode_t type = velumo_test::node_type(node);
+        fs::path     out  = node;
+        if (c.through_link) {
+            out = here / "out.wav";
+            fs::create_symlink(node, out);
+        }
+        benchmark.out = out.string();
+
+        // a reader that drains the FIFO while the render writes it
+        std::string       received;
+        std::atomic<bool> done{false};
+        std::thread       reader;
+        if (c.reader) {
+            const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(fd, 0);
+            reader = std::thread([fd, &received, &done] {
+                char buffer[4096];
+                for (;;) {
+                    const bool    finished = done.load();
+                    const ssize_t got      = ::read(fd, buffer, sizeof buffer);
+                    if (got > 0) {
+                        received.append(buffer, static_cast<size_t>(got));
+                    } else if (got == 0 && finished) {
+                        break;
+                    } else {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                }
+                ::close(fd);
+            });
+        }
+        LogCapture log;
+        const int  status = render();
+        done              = true;
+        if (reader.joinable()) reader.join();
+
+        EXPECT_EQ(status, c.status);
+        if (c.status != 0) {
+            EXPECT_TRUE(log.contains("cannot write '" + out.string() + "': ")) << ::testing::PrintToString(log.problems());
+            EXPECT_TRUE(log.contains(c.error)) << ::testing::PrintToString(log.problems());
+        }
+        EXPECT_EQ(velumo_test::node_type(node), type) << "the node was replaced";
+        if (c.through_link) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out)));
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(here.path())) ++entries;
+        EXPECT_EQ(entries, c.through_link ? 2u : 1u) << "a temporary file was left";
+        if (c.reader) {
+            // 0.1 s at 48 kHz in whole blocks of 256: 19 blocks of float stereo after the header
+            EXPECT_GE(received.size(), 19u * 256u * 2u * sizeof(float));
+            EXPECT_TRUE(received.rfind("RIFF", 0) == 0 || received.rfind("RF64", 0) == 0)
+                << received.substr(0, 4);
+        }
+    }
 }
 
 namespace {

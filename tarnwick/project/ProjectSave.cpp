@@ -21,6 +21,7 @@
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/TransportClock.h"
 #include "tarnwick/shell/View.h"
+#include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/data/json/JSONSave.h"
@@ -107,6 +108,8 @@ bool save_project(const std::string& folder) {
         for (const TarnwickGeneratorSampler* sampler : collect_sampler_generators())
             used_samples.insert(sampler->sample_name);
     }
+    // what saves killed before their rename left in this folder
+    velumo::remove_stale_temporaries(file);
     copy_used_samples(folder, library_folder(), used_samples);
     set_project_path(folder);
     velumo::console("saved project '", project_path, "'");

@@ -5,8 +5,10 @@
 // the previous project.json byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -411,6 +413,30 @@ TEST_F(Project, AFailedWriteKeepsThePreviousFileAndSavesAsNew) {
     EXPECT_EQ(project_path, folder.string());
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// A save killed before its rename leaves its temporary file; the next save
+// of the folder removes it (only its own kind, only old ones).
+TEST_F(Project, ASaveRemovesTheTemporaryFilesThatKilledSavesLeft) {
+    build_scene();
+    const fs::path folder = projects / "song.tarnwick";
+    ASSERT_TRUE(save_project(folder.string()));
+    const auto leave = [&](const std::string& name, bool old) {
+        velumo_test::write_file(folder / name, "{\"half\": ");
+        if (!old) return;
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 24 * 3600, 0}};
+        ::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0);
+    };
+    leave(".project.json.tmp-Ab12Cd", true);
+    leave(".project.json.tmp-9xYz0Q", true);
+    leave(".project.json.tmp-nowNow", false); // as young as a save writing now
+    leave("notes.txt.tmp-Ab12Cd", true);      // not ours
+
+    ASSERT_TRUE(save_project(folder.string()));
+    EXPECT_FALSE(fs::exists(folder / ".project.json.tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(folder / ".project.json.tmp-9xYz0Q"));
+    EXPECT_TRUE(fs::exists(folder / ".project.json.tmp-nowNow"));
+    EXPECT_TRUE(fs::exists(folder / "notes.txt.tmp-Ab12Cd"));
 }
 
 TEST_F(Project, FoldersThatCannotBeWrittenFailVisibly) {

@@ -124,6 +124,35 @@ TEST(LoadObj, FacesWithAnyIndexOutOfRangeAreSkippedWithOneWarning) {
     }
 }
 
+// The parser casts a skin weight's joint id to int and reads indices with
+// atoi, neither checked: such lines are dropped before it sees them (the
+// first two are fuzzing's reproducers, kept in the fuzz corpus).
+TEST(LoadObj, LinesWithNumbersPastAnIntAreDroppedWithOneWarning) {
+    const std::string corpus = (velumo_test::source_dir() / "tests" / "fuzz" / "corpus" / "obj").string();
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    struct Case {
+        std::string text;
+        size_t      vertices, dropped;
+    };
+    const Case cases[] = {
+        {velumo_test::read_file(corpus + "/vw-joint-past-int.obj"), 0, 1},
+        {velumo_test::read_file(corpus + "/vw-joint-nan.obj"), 3, 1},
+        {triangle + "vw 0 -4e9 1 2 0.5\r\nf 1 2 3\r\n", 3, 1},
+        {triangle + "f 1 2 99999999999\nf 1 2 3\nl 1 -12345678901\np 10000000000\n", 3, 3},
+        {triangle + "vw 0 1 0.5 2 0.25\nf 0000000001 2 3\n", 3, 0}, // fits: kept, no warning
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        velumo_test::LogCapture   log;
+        const std::vector<Vertex> v = obj_triangles_from_text(c.text, "", false, "case.obj");
+        EXPECT_EQ(v.size(), c.vertices);
+        const std::string warning = "loadOBJ(): dropped " + std::to_string(c.dropped) +
+                                    " line(s) with a number out of range: 'case.obj'";
+        EXPECT_EQ(log.contains(warning), c.dropped > 0) << ::testing::PrintToString(log.problems());
+        EXPECT_EQ(log.contains("dropped"), c.dropped > 0);
+    }
+}
+
 TEST(LoadObj, UnreadableFilesGiveAnErrorAndNothing) {
     velumo_test::TempDir dir;
     velumo_test::write_file(dir / "empty.obj", "");

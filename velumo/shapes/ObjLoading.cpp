@@ -18,6 +18,65 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// tinyobjloader reads integers with atoi and a skin weight's joint id with a
+// plain float-to-int cast, neither checked: past int's range both are
+// undefined. An integer of at most nine significant digits always fits.
+constexpr size_t kMaxIntegerDigits = 9;
+
+bool integers_fit(std::string_view words) {
+    size_t run = 0;
+    bool   significant = false;
+    for (const char c : words) {
+        if (!is_digit(c)) {
+            run         = 0;
+            significant = false;
+            continue;
+        }
+        significant |= c != '0';
+        if (significant && ++run > kMaxIntegerDigits) return false;
+    }
+    return true;
+}
+
+// True when tinyobjloader can read the line's numbers without undefined
+// behaviour: the integers of faces, lines, points and tags fit an int, and a
+// skin weight line (`vw`, which the loader does not use) has no exponent
+// either, since "3e10" or "0e999" (NaN by its arithmetic) would be cast.
+bool line_is_representable(std::string_view line) {
+    size_t at = 0;
+    while (at < line.size() && is_blank(line[at])) ++at;
+    size_t end = at;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    const std::string_view keyword = line.substr(at, end - at);
+    const std::string_view rest    = line.substr(end);
+    if (keyword == "vw") return integers_fit(rest) && rest.find_first_of("eE") == std::string_view::npos;
+    if (keyword == "f" || keyword == "l" || keyword == "p" || keyword == "t") return integers_fit(rest);
+    return true;
+}
+
+// The object text without the lines that line_is_representable refuses;
+// `dropped` counts them. Lines end where the loader ends them: at "\n" or "\r".
+std::string without_unrepresentable_lines(const std::string& text, size_t& dropped) {
+    dropped = 0;
+    std::string kept;
+    size_t      start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        end        = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + start, end - start);
+        if (line_is_representable(line)) {
+            kept.append(line);
+        } else {
+            ++dropped;
+            kept += '\n'; // keeps the loader's line numbers
+        }
+        start = end;
+    }
+    return kept;
+}
+
 // index -1 means "not given" where `optional` allows it
 bool index_fits(int index, size_t values, size_t per_item, bool optional) {
     if (index == -1 && optional) return true;
@@ -142,6 +201,11 @@ bool is_safe_material_library_name(std::string_view name) {
 
 std::vector<Vertex> obj_triangles_from_text(const std::string& object_text, const std::string& material_text,
                                             bool with_materials, const std::string& label) {
+    size_t            dropped = 0;
+    const std::string guarded = without_unrepresentable_lines(object_text, dropped);
+    if (dropped > 0) {
+        warning("loadOBJ(): dropped ", dropped, " line(s) with a number out of range: '", label, "'");
+    }
     try {
         tinyobj::ObjReaderConfig config;
         config.triangulate          = true;
@@ -149,7 +213,7 @@ std::vector<Vertex> obj_triangles_from_text(const std::string& object_text, cons
         config.vertex_color         = true;
         config.mtl_search_path      = "";
         tinyobj::ObjReader reader;
-        if (!reader.ParseFromString(object_text, material_text, config)) {
+        if (!reader.ParseFromString(guarded, material_text, config)) {
             error("loadOBJ() parse failed: ", reader.Error());
             return {};
         }

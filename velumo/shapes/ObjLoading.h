@@ -9,7 +9,10 @@
 // components, so a downloaded model cannot make the loader read files
 // elsewhere. tinyobjloader keeps face indices that point past the end of the
 // attribute lists; every index is checked here and a face with a bad one is
-// dropped (one warning per file).
+// dropped (one warning per file). Its parser also converts numbers to int
+// without a range check; lines whose integers cannot be an int (and skin
+// weight lines with an exponent) are dropped before it sees them, again with
+// one warning per file.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -9,7 +9,9 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -40,10 +42,6 @@ float stamp_ms(uint64_t a, uint64_t b) {
 
 float ns_to_ms(uint64_t ns) { return static_cast<float>(ns) * 1e-6f; }
 
-void size_series(SampleSeries& s, size_t n) {
-    s.values.assign(n, 0.0f);
-    if (s.count.load(std::memory_order_relaxed) > n) s.count.store(n, std::memory_order_relaxed);
-}
 
 // the length of the valid UTF-8 sequence at text[i], or 0 when it is not one
 size_t utf8_sequence_length(const std::string& text, size_t i) {
@@ -82,6 +80,35 @@ std::string build_type() {
 
 } // namespace
 
+void SampleSeries::reserve(size_t exact) {
+    values.assign(std::min(exact, max_exact_values), 0.0f);
+    histogram = std::vector<std::atomic<uint64_t>>(exact > 0 ? histogram_size : 0);
+    count.store(0);
+    sum.store(0.0);
+    minimum.store(0.0f);
+    maximum.store(0.0f);
+}
+
+void SampleSeries::clear() { reserve(0); }
+
+size_t SampleSeries::histogram_bucket(float v) {
+    if (!(v > 0.0f)) return 0;
+    const uint32_t bits     = std::bit_cast<uint32_t>(v);
+    const int      exponent = static_cast<int>(bits >> 23) - 127;
+    if (exponent < lowest_octave) return 0;
+    if (exponent >= lowest_octave + octaves) return histogram_size - 1;
+    const size_t fraction = (bits >> (23 - octave_buckets_bits)) & ((1u << octave_buckets_bits) - 1);
+    return 1 + (static_cast<size_t>(exponent - lowest_octave) << octave_buckets_bits) + fraction;
+}
+
+double SampleSeries::bucket_middle(size_t b) {
+    if (b == 0) return 0.0;
+    const double per_octave = static_cast<double>(1u << octave_buckets_bits);
+    const int    exponent   = static_cast<int>((b - 1) >> octave_buckets_bits) + lowest_octave;
+    const double fraction   = static_cast<double>((b - 1) & ((1u << octave_buckets_bits) - 1));
+    return std::ldexp(1.0 + (fraction + 0.5) / per_octave, exponent);
+}
+
 const char* benchmark_phase_name(uint32_t phase) {
     switch (phase) {
     case PHASE_FIRST_FRAME: return "first_frame";
@@ -117,10 +144,7 @@ void Benchmark::reset() {
     audio_allocations.store(0);
     allocations_base_taken = false;
     last_frame_start       = 0;
-    for (SampleSeries* s : all_series()) {
-        s->values.clear();
-        s->count.store(0);
-    }
+    for (SampleSeries* s : all_series()) s->clear();
     window_width = window_height = window_density = second_width = second_height = 0;
     fullscreen = false;
     gpu.clear();
@@ -134,9 +158,11 @@ void Benchmark::set_audio_config(uint32_t buffer_frames, uint32_t rate) {
 
 void Benchmark::reserve() {
     const float  wanted = (seconds + 2.0f) * values_per_second;
-    // a NaN or negative length gives no room rather than undefined behaviour
-    const size_t n = wanted > 0.0f && wanted < 1.0e9f ? static_cast<size_t>(wanted) : 0;
-    for (SampleSeries* s : all_series()) size_series(*s, n);
+    // a NaN or negative length gives no room rather than undefined behaviour;
+    // a long one keeps the first values and the histogram, never more
+    const size_t n = wanted > 0.0f ? static_cast<size_t>(std::min(wanted, static_cast<float>(SampleSeries::max_exact_values)))
+                                   : 0;
+    for (SampleSeries* s : all_series()) s->reserve(n);
     underrun_events.assign(underrun_slots, UnderrunEvent{});
 }
 
@@ -211,29 +237,63 @@ bool Benchmark::finished_at(uint64_t now_ns) const {
 
 bool Benchmark::finished() const { return finished_at(monotonic_ns()); }
 
+namespace {
+
+// the value at `fraction` of the histogram's values, by the same rank as the
+// exact path (index fraction x n, the last at most), kept within the
+// recorded minimum and maximum
+double histogram_percentile(const SampleSeries& series, uint64_t n, double fraction) {
+    const uint64_t rank = std::min<uint64_t>(n - 1, static_cast<uint64_t>(fraction * static_cast<double>(n)));
+    uint64_t       seen = 0;
+    size_t         b    = 0;
+    for (; b < series.histogram.size(); ++b) {
+        seen += series.histogram[b].load(std::memory_order_relaxed);
+        if (seen > rank) break;
+    }
+    const double lowest  = series.minimum.load(std::memory_order_relaxed);
+    const double highest = series.maximum.load(std::memory_order_relaxed);
+    return std::clamp(SampleSeries::bucket_middle(b), std::min(lowest, highest), highest);
+}
+
+} // namespace
+
 std::string format_statistics(const SampleSeries& series) {
-    const uint64_t     count = std::min<uint64_t>(series.count.load(std::memory_order_acquire), series.values.size());
-    std::vector<float> sorted(series.values.begin(), series.values.begin() + static_cast<std::ptrdiff_t>(count));
-    std::sort(sorted.begin(), sorted.end());
-    double p50 = 0.0, p95 = 0.0, p99 = 0.0, max = 0.0, mean = 0.0;
-    const size_t n = sorted.size();
-    if (n > 0) {
-        const auto at = [&](double fraction) {
-            const size_t index = static_cast<size_t>(fraction * static_cast<double>(n));
-            return static_cast<double>(sorted[std::min(n - 1, index)]);
-        };
-        p50 = at(0.5);
-        p95 = at(0.95);
-        p99 = at(0.99);
-        max = sorted.back();
-        double sum = 0.0;
-        for (float v : sorted) sum += static_cast<double>(v);
-        mean = sum / static_cast<double>(n);
+    const uint64_t recorded = series.count.load(std::memory_order_acquire);
+    double         p50 = 0.0, p95 = 0.0, p99 = 0.0, max = 0.0, mean = 0.0;
+    uint64_t       n   = 0;
+    if (recorded <= series.values.size()) {
+        // every value is at hand: exact
+        std::vector<float> sorted(series.values.begin(), series.values.begin() + static_cast<std::ptrdiff_t>(recorded));
+        std::sort(sorted.begin(), sorted.end());
+        n = sorted.size();
+        if (n > 0) {
+            const auto at = [&](double fraction) {
+                const size_t index = static_cast<size_t>(fraction * static_cast<double>(n));
+                return static_cast<double>(sorted[std::min<size_t>(n - 1, index)]);
+            };
+            p50 = at(0.5);
+            p95 = at(0.95);
+            p99 = at(0.99);
+            max = sorted.back();
+            double sum = 0.0;
+            for (float v : sorted) sum += static_cast<double>(v);
+            mean = sum / static_cast<double>(n);
+        }
+    } else {
+        // the histogram's total, not `count`: mid-run the two may differ by one
+        for (const std::atomic<uint64_t>& bucket : series.histogram) n += bucket.load(std::memory_order_relaxed);
+        if (n > 0) {
+            p50  = histogram_percentile(series, n, 0.5);
+            p95  = histogram_percentile(series, n, 0.95);
+            p99  = histogram_percentile(series, n, 0.99);
+            max  = series.maximum.load(std::memory_order_relaxed);
+            mean = series.sum.load(std::memory_order_relaxed) / static_cast<double>(recorded);
+        }
     }
     char text[256];
     std::snprintf(text, sizeof text,
-                  "{\"p50\": %.4f, \"p95\": %.4f, \"p99\": %.4f, \"max\": %.4f, \"mean\": %.4f, \"count\": %zu}", p50,
-                  p95, p99, max, mean, n);
+                  "{\"p50\": %.4f, \"p95\": %.4f, \"p99\": %.4f, \"max\": %.4f, \"mean\": %.4f, \"count\": %llu}", p50,
+                  p95, p99, max, mean, static_cast<unsigned long long>(n));
     return text;
 }
 

@@ -4,9 +4,10 @@
 // underrun events, the allocation count of the audio path, and the JSON
 // report that a benchmark run and an offline render print at the end.
 //
-// All storage is sized once by `reserve` before measuring starts; recording
-// a value is a bounds test, a store and an increment, so the audio thread
-// never allocates here. The audio thread writes the audio side, the main
+// All storage is sized once by `reserve` before measuring starts and does
+// not depend on the run's length (a 24-hour offline render measures in the
+// same memory as a 10-second one); recording a value is a few stores and
+// increments, so the audio thread never allocates here. The audio thread writes the audio side, the main
 // thread the frame side, without a lock; the counters that the main thread
 // reads while the audio thread may still write (the series' counts, the
 // start time, the phase, the underrun and allocation counts) are atomics, so
@@ -28,18 +29,50 @@ enum BenchmarkPhase : uint32_t {
 // "startup", "first_frame", "steady"; "startup" for anything else
 const char* benchmark_phase_name(uint32_t phase);
 
-// milliseconds; `values` is sized once and never grows
+// Milliseconds, in storage that does not grow with the run's length: the
+// first values as they came (at most `max_exact_values`), a fixed histogram
+// of every value and running count, sum, minimum and maximum. While a run
+// fits the kept values its percentiles are exact; past that they come from
+// the histogram, whose buckets are 1/128 of an octave wide, and are within
+// 0.4 % of the exact value (count, max and mean stay exact).
 struct SampleSeries {
-    std::vector<float>    values;
-    std::atomic<uint64_t> count{0};
+    static constexpr size_t max_exact_values = 65536;
+    // bucket 0 holds zero (and anything below 2^-24 ms); then 128 buckets
+    // per octave from 2^-24 ms to 2^24 ms (4.6 hours), the last one open
+    static constexpr int    octave_buckets_bits = 7;
+    static constexpr int    lowest_octave       = -24;
+    static constexpr int    octaves             = 48;
+    static constexpr size_t histogram_size      = 1 + (size_t{octaves} << octave_buckets_bits);
 
-    // stores v when there is room, else drops it
+    std::vector<float>                 values;    // the first values as they came
+    std::vector<std::atomic<uint64_t>> histogram; // empty until `reserve`
+    std::atomic<uint64_t>              count{0};
+    std::atomic<double>                sum{0.0};
+    std::atomic<float>                 minimum{0.0f}, maximum{0.0f};
+
+    // room for `exact` values as they came (capped at max_exact_values) and
+    // the histogram; 0 leaves no room at all, and values are then dropped
+    void reserve(size_t exact);
+    void clear();
+
+    // Records v when room was reserved. One writer; readers see whole
+    // values (a report taken mid-run).
     void record(float v) {
+        if (histogram.empty()) return;
         const uint64_t n = count.load(std::memory_order_relaxed);
-        if (n >= values.size()) return;
-        values[n] = v;
+        if (n < values.size()) values[n] = v;
+        std::atomic<uint64_t>& bucket = histogram[histogram_bucket(v)];
+        bucket.store(bucket.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        sum.store(sum.load(std::memory_order_relaxed) + static_cast<double>(v), std::memory_order_relaxed);
+        if (n == 0 || v < minimum.load(std::memory_order_relaxed)) minimum.store(v, std::memory_order_relaxed);
+        if (n == 0 || v > maximum.load(std::memory_order_relaxed)) maximum.store(v, std::memory_order_relaxed);
         count.store(n + 1, std::memory_order_release);
     }
+
+    // the bucket of v: 0 for zero, negatives, NaN and values below the range
+    static size_t histogram_bucket(float v);
+    // the middle of bucket b (0 for bucket 0)
+    static double bucket_middle(size_t b);
 };
 
 struct UnderrunEvent {
@@ -95,7 +128,9 @@ struct Benchmark {
     // back to the start values (series emptied), as before a run
     void reset();
     void set_audio_config(uint32_t buffer_frames, uint32_t rate);
-    // every series gets (seconds + 2) x 1500 zeros, the underrun events 4096 slots
+    // every series keeps (seconds + 2) x 1500 values as they came, at most
+    // SampleSeries::max_exact_values, the rest in its histogram; the
+    // underrun events get 4096 slots
     void reserve();
     void set_window(int width, int height, int density, int second_w, int second_h, bool is_fullscreen,
                     const std::string& renderer);

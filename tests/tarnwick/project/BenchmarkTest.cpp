@@ -4,6 +4,8 @@
 // strings and the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -25,7 +27,7 @@ constexpr uint64_t second_ns = 1000000000ull;
 
 std::string statistics_of(const std::vector<float>& values) {
     SampleSeries s;
-    s.values.assign(values.size() + 3, 0.0f);
+    s.reserve(values.size() + 3);
     for (float v : values) s.record(v);
     return format_statistics(s);
 }
@@ -73,6 +75,50 @@ TEST(Benchmark, ReserveSizesEverySeriesAndAFullSeriesDropsValues) {
     EXPECT_EQ(b.audio_compute.values.size(), 0u);
     b.audio_compute.record(1.0f);
     EXPECT_EQ(b.audio_compute.count.load(), 0u);
+}
+
+// A day-long run measures in the storage of a short one: the first values
+// stay exact, the rest go to the histogram, and nothing is dropped.
+TEST(Benchmark, StorageDoesNotGrowWithTheLengthOfTheRun) {
+    Benchmark b;
+    b.seconds = 3600.0f;
+    b.reserve();
+    const size_t hour = b.audio_compute.values.capacity() + b.audio_compute.histogram.size();
+    b.seconds         = 86400.0f;
+    b.reserve();
+    EXPECT_EQ(b.audio_compute.values.capacity() + b.audio_compute.histogram.size(), hour);
+    EXPECT_LE(b.audio_compute.values.size(), SampleSeries::max_exact_values);
+}
+
+// Past the kept values the percentiles come from the histogram: within 0.4 %
+// of the exact ones (by the same rank), with count, max and mean exact.
+TEST(Benchmark, PercentilesPastTheKeptValuesAreWithinTheHistogramsPrecision) {
+    SampleSeries s;
+    s.reserve(1000); // far fewer than the values below
+    const int n = 200000;
+    // 0 ms for a tenth of the blocks, the rest spread from 0.01 to 20 ms, out of order
+    std::vector<float> all;
+    for (int i = 0; i < n; ++i) {
+        const int   k = (i * 7919) % n;
+        const float v = k < n / 10 ? 0.0f : 0.01f * std::pow(2000.0f, static_cast<float>(k) / n);
+        all.push_back(v);
+        s.record(v);
+    }
+    std::vector<float> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0.0;
+    for (float v : all) sum += v;
+
+    auto json = velumo::parse_json_object("{\"s\": " + format_statistics(s) + "}", "statistics");
+    ASSERT_NE(json, nullptr);
+    auto* st = json->getJSONObject("s");
+    EXPECT_EQ(st->getInt("count"), n);
+    EXPECT_NEAR(st->getFloat("max"), sorted.back(), 1e-4);
+    EXPECT_NEAR(st->getFloat("mean"), sum / n, 1e-4);
+    for (const auto& [key, fraction] : {std::pair{"p50", 0.5}, std::pair{"p95", 0.95}, std::pair{"p99", 0.99}}) {
+        const double exact = sorted[static_cast<size_t>(fraction * n)];
+        EXPECT_NEAR(st->getFloat(key), exact, exact * 0.004 + 1e-4) << key;
+    }
 }
 
 TEST(Benchmark, AudioBlocksAreRecordedInsideTheWindowOnly) {

@@ -142,10 +142,8 @@ Expected load_expected() {
 // is covered exactly. Holes that touch each other or the outline at a vertex
 // are bridged through that vertex here (see EarClipper.h), which covers
 // their area exactly with a different number of triangles (self-tangent-3,
-// touching-holes4 and 5). Holes sharing whole edges (issue147) still get a
-// bridge that crosses a neighbour, so part of the area is missed or covered
-// twice. Pinned here with the deviation measured (by the area sum or the
-// sampler, whichever is larger), so that any change shows.
+// touching-holes4 and 5). Pinned here, with any deviation accepted beyond
+// the fixture's own, so that any change shows.
 struct KnownDifference {
     int    triangles;
     double deviation; // largest area deviation accepted (0: the fixture's own)
@@ -159,7 +157,6 @@ const std::map<std::string, KnownDifference> known_differences = {
     {"water2", {1212, 0}},
     {"water-huge", {5177, 0}},
     {"water-huge2", {4461, 0}},
-    {"issue147", {31, 0.04}},
     {"self-tangent-3", {176, 0}},
     {"touching-holes4", {82, 0}},
     {"touching-holes5", {160, 0}},
@@ -241,18 +238,99 @@ TEST(EarClipperFixtures, RotatedFixturesStayWithinTheirTolerance) {
             const double allowed = std::max(expected.error("errors-with-rotation", f.name),
                                             expected.error("errors", f.name)) +
                                    1e-14;
-            // Turned half-way, water-huge2 gets bridges that cross a
-            // neighbour hole under the reference's search (0.0597); turned a
-            // quarter, touching-holes5 has holes that touch away from their
-            // leftmost points and meet a bridge (0.0243).
-            double limit = allowed;
-            if (f.name == "water-huge2" && quarter == 2) limit = 0.06;
-            if (f.name == "touching-holes5" && quarter == 1) limit = 0.025;
             const std::vector<uint32_t> indices = clip(rings);
-            EXPECT_LE(deviation(rings, triangles_of(rings, indices)), limit);
+            EXPECT_LE(deviation(rings, triangles_of(rings, indices)), allowed);
             EXPECT_EQ(indices, reference(rings));
         }
     }
+}
+
+// Fixtures whose rings the even-odd rule fills although expected.json (and
+// the reference algorithm) gives no triangles: the first ring is the outline
+// and the others are holes in it, so what lies outside the outline is not
+// the polygon's. Every turn of them must still give nothing.
+const std::map<std::string, const char*> empty_by_design = {
+    {"issue107", "the outline is a line of no area; the second ring lies outside it, where even-odd counts it"},
+    {"infinite-loop-jhl", "outline and hole are one triangle up to a point moved by 1e-28: nothing lies between them"},
+};
+
+// Turns every ring a quarter turn (exact in floats).
+void turn(Rings& rings) {
+    for (EarRing& r : rings)
+        for (EarPoint& p : r) p = {-p.y, p.x};
+}
+
+// The triangles of `rings` cover the even-odd area of the rings, by the
+// scan-line sampler, up to `allowed` of that area, in all four turns, and
+// every turn gives the reference's triangles.
+void expect_covered_in_every_turn(const std::string& name, Rings rings, double allowed) {
+    for (int quarter = 0; quarter < 4; ++quarter, turn(rings)) {
+        SCOPED_TRACE(name + " turned " + std::to_string(90 * quarter));
+        const std::vector<uint32_t> indices   = clip(rings);
+        const std::vector<Triangle> triangles = triangles_of(rings, indices);
+        const Coverage              c         = measure_coverage(to_polygon(rings), 0, as_cover(triangles));
+        if (c.rule_area == 0) { // rings of no area: nothing to cover
+            EXPECT_EQ(c.cover_area, 0);
+            continue;
+        }
+        EXPECT_LE(c.mismatch_area / c.rule_area, allowed + sampler_tolerance) << triangles.size() << " triangles";
+        EXPECT_LE(c.overlap_area / c.rule_area, allowed + sampler_tolerance);
+        EXPECT_EQ(indices, reference(rings));
+    }
+}
+
+TEST(EarClipperFixtures, EveryFixtureIsCoveredInAllFourTurns) {
+    const Expected expected = load_expected();
+    for (const PolygonFixture& f : load_polygon_fixtures()) {
+        Rings rings = to_rings(f.rings);
+        if (empty_by_design.count(f.name) != 0) {
+            ASSERT_EQ(expected.triangles(f.name), 0) << f.name;
+            for (int quarter = 0; quarter < 4; ++quarter, turn(rings)) EXPECT_TRUE(clip(rings).empty()) << f.name;
+            continue;
+        }
+        // The fixture's own tolerance: its self-crossing rings leave a
+        // residue whichever way they are joined.
+        const double allowed =
+            std::max(expected.error("errors-with-rotation", f.name), expected.error("errors", f.name));
+        expect_covered_in_every_turn(f.name, rings, allowed);
+    }
+}
+
+TEST(EarClipperCases, HolesTouchingTheOutlineAtSeveralVerticesInEveryTurn) {
+    // Each case failed in at least one turn before: the hole (or the holes
+    // together) cuts the polygon into parts that meet at single points.
+    struct Case {
+        const char* name;
+        Rings       rings;
+    };
+    const Rings outline = {{{-2, 1}, {-8, 5}, {-3, 5}, {6, 8}, {4, 2}, {7, -3}, {1, -3}}};
+    Rings       all_three_on_the_outline = outline;
+    all_three_on_the_outline.push_back({{-3, 5}, {4, 2}, {-2, 1}});
+    Rings wound_like_the_outline = outline;
+    wound_like_the_outline.push_back({{-2, 1}, {4, 2}, {-3, 5}});
+    const std::vector<Case> cases = {
+        // Every vertex of the hole is an outline vertex: three triangles
+        // meeting at points; the hole itself was covered.
+        {"all three on the outline", all_three_on_the_outline},
+        {"wound like the outline", wound_like_the_outline},
+        // Two holes and the outline meet at one point, the holes at another.
+        {"three visits to one point",
+         {{{4, 4}, {4, 1}, {2, -7}, {-1, -7}, {-1, -6}, {-5, -4}}, {{-3, -3}, {-1, -6}, {4, 4}}, {{4, 1}, {3, -1}, {-1, -6}}}},
+        // Two holes sharing an edge, both touching the outline at one end
+        // of it.
+        {"holes sharing an edge on the outline",
+         {{{-4, -5}, {-2, -7}, {-1, -7}, {0, -8}, {5, -7}, {3, -4}, {8, 6}, {-5, 4}},
+          {{-1, -2}, {3, -4}, {0, 4}},
+          {{0, 4}, {5, 4}, {3, -4}}}},
+        // A hole lying against the outline's edge with one side (covered
+        // before too; kept because an edge merely ending at the hole's point
+        // must still serve as its bridge).
+        {"hole along an outline edge", {{{-8, -7}, {0, -8}, {6, -8}, {5, -2}, {7, 5}, {0, 5}, {-1, 6}, {-8, 6}}, {{0, 2}, {5, 5}, {0, 5}}}},
+        // A hole whose leftmost point lies on another hole's horizontal edge
+        // (issue147 in small).
+        {"hole on a horizontal edge", {square(0, 0, 10, 10)[0], square(2, 2, 6, 4)[0], square(4, 4, 8, 6)[0]}},
+    };
+    for (const Case& c : cases) expect_covered_in_every_turn(c.name, c.rings, 0);
 }
 
 TEST(EarClipperFixtures, IndexedHoleBridgingGivesTheSameTriangles) {

@@ -27,17 +27,33 @@ bool crosses_ring(const EarNode* a, const EarNode* b) {
     return false;
 }
 
+// Whether some edge of the ring passes through a's point other than at its
+// ends: at a point where the ring touches itself, each visit's edges end
+// there, and only an edge through it would meet a cut of length zero.
+bool passes_through(const EarNode* a) {
+    const EarNode* p = a;
+    do {
+        if (!equal(p, a) && !equal(p->next, a) && segments_cross(p, p->next, a, a)) return true;
+        p = p->next;
+    } while (p != a);
+    return false;
+}
+
 // The conditions are the reference algorithm's; the cheap local ones are
 // evaluated before the two walks over the ring, which gives the same answer.
+// Two nodes on one point are cut apart only where the ring touches itself:
+// both corners reflex, as at a point two visits pass through from one part
+// of the polygon to another.
 bool valid_diagonal(const EarNode* a, const EarNode* b) {
     if (a->next->index == b->index || a->prev->index == b->index) return false;
+    if (equal(a, b)) {
+        return signed_area(a->prev, a, a->next) > 0 && signed_area(b->prev, b, b->next) > 0 && !passes_through(a);
+    }
     const bool opens_inside = locally_inside(a, b) && locally_inside(b, a) &&
                               (signed_area(a->prev, a, b->prev) != 0 || signed_area(a, b->prev, b) != 0);
-    const bool zero_length =
-        equal(a, b) && signed_area(a->prev, a, a->next) > 0 && signed_area(b->prev, b, b->next) > 0;
-    if (!opens_inside && !zero_length) return false;
+    if (!opens_inside) return false;
     if (crosses_ring(a, b)) return false;
-    return zero_length || midpoint_inside(a, b);
+    return midpoint_inside(a, b);
 }
 
 // Links a new node right after `last` (or as a ring of one).

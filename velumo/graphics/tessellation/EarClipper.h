@@ -42,9 +42,19 @@
 //   then lapped the whole ring already, so its result is taken instead.
 // - A hole that touches the outline or a hole bridged before at a vertex is
 //   bridged through that common point, with a bridge of length zero, when
-//   its edges there leave into the ring's interior. The reference
+//   its edges there leave into the ring's interior (failing that, when they
+//   leave into it or along its edges: holes sharing an edge). The reference
 //   algorithm's search from the leftmost point would pick a bridge that
 //   crosses the touching neighbour and lose or double part of the area.
+// - The search from the leftmost point treats a horizontal edge through
+//   that point like any other edge through it (the bridge runs along it),
+//   and prefers an edge through the point to one that only ends there: the
+//   end node's corner can belong to another part of the polygon.
+// - A split along a diagonal of length zero (two nodes on one point) is
+//   made only where both corners are reflex and no edge passes through the
+//   point. The reference algorithm also let two convex nodes on one point
+//   pass its ordinary diagonal test, which cut a hole that touches the
+//   outline at several vertices back out as a ring of its own, covering it.
 //   Nothing else departs from the reference algorithm.
 // - The pass cascade runs on an explicit stack instead of recursing, in the
 //   same order, so a hostile polygon split many times cannot exhaust the

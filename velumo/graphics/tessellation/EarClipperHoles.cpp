@@ -41,6 +41,17 @@ inline double leaving_slope(const EarNode* p) {
     return dx == 0 && dy == 0 ? 0.0 : dy / dx;
 }
 
+// Whether (hx, hy) lies inside the horizontal edge p-n, off its ends: the
+// crossing test below skips horizontal edges, so a hole touching one would
+// otherwise get a bridge further left, across whatever lies beside it.
+inline bool on_horizontal_edge(double hx, double hy, double px, double py, double nx, double ny) {
+    return py == hy && ny == hy && std::min(px, nx) < hx && hx < std::max(px, nx);
+}
+
+inline bool at_end(double hx, double hy, double px, double py, double nx, double ny) {
+    return (px == hx && py == hy) || (nx == hx && ny == hy);
+}
+
 EarNode* leftmost(EarNode* start) {
     EarNode* p    = start;
     EarNode* left = start;
@@ -108,21 +119,25 @@ void EarClipper::start_ordered_merge(std::span<const EarRing> rings, EarNode* ou
 // cost one lap of set lookups.
 bool EarClipper::find_touching_bridge(EarNode* hole, EarNode* outer, EarNode*& bridge, EarNode*& touching) {
     if (shared_points_.empty()) return false;
-    EarNode* v = hole;
-    do {
-        if (shared_points_.contains(v->x, v->y)) {
-            EarNode* p = outer;
-            do {
-                if (touching_bridge(p, v)) {
-                    bridge   = p;
-                    touching = v;
-                    return true;
-                }
-                p = p->next;
-            } while (p != outer);
-        }
-        v = v->next;
-    } while (v != hole);
+    // First where both edges leave strictly into a corner; then where an
+    // edge may lie along the corner's edges.
+    for (const bool along : {false, true}) {
+        EarNode* v = hole;
+        do {
+            if (shared_points_.contains(v->x, v->y)) {
+                EarNode* p = outer;
+                do {
+                    if (along ? touching_bridge_along(p, v) : touching_bridge(p, v)) {
+                        bridge   = p;
+                        touching = v;
+                        return true;
+                    }
+                    p = p->next;
+                } while (p != outer);
+            }
+            v = v->next;
+        } while (v != hole);
+    }
     return false;
 }
 
@@ -229,19 +244,29 @@ EarNode* EarClipper::find_bridge(EarNode* hole, EarNode* outer) {
 
     // The outline edge nearest to the left of the hole's point on its
     // horizontal line (the first one in walk order on a tie), and that edge's
-    // left end point.
+    // left end point. An edge the point lies on, off its ends, is taken at
+    // once, a horizontal one too: the bridge then runs along the edge. An
+    // edge that merely ends at the point comes last among those through it,
+    // since its end node's corner may be another part of the polygon than
+    // the one the hole lies in (touching_bridge found no corner for it).
     EarNode* p = outer;
     do {
-        if (hy <= p->y && hy >= p->next->y && p->next->y != p->y) {
-            const double x = p->x + (hy - p->y) * (p->next->x - p->x) / (p->next->y - p->y);
-            if (x <= hx && x > qx) {
-                qx = x;
-                m  = p->x < p->next->x ? p : p->next;
-                if (x == hx) return m; // the hole touches the edge: take its left end
+        const double px = p->x, py = p->y, nx = p->next->x, ny = p->next->y;
+        const bool   along = on_horizontal_edge(hx, hy, px, py, nx, ny);
+        if (along || (hy <= py && hy >= ny && ny != py)) {
+            const double x = along ? hx : px + (hy - py) * (nx - px) / (ny - py);
+            if (x <= hx) {
+                EarNode* left = px < nx ? p : p->next;
+                if (x == hx && !at_end(hx, hy, px, py, nx, ny)) return left; // the hole touches the edge
+                if (x > qx) {
+                    qx = x;
+                    m  = left;
+                }
             }
         }
         p = p->next;
     } while (p != outer);
+    if (qx == hx) return m; // the hole touches an edge at its end
     if (m == nullptr) return nullptr;
     return nearest_visible_by_walk(hole, m, qx);
 }
@@ -277,22 +302,26 @@ EarNode* EarClipper::nearest_visible_by_walk(EarNode* hole, EarNode* m, double q
 // band the triangle spans or there. A walk's order only decides between
 // candidates that tie, and the ring labels give that order.
 EarNode* EarClipper::find_bridge_in_bands(EarNode* hole, EarNode* outer) {
-    using Entry         = EdgeBands::Entry;
-    const double hx     = hole->x;
-    const double hy     = hole->y;
-    double       qx     = -std::numeric_limits<double>::infinity();
-    EarNode*     first  = nullptr; // start of the edge the walk would keep
-    uint64_t     place  = 0;       // its place in the walk from outer
-    const auto crossing = [&](const Entry& e) {
+    using Entry          = EdgeBands::Entry;
+    const double hx      = hole->x;
+    const double hy      = hole->y;
+    double       qx      = -std::numeric_limits<double>::infinity();
+    EarNode*     first   = nullptr; // start of the edge the walk would keep
+    uint64_t     place   = 0;       // its place in the walk from outer
+    bool         through = false;   // the hole's point lies on that edge, off its ends
+    const auto crossing  = [&](const Entry& e) {
         const double px = e.x, py = e.y, nx = e.next_x, ny = e.next_y;
-        if (hy <= py && hy >= ny && ny != py) {
-            const double x = px + (hy - py) * (nx - px) / (ny - py);
+        const bool   along = on_horizontal_edge(hx, hy, px, py, nx, ny);
+        if (along || (hy <= py && hy >= ny && ny != py)) {
+            const double x = along ? hx : px + (hy - py) * (nx - px) / (ny - py);
             if (x <= hx && x >= qx && EdgeBands::current(e)) {
+                const bool     inside  = x == hx && !at_end(hx, hy, px, py, nx, ny);
                 const uint64_t p_place = walk_position(e.node, outer);
-                if (x > qx || p_place < place) {
-                    qx    = x;
-                    first = e.node;
-                    place = p_place;
+                if (x > qx || inside > through || (inside == through && p_place < place)) {
+                    qx      = x;
+                    first   = e.node;
+                    place   = p_place;
+                    through = inside;
                 }
             }
         }

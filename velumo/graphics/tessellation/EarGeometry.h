@@ -64,6 +64,19 @@ inline bool touching_bridge(const EarNode* p, const EarNode* v) {
     return equal(p, v) && locally_inside(p, v->next) && locally_inside(p, v->prev);
 }
 
+// locally_inside with the sector's edges counted as inside at a reflex
+// corner too (a convex corner's test counts them already).
+inline bool inside_closed_sector(const EarNode* a, const EarNode* b) {
+    if (signed_area(a->prev, a, a->next) < 0) return locally_inside(a, b);
+    return signed_area(a, b, a->prev) <= 0 || signed_area(a, a->next, b) <= 0;
+}
+
+// touching_bridge where a hole's edge may run along an edge of p: holes
+// that share an edge, or a hole lying against the outline.
+inline bool touching_bridge_along(const EarNode* p, const EarNode* v) {
+    return equal(p, v) && inside_closed_sector(p, v->next) && inside_closed_sector(p, v->prev);
+}
+
 // Whether the midpoint of a-b lies inside the ring of a (crossing parity).
 inline bool midpoint_inside(const EarNode* a, const EarNode* b) {
     const EarNode* p      = a;

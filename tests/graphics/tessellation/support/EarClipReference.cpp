@@ -65,6 +65,11 @@ bool midpoint_inside(const Node* a, const Node* b) {
     } while (p != a);
     return inside;
 }
+// locally_inside counting the sector's edges as inside at a reflex corner too.
+bool inside_closed_sector(const Node* a, const Node* b) {
+    return signed_area(a->prev, a, a->next) < 0 ? locally_inside(a, b)
+                                                : signed_area(a, b, a->prev) <= 0 || signed_area(a, a->next, b) <= 0;
+}
 bool sector_contains(const Node* m, const Node* p) {
     return signed_area(m->prev, m, p->prev) < 0 && signed_area(p->next, m, m->next) < 0;
 }
@@ -183,22 +188,27 @@ private:
     }
     // A hole touching the ring at one of its points (from the leftmost on)
     // is joined there when its edges leave into the interior; the ring's
-    // first such point in a walk from outer.
+    // first such point in a walk from outer. Failing that, the same with
+    // edges lying along the corner's edges counted as inside.
     Node* find_touching(Node*& h, Node* outer) {
-        Node* v = h;
-        do {
-            if (shared.count({v->x, v->y})) {
-                Node* p = outer;
-                do {
-                    if (equal(p, v) && locally_inside(p, v->next) && locally_inside(p, v->prev)) {
-                        h = v;
-                        return p;
-                    }
-                    p = p->next;
-                } while (p != outer);
-            }
-            v = v->next;
-        } while (v != h);
+        for (const bool along : {false, true}) {
+            Node* v = h;
+            do {
+                if (shared.count({v->x, v->y})) {
+                    Node* p = outer;
+                    do {
+                        const bool fits = along ? inside_closed_sector(p, v->next) && inside_closed_sector(p, v->prev)
+                                                : locally_inside(p, v->next) && locally_inside(p, v->prev);
+                        if (equal(p, v) && fits) {
+                            h = v;
+                            return p;
+                        }
+                        p = p->next;
+                    } while (p != outer);
+                }
+                v = v->next;
+            } while (v != h);
+        }
         return nullptr;
     }
     Node* bridge_hole(Node* h, Node* outer) {
@@ -217,17 +227,25 @@ private:
         double       qx = -std::numeric_limits<double>::infinity();
         Node*        m  = nullptr;
         Node*        p  = outer;
+        // An edge through the hole's point, off its ends (a horizontal one
+        // too), is taken at once; one that ends there only if no edge nearer
+        // or through the point follows.
         do {
-            if (hy <= p->y && hy >= p->next->y && p->next->y != p->y) {
-                const double x = p->x + (hy - p->y) * (p->next->x - p->x) / (p->next->y - p->y);
+            const bool horizontal_through = p->y == hy && p->next->y == hy && std::min(p->x, p->next->x) < hx &&
+                                            hx < std::max(p->x, p->next->x);
+            if (horizontal_through || (hy <= p->y && hy >= p->next->y && p->next->y != p->y)) {
+                const double x =
+                    horizontal_through ? hx : p->x + (hy - p->y) * (p->next->x - p->x) / (p->next->y - p->y);
+                const bool ends_at_hole = equal(p, h) || equal(p->next, h);
+                if (x == hx && !ends_at_hole) return p->x < p->next->x ? p : p->next;
                 if (x <= hx && x > qx) {
                     qx = x;
                     m  = p->x < p->next->x ? p : p->next;
-                    if (x == hx) return m;
                 }
             }
             p = p->next;
         } while (p != outer);
+        if (qx == hx) return m;
         if (!m) return nullptr;
         const Node*  stop = m;
         const double mx = m->x, my = m->y;
@@ -411,6 +429,17 @@ private:
     }
     bool valid_diagonal(const Node* a, const Node* b) const {
         if (a->next->index == b->index || a->prev->index == b->index) return false;
+        if (equal(a, b)) {
+            // A cut of length zero: both corners reflex, and no edge through
+            // the point other than at its ends.
+            if (signed_area(a->prev, a, a->next) <= 0 || signed_area(b->prev, b, b->next) <= 0) return false;
+            const Node* p = a;
+            do {
+                if (!equal(p, a) && !equal(p->next, a) && segments_cross(p, p->next, a, a)) return false;
+                p = p->next;
+            } while (p != a);
+            return true;
+        }
         const Node* p = a;
         do {
             if (p->index != a->index && p->next->index != a->index && p->index != b->index &&
@@ -418,9 +447,8 @@ private:
                 return false;
             p = p->next;
         } while (p != a);
-        return (locally_inside(a, b) && locally_inside(b, a) && midpoint_inside(a, b) &&
-                (signed_area(a->prev, a, b->prev) != 0 || signed_area(a, b->prev, b) != 0)) ||
-               (equal(a, b) && signed_area(a->prev, a, a->next) > 0 && signed_area(b->prev, b, b->next) > 0);
+        return locally_inside(a, b) && locally_inside(b, a) && midpoint_inside(a, b) &&
+               (signed_area(a->prev, a, b->prev) != 0 || signed_area(a, b->prev, b) != 0);
     }
     void split_and_clip(Node* start) {
         Node* a = start;

@@ -14,6 +14,7 @@
 // non-finite geometry. No GL calls; main thread, inside a flush.
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "velumo/graphics/Matrix4.h"
@@ -45,6 +46,9 @@ public:
     bool       inverse_valid    = false;
     bool       inverse_singular = false; // the cached projection x view has no inverse
     std::vector<UShape> stroke_pieces;
+    // set by the renderer for each flush: mode-80 outlines of rects and 36-point ellipses may become
+    // vertex-less outline records that its outline program draws with the stroker's own triangles
+    bool                instanced_outlines = false;
 
     RenderModeConverter() = default;
     RenderModeConverter(const RenderModeConverter&)            = delete;
@@ -60,6 +64,10 @@ public:
 
     void convert_stroke_shape_for_geometry_shader(std::vector<UShape>& line_list, UShape& shape);
     void convert_stroke_shape_for_triangulate_2d(std::vector<UShape>& triangle_list, UShape& shape);
+    // true when the stroke became an outline record: instance_kind 1 (rect) or 2 (ellipse) with filled
+    // still false, instance_transform placing the unit shape, instance_color the stroke colour and
+    // instance_uv_rect (half weight, clip depth, 1 for no joins, 0); its vertices are released
+    bool convert_stroke_to_instanced_outline(UShape& shape);
     void convert_point_shape_for_geometry_shader(std::vector<UShape>& point_list, UShape& shape);
     void emit_stroke_shape_for_export(UShape& shape, int stroke_render_mode);
 
@@ -76,6 +84,8 @@ void convert_stroke_shape_to_triangles_3D_tube(std::vector<UShape>& triangle_lis
 void convert_point_shape_for_triangulate(std::vector<UShape>& triangle_list, UShape& shape);
 void convert_point_shape_for_point_shader(std::vector<UShape>& point_list, UShape& shape);
 
+// the unit circle points of a 36-step ellipse, computed as PGraphics computes its table
+const std::array<std::pair<float, float>, 36>& unit_circle_36();
 // six point-shader vertices per point, centred on the model-transformed point
 void                add_point_quads(const UShape& shape, std::vector<Vertex>& out);
 std::vector<Vertex> triangulate_points(const std::vector<Vertex>& vertices, float point_size);

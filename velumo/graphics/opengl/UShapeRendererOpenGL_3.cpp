@@ -84,6 +84,9 @@ UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : current_program(no_program())
 
 UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
     for (auto& program : programs) program.reset();
+    outline_program.reset();
+    delete_unit_mesh(ellipse_outline_mesh);
+    delete_unit_mesh(rect_outline_mesh);
     delete_unit_mesh(circle_mesh);
     delete_unit_mesh(quad_mesh);
     if (roles.white_texture != 0) destroy_white_texture(roles);
@@ -104,8 +107,9 @@ void UShapeRendererOpenGL_3::init(PGraphics* canvas) {
 }
 
 void UShapeRendererOpenGL_3::init(PGraphics* canvas, std::array<std::unique_ptr<PShader>, SHADER_ROLE_COUNT> role_programs) {
-    graphics           = canvas;
-    converter.graphics = canvas;
+    graphics              = canvas;
+    converter.graphics    = canvas;
+    builtin_color_program = true; // until set_shader_program replaces it: the outline program draws as it does
     programs           = std::move(role_programs);
     for (int i = 0; i < SHADER_ROLE_COUNT; ++i) roles.programs[static_cast<size_t>(i)] = programs[static_cast<size_t>(i)].get();
     setup_roles(roles);
@@ -144,6 +148,54 @@ void UShapeRendererOpenGL_3::create_gl_objects() {
         circle.insert(circle.end(), {c, s, (1.0f + c) * 0.5f, (1.0f + s) * 0.5f});
     }
     create_unit_mesh(circle_mesh, circle, GL_TRIANGLE_FAN);
+
+    create_outline_mesh(rect_outline_mesh, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}});
+    std::vector<std::array<float, 2>> rim;
+    for (const auto& [c, s] : unit_circle_36()) rim.push_back({c, s});
+    create_outline_mesh(ellipse_outline_mesh, rim);
+    outline_program = create_outline_program();
+}
+
+// The stroker's emission order for a closed outline with bevel joins: the quad
+// of segment k, then the bevel where segment k - 1 meets it, and last the
+// bevel at the first point.
+void UShapeRendererOpenGL_3::create_outline_mesh(UnitMesh& mesh, const std::vector<std::array<float, 2>>& points) {
+    std::vector<float> data;
+    const size_t       n      = points.size();
+    auto               corner = [&](size_t joint, float which) {
+        const auto& a = points[(joint + n - 1) % n];
+        const auto& b = points[joint];
+        const auto& c = points[(joint + 1) % n];
+        data.insert(data.end(), {a[0], a[1], b[0], b[1], c[0], c[1], which, 0.0f});
+    };
+    for (size_t k = 0; k < n; ++k) {
+        for (int q = 0; q < 6; ++q) corner(k, static_cast<float>(q));
+        if (k > 0) {
+            for (int q = 6; q < 9; ++q) corner(k, static_cast<float>(q));
+        }
+    }
+    for (int q = 6; q < 9; ++q) corner(0, static_cast<float>(q));
+
+    delete_unit_mesh(mesh);
+    GLuint array = 0, buffer = 0;
+    glGenVertexArrays(1, &array);
+    glGenBuffers(1, &buffer);
+    mesh.vao          = array;
+    mesh.vbo          = buffer;
+    mesh.vertex_count = static_cast<uint32_t>(data.size() / 8);
+    mesh.mode         = GL_TRIANGLES;
+    OGL_bind_vertex_array(array);
+    OGL_bind_buffer(GL_ARRAY_BUFFER, buffer, true);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(16));
+    for (GLuint attribute = 2; attribute <= 7; ++attribute) {
+        glEnableVertexAttribArray(attribute);
+        glVertexAttribDivisor(attribute, 1);
+    }
+    OGL_bind_vertex_array(0);
 }
 
 void UShapeRendererOpenGL_3::create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode) {
@@ -196,6 +248,7 @@ void UShapeRendererOpenGL_3::set_shader_program(int role, std::unique_ptr<PShade
         (void)shader.release(); // the same program again: already ours
         return;
     }
+    if (role == SHADER_ROLE_COLOR) builtin_color_program = false;
     programs[index]       = std::move(shader);
     roles.programs[index] = programs[index].get();
     setup_roles(roles);
@@ -308,6 +361,7 @@ void UShapeRendererOpenGL_3::reset_flush_state() {
     transparent_state   = false;
     streams.bound_block = -1;
     last_light_index[0] = last_light_index[1] = -1;
+    outline_uniforms_set = false;
 }
 
 void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
@@ -321,6 +375,10 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
         Mat4 view_projection{};
         multiply_mat4(view_projection, projection, view);
         const int order = graphics->shape_render_order;
+        // split transparent triangles are sorted one by one: outlines drawn whole would change that order
+        converter.instanced_outlines = builtin_color_program && outline_program != nullptr &&
+                                       outline_program->program() != 0 &&
+                                       !(order == SHAPE_RENDER_ORDER_SORTED && graphics->depth_sort_enabled);
         if (order == SHAPE_RENDER_ORDER_SORTED) {
             point_list.clear();
             line_list.clear();
@@ -364,6 +422,17 @@ UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::instanced_item(uint8_t 
     item.primitive    = shape.instance_kind == INSTANCE_UNIT_ELLIPSE ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP;
     item.transparent  = shape.instance_kind == INSTANCE_BUILTIN_GLYPH;
     item.vertex_count = 1;
+    item.builtin      = true;
+    return item;
+}
+
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::outline_item(uint8_t bucket, const UShape& shape) const {
+    DrawItem item     = new_item(bucket, shape);
+    item.kind         = shape.instance_kind == INSTANCE_UNIT_ELLIPSE ? DRAW_KIND_OUTLINE_ELLIPSE : DRAW_KIND_OUTLINE_RECT;
+    item.primitive    = GL_TRIANGLES;
+    item.transparent  = shape.transparent;
+    item.vertex_count = 1;
+    item.depth        = shape.instance_uv_rect[1];
     item.builtin      = true;
     return item;
 }
@@ -415,7 +484,9 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
     items.clear();
     const bool split = graphics->depth_sort_enabled;
     for (const UShape& shape : other_list) {
-        if (shape.instance_kind != INSTANCE_NONE) {
+        if (shape.instance_kind != INSTANCE_NONE && !shape.filled) {
+            items.push_back(outline_item(shape.transparent ? 3 : 0, shape));
+        } else if (shape.instance_kind != INSTANCE_NONE) {
             const bool glyph = shape.instance_kind == INSTANCE_BUILTIN_GLYPH;
             DrawItem   item  = instanced_item(glyph ? 3 : 0, shape);
             if (glyph) item.depth = clip_depth(vp, shape.instance_transform, 0.5f, 0.5f, 0.0f);
@@ -542,7 +613,7 @@ size_t UShapeRendererOpenGL_3::chunk_end(size_t begin) const {
     size_t             end      = begin;
     while (end < flush_items.size()) {
         const DrawItem& item      = flush_items[end];
-        const bool      instanced = item.kind == DRAW_KIND_INSTANCED_COLOR || item.kind == DRAW_KIND_INSTANCED_TEXTURE;
+        const bool      instanced = is_instanced_kind(item.kind);
         const uint64_t  v         = instanced ? 0 : item.vertex_count;
         const uint64_t  i         = instanced ? 1 : 0;
         if (end > begin && (vertices + v > MAX_VERTICES || instances + i > MAX_INSTANCES)) break;
@@ -558,7 +629,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
     items.clear();
     for (const UShape& shape : other_list) {
         if (shape.instance_kind != INSTANCE_NONE) {
-            items.push_back(instanced_item(0, shape));
+            items.push_back(shape.filled ? instanced_item(0, shape) : outline_item(0, shape));
             continue;
         }
         DrawItem item = new_item(0, shape);
@@ -587,7 +658,7 @@ void UShapeRendererOpenGL_3::upload_items() {
     stream_items.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         StreamItem& s    = stream_items[i];
-        s.kind           = items[i].kind;
+        s.kind           = is_instanced_kind(items[i].kind) ? DRAW_KIND_INSTANCED_COLOR : items[i].kind;
         s.shape          = items[i].shape;
         s.first_in_shape = items[i].first_in_shape;
         s.vertex_count   = items[i].vertex_count;
@@ -783,6 +854,8 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool apply_trans
             OGL_bind_vertex_array(vao);
             return;
         }
+        case DRAW_KIND_OUTLINE_RECT:
+        case DRAW_KIND_OUTLINE_ELLIPSE: draw_outlines(item, batch); return;
         case DRAW_KIND_COLOR:
         case DRAW_KIND_TEXTURE:
             switch_program(item.texture != 0 ? SHADER_ROLE_TEXTURE : SHADER_ROLE_COLOR);
@@ -812,6 +885,31 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool apply_trans
     }
     glDrawArrays(item.primitive, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
     ++draw_calls;
+}
+
+void UShapeRendererOpenGL_3::draw_outlines(const DrawItem& item, const DrawBatch& batch) {
+    const auto program = static_cast<uint32_t>(outline_program->program());
+    if (current_program.program != program) {
+        current_program         = no_program();
+        current_program.program = program;
+        OGL_use_program(program);
+    }
+    if (!outline_uniforms_set) {
+        outline_uniforms_set = true;
+        // the stroker projects with the canvas's own matrices and size
+        Mat4 view_projection{};
+        multiply_mat4(view_projection, graphics->projection_matrix, graphics->view_matrix);
+        glUniformMatrix4fv(glGetUniformLocation(program, "u_view_projection_matrix"), 1, GL_FALSE,
+                           view_projection.data());
+        glUniform4f(glGetUniformLocation(program, "u_viewport"), std::trunc(graphics->width),
+                    std::trunc(graphics->height), graphics->width, graphics->height);
+    }
+    const UnitMesh& mesh = item.kind == DRAW_KIND_OUTLINE_ELLIPSE ? ellipse_outline_mesh : rect_outline_mesh;
+    OGL_bind_vertex_array(mesh.vao);
+    streams.bind_instance_attributes(batch.first);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(mesh.vertex_count), static_cast<GLsizei>(batch.count));
+    ++draw_calls;
+    OGL_bind_vertex_array(vao);
 }
 
 void UShapeRendererOpenGL_3::apply_native_size(const UShape& shape) {

@@ -43,6 +43,15 @@ inline constexpr int32_t DRAW_KIND_LINE              = 8;
 inline constexpr int32_t DRAW_KIND_LINE_BARYCENTRIC  = 9;
 inline constexpr int32_t DRAW_KIND_LINE_GEOMETRY     = 10;
 inline constexpr int32_t DRAW_KIND_CUSTOM            = 11;
+// the stroked outline of an instanced rect or ellipse, drawn by the renderer's own outline program
+inline constexpr int32_t DRAW_KIND_OUTLINE_RECT      = 12;
+inline constexpr int32_t DRAW_KIND_OUTLINE_ELLIPSE   = 13;
+
+// kinds whose items are one instance record each
+constexpr bool is_instanced_kind(int32_t kind) {
+    return kind == DRAW_KIND_INSTANCED_COLOR || kind == DRAW_KIND_INSTANCED_TEXTURE || kind == DRAW_KIND_OUTLINE_RECT ||
+           kind == DRAW_KIND_OUTLINE_ELLIPSE;
+}
 
 // the statistics of one closed frame
 struct OpenGLFrameStats {
@@ -98,6 +107,11 @@ public:
     uint32_t                                                   vao = 0;
     UnitMesh                                                   quad_mesh;
     UnitMesh                                                   circle_mesh;
+    // the stroker's triangles of closed rect and 36-step ellipse outlines (bevel joins), and their program
+    UnitMesh                                                   rect_outline_mesh;
+    UnitMesh                                                   ellipse_outline_mesh;
+    std::unique_ptr<PShader>                                   outline_program;
+    bool                                                       builtin_color_program = false;
     std::vector<UShape>                                        shapes;
     int32_t                                                    centre_mode = 1;
     RenderModeConverter                                        converter;
@@ -143,6 +157,11 @@ private:
     Mat4 flush_view{};
     Mat4 flush_projection{};
     bool depth_test_forced = false; // the transparent bucket draws with the depth test on
+    bool outline_uniforms_set = false; // the outline program has this flush's uniforms
+
+    void create_outline_mesh(UnitMesh& mesh, const std::vector<std::array<float, 2>>& points);
+    DrawItem outline_item(uint8_t bucket, const UShape& shape) const;
+    void     draw_outlines(const DrawItem& item, const DrawBatch& batch);
 
     void create_gl_objects();
     void create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode);

@@ -230,6 +230,78 @@ INSTANTIATE_TEST_SUITE_P(
                       OutlineCase{"None10", 10.0f, STROKE_JOIN_NONE}),
     [](const ::testing::TestParamInfo<OutlineCase>& info) { return std::string(info.param.name); });
 
+struct PartsCase {
+    const char* name;
+    int         order;
+    int         stroke_mode;
+};
+
+class DrawnInParts : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<PartsCase> {
+protected:
+    // opaque and half-transparent strokes that overlap, among instanced fills and their outlines
+    void draw_scene() {
+        canvas->background_f(0.0f, 0.0f, 0.0f, 1.0f);
+        canvas->shape_render_order = GetParam().order;
+        canvas->stroke_render_mode = GetParam().stroke_mode;
+        canvas->strokeWeight(3.0f);
+        for (int i = 0; i < 12; ++i) {
+            const float t = static_cast<float>(i);
+            canvas->fill(40.0f + 15.0f * t, 200.0f, 90.0f);
+            canvas->stroke(255.0f, 20.0f * t, 0.0f, i % 3 == 0 ? 120.0f : 255.0f);
+            canvas->rect(2.0f + 4.0f * t, 3.0f + 3.0f * t, 14.0f, 9.0f);
+            canvas->noFill();
+            canvas->beginShape();
+            canvas->vertex(1.0f + 5.0f * t, 60.0f - 4.0f * t);
+            canvas->vertex(30.0f, 2.0f + 5.0f * t);
+            canvas->vertex(62.0f - 3.0f * t, 40.0f);
+            canvas->endShape(i % 2 == 0);
+            canvas->line(0.0f, 4.0f * t, 63.0f, 63.0f - 4.0f * t);
+        }
+    }
+};
+
+// A flush drawn in parts of a few vertices each (its strokes converted part
+// by part) gives the same picture as one drawn whole: the parts keep the
+// order, the transparent strokes' depth order included.
+TEST_P(DrawnInParts, SamePictureAsWhole) {
+    draw_scene();
+    const auto whole = finish_and_read();
+    begin_frame(*canvas);
+    canvas->opengl_shape_renderer()->chunk_bytes = 40 * sizeof(Vertex);
+    draw_scene();
+    const auto parts = finish_and_read();
+    EXPECT_GT(canvas->opengl_shape_renderer()->frame_statistics().draw_calls, 0u);
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != parts[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DrawnInParts,
+    ::testing::Values(PartsCase{"Sorted2D", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_TRIANGULATE_2D},
+                      PartsCase{"SortedLineShader", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_LINE_SHADER},
+                      PartsCase{"SortedBarycentric", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_BARYCENTRIC_SHADER},
+                      PartsCase{"SortedGeometryShader", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_GEOMETRY_SHADER},
+                      PartsCase{"Submission2D", SHAPE_RENDER_ORDER_SUBMISSION, STROKE_RENDER_MODE_TRIANGULATE_2D},
+                      PartsCase{"SubmissionLineShader", SHAPE_RENDER_ORDER_SUBMISSION,
+                                STROKE_RENDER_MODE_LINE_SHADER}),
+    [](const ::testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
+
+// 3,000 stroked circles in the line-shader mode expand to about 80 MiB of
+// vertices; the streams that carry them stay within two parts each.
+TEST_F(ShapeRendererDrawingTest, ManyStrokesKeepTheStreamsBounded) {
+    canvas->stroke_render_mode = STROKE_RENDER_MODE_LINE_SHADER;
+    canvas->noFill();
+    canvas->stroke(255.0f);
+    for (int i = 0; i < 3000; ++i) canvas->circle(static_cast<float>(i % 64), static_cast<float>(i / 64), 6.0f);
+    canvas->endDraw();
+    canvas->beginDraw(); // closes the frame's statistics
+    const OpenGLFrameStats stats = canvas->opengl_shape_renderer()->frame_statistics();
+    EXPECT_LE(stats.stream_bytes, 2u * 64u * 1024u * 1024u);
+    EXPECT_GT(stats.bytes_uploaded, 64u * 1024u * 1024u);
+    canvas->endDraw();
+}
+
 class PointModes : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PointModes, PointOfSizeTenCoversItsSquare) {

@@ -85,11 +85,51 @@ void RenderModeConverter::process_shapes_submission_order(std::vector<UShape>& s
 
 // ---- strokes ----------------------------------------------------------------------------
 
+namespace {
+
+bool line_list_mode(int mode) {
+    return mode == STROKE_RENDER_MODE_LINE_SHADER || mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER ||
+           mode == STROKE_RENDER_MODE_GEOMETRY_SHADER;
+}
+
+// the modes whose conversion runs through convert_stroke_shape_for_triangulate_2d
+bool triangulate_2d_mode(int mode) {
+    return !line_list_mode(mode) && mode != STROKE_RENDER_MODE_TUBE_3D && mode != STROKE_RENDER_MODE_NATIVE;
+}
+
+} // namespace
+
 void RenderModeConverter::process_stroke_shape(std::vector<UShape>& triangle_list, std::vector<UShape>& line_list,
                                                UShape& shape) {
     if (graphics == nullptr) return;
     const int mode = graphics->stroke_render_mode;
     emit_stroke_shape_for_export(shape, mode);
+    if (defer_strokes && triangulate_2d_mode(mode)) {
+        if (convert_stroke_to_instanced_outline(shape)) {
+            move_into(triangle_list, shape);
+            return;
+        }
+        if (!shape.transparent || defer_transparent_triangles) {
+            shape.shader_role = RENDER_MODE_STROKE_PENDING;
+            move_into(triangle_list, shape);
+            return;
+        }
+    } else if (defer_strokes && line_list_mode(mode)) {
+        shape.shader_role = RENDER_MODE_STROKE_PENDING;
+        move_into(line_list, shape);
+        return;
+    }
+    convert_stroke_in_mode(triangle_list, line_list, shape, mode);
+}
+
+void RenderModeConverter::convert_pending_stroke(std::vector<UShape>& out, UShape& shape) {
+    if (graphics == nullptr) return;
+    shape.shader_role = RENDER_MODE_PLAIN;
+    convert_stroke_in_mode(out, out, shape, graphics->stroke_render_mode);
+}
+
+void RenderModeConverter::convert_stroke_in_mode(std::vector<UShape>& triangle_list, std::vector<UShape>& line_list,
+                                                 UShape& shape, int mode) {
     switch (mode) {
         case STROKE_RENDER_MODE_TUBE_3D: convert_stroke_shape_to_triangles_3D_tube(triangle_list, shape); break;
         case STROKE_RENDER_MODE_NATIVE: process_stroke_shape_for_native(line_list, shape); break;

@@ -33,6 +33,8 @@ inline constexpr uint8_t RENDER_MODE_POINT            = 2;
 inline constexpr uint8_t RENDER_MODE_LINE_BARYCENTRIC = 3;
 inline constexpr uint8_t RENDER_MODE_LINE_GEOMETRY    = 4;
 inline constexpr uint8_t RENDER_MODE_POINT_GEOMETRY   = 5;
+// a stroke left as submitted, to be converted by convert_pending_stroke when the renderer draws it
+inline constexpr uint8_t RENDER_MODE_STROKE_PENDING   = 6;
 
 class RenderModeConverter {
 public:
@@ -49,6 +51,12 @@ public:
     // set by the renderer for each flush: mode-80 outlines of rects and 36-point ellipses may become
     // vertex-less outline records that its outline program draws with the stroker's own triangles
     bool                instanced_outlines = false;
+    // set by the renderer for each flush: strokes of the 2-D, line-shader, barycentric and geometry-shader
+    // modes are left as submitted (RENDER_MODE_STROKE_PENDING, in the list their conversion would go to),
+    // so that the renderer converts them a bounded part at a time; transparent 2-D strokes only when
+    // defer_transparent_triangles is set as well (their triangles are not sorted one by one)
+    bool                defer_strokes               = false;
+    bool                defer_transparent_triangles = false;
 
     RenderModeConverter() = default;
     RenderModeConverter(const RenderModeConverter&)            = delete;
@@ -60,6 +68,9 @@ public:
     void process_shapes_submission_order(std::vector<UShape>& shapes, std::vector<UShape>& list);
 
     void process_stroke_shape(std::vector<UShape>& triangle_list, std::vector<UShape>& line_list, UShape& shape);
+    // converts a stroke that process_stroke_shape left pending, in the canvas's stroke render mode, appending
+    // what the conversion makes of it (nothing, or one shape) to out
+    void convert_pending_stroke(std::vector<UShape>& out, UShape& shape);
     void process_point_shape(std::vector<UShape>& triangle_list, std::vector<UShape>& point_list, UShape& shape);
 
     void convert_stroke_shape_for_geometry_shader(std::vector<UShape>& line_list, UShape& shape);
@@ -70,6 +81,9 @@ public:
     bool convert_stroke_to_instanced_outline(UShape& shape);
     void convert_point_shape_for_geometry_shader(std::vector<UShape>& point_list, UShape& shape);
     void emit_stroke_shape_for_export(UShape& shape, int stroke_render_mode);
+    // the conversion of one stroke in the given mode, into the list that mode draws from
+    void convert_stroke_in_mode(std::vector<UShape>& triangle_list, std::vector<UShape>& line_list, UShape& shape,
+                                int mode);
 
     // the inverse of the canvas's projection x view, brought up to date;
     // the identity (with inverse_singular set) when it has none

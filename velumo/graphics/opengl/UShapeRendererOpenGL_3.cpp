@@ -379,6 +379,9 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
         converter.instanced_outlines = builtin_color_program && outline_program != nullptr &&
                                        outline_program->program() != 0 &&
                                        !(order == SHAPE_RENDER_ORDER_SORTED && graphics->depth_sort_enabled);
+        // strokes are converted part by part as they are drawn; split transparent ones need theirs to be sorted
+        converter.defer_strokes               = true;
+        converter.defer_transparent_triangles = !(order == SHAPE_RENDER_ORDER_SORTED && graphics->depth_sort_enabled);
         if (order == SHAPE_RENDER_ORDER_SORTED) {
             point_list.clear();
             line_list.clear();
@@ -479,90 +482,137 @@ float UShapeRendererOpenGL_3::clip_depth(const Mat4& view_projection, const Mat4
     return p[2] / p[3];
 }
 
+void UShapeRendererOpenGL_3::add_other_items(const UShape& shape, const Mat4& vp, bool split) {
+    if (shape.instance_kind != INSTANCE_NONE && !shape.filled) {
+        items.push_back(outline_item(shape.transparent ? 3 : 0, shape));
+    } else if (shape.instance_kind != INSTANCE_NONE) {
+        const bool glyph = shape.instance_kind == INSTANCE_BUILTIN_GLYPH;
+        DrawItem   item  = instanced_item(glyph ? 3 : 0, shape);
+        if (glyph) item.depth = clip_depth(vp, shape.instance_transform, 0.5f, 0.5f, 0.0f);
+        items.push_back(item);
+    } else if (shape.transparent) {
+        const auto  c     = compute_shape_center(shape.vertices, centre_mode);
+        const float depth = clip_depth(vp, shape.model_matrix, c[0], c[1], c[2]);
+        DrawItem    item  = new_item(3, shape);
+        item.depth        = depth;
+        if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
+            items.push_back(item);
+            return;
+        }
+        const bool classified = classify(item);
+        if (classified && item.primitive == GL_TRIANGLES && split) {
+            for (uint32_t i = 2; i < item.vertex_count; i += 3) {
+                DrawItem triangle_item       = item;
+                triangle_item.vertex_count   = 3;
+                triangle_item.first_in_shape = i - 2;
+                triangle_item.builtin        = true;
+                float centroid[3]            = {0.0f, 0.0f, 0.0f};
+                for (uint32_t k = i - 2; k <= i; ++k) {
+                    for (int a = 0; a < 3; ++a) centroid[a] += shape.vertices[k].position[a];
+                }
+                triangle_item.depth = clip_depth(vp, shape.model_matrix, centroid[0] / 3.0f, centroid[1] / 3.0f,
+                                                 centroid[2] / 3.0f);
+                items.push_back(triangle_item);
+            }
+        } else {
+            items.push_back(item);
+        }
+    } else if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
+        items.push_back(new_item(0, shape));
+    } else {
+        DrawItem item     = new_item(0, shape);
+        item.primitive    = GL_TRIANGLES;
+        item.kind         = unlit_or_lit_kind(shape);
+        item.light_index  = shape.lights_enabled ? shape.light_index : -1;
+        item.texture      = (item.kind == DRAW_KIND_COLOR || item.kind == DRAW_KIND_COLOR_LIGHTS)
+                                ? 0
+                                : static_cast<uint32_t>(shape.texture_id);
+        item.vertex_count = item.vertex_count / 3 * 3;
+        item.builtin      = true;
+        items.push_back(item);
+    }
+}
+
+void UShapeRendererOpenGL_3::add_pending_other_item(const UShape& stroke, const Mat4& vp) {
+    const size_t first = items.size();
+    if (stroke.transparent) {
+        // the depth it is sorted by is that of its triangles: converted here once for it, and again to be drawn
+        UShape copy = stroke;
+        pending_results.clear();
+        converter.convert_pending_stroke(pending_results, copy);
+        for (const UShape& result : pending_results) add_other_items(result, vp, false);
+    } else {
+        // an opaque stroke's triangles take their place by their style alone
+        UShape style;
+        style.kind   = TRIANGLES;
+        style.filled = true;
+        add_other_items(style, vp, false);
+    }
+    for (size_t i = first; i < items.size(); ++i) {
+        items[i].shape        = &stroke;
+        items[i].vertex_count = 0;
+        items[i].pending      = PENDING_SORTED_OTHER;
+    }
+}
+
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::point_item(const UShape& shape) const {
+    DrawItem  item       = new_item(1, shape);
+    const int point_mode = graphics->point_render_mode;
+    if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
+        item.kind         = DRAW_KIND_POINT;
+        item.primitive    = GL_TRIANGLES;
+        item.texture      = static_cast<uint32_t>(shape.texture_id);
+        item.vertex_count = item.vertex_count / 3 * 3;
+        item.builtin      = true;
+    } else if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
+        item.kind      = DRAW_KIND_POINT_GEOMETRY;
+        item.primitive = GL_POINTS;
+        item.builtin   = true;
+    }
+    return item;
+}
+
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::line_item(const UShape& shape) const {
+    DrawItem  item        = new_item(2, shape);
+    const int stroke_mode = graphics->stroke_render_mode;
+    if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
+        item.kind         = DRAW_KIND_LINE_GEOMETRY;
+        item.primitive    = GL_LINES;
+        item.vertex_count = item.vertex_count / 2 * 2;
+        item.builtin      = true;
+    } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER || stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
+        item.kind         = stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? DRAW_KIND_LINE : DRAW_KIND_LINE_BARYCENTRIC;
+        item.primitive    = GL_TRIANGLES;
+        item.vertex_count = item.vertex_count / 3 * 3;
+        item.builtin      = true;
+    }
+    return item;
+}
+
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::submission_item(const UShape& shape) const {
+    if (shape.instance_kind != INSTANCE_NONE) return shape.filled ? instanced_item(0, shape) : outline_item(0, shape);
+    DrawItem item = new_item(0, shape);
+    if (shape.vertex_buffer == nullptr && shape.shader == nullptr) classify(item);
+    return item;
+}
+
 void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
     if (other_list.empty() && point_list.empty() && line_list.empty()) return;
     items.clear();
     const bool split = graphics->depth_sort_enabled;
     for (const UShape& shape : other_list) {
-        if (shape.instance_kind != INSTANCE_NONE && !shape.filled) {
-            items.push_back(outline_item(shape.transparent ? 3 : 0, shape));
-        } else if (shape.instance_kind != INSTANCE_NONE) {
-            const bool glyph = shape.instance_kind == INSTANCE_BUILTIN_GLYPH;
-            DrawItem   item  = instanced_item(glyph ? 3 : 0, shape);
-            if (glyph) item.depth = clip_depth(vp, shape.instance_transform, 0.5f, 0.5f, 0.0f);
-            items.push_back(item);
-        } else if (shape.transparent) {
-            const auto  c     = compute_shape_center(shape.vertices, centre_mode);
-            const float depth = clip_depth(vp, shape.model_matrix, c[0], c[1], c[2]);
-            DrawItem    item  = new_item(3, shape);
-            item.depth        = depth;
-            if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
-                items.push_back(item);
-                continue;
-            }
-            const bool classified = classify(item);
-            if (classified && item.primitive == GL_TRIANGLES && split) {
-                for (uint32_t i = 2; i < item.vertex_count; i += 3) {
-                    DrawItem triangle_item       = item;
-                    triangle_item.vertex_count   = 3;
-                    triangle_item.first_in_shape = i - 2;
-                    triangle_item.builtin        = true;
-                    float centroid[3]    = {0.0f, 0.0f, 0.0f};
-                    for (uint32_t k = i - 2; k <= i; ++k) {
-                        for (int a = 0; a < 3; ++a) centroid[a] += shape.vertices[k].position[a];
-                    }
-                    triangle_item.depth = clip_depth(vp, shape.model_matrix, centroid[0] / 3.0f, centroid[1] / 3.0f,
-                                             centroid[2] / 3.0f);
-                    items.push_back(triangle_item);
-                }
-            } else {
-                items.push_back(item);
-            }
-        } else if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
-            items.push_back(new_item(0, shape));
+        if (shape.shader_role == RENDER_MODE_STROKE_PENDING) {
+            add_pending_other_item(shape, vp);
         } else {
-            DrawItem item     = new_item(0, shape);
-            item.primitive    = GL_TRIANGLES;
-            item.kind         = unlit_or_lit_kind(shape);
-            item.light_index  = shape.lights_enabled ? shape.light_index : -1;
-            item.texture      = (item.kind == DRAW_KIND_COLOR || item.kind == DRAW_KIND_COLOR_LIGHTS)
-                                    ? 0
-                                    : static_cast<uint32_t>(shape.texture_id);
-            item.vertex_count = item.vertex_count / 3 * 3;
-            item.builtin      = true;
-            items.push_back(item);
+            add_other_items(shape, vp, split);
         }
     }
-    const int point_mode = graphics->point_render_mode;
-    for (const UShape& shape : point_list) {
-        DrawItem item = new_item(1, shape);
-        if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
-            item.kind         = DRAW_KIND_POINT;
-            item.primitive    = GL_TRIANGLES;
-            item.texture      = static_cast<uint32_t>(shape.texture_id);
-            item.vertex_count = item.vertex_count / 3 * 3;
-            item.builtin      = true;
-        } else if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
-            item.kind      = DRAW_KIND_POINT_GEOMETRY;
-            item.primitive = GL_POINTS;
-            item.builtin   = true;
-        }
-        items.push_back(item);
-    }
-    const int stroke_mode = graphics->stroke_render_mode;
+    for (const UShape& shape : point_list) items.push_back(point_item(shape));
     for (const UShape& shape : line_list) {
-        DrawItem item = new_item(2, shape);
-        if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
-            item.kind         = DRAW_KIND_LINE_GEOMETRY;
-            item.primitive    = GL_LINES;
-            item.vertex_count = item.vertex_count / 2 * 2;
-            item.builtin      = true;
-        } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ||
-                   stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
-            item.kind = stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? DRAW_KIND_LINE : DRAW_KIND_LINE_BARYCENTRIC;
-            item.primitive    = GL_TRIANGLES;
-            item.vertex_count = item.vertex_count / 3 * 3;
-            item.builtin      = true;
+        DrawItem item = line_item(shape);
+        if (shape.shader_role == RENDER_MODE_STROKE_PENDING) {
+            item.vertex_count = 0;
+            item.pending      = PENDING_SORTED_LINE;
         }
         items.push_back(item);
     }
@@ -578,11 +628,10 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
     });
 
     flush_items.swap(items);
+    flush_view_projection = vp;
     upload_flush_uniforms(vp);
     for (size_t begin = 0; begin < flush_items.size();) {
-        const size_t end = chunk_end(begin);
-        items.assign(flush_items.begin() + static_cast<std::ptrdiff_t>(begin),
-                     flush_items.begin() + static_cast<std::ptrdiff_t>(end));
+        const size_t end = gather_chunk(begin);
         upload_items();
         build_batches();
         OGL_bind_vertex_array(vao);
@@ -603,47 +652,80 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
         streams.fence_streams();
         begin = end;
     }
+    release_chunk();
     OGL_bind_vertex_array(0);
 }
 
-size_t UShapeRendererOpenGL_3::chunk_end(size_t begin) const {
-    constexpr uint64_t MAX_VERTICES  = ShapeStreams::MAX_STREAM_BYTES / sizeof(Vertex);
-    constexpr uint64_t MAX_INSTANCES = ShapeStreams::MAX_STREAM_BYTES / sizeof(InstanceRecord);
-    uint64_t           vertices = 0, instances = 0;
-    size_t             end      = begin;
+size_t UShapeRendererOpenGL_3::gather_chunk(size_t begin) {
+    const uint64_t max_vertices  = chunk_bytes / sizeof(Vertex);
+    const uint64_t max_instances = chunk_bytes / sizeof(InstanceRecord);
+    release_chunk();
+    items.clear();
+    uint64_t vertices = 0, instances = 0;
+    size_t   counted  = 0; // items already in the two sums
+    size_t   end      = begin;
     while (end < flush_items.size()) {
-        const DrawItem& item      = flush_items[end];
-        const bool      instanced = is_instanced_kind(item.kind);
-        const uint64_t  v         = instanced ? 0 : item.vertex_count;
-        const uint64_t  i         = instanced ? 1 : 0;
-        if (end > begin && (vertices + v > MAX_VERTICES || instances + i > MAX_INSTANCES)) break;
-        vertices += v;
-        instances += i;
+        const DrawItem& item = flush_items[end];
+        if (item.pending != PENDING_NONE) {
+            // converted only once it is sure to be drawn in this chunk: the conversion uses the record up
+            if (end > begin && vertices >= max_vertices) break;
+            // the record lives in this flush's own lists, which are not const
+            auto& stroke = const_cast<UShape&>(*item.shape);
+            pending_results.clear();
+            converter.convert_pending_stroke(pending_results, stroke);
+            for (UShape& result : pending_results) {
+                chunk_shapes.push_back(std::move(result));
+                const UShape& shape = chunk_shapes.back();
+                switch (item.pending) {
+                    case PENDING_SORTED_OTHER: add_other_items(shape, flush_view_projection, false); break;
+                    case PENDING_SORTED_LINE: items.push_back(line_item(shape)); break;
+                    default: items.push_back(submission_item(shape)); break;
+                }
+            }
+            pending_results.clear();
+        } else {
+            const bool     instanced = is_instanced_kind(item.kind);
+            const uint64_t v         = instanced ? 0 : item.vertex_count;
+            const uint64_t i         = instanced ? 1 : 0;
+            if (end > begin && (vertices + v > max_vertices || instances + i > max_instances)) break;
+            items.push_back(item);
+        }
+        for (; counted < items.size(); ++counted) {
+            if (is_instanced_kind(items[counted].kind)) {
+                instances += 1;
+            } else {
+                vertices += items[counted].vertex_count;
+            }
+        }
         ++end;
     }
     return end;
+}
+
+void UShapeRendererOpenGL_3::release_chunk() {
+    chunk_shapes.clear();
 }
 
 void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
     if (other_list.empty()) return;
     items.clear();
     for (const UShape& shape : other_list) {
-        if (shape.instance_kind != INSTANCE_NONE) {
-            items.push_back(shape.filled ? instanced_item(0, shape) : outline_item(0, shape));
+        if (shape.shader_role == RENDER_MODE_STROKE_PENDING) {
+            DrawItem item = new_item(0, shape);
+            item.vertex_count = 0;
+            item.pending      = PENDING_SUBMISSION;
+            items.push_back(item);
             continue;
         }
-        DrawItem item = new_item(0, shape);
-        if (shape.vertex_buffer == nullptr && shape.shader == nullptr) classify(item);
-        items.push_back(item);
+        items.push_back(submission_item(shape));
     }
     flush_items.swap(items);
+    flush_view_projection = vp;
     OGL_disable_depth_test();
     OGL_disable_depth_write();
     upload_flush_uniforms(vp);
     for (size_t begin = 0; begin < flush_items.size();) {
-        const size_t end = chunk_end(begin);
-        items.assign(flush_items.begin() + static_cast<std::ptrdiff_t>(begin),
-                     flush_items.begin() + static_cast<std::ptrdiff_t>(end));
+        const size_t end = gather_chunk(begin);
         upload_items();
         build_batches();
         OGL_bind_vertex_array(vao);
@@ -651,6 +733,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
         streams.fence_streams();
         begin = end;
     }
+    release_chunk();
     OGL_bind_vertex_array(0);
 }
 

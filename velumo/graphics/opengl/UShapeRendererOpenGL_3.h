@@ -10,12 +10,16 @@
 // points, or a transparent closed solid take a one-shape-at-a-time path; a
 // transparent closed solid is drawn twice, back faces first. The renderer
 // owns its eleven role programs: set_shader_program takes the new one over
-// and deletes the one it replaces. A flush whose vertices outgrow a stream's
-// 256 MiB limit is uploaded and drawn in consecutive parts that each fit, so
-// a huge frame costs draw calls instead of one oversized GPU buffer. Main
-// thread, with the canvas's context current.
+// and deletes the one it replaces. A flush is uploaded and drawn in
+// consecutive parts of at most 32 MiB of vertices and 32 MiB of instance
+// records, and strokes are converted (2-D, line-shader, barycentric and
+// geometry-shader modes) only when their part is drawn, their converted
+// vertices released before the next part: a huge frame costs draw calls and
+// a bounded amount of memory beyond its records, not memory in proportion to
+// its strokes. Main thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,7 +93,13 @@ public:
         int32_t       block          = -1;
         float         depth          = 0.0f;
         bool          builtin        = false;
+        uint8_t       pending        = 0; // PENDING_*: the item stands for a stroke still to be converted
     };
+    // how the shapes a pending stroke becomes are made into items
+    static constexpr uint8_t PENDING_NONE         = 0;
+    static constexpr uint8_t PENDING_SORTED_OTHER = 1;
+    static constexpr uint8_t PENDING_SORTED_LINE  = 2;
+    static constexpr uint8_t PENDING_SUBMISSION   = 3;
     struct DrawBatch {
         uint32_t first_item = 0, item_count = 0, first = 0, count = 0;
     };
@@ -124,6 +134,11 @@ public:
     std::vector<StreamItem>                                    stream_items;
     std::vector<DrawBatch>                                     batches;
     std::vector<UShape>                                        point_list, line_list, other_list;
+    // the strokes converted for the part of the flush being drawn (released before the next part) and the
+    // bytes of vertices or instance records a part holds at most (a single larger item is a part of its own)
+    std::deque<UShape>                                         chunk_shapes;
+    std::vector<UShape>                                        pending_results;
+    uint64_t                                                   chunk_bytes = ShapeStreams::CHUNK_BYTES;
     Counters                                                   counters;
     OpenGLFrameStats                                           last_stats;
     int64_t                                                    last_frame_time = 0;
@@ -158,9 +173,17 @@ private:
     Mat4 flush_projection{};
     bool depth_test_forced = false; // the transparent bucket draws with the depth test on
     bool outline_uniforms_set = false; // the outline program has this flush's uniforms
+    Mat4 flush_view_projection{};
 
     void create_outline_mesh(UnitMesh& mesh, const std::vector<std::array<float, 2>>& points);
     DrawItem outline_item(uint8_t bucket, const UShape& shape) const;
+    DrawItem point_item(const UShape& shape) const;
+    DrawItem line_item(const UShape& shape) const;
+    DrawItem submission_item(const UShape& shape) const;
+    // the sorted-order items of a shape of the other list (several for a split transparent shape)
+    void     add_other_items(const UShape& shape, const Mat4& view_projection, bool split);
+    // the items a pending 2-D stroke will become, placed in the order before it is converted
+    void     add_pending_other_item(const UShape& stroke, const Mat4& view_projection);
     void     draw_outlines(const DrawItem& item, const DrawBatch& batch);
 
     void create_gl_objects();
@@ -175,8 +198,10 @@ private:
 
     void draw_sorted(const Mat4& view_projection);
     void draw_submission_order(const Mat4& view_projection);
-    // one past the last item, from `begin`, whose vertices and instance records fit the streams' size limit
-    size_t chunk_end(size_t begin) const;
+    // fills `items` with the flush's items from `begin` on, converting pending strokes, until a part holds
+    // chunk_bytes of vertices or instance records; one past the last flush item taken
+    size_t gather_chunk(size_t begin);
+    void   release_chunk();
     void upload_items();
     void build_batches();
     void upload_flush_uniforms(const Mat4& view_projection);

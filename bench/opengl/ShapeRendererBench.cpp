@@ -3,12 +3,13 @@
 // instanced and strokes batch), against a bare loop that draws the same rects
 // and circles as two instanced draw calls with a minimal program: the most
 // this machine's GL does for those shapes. One iteration is one frame,
-// finished with glFinish; the repetitions give the median frame time (fewer
+// finished with glFinish; 30 repetitions give the median frame time (5
 // at N = 100,000, whose frames take seconds in software GL).
 //
 // peak_rss_mb is the process's peak resident memory while the benchmark ran
-// (the kernel's high-water mark is reset before its first frame), so each N
-// shows what its frames cost beyond the process's base.
+// (the kernel's high-water mark is reset before its first frame, after the
+// canvas of the previous mode or N is dropped), so each N shows what its
+// frames cost beyond the process's base.
 //
 // Needs an X display (DISPLAY); the canvas is an offscreen framebuffer of a
 // hidden window's context.
@@ -173,16 +174,20 @@ void BM_ShapeRenderer(benchmark::State& state, int stroke_render_mode) {
         state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
         return;
     }
+    // a fresh canvas for each mode and N, so that what an earlier benchmark's frames left behind is not
+    // counted in this one's peak; its first frame, untimed, grows the streams to their size
     static std::unique_ptr<BenchCanvas> canvas;
-    if (!canvas) canvas = std::make_unique<BenchCanvas>();
-    canvas->shape_render_order = SHAPE_RENDER_ORDER_SORTED;
-    canvas->stroke_render_mode = stroke_render_mode;
-    const Scene& scene         = make_scene(static_cast<int>(state.range(0)));
-    reset_peak_resident();
-    static std::map<int, bool> warmed;
-    if (!warmed[stroke_render_mode * 1000000 + static_cast<int>(state.range(0))]) {
-        warmed[stroke_render_mode * 1000000 + static_cast<int>(state.range(0))] = true;
-        draw_frame(*canvas, scene); // the streams grow to their size once
+    static int                          canvas_of = -1;
+    const int                           key       = stroke_render_mode * 1000000 + static_cast<int>(state.range(0));
+    const Scene&                        scene     = make_scene(static_cast<int>(state.range(0)));
+    if (canvas_of != key) {
+        canvas.reset();
+        reset_peak_resident();
+        canvas                     = std::make_unique<BenchCanvas>();
+        canvas->shape_render_order = SHAPE_RENDER_ORDER_SORTED;
+        canvas->stroke_render_mode = stroke_render_mode;
+        canvas_of                  = key;
+        draw_frame(*canvas, scene);
     }
     for (auto _ : state) draw_frame(*canvas, scene);
     canvas->beginDraw();
@@ -342,7 +347,7 @@ void BM_BareInstancedLoop(benchmark::State& state) {
 }
 
 void frame_arguments(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(120)->ReportAggregatesOnly(true)->Unit(
+    b->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)->Unit(
         benchmark::kMillisecond)->UseRealTime();
 }
 

@@ -176,44 +176,28 @@ void UShapeRendererOpenGL_3::create_outline_mesh(UnitMesh& mesh, const std::vect
     }
     for (int q = 6; q < 9; ++q) corner(0, static_cast<float>(q));
 
-    delete_unit_mesh(mesh);
-    GLuint array = 0, buffer = 0;
-    glGenVertexArrays(1, &array);
-    glGenBuffers(1, &buffer);
-    mesh.vao          = array;
-    mesh.vbo          = buffer;
-    mesh.vertex_count = static_cast<uint32_t>(data.size() / 8);
-    mesh.mode         = GL_TRIANGLES;
-    OGL_bind_vertex_array(array);
-    OGL_bind_buffer(GL_ARRAY_BUFFER, buffer, true);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(16));
-    for (GLuint attribute = 2; attribute <= 7; ++attribute) {
-        glEnableVertexAttribArray(attribute);
-        glVertexAttribDivisor(attribute, 1);
-    }
-    OGL_bind_vertex_array(0);
+    create_unit_mesh(mesh, data, GL_TRIANGLES, 4);
 }
 
-void UShapeRendererOpenGL_3::create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode) {
+void UShapeRendererOpenGL_3::create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode,
+                                              int components) {
     delete_unit_mesh(mesh);
+    const auto stride = static_cast<GLsizei>(2 * components * sizeof(float));
     GLuint array = 0, buffer = 0;
     glGenVertexArrays(1, &array);
     glGenBuffers(1, &buffer);
     mesh.vao          = array;
     mesh.vbo          = buffer;
-    mesh.vertex_count = static_cast<uint32_t>(data.size() / 4);
+    mesh.vertex_count = static_cast<uint32_t>(data.size() / static_cast<size_t>(2 * components));
     mesh.mode         = mode;
     OGL_bind_vertex_array(array);
     OGL_bind_buffer(GL_ARRAY_BUFFER, buffer, true);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(0, components, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+    glVertexAttribPointer(1, components, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(components * sizeof(float)));
     for (GLuint attribute = 2; attribute <= 7; ++attribute) {
         glEnableVertexAttribArray(attribute);
         glVertexAttribDivisor(attribute, 1);

@@ -187,7 +187,8 @@ private:
     void     draw_outlines(const DrawItem& item, const DrawBatch& batch);
 
     void create_gl_objects();
-    void create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode);
+    // attributes 0 and 1 of `components` floats each, interleaved; 2 to 7 the instance attributes
+    void create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode, int components = 2);
     void delete_unit_mesh(UnitMesh& mesh);
     void reset_flush_state();
 

@@ -3,7 +3,13 @@
 // instanced and strokes batch), against a bare loop that draws the same rects
 // and circles as two instanced draw calls with a minimal program: the most
 // this machine's GL does for those shapes. One iteration is one frame,
-// finished with glFinish; 120 repetitions give the median frame time.
+// finished with glFinish; 30 repetitions give the median frame time (5
+// at N = 100,000, whose frames take seconds in software GL).
+//
+// peak_rss_mb is the process's peak resident memory while the benchmark ran
+// (the kernel's high-water mark is reset before its first frame, after the
+// canvas of the previous mode or N is dropped), so each N shows what its
+// frames cost beyond the process's base.
 //
 // Needs an X display (DISPLAY); the canvas is an offscreen framebuffer of a
 // hidden window's context.
@@ -14,7 +20,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <string>
 #include <memory>
 #include <random>
 #include <vector>
@@ -77,6 +85,22 @@ public:
         OGL_invalidate_state();
     }
 };
+
+// Resets the kernel's peak-resident mark of this process (VmHWM).
+void reset_peak_resident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+// VmHWM in MiB, 0 when it cannot be read.
+double peak_resident_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string   line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
 
 struct Scene {
     std::vector<float> rects;   // x, y, w, h
@@ -150,20 +174,26 @@ void BM_ShapeRenderer(benchmark::State& state, int stroke_render_mode) {
         state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
         return;
     }
+    // a fresh canvas for each mode and N, so that what an earlier benchmark's frames left behind is not
+    // counted in this one's peak; its first frame, untimed, grows the streams to their size
     static std::unique_ptr<BenchCanvas> canvas;
-    if (!canvas) canvas = std::make_unique<BenchCanvas>();
-    canvas->shape_render_order = SHAPE_RENDER_ORDER_SORTED;
-    canvas->stroke_render_mode = stroke_render_mode;
-    const Scene& scene         = make_scene(static_cast<int>(state.range(0)));
-    static std::map<int, bool> warmed;
-    if (!warmed[stroke_render_mode * 1000000 + static_cast<int>(state.range(0))]) {
-        warmed[stroke_render_mode * 1000000 + static_cast<int>(state.range(0))] = true;
-        draw_frame(*canvas, scene); // the streams grow to their size once
+    static int                          canvas_of = -1;
+    const int                           key       = stroke_render_mode * 1000000 + static_cast<int>(state.range(0));
+    const Scene&                        scene     = make_scene(static_cast<int>(state.range(0)));
+    if (canvas_of != key) {
+        canvas.reset();
+        reset_peak_resident();
+        canvas                     = std::make_unique<BenchCanvas>();
+        canvas->shape_render_order = SHAPE_RENDER_ORDER_SORTED;
+        canvas->stroke_render_mode = stroke_render_mode;
+        canvas_of                  = key;
+        draw_frame(*canvas, scene);
     }
     for (auto _ : state) draw_frame(*canvas, scene);
     canvas->beginDraw();
     canvas->endDraw();
-    state.counters["draw_calls"] = canvas->renderer.frame_statistics().draw_calls;
+    state.counters["draw_calls"]  = canvas->renderer.frame_statistics().draw_calls;
+    state.counters["peak_rss_mb"] = peak_resident_mb();
 }
 
 // ---- the bare loop --------------------------------------------------------------------------
@@ -274,6 +304,7 @@ void BM_BareInstancedLoop(benchmark::State& state) {
     if (!canvas) canvas = std::make_unique<BenchCanvas>();
     if (!bare) bare = std::make_unique<BareLoop>();
     const Scene&       scene = make_scene(static_cast<int>(state.range(0)));
+    reset_peak_resident();
     std::vector<float> rects, circles;
     auto frame = [&] {
         // the instance records are built and uploaded every frame, as a sketch's shapes would be
@@ -312,16 +343,24 @@ void BM_BareInstancedLoop(benchmark::State& state) {
     };
     for (auto _ : state) frame();
     OGL_invalidate_state(); // the bare loop changed state behind the cache
+    state.counters["peak_rss_mb"] = peak_resident_mb();
 }
 
 void frame_arguments(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Repetitions(120)->ReportAggregatesOnly(true)->Unit(
+    b->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)->Unit(
         benchmark::kMillisecond)->UseRealTime();
+}
+
+void large_frame_arguments(benchmark::internal::Benchmark* b) {
+    b->Arg(100000)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_BareInstancedLoop)->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d, STROKE_RENDER_MODE_TRIANGULATE_2D)->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader, STROKE_RENDER_MODE_LINE_SHADER)->Apply(frame_arguments);
+BENCHMARK(BM_BareInstancedLoop)->Apply(large_frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d, STROKE_RENDER_MODE_TRIANGULATE_2D)->Apply(large_frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader, STROKE_RENDER_MODE_LINE_SHADER)->Apply(large_frame_arguments);
 
 } // namespace
 

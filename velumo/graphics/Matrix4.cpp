@@ -32,6 +32,17 @@ void scale_mat4(Mat4& m, float x, float y, float z) {
     }
 }
 
+Mat4 mat4_instance_placement(const Mat4& model, float tx, float ty, float sx, float sy) {
+    Mat4 translation = mat4_identity();
+    translate_mat4(translation, tx, ty, 0.0f);
+    Mat4 scaling = mat4_identity();
+    scale_mat4(scaling, sx, sy, 1.0f);
+    Mat4 result;
+    multiply_mat4(result, model, translation);
+    multiply_mat4(result, result, scaling);
+    return result;
+}
+
 void transform_point_mat4(const Mat4& m, float x, float y, float z, float w, float out[4]) {
     for (int row = 0; row < 4; ++row) out[row] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row] * w;
 }

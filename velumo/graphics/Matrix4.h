@@ -21,6 +21,11 @@ void translate_mat4(Mat4& m, float x, float y, float z);
 // m = m x scaling(x, y, z)
 void scale_mat4(Mat4& m, float x, float y, float z);
 
+// model x translation(tx, ty, 0) x scaling(sx, sy, 1): where a unit square or
+// unit circle lands, formed as full products rather than column updates so
+// that whoever recomputes a placement gets the same floats
+Mat4 mat4_instance_placement(const Mat4& model, float tx, float ty, float sx, float sy);
+
 // m x (x, y, z, w), written to out[0..3]
 void transform_point_mat4(const Mat4& m, float x, float y, float z, float w, float out[4]);
 

@@ -20,20 +20,6 @@ namespace velumo {
 
 namespace {
 
-// model x translation x scaling: where the renderer's unit square or unit
-// circle lands, formed as full products rather than column updates so that
-// a renderer recomputing it gets the same floats
-Mat4 instance_placement(const Mat4& model, float tx, float ty, float sx, float sy) {
-    Mat4 translation = mat4_identity();
-    translate_mat4(translation, tx, ty, 0.0f);
-    Mat4 scaling = mat4_identity();
-    scale_mat4(scaling, sx, sy, 1.0f);
-    Mat4 result;
-    multiply_mat4(result, model, translation);
-    multiply_mat4(result, result, scaling);
-    return result;
-}
-
 // the four-vertex QUADS shape of an ordinary rectangle
 void rect_quad(PGraphics& graphics, bool flip_v, float x1, float y1, float x2, float y2) {
     const float v_top    = flip_v ? 1.0f : 0.0f;
@@ -124,7 +110,7 @@ void PGraphics::rect_core(bool flip_v, float a, float b, float c, float d) {
     shape.instance_kind      = INSTANCE_UNIT_RECT;
     shape.model_matrix       = model_matrix;
     shape.texture_id         = 0;
-    shape.instance_transform = instance_placement(model_matrix, x1, y1, x2 - x1, y2 - y1);
+    shape.instance_transform = mat4_instance_placement(model_matrix, x1, y1, x2 - x1, y2 - y1);
     for (int i = 0; i < 4; ++i) shape.instance_color[i] = fill_color[i];
     if (flip_v) {
         shape.instance_uv_rect[1] = 1.0f;
@@ -184,7 +170,7 @@ void PGraphics::ellipse(float a, float b, float c, float d) {
         shape.instance_kind      = INSTANCE_UNIT_ELLIPSE;
         shape.model_matrix       = model_matrix;
         shape.texture_id         = 0;
-        shape.instance_transform = instance_placement(model_matrix, cx, cy, rx, ry);
+        shape.instance_transform = mat4_instance_placement(model_matrix, cx, cy, rx, ry);
         for (int i = 0; i < 4; ++i) shape.instance_color[i] = fill_color[i];
         submit_shape(&shape);
         if (stroke_enabled) outline();

@@ -121,7 +121,8 @@ void PGraphics::finish_fill_shape(bool close, bool force) {
     UShape shape;
     shape.kind     = shape_kind;
     shape.filled   = true;
-    shape.vertices = std::move(fill_vertices);
+    // an exact-size copy: the record stays lean and the builder keeps its room for the next shape
+    shape.vertices.assign(fill_vertices.begin(), fill_vertices.end());
     fill_vertices.clear();
     shape.model_matrix = model_matrix;
     shape.transparent  = (fill_enabled && fill_color[3] < 1.0f) || force || shape_has_transparent_vertex;
@@ -146,7 +147,7 @@ void PGraphics::finish_stroke_shape(bool close, bool force) {
     shape.stroke_cap_round_resolution  = stroke_cap_round_resolution;
     shape.stroke_miter_limit_angle     = stroke_miter_limit_angle;
     shape.filled                       = false;
-    shape.vertices                     = std::move(stroke_vertices);
+    shape.vertices.assign(stroke_vertices.begin(), stroke_vertices.end()); // exact size, as for fills
     stroke_vertices.clear();
     shape.model_matrix = model_matrix;
     shape.transparent  = (stroke_enabled && stroke_color[3] < 1.0f) || force ||

@@ -98,6 +98,17 @@ void convert_stroke_shape_to_line_strips(UShape& shape, std::vector<UShape>& out
     }
 }
 
+float stroke_depth(const Mat4& mvp, const std::vector<Vertex>& vertices) {
+    float depth_sum = 0.0f;
+    for (const Vertex& vertex : vertices) {
+        const float* p = vertex.position;
+        float        clip[4];
+        transform_point_mat4(mvp, p[0], p[1], p[2], p[3], clip);
+        if (clip[3] != 0.0f) depth_sum += clip[2] / clip[3];
+    }
+    return vertices.empty() ? -0.0001f : depth_sum / static_cast<float>(vertices.size()) - 0.0001f;
+}
+
 void convert_stroke_shape_to_triangles_2d(const PGraphics& graphics, const Mat4& model_matrix,
                                           const std::vector<Vertex>& vertices, const StrokeSettings& settings,
                                           bool closed, std::vector<Vertex>& out) {
@@ -115,9 +126,10 @@ void convert_stroke_shape_to_triangles_2d(const PGraphics& graphics, const Mat4&
     // screen points: pixels of the truncated size, y growing downwards
     const float              W = std::trunc(width);
     const float              H = std::trunc(height);
+    const float depth = stroke_depth(mvp, vertices);
+    if (!std::isfinite(depth)) return; // a stroke with no depth is not drawn
     std::vector<StrokePoint> screen;
     screen.reserve(vertices.size());
-    float depth_sum = 0.0f;
     for (const Vertex& vertex : vertices) {
         const float* p = vertex.position;
         float        clip[4];
@@ -127,11 +139,7 @@ void convert_stroke_shape_to_triangles_2d(const PGraphics& graphics, const Mat4&
         } else {
             screen.push_back({-1.0f, -1.0f});
         }
-        transform_point_mat4(mvp, p[0], p[1], p[2], p[3], clip);
-        if (clip[3] != 0.0f) depth_sum += clip[2] / clip[3];
     }
-    const float depth = vertices.empty() ? -0.0001f : depth_sum / static_cast<float>(vertices.size()) - 0.0001f;
-    if (!std::isfinite(depth)) return; // a stroke with no depth is not drawn
 
     std::vector<StrokePoint> triangles;
     stroke_polyline_2d(screen, closed, settings.stroke_join, settings.stroke_cap, triangles, settings.stroke_weight,

@@ -46,6 +46,10 @@ void convert_stroke_shape_to_line_strips(UShape& shape, std::vector<UShape>& out
 void split_into_line_strips(const UShape& source, int count_per_piece, bool closed, const std::vector<Vertex>& vertices,
                             std::vector<UShape>& out);
 
+// The clip depth the stroke of an outline is drawn at: the mean z / w of its
+// points under mvp (projection x view x model), slightly in front.
+float stroke_depth(const Mat4& mvp, const std::vector<Vertex>& vertices);
+
 // Appends the stroke's triangles (three vertices each, clip coordinates,
 // w = 1) to out, which is not cleared: the outline is projected with the
 // graphics' projection x view x model_matrix onto its width x height pixels,

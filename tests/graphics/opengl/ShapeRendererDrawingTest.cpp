@@ -63,8 +63,9 @@ protected:
         EXPECT_EQ(mismatches_off_edges(actual, expected, W, H), 0)
             << "covered " << count_set(actual) << ", expected " << count_set(expected);
     }
-    // the 2-D stroker's triangles of an open polyline in sketch pixels
-    Points stroker_triangles(const std::vector<std::array<float, 2>>& polyline, const UShape& style) {
+    // the 2-D stroker's triangles of a polyline in sketch pixels
+    Points stroker_triangles(const std::vector<std::array<float, 2>>& polyline, const UShape& style,
+                             bool closed = false) {
         std::vector<Vertex> vertices;
         for (const auto& p : polyline) {
             Vertex v;
@@ -73,7 +74,7 @@ protected:
             vertices.push_back(v);
         }
         std::vector<Vertex> out;
-        convert_stroke_shape_to_triangles_2d(*canvas, mat4_identity(), vertices, stroke_settings_of(style), false,
+        convert_stroke_shape_to_triangles_2d(*canvas, mat4_identity(), vertices, stroke_settings_of(style), closed,
                                              out);
         Points points;
         for (const Vertex& v : out) {
@@ -155,6 +156,151 @@ INSTANTIATE_TEST_SUITE_P(
                       StrokeCase{"BevelBarycentric", STROKE_RENDER_MODE_BARYCENTRIC_SHADER, STROKE_JOIN_BEVEL,
                                  STROKE_CAP_BUTT}),
     [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
+
+struct OutlineCase {
+    const char* name;
+    float       weight;
+    int         join;
+};
+
+class StrokedInstancedShapes : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<OutlineCase> {};
+
+// Filled rects and ellipses with a stroke, in the sorted order: the fills are
+// instanced and their outlines are drawn by the instanced outline program.
+// The stroke colour must cover the stroker's closed outlines and the fill
+// colour the fills outside them.
+TEST_P(StrokedInstancedShapes, OutlinesCoverTheStrokerGeometry) {
+    const OutlineCase& c       = GetParam();
+    canvas->shape_render_order = SHAPE_RENDER_ORDER_SORTED;
+    canvas->fill(255.0f, 0.0f, 0.0f);
+    canvas->stroke(255.0f);
+    canvas->strokeWeight(c.weight);
+    canvas->strokeJoin(c.join);
+    canvas->rect(8, 7, 22, 17);
+    canvas->ellipse(44, 42, 30, 22);
+    const auto pixels = finish_and_read();
+
+    int outlines = 0;
+    for (const UShape& shape : canvas->opengl_shape_renderer()->other_list) {
+        if (shape.instance_kind != INSTANCE_NONE && !shape.filled) ++outlines;
+    }
+    EXPECT_EQ(outlines, 2) << "both outlines take the instanced path";
+
+    UShape style;
+    style.stroke_weight = c.weight;
+    style.stroke_join   = c.join;
+    Points       stroke = stroker_triangles({{8, 7}, {30, 7}, {30, 24}, {8, 24}}, style, true);
+    Points       fill   = rect_triangles(8, 7, 30, 24);
+    const auto&  table  = canvas->ellipse_circle_table;
+    std::vector<std::array<float, 2>> rim;
+    for (size_t i = 0; i + 1 < table.size(); ++i) {
+        rim.push_back({44 + 15 * table[i].first, 42 + 11 * table[i].second});
+        fill.push_back({44, 42});
+        fill.push_back({44 + 15 * table[i].first, 42 + 11 * table[i].second});
+        fill.push_back({44 + 15 * table[i + 1].first, 42 + 11 * table[i + 1].second});
+    }
+    const Points ellipse_stroke = stroker_triangles(rim, style, true);
+    stroke.insert(stroke.end(), ellipse_stroke.begin(), ellipse_stroke.end());
+
+    const auto stroke_mask = rasterise(stroke, W, H);
+    auto       fill_mask   = rasterise(fill, W, H);
+    for (size_t i = 0; i < fill_mask.size(); ++i) {
+        if (stroke_mask[i] != 0) fill_mask[i] = 0;
+    }
+    std::vector<uint8_t> white(static_cast<size_t>(W * H)), red(static_cast<size_t>(W * H));
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const auto p                              = rgba(pixels, x, y);
+            white[static_cast<size_t>(y * W + x)] = p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+            red[static_cast<size_t>(y * W + x)]   = p[0] > 200 && p[1] < 50 && p[2] < 50 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(count_set(stroke_mask), 0);
+    EXPECT_EQ(mismatches_off_edges(white, stroke_mask, W, H), 0)
+        << "stroke covered " << count_set(white) << ", expected " << count_set(stroke_mask);
+    EXPECT_EQ(mismatches_off_edges(red, fill_mask, W, H), 0)
+        << "fill covered " << count_set(red) << ", expected " << count_set(fill_mask);
+    EXPECT_EQ(rgba(pixels, 19, 15), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weights, StrokedInstancedShapes,
+    ::testing::Values(OutlineCase{"Bevel1", 1.0f, STROKE_JOIN_BEVEL}, OutlineCase{"Bevel3", 3.0f, STROKE_JOIN_BEVEL},
+                      OutlineCase{"Bevel10", 10.0f, STROKE_JOIN_BEVEL}, OutlineCase{"None3", 3.0f, STROKE_JOIN_NONE},
+                      OutlineCase{"None10", 10.0f, STROKE_JOIN_NONE}),
+    [](const ::testing::TestParamInfo<OutlineCase>& info) { return std::string(info.param.name); });
+
+struct PartsCase {
+    const char* name;
+    int         order;
+    int         stroke_mode;
+};
+
+class DrawnInParts : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<PartsCase> {
+protected:
+    // opaque and half-transparent strokes that overlap, among instanced fills and their outlines
+    void draw_scene() {
+        canvas->background_f(0.0f, 0.0f, 0.0f, 1.0f);
+        canvas->shape_render_order = GetParam().order;
+        canvas->stroke_render_mode = GetParam().stroke_mode;
+        canvas->strokeWeight(3.0f);
+        for (int i = 0; i < 12; ++i) {
+            const float t = static_cast<float>(i);
+            canvas->fill(40.0f + 15.0f * t, 200.0f, 90.0f);
+            canvas->stroke(255.0f, 20.0f * t, 0.0f, i % 3 == 0 ? 120.0f : 255.0f);
+            canvas->rect(2.0f + 4.0f * t, 3.0f + 3.0f * t, 14.0f, 9.0f);
+            canvas->noFill();
+            canvas->beginShape();
+            canvas->vertex(1.0f + 5.0f * t, 60.0f - 4.0f * t);
+            canvas->vertex(30.0f, 2.0f + 5.0f * t);
+            canvas->vertex(62.0f - 3.0f * t, 40.0f);
+            canvas->endShape(i % 2 == 0);
+            canvas->line(0.0f, 4.0f * t, 63.0f, 63.0f - 4.0f * t);
+        }
+    }
+};
+
+// A flush drawn in parts of a few vertices each (its strokes converted part
+// by part) gives the same picture as one drawn whole: the parts keep the
+// order, the transparent strokes' depth order included.
+TEST_P(DrawnInParts, SamePictureAsWhole) {
+    draw_scene();
+    const auto whole = finish_and_read();
+    begin_frame(*canvas);
+    canvas->opengl_shape_renderer()->chunk_bytes = 40 * sizeof(Vertex);
+    draw_scene();
+    const auto parts = finish_and_read();
+    EXPECT_GT(canvas->opengl_shape_renderer()->frame_statistics().draw_calls, 0u);
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != parts[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DrawnInParts,
+    ::testing::Values(PartsCase{"Sorted2D", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_TRIANGULATE_2D},
+                      PartsCase{"SortedLineShader", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_LINE_SHADER},
+                      PartsCase{"SortedBarycentric", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_BARYCENTRIC_SHADER},
+                      PartsCase{"SortedGeometryShader", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_GEOMETRY_SHADER},
+                      PartsCase{"Submission2D", SHAPE_RENDER_ORDER_SUBMISSION, STROKE_RENDER_MODE_TRIANGULATE_2D},
+                      PartsCase{"SubmissionLineShader", SHAPE_RENDER_ORDER_SUBMISSION,
+                                STROKE_RENDER_MODE_LINE_SHADER}),
+    [](const ::testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
+
+// 3,000 stroked circles in the line-shader mode expand to about 80 MiB of
+// vertices; the streams that carry them stay within two parts each.
+TEST_F(ShapeRendererDrawingTest, ManyStrokesKeepTheStreamsBounded) {
+    canvas->stroke_render_mode = STROKE_RENDER_MODE_LINE_SHADER;
+    canvas->noFill();
+    canvas->stroke(255.0f);
+    for (int i = 0; i < 3000; ++i) canvas->circle(static_cast<float>(i % 64), static_cast<float>(i / 64), 6.0f);
+    canvas->endDraw();
+    canvas->beginDraw(); // closes the frame's statistics
+    const OpenGLFrameStats stats = canvas->opengl_shape_renderer()->frame_statistics();
+    EXPECT_LE(stats.stream_bytes, 2u * 64u * 1024u * 1024u);
+    EXPECT_GT(stats.bytes_uploaded, 64u * 1024u * 1024u);
+    canvas->endDraw();
+}
 
 class PointModes : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<int> {};
 

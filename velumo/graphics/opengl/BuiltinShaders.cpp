@@ -304,6 +304,63 @@ void main() {
 }
 )";
 
+// ---- stroked outlines of instanced rects and ellipses ------------------------------------------
+// Each mesh vertex names one corner of the 2-D stroker's triangles for a
+// closed outline with bevel joins: a_points holds the unit points before and
+// at the joint (a, b), a_next.xy the one after (c), a_next.z the corner (0-5
+// the segment quad from b to c, 6-8 the bevel at b). The points are projected
+// to pixels as the stroker projects them and the corner is built there, so the
+// triangles are the stroker's own; a_uv_rect carries half the weight (x), the
+// stroke's depth (y) and 1 for no bevels (z).
+
+constexpr const char* OUTLINE_VERTEX = R"(
+layout(location = 0) in vec4 a_points;
+layout(location = 1) in vec4 a_next;
+layout(location = 2) in vec4 a_transform_c0;
+layout(location = 3) in vec4 a_transform_c1;
+layout(location = 4) in vec4 a_transform_c2;
+layout(location = 5) in vec4 a_transform_c3;
+layout(location = 6) in vec4 a_color;
+layout(location = 7) in vec4 a_uv_rect;
+uniform mat4 u_view_projection_matrix;
+uniform vec4 u_viewport; // truncated width and height in pixels, then width and height
+out vec4 v_color;
+vec2 to_pixels(mat4 m, vec2 unit) {
+    vec4 clip = u_view_projection_matrix * (m * vec4(unit, 0.0, 1.0));
+    vec2 ndc = clip.xy / clip.w;
+    return vec2((ndc.x * 0.5 + 0.5) * u_viewport.x, (1.0 - (ndc.y * 0.5 + 0.5)) * u_viewport.y);
+}
+void main() {
+    mat4 m = mat4(a_transform_c0, a_transform_c1, a_transform_c2, a_transform_c3);
+    float hw = a_uv_rect.x;
+    int corner = int(a_next.z + 0.5);
+    vec2 b = to_pixels(m, a_points.zw);
+    vec2 c = to_pixels(m, a_next.xy);
+    vec2 d = normalize(c - b);
+    vec2 n = vec2(-d.y, d.x);
+    vec2 p;
+    if (corner < 6) {
+        vec2 u = n * hw;
+        if (corner == 0) p = b + u;
+        else if (corner == 1 || corner == 4) p = c + u;
+        else if (corner == 2 || corner == 3) p = b - u;
+        else p = c - u;
+    } else {
+        vec2 a = to_pixels(m, a_points.xy);
+        vec2 dq = normalize(b - a);
+        vec2 nq = vec2(-dq.y, dq.x);
+        float turn = atan(d.x * dq.y - d.y * dq.x, dot(d, dq));
+        float side = turn > 0.0 ? hw : -hw;
+        if (a_uv_rect.z > 0.5) side = 0.0;
+        if (corner == 6) p = b;
+        else if (corner == 7) p = b + nq * side;
+        else p = b + n * side;
+    }
+    gl_Position = vec4(p.x / u_viewport.z * 2.0 - 1.0, 1.0 - p.y / u_viewport.w * 2.0, a_uv_rect.y, 1.0);
+    v_color = a_color;
+}
+)";
+
 // ---- present ---------------------------------------------------------------------------------
 
 constexpr const char* PRESENT_VERTEX = R"(
@@ -351,6 +408,8 @@ ShaderSources builtin_shader_sources(int role) {
         default: return {"", "", ""};
     }
 }
+
+ShaderSources outline_shader_sources() { return {OUTLINE_VERTEX, COLOR_FRAGMENT, ""}; }
 
 ShaderSources present_shader_sources() { return {PRESENT_VERTEX, PRESENT_FRAGMENT, ""}; }
 

@@ -40,6 +40,9 @@ struct ShaderSources {
 
 const char*   shader_role_name(int role); // "color" ... "instanced_texture"; "" out of range
 ShaderSources builtin_shader_sources(int role);
+// the stroked outline of an instanced rect or ellipse (closed, bevel or no joins), drawn from the unit meshes
+// of the outline and the instance records; uniforms u_view_projection_matrix and u_viewport
+ShaderSources outline_shader_sources();
 ShaderSources present_shader_sources(); // samples u_texture_unit over the whole target; u_flip_y
 std::string   with_glsl_header(const char* body); // "#version 330 core\n" + body; "" stays ""
 

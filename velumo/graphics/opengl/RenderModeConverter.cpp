@@ -1,6 +1,7 @@
 #include "velumo/graphics/opengl/RenderModeConverter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -84,11 +85,51 @@ void RenderModeConverter::process_shapes_submission_order(std::vector<UShape>& s
 
 // ---- strokes ----------------------------------------------------------------------------
 
+namespace {
+
+bool line_list_mode(int mode) {
+    return mode == STROKE_RENDER_MODE_LINE_SHADER || mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER ||
+           mode == STROKE_RENDER_MODE_GEOMETRY_SHADER;
+}
+
+// the modes whose conversion runs through convert_stroke_shape_for_triangulate_2d
+bool triangulate_2d_mode(int mode) {
+    return !line_list_mode(mode) && mode != STROKE_RENDER_MODE_TUBE_3D && mode != STROKE_RENDER_MODE_NATIVE;
+}
+
+} // namespace
+
 void RenderModeConverter::process_stroke_shape(std::vector<UShape>& triangle_list, std::vector<UShape>& line_list,
                                                UShape& shape) {
     if (graphics == nullptr) return;
     const int mode = graphics->stroke_render_mode;
     emit_stroke_shape_for_export(shape, mode);
+    if (defer_strokes && triangulate_2d_mode(mode)) {
+        if (convert_stroke_to_instanced_outline(shape)) {
+            move_into(triangle_list, shape);
+            return;
+        }
+        if (!shape.transparent || defer_transparent_triangles) {
+            shape.shader_role = RENDER_MODE_STROKE_PENDING;
+            move_into(triangle_list, shape);
+            return;
+        }
+    } else if (defer_strokes && line_list_mode(mode)) {
+        shape.shader_role = RENDER_MODE_STROKE_PENDING;
+        move_into(line_list, shape);
+        return;
+    }
+    convert_stroke_in_mode(triangle_list, line_list, shape, mode);
+}
+
+void RenderModeConverter::convert_pending_stroke(std::vector<UShape>& out, UShape& shape) {
+    if (graphics == nullptr) return;
+    shape.shader_role = RENDER_MODE_PLAIN;
+    convert_stroke_in_mode(out, out, shape, graphics->stroke_render_mode);
+}
+
+void RenderModeConverter::convert_stroke_in_mode(std::vector<UShape>& triangle_list, std::vector<UShape>& line_list,
+                                                 UShape& shape, int mode) {
     switch (mode) {
         case STROKE_RENDER_MODE_TUBE_3D: convert_stroke_shape_to_triangles_3D_tube(triangle_list, shape); break;
         case STROKE_RENDER_MODE_NATIVE: process_stroke_shape_for_native(line_list, shape); break;
@@ -198,9 +239,99 @@ void RenderModeConverter::convert_stroke_shape_for_geometry_shader(std::vector<U
     move_into(line_list, shape);
 }
 
+const std::array<std::pair<float, float>, 36>& unit_circle_36() {
+    static const std::array<std::pair<float, float>, 36> table = [] {
+        std::array<std::pair<float, float>, 36> t{};
+        const float step = 6.2831855f / 36.0f;
+        for (int i = 0; i < 36; ++i) {
+            const float angle = static_cast<float>(i) * step;
+            t[static_cast<size_t>(i)] = {std::cos(angle), std::sin(angle)};
+        }
+        return t;
+    }();
+    return table;
+}
+
+namespace {
+
+bool flat(const Vertex& v) { return v.position[2] == 0.0f && v.position[3] == 1.0f; }
+
+} // namespace
+
+bool RenderModeConverter::convert_stroke_to_instanced_outline(UShape& shape) {
+    if (!instanced_outlines || graphics == nullptr || !shape.transparent || shape.shader != nullptr ||
+        shape.vertex_buffer != nullptr || shape.texture_id != 0 || shape.instance_kind != INSTANCE_NONE) {
+        return false;
+    }
+    if (shape.stroke_join != STROKE_JOIN_BEVEL && shape.stroke_join != STROKE_JOIN_NONE) return false;
+    const float weight = shape.stroke_weight;
+    if (!(weight > 0.0f) || !std::isfinite(weight)) return false;
+    const float width = graphics->width, height = graphics->height;
+    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height)) return false;
+    const std::vector<Vertex>& v = shape.vertices;
+    uint8_t kind = INSTANCE_NONE;
+    float   x = 0.0f, y = 0.0f, sx = 0.0f, sy = 0.0f;
+    if (shape.effective_kind() == QUADS && v.size() == 4) {
+        // rect(): (x1, y1), (x2, y1), (x2, y2), (x1, y2)
+        if (!(v[0].position[1] == v[1].position[1] && v[1].position[0] == v[2].position[0] &&
+              v[2].position[1] == v[3].position[1] && v[3].position[0] == v[0].position[0])) {
+            return false;
+        }
+        for (const Vertex& p : v) {
+            if (!flat(p)) return false;
+        }
+        kind = INSTANCE_UNIT_RECT;
+        x    = v[0].position[0];
+        y    = v[0].position[1];
+        sx   = v[1].position[0] - x;
+        sy   = v[2].position[1] - y;
+    } else if (shape.effective_kind() == POLYGON && shape.closed && v.size() == 36) {
+        // the outline of a 36-step ellipse: point i at (rx cos a_i + cx, ry sin a_i + cy)
+        const auto& table = unit_circle_36();
+        x                 = (v[0].position[0] + v[18].position[0]) * 0.5f;
+        sx                = (v[0].position[0] - v[18].position[0]) * 0.5f;
+        y                 = v[0].position[1];
+        sy                = v[9].position[1] - y;
+        const float tolerance = 2e-6f * (std::fabs(x) + std::fabs(y) + std::fabs(sx) + std::fabs(sy)) + 1e-6f;
+        for (size_t i = 0; i < 36; ++i) {
+            if (!flat(v[i])) return false;
+            const float ex = sx * table[i].first + x, ey = sy * table[i].second + y;
+            if (!(std::fabs(v[i].position[0] - ex) <= tolerance && std::fabs(v[i].position[1] - ey) <= tolerance)) {
+                return false;
+            }
+        }
+        kind = INSTANCE_UNIT_ELLIPSE;
+    } else {
+        return false;
+    }
+    // a point that is not distinct on the screen changes the stroker's segments: leave those to it
+    if (!(std::fabs(sx) > 1e-3f) || !(std::fabs(sy) > 1e-3f) || !std::isfinite(x + y + sx + sy)) return false;
+    inverse_view_projection();
+    if (inverse_singular) return false; // the ordinary path warns and skips
+    Mat4 mvp;
+    multiply_mat4(mvp, graphics->projection_matrix, graphics->view_matrix);
+    multiply_mat4(mvp, mvp, shape.model_matrix);
+    const float depth = stroke_depth(mvp, v);
+    if (!std::isfinite(depth)) return false;
+
+    shape.instance_kind      = kind;
+    shape.instance_transform = mat4_instance_placement(shape.model_matrix, x, y, sx, sy);
+    std::memcpy(shape.instance_color, v[0].color, sizeof(shape.instance_color));
+    shape.instance_uv_rect[0] = weight * 0.5f;
+    shape.instance_uv_rect[1] = depth;
+    shape.instance_uv_rect[2] = shape.stroke_join == STROKE_JOIN_NONE ? 1.0f : 0.0f;
+    shape.instance_uv_rect[3] = 0.0f;
+    std::vector<Vertex>().swap(shape.vertices);
+    return true;
+}
+
 void RenderModeConverter::convert_stroke_shape_for_triangulate_2d(std::vector<UShape>& triangle_list,
                                                                   UShape& shape) {
     if (graphics == nullptr) return;
+    if (convert_stroke_to_instanced_outline(shape)) {
+        move_into(triangle_list, shape);
+        return;
+    }
     for (UShape& strip : stroke_pieces) std::vector<Vertex>().swap(strip.vertices);
     stroke_pieces.clear();
     convert_stroke_shape_to_line_strips(shape, stroke_pieces);

@@ -14,6 +14,7 @@
 // non-finite geometry. No GL calls; main thread, inside a flush.
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "velumo/graphics/Matrix4.h"
@@ -32,6 +33,8 @@ inline constexpr uint8_t RENDER_MODE_POINT            = 2;
 inline constexpr uint8_t RENDER_MODE_LINE_BARYCENTRIC = 3;
 inline constexpr uint8_t RENDER_MODE_LINE_GEOMETRY    = 4;
 inline constexpr uint8_t RENDER_MODE_POINT_GEOMETRY   = 5;
+// a stroke left as submitted, to be converted by convert_pending_stroke when the renderer draws it
+inline constexpr uint8_t RENDER_MODE_STROKE_PENDING   = 6;
 
 class RenderModeConverter {
 public:
@@ -45,6 +48,15 @@ public:
     bool       inverse_valid    = false;
     bool       inverse_singular = false; // the cached projection x view has no inverse
     std::vector<UShape> stroke_pieces;
+    // set by the renderer for each flush: mode-80 outlines of rects and 36-point ellipses may become
+    // vertex-less outline records that its outline program draws with the stroker's own triangles
+    bool                instanced_outlines = false;
+    // set by the renderer for each flush: strokes of the 2-D, line-shader, barycentric and geometry-shader
+    // modes are left as submitted (RENDER_MODE_STROKE_PENDING, in the list their conversion would go to),
+    // so that the renderer converts them a bounded part at a time; transparent 2-D strokes only when
+    // defer_transparent_triangles is set as well (their triangles are not sorted one by one)
+    bool                defer_strokes               = false;
+    bool                defer_transparent_triangles = false;
 
     RenderModeConverter() = default;
     RenderModeConverter(const RenderModeConverter&)            = delete;
@@ -56,12 +68,22 @@ public:
     void process_shapes_submission_order(std::vector<UShape>& shapes, std::vector<UShape>& list);
 
     void process_stroke_shape(std::vector<UShape>& triangle_list, std::vector<UShape>& line_list, UShape& shape);
+    // converts a stroke that process_stroke_shape left pending, in the canvas's stroke render mode, appending
+    // what the conversion makes of it (nothing, or one shape) to out
+    void convert_pending_stroke(std::vector<UShape>& out, UShape& shape);
     void process_point_shape(std::vector<UShape>& triangle_list, std::vector<UShape>& point_list, UShape& shape);
 
     void convert_stroke_shape_for_geometry_shader(std::vector<UShape>& line_list, UShape& shape);
     void convert_stroke_shape_for_triangulate_2d(std::vector<UShape>& triangle_list, UShape& shape);
+    // true when the stroke became an outline record: instance_kind 1 (rect) or 2 (ellipse) with filled
+    // still false, instance_transform placing the unit shape, instance_color the stroke colour and
+    // instance_uv_rect (half weight, clip depth, 1 for no joins, 0); its vertices are released
+    bool convert_stroke_to_instanced_outline(UShape& shape);
     void convert_point_shape_for_geometry_shader(std::vector<UShape>& point_list, UShape& shape);
     void emit_stroke_shape_for_export(UShape& shape, int stroke_render_mode);
+    // the conversion of one stroke in the given mode, into the list that mode draws from
+    void convert_stroke_in_mode(std::vector<UShape>& triangle_list, std::vector<UShape>& line_list, UShape& shape,
+                                int mode);
 
     // the inverse of the canvas's projection x view, brought up to date;
     // the identity (with inverse_singular set) when it has none
@@ -76,6 +98,8 @@ void convert_stroke_shape_to_triangles_3D_tube(std::vector<UShape>& triangle_lis
 void convert_point_shape_for_triangulate(std::vector<UShape>& triangle_list, UShape& shape);
 void convert_point_shape_for_point_shader(std::vector<UShape>& point_list, UShape& shape);
 
+// the unit circle points of a 36-step ellipse, computed as PGraphics computes its table
+const std::array<std::pair<float, float>, 36>& unit_circle_36();
 // six point-shader vertices per point, centred on the model-transformed point
 void                add_point_quads(const UShape& shape, std::vector<Vertex>& out);
 std::vector<Vertex> triangulate_points(const std::vector<Vertex>& vertices, float point_size);

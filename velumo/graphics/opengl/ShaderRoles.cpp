@@ -85,6 +85,12 @@ std::unique_ptr<PShader> create_builtin_program(int role) {
                                                     with_glsl_header(sources.geometry)));
 }
 
+std::unique_ptr<PShader> create_outline_program() {
+    const ShaderSources sources = outline_shader_sources();
+    return std::unique_ptr<PShader>(
+        OGL_load_shader(with_glsl_header(sources.vertex), with_glsl_header(sources.fragment), ""));
+}
+
 std::unique_ptr<PShader> create_present_program() {
     const ShaderSources sources = present_shader_sources();
     return std::unique_ptr<PShader>(

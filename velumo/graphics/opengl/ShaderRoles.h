@@ -31,6 +31,8 @@ PShader* OGL_load_shader(const std::string& vertex_source, const std::string& fr
                          const std::string& geometry_source = "");
 // the built-in program of a role, its sources prefixed with "#version 330 core"
 std::unique_ptr<PShader> create_builtin_program(int role);
+// the program of the instanced stroke outlines (not a role: the renderer owns it)
+std::unique_ptr<PShader> create_outline_program();
 std::unique_ptr<PShader> create_present_program();
 
 // caches each role's uniform locations and binds its Transforms block to point 0;

@@ -29,7 +29,10 @@ struct StreamItem {
 };
 
 struct ShapeStreams {
-    static constexpr uint64_t MAX_STREAM_BYTES = 268435456; // 256 MiB per array stream
+    // a renderer draws a flush in parts of at most CHUNK_BYTES per array stream; a stream grows to
+    // MAX_STREAM_BYTES at most (two parts), and a single larger request gets storage of its own size
+    static constexpr uint64_t CHUNK_BYTES      = 33554432; // 32 MiB
+    static constexpr uint64_t MAX_STREAM_BYTES = 2 * CHUNK_BYTES;
 
     StreamBuffer      vertex_stream;
     StreamBuffer      transform_stream;

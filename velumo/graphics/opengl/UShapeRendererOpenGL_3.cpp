@@ -84,6 +84,9 @@ UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : current_program(no_program())
 
 UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
     for (auto& program : programs) program.reset();
+    outline_program.reset();
+    delete_unit_mesh(ellipse_outline_mesh);
+    delete_unit_mesh(rect_outline_mesh);
     delete_unit_mesh(circle_mesh);
     delete_unit_mesh(quad_mesh);
     if (roles.white_texture != 0) destroy_white_texture(roles);
@@ -104,8 +107,9 @@ void UShapeRendererOpenGL_3::init(PGraphics* canvas) {
 }
 
 void UShapeRendererOpenGL_3::init(PGraphics* canvas, std::array<std::unique_ptr<PShader>, SHADER_ROLE_COUNT> role_programs) {
-    graphics           = canvas;
-    converter.graphics = canvas;
+    graphics              = canvas;
+    converter.graphics    = canvas;
+    builtin_color_program = true; // until set_shader_program replaces it: the outline program draws as it does
     programs           = std::move(role_programs);
     for (int i = 0; i < SHADER_ROLE_COUNT; ++i) roles.programs[static_cast<size_t>(i)] = programs[static_cast<size_t>(i)].get();
     setup_roles(roles);
@@ -144,24 +148,56 @@ void UShapeRendererOpenGL_3::create_gl_objects() {
         circle.insert(circle.end(), {c, s, (1.0f + c) * 0.5f, (1.0f + s) * 0.5f});
     }
     create_unit_mesh(circle_mesh, circle, GL_TRIANGLE_FAN);
+
+    create_outline_mesh(rect_outline_mesh, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}});
+    std::vector<std::array<float, 2>> rim;
+    for (const auto& [c, s] : unit_circle_36()) rim.push_back({c, s});
+    create_outline_mesh(ellipse_outline_mesh, rim);
+    outline_program = create_outline_program();
 }
 
-void UShapeRendererOpenGL_3::create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode) {
+// The stroker's emission order for a closed outline with bevel joins: the quad
+// of segment k, then the bevel where segment k - 1 meets it, and last the
+// bevel at the first point.
+void UShapeRendererOpenGL_3::create_outline_mesh(UnitMesh& mesh, const std::vector<std::array<float, 2>>& points) {
+    std::vector<float> data;
+    const size_t       n      = points.size();
+    auto               corner = [&](size_t joint, float which) {
+        const auto& a = points[(joint + n - 1) % n];
+        const auto& b = points[joint];
+        const auto& c = points[(joint + 1) % n];
+        data.insert(data.end(), {a[0], a[1], b[0], b[1], c[0], c[1], which, 0.0f});
+    };
+    for (size_t k = 0; k < n; ++k) {
+        for (int q = 0; q < 6; ++q) corner(k, static_cast<float>(q));
+        if (k > 0) {
+            for (int q = 6; q < 9; ++q) corner(k, static_cast<float>(q));
+        }
+    }
+    for (int q = 6; q < 9; ++q) corner(0, static_cast<float>(q));
+
+    create_unit_mesh(mesh, data, GL_TRIANGLES, 4);
+}
+
+void UShapeRendererOpenGL_3::create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode,
+                                              int components) {
     delete_unit_mesh(mesh);
+    const auto stride = static_cast<GLsizei>(2 * components * sizeof(float));
     GLuint array = 0, buffer = 0;
     glGenVertexArrays(1, &array);
     glGenBuffers(1, &buffer);
     mesh.vao          = array;
     mesh.vbo          = buffer;
-    mesh.vertex_count = static_cast<uint32_t>(data.size() / 4);
+    mesh.vertex_count = static_cast<uint32_t>(data.size() / static_cast<size_t>(2 * components));
     mesh.mode         = mode;
     OGL_bind_vertex_array(array);
     OGL_bind_buffer(GL_ARRAY_BUFFER, buffer, true);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(0, components, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+    glVertexAttribPointer(1, components, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(components * sizeof(float)));
     for (GLuint attribute = 2; attribute <= 7; ++attribute) {
         glEnableVertexAttribArray(attribute);
         glVertexAttribDivisor(attribute, 1);
@@ -196,6 +232,7 @@ void UShapeRendererOpenGL_3::set_shader_program(int role, std::unique_ptr<PShade
         (void)shader.release(); // the same program again: already ours
         return;
     }
+    if (role == SHADER_ROLE_COLOR) builtin_color_program = false;
     programs[index]       = std::move(shader);
     roles.programs[index] = programs[index].get();
     setup_roles(roles);
@@ -308,6 +345,7 @@ void UShapeRendererOpenGL_3::reset_flush_state() {
     transparent_state   = false;
     streams.bound_block = -1;
     last_light_index[0] = last_light_index[1] = -1;
+    outline_uniforms_set = false;
 }
 
 void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
@@ -321,6 +359,13 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
         Mat4 view_projection{};
         multiply_mat4(view_projection, projection, view);
         const int order = graphics->shape_render_order;
+        // split transparent triangles are sorted one by one: outlines drawn whole would change that order
+        converter.instanced_outlines = builtin_color_program && outline_program != nullptr &&
+                                       outline_program->program() != 0 &&
+                                       !(order == SHAPE_RENDER_ORDER_SORTED && graphics->depth_sort_enabled);
+        // strokes are converted part by part as they are drawn; split transparent ones need theirs to be sorted
+        converter.defer_strokes               = true;
+        converter.defer_transparent_triangles = !(order == SHAPE_RENDER_ORDER_SORTED && graphics->depth_sort_enabled);
         if (order == SHAPE_RENDER_ORDER_SORTED) {
             point_list.clear();
             line_list.clear();
@@ -368,6 +413,17 @@ UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::instanced_item(uint8_t 
     return item;
 }
 
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::outline_item(uint8_t bucket, const UShape& shape) const {
+    DrawItem item     = new_item(bucket, shape);
+    item.kind         = shape.instance_kind == INSTANCE_UNIT_ELLIPSE ? DRAW_KIND_OUTLINE_ELLIPSE : DRAW_KIND_OUTLINE_RECT;
+    item.primitive    = GL_TRIANGLES;
+    item.transparent  = shape.transparent;
+    item.vertex_count = 1;
+    item.depth        = shape.instance_uv_rect[1];
+    item.builtin      = true;
+    return item;
+}
+
 bool UShapeRendererOpenGL_3::classify(DrawItem& item) const {
     const UShape& shape = *item.shape;
     const int32_t role_kind = kind_of_render_mode(shape.shader_role);
@@ -410,88 +466,137 @@ float UShapeRendererOpenGL_3::clip_depth(const Mat4& view_projection, const Mat4
     return p[2] / p[3];
 }
 
+void UShapeRendererOpenGL_3::add_other_items(const UShape& shape, const Mat4& vp, bool split) {
+    if (shape.instance_kind != INSTANCE_NONE && !shape.filled) {
+        items.push_back(outline_item(shape.transparent ? 3 : 0, shape));
+    } else if (shape.instance_kind != INSTANCE_NONE) {
+        const bool glyph = shape.instance_kind == INSTANCE_BUILTIN_GLYPH;
+        DrawItem   item  = instanced_item(glyph ? 3 : 0, shape);
+        if (glyph) item.depth = clip_depth(vp, shape.instance_transform, 0.5f, 0.5f, 0.0f);
+        items.push_back(item);
+    } else if (shape.transparent) {
+        const auto  c     = compute_shape_center(shape.vertices, centre_mode);
+        const float depth = clip_depth(vp, shape.model_matrix, c[0], c[1], c[2]);
+        DrawItem    item  = new_item(3, shape);
+        item.depth        = depth;
+        if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
+            items.push_back(item);
+            return;
+        }
+        const bool classified = classify(item);
+        if (classified && item.primitive == GL_TRIANGLES && split) {
+            for (uint32_t i = 2; i < item.vertex_count; i += 3) {
+                DrawItem triangle_item       = item;
+                triangle_item.vertex_count   = 3;
+                triangle_item.first_in_shape = i - 2;
+                triangle_item.builtin        = true;
+                float centroid[3]            = {0.0f, 0.0f, 0.0f};
+                for (uint32_t k = i - 2; k <= i; ++k) {
+                    for (int a = 0; a < 3; ++a) centroid[a] += shape.vertices[k].position[a];
+                }
+                triangle_item.depth = clip_depth(vp, shape.model_matrix, centroid[0] / 3.0f, centroid[1] / 3.0f,
+                                                 centroid[2] / 3.0f);
+                items.push_back(triangle_item);
+            }
+        } else {
+            items.push_back(item);
+        }
+    } else if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
+        items.push_back(new_item(0, shape));
+    } else {
+        DrawItem item     = new_item(0, shape);
+        item.primitive    = GL_TRIANGLES;
+        item.kind         = unlit_or_lit_kind(shape);
+        item.light_index  = shape.lights_enabled ? shape.light_index : -1;
+        item.texture      = (item.kind == DRAW_KIND_COLOR || item.kind == DRAW_KIND_COLOR_LIGHTS)
+                                ? 0
+                                : static_cast<uint32_t>(shape.texture_id);
+        item.vertex_count = item.vertex_count / 3 * 3;
+        item.builtin      = true;
+        items.push_back(item);
+    }
+}
+
+void UShapeRendererOpenGL_3::add_pending_other_item(const UShape& stroke, const Mat4& vp) {
+    const size_t first = items.size();
+    if (stroke.transparent) {
+        // the depth it is sorted by is that of its triangles: converted here once for it, and again to be drawn
+        UShape copy = stroke;
+        pending_results.clear();
+        converter.convert_pending_stroke(pending_results, copy);
+        for (const UShape& result : pending_results) add_other_items(result, vp, false);
+    } else {
+        // an opaque stroke's triangles take their place by their style alone
+        UShape style;
+        style.kind   = TRIANGLES;
+        style.filled = true;
+        add_other_items(style, vp, false);
+    }
+    for (size_t i = first; i < items.size(); ++i) {
+        items[i].shape        = &stroke;
+        items[i].vertex_count = 0;
+        items[i].pending      = PENDING_SORTED_OTHER;
+    }
+}
+
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::point_item(const UShape& shape) const {
+    DrawItem  item       = new_item(1, shape);
+    const int point_mode = graphics->point_render_mode;
+    if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
+        item.kind         = DRAW_KIND_POINT;
+        item.primitive    = GL_TRIANGLES;
+        item.texture      = static_cast<uint32_t>(shape.texture_id);
+        item.vertex_count = item.vertex_count / 3 * 3;
+        item.builtin      = true;
+    } else if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
+        item.kind      = DRAW_KIND_POINT_GEOMETRY;
+        item.primitive = GL_POINTS;
+        item.builtin   = true;
+    }
+    return item;
+}
+
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::line_item(const UShape& shape) const {
+    DrawItem  item        = new_item(2, shape);
+    const int stroke_mode = graphics->stroke_render_mode;
+    if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
+        item.kind         = DRAW_KIND_LINE_GEOMETRY;
+        item.primitive    = GL_LINES;
+        item.vertex_count = item.vertex_count / 2 * 2;
+        item.builtin      = true;
+    } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER || stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
+        item.kind         = stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? DRAW_KIND_LINE : DRAW_KIND_LINE_BARYCENTRIC;
+        item.primitive    = GL_TRIANGLES;
+        item.vertex_count = item.vertex_count / 3 * 3;
+        item.builtin      = true;
+    }
+    return item;
+}
+
+UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::submission_item(const UShape& shape) const {
+    if (shape.instance_kind != INSTANCE_NONE) return shape.filled ? instanced_item(0, shape) : outline_item(0, shape);
+    DrawItem item = new_item(0, shape);
+    if (shape.vertex_buffer == nullptr && shape.shader == nullptr) classify(item);
+    return item;
+}
+
 void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
     if (other_list.empty() && point_list.empty() && line_list.empty()) return;
     items.clear();
     const bool split = graphics->depth_sort_enabled;
     for (const UShape& shape : other_list) {
-        if (shape.instance_kind != INSTANCE_NONE) {
-            const bool glyph = shape.instance_kind == INSTANCE_BUILTIN_GLYPH;
-            DrawItem   item  = instanced_item(glyph ? 3 : 0, shape);
-            if (glyph) item.depth = clip_depth(vp, shape.instance_transform, 0.5f, 0.5f, 0.0f);
-            items.push_back(item);
-        } else if (shape.transparent) {
-            const auto  c     = compute_shape_center(shape.vertices, centre_mode);
-            const float depth = clip_depth(vp, shape.model_matrix, c[0], c[1], c[2]);
-            DrawItem    item  = new_item(3, shape);
-            item.depth        = depth;
-            if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
-                items.push_back(item);
-                continue;
-            }
-            const bool classified = classify(item);
-            if (classified && item.primitive == GL_TRIANGLES && split) {
-                for (uint32_t i = 2; i < item.vertex_count; i += 3) {
-                    DrawItem triangle_item       = item;
-                    triangle_item.vertex_count   = 3;
-                    triangle_item.first_in_shape = i - 2;
-                    triangle_item.builtin        = true;
-                    float centroid[3]    = {0.0f, 0.0f, 0.0f};
-                    for (uint32_t k = i - 2; k <= i; ++k) {
-                        for (int a = 0; a < 3; ++a) centroid[a] += shape.vertices[k].position[a];
-                    }
-                    triangle_item.depth = clip_depth(vp, shape.model_matrix, centroid[0] / 3.0f, centroid[1] / 3.0f,
-                                             centroid[2] / 3.0f);
-                    items.push_back(triangle_item);
-                }
-            } else {
-                items.push_back(item);
-            }
-        } else if (shape.shader != nullptr || shape.vertex_buffer != nullptr) {
-            items.push_back(new_item(0, shape));
+        if (shape.shader_role == RENDER_MODE_STROKE_PENDING) {
+            add_pending_other_item(shape, vp);
         } else {
-            DrawItem item     = new_item(0, shape);
-            item.primitive    = GL_TRIANGLES;
-            item.kind         = unlit_or_lit_kind(shape);
-            item.light_index  = shape.lights_enabled ? shape.light_index : -1;
-            item.texture      = (item.kind == DRAW_KIND_COLOR || item.kind == DRAW_KIND_COLOR_LIGHTS)
-                                    ? 0
-                                    : static_cast<uint32_t>(shape.texture_id);
-            item.vertex_count = item.vertex_count / 3 * 3;
-            item.builtin      = true;
-            items.push_back(item);
+            add_other_items(shape, vp, split);
         }
     }
-    const int point_mode = graphics->point_render_mode;
-    for (const UShape& shape : point_list) {
-        DrawItem item = new_item(1, shape);
-        if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
-            item.kind         = DRAW_KIND_POINT;
-            item.primitive    = GL_TRIANGLES;
-            item.texture      = static_cast<uint32_t>(shape.texture_id);
-            item.vertex_count = item.vertex_count / 3 * 3;
-            item.builtin      = true;
-        } else if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
-            item.kind      = DRAW_KIND_POINT_GEOMETRY;
-            item.primitive = GL_POINTS;
-            item.builtin   = true;
-        }
-        items.push_back(item);
-    }
-    const int stroke_mode = graphics->stroke_render_mode;
+    for (const UShape& shape : point_list) items.push_back(point_item(shape));
     for (const UShape& shape : line_list) {
-        DrawItem item = new_item(2, shape);
-        if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
-            item.kind         = DRAW_KIND_LINE_GEOMETRY;
-            item.primitive    = GL_LINES;
-            item.vertex_count = item.vertex_count / 2 * 2;
-            item.builtin      = true;
-        } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ||
-                   stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
-            item.kind = stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? DRAW_KIND_LINE : DRAW_KIND_LINE_BARYCENTRIC;
-            item.primitive    = GL_TRIANGLES;
-            item.vertex_count = item.vertex_count / 3 * 3;
-            item.builtin      = true;
+        DrawItem item = line_item(shape);
+        if (shape.shader_role == RENDER_MODE_STROKE_PENDING) {
+            item.vertex_count = 0;
+            item.pending      = PENDING_SORTED_LINE;
         }
         items.push_back(item);
     }
@@ -507,11 +612,10 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
     });
 
     flush_items.swap(items);
+    flush_view_projection = vp;
     upload_flush_uniforms(vp);
     for (size_t begin = 0; begin < flush_items.size();) {
-        const size_t end = chunk_end(begin);
-        items.assign(flush_items.begin() + static_cast<std::ptrdiff_t>(begin),
-                     flush_items.begin() + static_cast<std::ptrdiff_t>(end));
+        const size_t end = gather_chunk(begin);
         upload_items();
         build_batches();
         OGL_bind_vertex_array(vao);
@@ -532,47 +636,80 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
         streams.fence_streams();
         begin = end;
     }
+    release_chunk();
     OGL_bind_vertex_array(0);
 }
 
-size_t UShapeRendererOpenGL_3::chunk_end(size_t begin) const {
-    constexpr uint64_t MAX_VERTICES  = ShapeStreams::MAX_STREAM_BYTES / sizeof(Vertex);
-    constexpr uint64_t MAX_INSTANCES = ShapeStreams::MAX_STREAM_BYTES / sizeof(InstanceRecord);
-    uint64_t           vertices = 0, instances = 0;
-    size_t             end      = begin;
+size_t UShapeRendererOpenGL_3::gather_chunk(size_t begin) {
+    const uint64_t max_vertices  = chunk_bytes / sizeof(Vertex);
+    const uint64_t max_instances = chunk_bytes / sizeof(InstanceRecord);
+    release_chunk();
+    items.clear();
+    uint64_t vertices = 0, instances = 0;
+    size_t   counted  = 0; // items already in the two sums
+    size_t   end      = begin;
     while (end < flush_items.size()) {
-        const DrawItem& item      = flush_items[end];
-        const bool      instanced = item.kind == DRAW_KIND_INSTANCED_COLOR || item.kind == DRAW_KIND_INSTANCED_TEXTURE;
-        const uint64_t  v         = instanced ? 0 : item.vertex_count;
-        const uint64_t  i         = instanced ? 1 : 0;
-        if (end > begin && (vertices + v > MAX_VERTICES || instances + i > MAX_INSTANCES)) break;
-        vertices += v;
-        instances += i;
+        const DrawItem& item = flush_items[end];
+        if (item.pending != PENDING_NONE) {
+            // converted only once it is sure to be drawn in this chunk: the conversion uses the record up
+            if (end > begin && vertices >= max_vertices) break;
+            // the record lives in this flush's own lists, which are not const
+            auto& stroke = const_cast<UShape&>(*item.shape);
+            pending_results.clear();
+            converter.convert_pending_stroke(pending_results, stroke);
+            for (UShape& result : pending_results) {
+                chunk_shapes.push_back(std::move(result));
+                const UShape& shape = chunk_shapes.back();
+                switch (item.pending) {
+                    case PENDING_SORTED_OTHER: add_other_items(shape, flush_view_projection, false); break;
+                    case PENDING_SORTED_LINE: items.push_back(line_item(shape)); break;
+                    default: items.push_back(submission_item(shape)); break;
+                }
+            }
+            pending_results.clear();
+        } else {
+            const bool     instanced = is_instanced_kind(item.kind);
+            const uint64_t v         = instanced ? 0 : item.vertex_count;
+            const uint64_t i         = instanced ? 1 : 0;
+            if (end > begin && (vertices + v > max_vertices || instances + i > max_instances)) break;
+            items.push_back(item);
+        }
+        for (; counted < items.size(); ++counted) {
+            if (is_instanced_kind(items[counted].kind)) {
+                instances += 1;
+            } else {
+                vertices += items[counted].vertex_count;
+            }
+        }
         ++end;
     }
     return end;
+}
+
+void UShapeRendererOpenGL_3::release_chunk() {
+    chunk_shapes.clear();
 }
 
 void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
     if (other_list.empty()) return;
     items.clear();
     for (const UShape& shape : other_list) {
-        if (shape.instance_kind != INSTANCE_NONE) {
-            items.push_back(instanced_item(0, shape));
+        if (shape.shader_role == RENDER_MODE_STROKE_PENDING) {
+            DrawItem item = new_item(0, shape);
+            item.vertex_count = 0;
+            item.pending      = PENDING_SUBMISSION;
+            items.push_back(item);
             continue;
         }
-        DrawItem item = new_item(0, shape);
-        if (shape.vertex_buffer == nullptr && shape.shader == nullptr) classify(item);
-        items.push_back(item);
+        items.push_back(submission_item(shape));
     }
     flush_items.swap(items);
+    flush_view_projection = vp;
     OGL_disable_depth_test();
     OGL_disable_depth_write();
     upload_flush_uniforms(vp);
     for (size_t begin = 0; begin < flush_items.size();) {
-        const size_t end = chunk_end(begin);
-        items.assign(flush_items.begin() + static_cast<std::ptrdiff_t>(begin),
-                     flush_items.begin() + static_cast<std::ptrdiff_t>(end));
+        const size_t end = gather_chunk(begin);
         upload_items();
         build_batches();
         OGL_bind_vertex_array(vao);
@@ -580,6 +717,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
         streams.fence_streams();
         begin = end;
     }
+    release_chunk();
     OGL_bind_vertex_array(0);
 }
 
@@ -587,7 +725,7 @@ void UShapeRendererOpenGL_3::upload_items() {
     stream_items.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         StreamItem& s    = stream_items[i];
-        s.kind           = items[i].kind;
+        s.kind           = is_instanced_kind(items[i].kind) ? DRAW_KIND_INSTANCED_COLOR : items[i].kind;
         s.shape          = items[i].shape;
         s.first_in_shape = items[i].first_in_shape;
         s.vertex_count   = items[i].vertex_count;
@@ -783,6 +921,8 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool apply_trans
             OGL_bind_vertex_array(vao);
             return;
         }
+        case DRAW_KIND_OUTLINE_RECT:
+        case DRAW_KIND_OUTLINE_ELLIPSE: draw_outlines(item, batch); return;
         case DRAW_KIND_COLOR:
         case DRAW_KIND_TEXTURE:
             switch_program(item.texture != 0 ? SHADER_ROLE_TEXTURE : SHADER_ROLE_COLOR);
@@ -812,6 +952,31 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool apply_trans
     }
     glDrawArrays(item.primitive, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
     ++draw_calls;
+}
+
+void UShapeRendererOpenGL_3::draw_outlines(const DrawItem& item, const DrawBatch& batch) {
+    const auto program = static_cast<uint32_t>(outline_program->program());
+    if (current_program.program != program) {
+        current_program         = no_program();
+        current_program.program = program;
+        OGL_use_program(program);
+    }
+    if (!outline_uniforms_set) {
+        outline_uniforms_set = true;
+        // the stroker projects with the canvas's own matrices and size
+        Mat4 view_projection{};
+        multiply_mat4(view_projection, graphics->projection_matrix, graphics->view_matrix);
+        glUniformMatrix4fv(glGetUniformLocation(program, "u_view_projection_matrix"), 1, GL_FALSE,
+                           view_projection.data());
+        glUniform4f(glGetUniformLocation(program, "u_viewport"), std::trunc(graphics->width),
+                    std::trunc(graphics->height), graphics->width, graphics->height);
+    }
+    const UnitMesh& mesh = item.kind == DRAW_KIND_OUTLINE_ELLIPSE ? ellipse_outline_mesh : rect_outline_mesh;
+    OGL_bind_vertex_array(mesh.vao);
+    streams.bind_instance_attributes(batch.first);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(mesh.vertex_count), static_cast<GLsizei>(batch.count));
+    ++draw_calls;
+    OGL_bind_vertex_array(vao);
 }
 
 void UShapeRendererOpenGL_3::apply_native_size(const UShape& shape) {

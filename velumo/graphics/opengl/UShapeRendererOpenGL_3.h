@@ -10,12 +10,16 @@
 // points, or a transparent closed solid take a one-shape-at-a-time path; a
 // transparent closed solid is drawn twice, back faces first. The renderer
 // owns its eleven role programs: set_shader_program takes the new one over
-// and deletes the one it replaces. A flush whose vertices outgrow a stream's
-// 256 MiB limit is uploaded and drawn in consecutive parts that each fit, so
-// a huge frame costs draw calls instead of one oversized GPU buffer. Main
-// thread, with the canvas's context current.
+// and deletes the one it replaces. A flush is uploaded and drawn in
+// consecutive parts of at most 32 MiB of vertices and 32 MiB of instance
+// records, and strokes are converted (2-D, line-shader, barycentric and
+// geometry-shader modes) only when their part is drawn, their converted
+// vertices released before the next part: a huge frame costs draw calls and
+// a bounded amount of memory beyond its records, not memory in proportion to
+// its strokes. Main thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +47,15 @@ inline constexpr int32_t DRAW_KIND_LINE              = 8;
 inline constexpr int32_t DRAW_KIND_LINE_BARYCENTRIC  = 9;
 inline constexpr int32_t DRAW_KIND_LINE_GEOMETRY     = 10;
 inline constexpr int32_t DRAW_KIND_CUSTOM            = 11;
+// the stroked outline of an instanced rect or ellipse, drawn by the renderer's own outline program
+inline constexpr int32_t DRAW_KIND_OUTLINE_RECT      = 12;
+inline constexpr int32_t DRAW_KIND_OUTLINE_ELLIPSE   = 13;
+
+// kinds whose items are one instance record each
+constexpr bool is_instanced_kind(int32_t kind) {
+    return kind == DRAW_KIND_INSTANCED_COLOR || kind == DRAW_KIND_INSTANCED_TEXTURE || kind == DRAW_KIND_OUTLINE_RECT ||
+           kind == DRAW_KIND_OUTLINE_ELLIPSE;
+}
 
 // the statistics of one closed frame
 struct OpenGLFrameStats {
@@ -80,7 +93,13 @@ public:
         int32_t       block          = -1;
         float         depth          = 0.0f;
         bool          builtin        = false;
+        uint8_t       pending        = 0; // PENDING_*: the item stands for a stroke still to be converted
     };
+    // how the shapes a pending stroke becomes are made into items
+    static constexpr uint8_t PENDING_NONE         = 0;
+    static constexpr uint8_t PENDING_SORTED_OTHER = 1;
+    static constexpr uint8_t PENDING_SORTED_LINE  = 2;
+    static constexpr uint8_t PENDING_SUBMISSION   = 3;
     struct DrawBatch {
         uint32_t first_item = 0, item_count = 0, first = 0, count = 0;
     };
@@ -98,6 +117,11 @@ public:
     uint32_t                                                   vao = 0;
     UnitMesh                                                   quad_mesh;
     UnitMesh                                                   circle_mesh;
+    // the stroker's triangles of closed rect and 36-step ellipse outlines (bevel joins), and their program
+    UnitMesh                                                   rect_outline_mesh;
+    UnitMesh                                                   ellipse_outline_mesh;
+    std::unique_ptr<PShader>                                   outline_program;
+    bool                                                       builtin_color_program = false;
     std::vector<UShape>                                        shapes;
     int32_t                                                    centre_mode = 1;
     RenderModeConverter                                        converter;
@@ -110,6 +134,11 @@ public:
     std::vector<StreamItem>                                    stream_items;
     std::vector<DrawBatch>                                     batches;
     std::vector<UShape>                                        point_list, line_list, other_list;
+    // the strokes converted for the part of the flush being drawn (released before the next part) and the
+    // bytes of vertices or instance records a part holds at most (a single larger item is a part of its own)
+    std::deque<UShape>                                         chunk_shapes;
+    std::vector<UShape>                                        pending_results;
+    uint64_t                                                   chunk_bytes = ShapeStreams::CHUNK_BYTES;
     Counters                                                   counters;
     OpenGLFrameStats                                           last_stats;
     int64_t                                                    last_frame_time = 0;
@@ -143,9 +172,23 @@ private:
     Mat4 flush_view{};
     Mat4 flush_projection{};
     bool depth_test_forced = false; // the transparent bucket draws with the depth test on
+    bool outline_uniforms_set = false; // the outline program has this flush's uniforms
+    Mat4 flush_view_projection{};
+
+    void create_outline_mesh(UnitMesh& mesh, const std::vector<std::array<float, 2>>& points);
+    DrawItem outline_item(uint8_t bucket, const UShape& shape) const;
+    DrawItem point_item(const UShape& shape) const;
+    DrawItem line_item(const UShape& shape) const;
+    DrawItem submission_item(const UShape& shape) const;
+    // the sorted-order items of a shape of the other list (several for a split transparent shape)
+    void     add_other_items(const UShape& shape, const Mat4& view_projection, bool split);
+    // the items a pending 2-D stroke will become, placed in the order before it is converted
+    void     add_pending_other_item(const UShape& stroke, const Mat4& view_projection);
+    void     draw_outlines(const DrawItem& item, const DrawBatch& batch);
 
     void create_gl_objects();
-    void create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode);
+    // attributes 0 and 1 of `components` floats each, interleaved; 2 to 7 the instance attributes
+    void create_unit_mesh(UnitMesh& mesh, const std::vector<float>& data, uint32_t mode, int components = 2);
     void delete_unit_mesh(UnitMesh& mesh);
     void reset_flush_state();
 
@@ -156,8 +199,10 @@ private:
 
     void draw_sorted(const Mat4& view_projection);
     void draw_submission_order(const Mat4& view_projection);
-    // one past the last item, from `begin`, whose vertices and instance records fit the streams' size limit
-    size_t chunk_end(size_t begin) const;
+    // fills `items` with the flush's items from `begin` on, converting pending strokes, until a part holds
+    // chunk_bytes of vertices or instance records; one past the last flush item taken
+    size_t gather_chunk(size_t begin);
+    void   release_chunk();
     void upload_items();
     void build_batches();
     void upload_flush_uniforms(const Mat4& view_projection);

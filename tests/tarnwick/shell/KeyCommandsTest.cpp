@@ -14,6 +14,9 @@
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/shell/InfoOverlay.h"
+#include "tarnwick/shell/ProjectPath.h"
 #include "velumo/data/json/JSONArray.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONObject.h"
@@ -53,6 +56,7 @@
 #include "velumo/core/Random.h"
 #include "velumo/runtime/FrameworkEvent.h"
 #include "velumo/runtime/InputState.h"
+#include "velumo/runtime/RunState.h"
 #include "velumo/runtime/SketchCallbacks.h"
 #include "velumo/runtime/SubsystemHIDEvents.h"
 #include "velumo/runtime/SketchGlobals.h"
@@ -753,3 +757,38 @@ TEST_F(KeyCommandsTest, AChordPressedAndReleasedWithinOneFrameKeepsItsModifier) 
     EXPECT_TRUE(logged("PLAY off ( transporters hold )"));
 }
 
+// Edits after the last save show in the title and INFO, and CTRL+q then
+// only warns; a second CTRL+q within a few seconds quits, as does the first
+// when nothing is unsaved.
+TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
+    velumo::running = true;
+    press_ctrl('q');
+    EXPECT_FALSE(velumo::running) << "nothing unsaved: quits at once";
+
+    velumo::running = true;
+    keys("g1");
+    ASSERT_EQ(root_scene.generators.size(), 1u);
+    EXPECT_TRUE(has_unsaved_changes());
+    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled *");
+    std::vector<TarnwickEntity*> visible;
+    update_frame_locked(HeldKeys{}, visible);
+    EXPECT_TRUE(info_frame.unsaved);
+
+    press_ctrl('q');
+    EXPECT_TRUE(velumo::running);
+    EXPECT_TRUE(logged("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT"));
+    EXPECT_EQ(osd_lines.back(), "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT");
+    press_ctrl('q');
+    EXPECT_FALSE(velumo::running) << "the second CTRL+q quits";
+
+    // an undo is an edit too; a save clears the mark
+    velumo::running = true;
+    mark_project_saved();
+    press_ctrl('z');
+    EXPECT_TRUE(has_unsaved_changes());
+    mark_project_saved();
+    update_frame_locked(HeldKeys{}, visible);
+    EXPECT_FALSE(info_frame.unsaved);
+    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled");
+    velumo::running = false;
+}

@@ -22,6 +22,10 @@ struct ProjectContext {
     std::function<void()>                   reset_editor_state;
     std::function<void(const std::string&)> osd_message;
     std::function<void()>                   update_window_title;
+    // the program's own data folder: a project inside it ships with the
+    // program, and a build copies it over again, so SAVE writes it into the
+    // projects folder instead
+    std::function<std::string()> shipped_folder;
 };
 
 extern ProjectContext project_context;

@@ -10,6 +10,7 @@
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectState.h"
 #include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/SampleLookup.h"
@@ -103,6 +104,7 @@ bool open_project(const std::string& path) {
         show_root_view();
         next_entity_id = state->id_counter;
         root_scene.prepare_caches();
+        mark_project_saved();
         set_project_path(folder);
     }
     free_samples(fresh); // the old samples: nothing plays them any more
@@ -144,6 +146,7 @@ void new_project() {
         playing        = root_scene.view.play;
         next_entity_id = 1;
         root_scene.prepare_caches();
+        mark_project_saved();
         set_project_path("");
     }
     free_samples(fresh);

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectState.h"
 #include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/shell/AppGlobals.h"
@@ -67,6 +69,20 @@ void save_in_place(const std::string& folder) {
     }
 }
 
+// inside the program's data folder, which the next build copies over again
+bool is_shipped_project(const std::string& folder) {
+    if (folder.empty() || !project_context.shipped_folder) return false;
+    const std::string shipped = project_context.shipped_folder();
+    if (shipped.empty()) return false;
+    std::error_code ec;
+    const fs::path  data    = fs::weakly_canonical(shipped, ec);
+    if (ec) return false;
+    const fs::path project = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    const auto [end, _] = std::mismatch(data.begin(), data.end(), project.begin(), project.end());
+    return end == data.end();
+}
+
 std::string library_folder() {
     return sample_library_context.library_folder ? sample_library_context.library_folder() : std::string();
 }
@@ -111,6 +127,7 @@ bool save_project(const std::string& folder) {
     // what saves killed before their rename left in this folder
     velumo::remove_stale_temporaries(file);
     copy_used_samples(folder, library_folder(), used_samples);
+    mark_project_saved();
     set_project_path(folder);
     velumo::console("saved project '", project_path, "'");
     osd("SAVED");
@@ -120,11 +137,17 @@ bool save_project(const std::string& folder) {
 void rename_project() {
     const bool                       untitled = is_untitled_project(project_path);
     const std::optional<std::string> name     = project_name_for_folder(project_name_text.text);
+    const bool                       shipped  = is_shipped_project(project_path);
+    if (shipped) velumo::console("'", project_path, "' ships with the program: saving it in the projects folder");
     if (!name) {
-        save_in_place(project_path);
+        if (shipped) {
+            save_as_new_project();
+        } else {
+            save_in_place(project_path);
+        }
         return;
     }
-    const std::string parent = project_path.empty()
+    const std::string parent = project_path.empty() || shipped
                                    ? (project_context.projects_folder ? project_context.projects_folder() : "")
                                    : fs::path(project_path).parent_path().string();
     const std::string target = project_folder_path(parent, *name);
@@ -155,6 +178,8 @@ void rename_project() {
         save_in_place(target);
         return;
     }
+    std::error_code ec;
+    fs::create_directories(parent, ec); // a shipped project's copy may be the projects folder's first
     if (!copy_project_folder(project_path, target)) {
         velumo::warning("saving as a new project instead.");
         save_as_new_project();

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "tarnwick/shell/View.h"
+#include "velumo/core/Logging.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/runtime/RunState.h"
@@ -62,12 +64,43 @@ CommentBoxLayout layout_comment_box(velumo::PGraphics& g, const std::string& tex
     return layout;
 }
 
+const CommentBoxLayout& TarnwickCommentBox::current_layout(velumo::PGraphics& g) {
+    const size_t at = editing ? clamped_cursor() : 0;
+    if (!layout_made_ || layout_editing_ != editing || layout_cursor_ != at || layout_font_ != application_text_font ||
+        layout_text_ != text) {
+        layout_         = layout_comment_box(g, text, editing, at);
+        layout_text_    = text;
+        layout_editing_ = editing;
+        layout_cursor_  = at;
+        layout_font_    = application_text_font;
+        layout_made_    = true;
+    }
+    return layout_;
+}
+
+namespace {
+
+// The lines [first, last) of a box whose first baseline row starts at `top`
+// that fall inside g's height on screen; every line when the view does not
+// map scene y to screen y in a usable way.
+std::pair<size_t, size_t> visible_lines(velumo::PGraphics& g, float x, float top, float line_height, size_t count) {
+    const float s0   = g.screenY(x, top);
+    const float step = g.screenY(x, top + line_height) - s0;
+    if (!std::isfinite(s0) || !std::isfinite(step) || !(step > 0.0f)) return {0, count};
+    const double first = std::floor((0.0 - s0) / step) - 1.0;
+    const double last  = std::ceil((static_cast<double>(g.height) - s0) / step) + 1.0;
+    const auto   clamp = [count](double v) { return static_cast<size_t>(std::clamp(v, 0.0, static_cast<double>(count))); };
+    return {clamp(first), clamp(last)};
+}
+
+} // namespace
+
 void TarnwickCommentBox::draw(velumo::PGraphics& g) {
     g.pushStyle();
     g.textFont(application_text_font);
-    const CommentBoxLayout layout = layout_comment_box(g, text, editing, cursor);
-    size[0]                       = layout.width;
-    size[1]                       = layout.height;
+    const CommentBoxLayout& layout = current_layout(g);
+    size[0]                        = layout.width;
+    size[1]                        = layout.height;
 
     const float x = drawn_position.x, y = drawn_position.y;
     g.strokeWeight(1.0f);
@@ -78,7 +111,8 @@ void TarnwickCommentBox::draw(velumo::PGraphics& g) {
     const bool cursor_visible = (velumo::frameCount / cursor_blink_frames) % 2 == 0;
     g.noStroke();
     g.fill(foreground_color(1.0f));
-    for (size_t n = 0; n < layout.lines.size(); ++n) {
+    const auto [first, last] = visible_lines(g, x, y + comment_padding, layout.line_height, layout.lines.size());
+    for (size_t n = first; n < last; ++n) {
         const float baseline = y + comment_padding + static_cast<float>(n) * layout.line_height + layout.ascent;
         if (static_cast<int>(n) == layout.cursor_line && cursor_visible) {
             draw_text_cursor(g, x + comment_padding + layout.cursor_x, baseline);
@@ -105,6 +139,12 @@ void TarnwickCommentBox::load(const velumo::JSONObject& in) {
     load_common(in);
     load_fields(in);
     if (in.hasKey("text")) text = in.getString("text");
+    if (text.size() > comment_max_length) {
+        velumo::warning("comment box ", id, ": its text of ", text.size(), " bytes is cut to ", comment_max_length);
+        size_t end = comment_max_length;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end; // whole code points
+        text.resize(end);
+    }
 }
 
 TarnwickEntity* TarnwickCommentBox::pick(const Vec3& p, float& best_distance) {

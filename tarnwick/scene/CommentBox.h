@@ -4,6 +4,12 @@
 // lines of 40 characters, the box as wide as the widest line and as tall as
 // the lines, a blinking cursor while it is edited. Picked anywhere inside.
 //
+// A long text must not cost every frame: the layout is kept and made again
+// only when the text, the edit state, the cursor or the font changed; only
+// the lines inside the window are drawn; and a text holds at most
+// `comment_max_length` bytes, typed or loaded (a longer one loads cut, with
+// a warning).
+//
 // Not touched by the audio thread: typing, editing and `draw` (which writes
 // `size`) run on the main thread; `draw` reads only main-thread state, so it
 // runs after the frame released the scene mutex.
@@ -19,6 +25,7 @@ constexpr size_t comment_line_length   = 40;
 constexpr float  comment_padding       = 8.0f;
 constexpr float  fallback_line_height  = 22.0f;
 constexpr int    cursor_blink_frames   = 30; // visible for 30 frames, hidden for 30
+constexpr size_t comment_max_length    = 65536;
 
 // Cuts the shown text into lines of 40 characters plus the spaces that follow
 // them (words are split where the 40th character falls); one empty line when
@@ -47,6 +54,8 @@ public:
 
     TarnwickCommentBox() = default;
 
+    size_t                  length_limit() const override { return comment_max_length; }
+
     void                    draw(velumo::PGraphics& g) override;
     Vec3*                   position() override { return &corner; }
     void                    set_position(const Vec3& p) override { corner = p; }
@@ -59,6 +68,16 @@ public:
     void                    save(velumo::JSONObject& out) override;
     void                    load(const velumo::JSONObject& in) override;
     TarnwickEntity*         pick(const Vec3& p, float& best_distance) override;
+
+private:
+    // the layout of the last draw and what it was made from
+    CommentBoxLayout   layout_;
+    std::string        layout_text_;
+    bool               layout_editing_ = false;
+    size_t             layout_cursor_  = 0;
+    const void*        layout_font_    = nullptr;
+    bool               layout_made_    = false;
+    const CommentBoxLayout& current_layout(velumo::PGraphics& g);
 };
 
 } // namespace tarnwick

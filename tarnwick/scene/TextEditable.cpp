@@ -3,6 +3,10 @@
 // points: a byte cut out of a sequence would leave invalid UTF-8 behind.
 #include "tarnwick/scene/TextEditable.h"
 
+#include <limits>
+
+#include "velumo/core/Logging.h"
+
 namespace tarnwick {
 
 namespace {
@@ -25,9 +29,14 @@ TarnwickTextEditable::~TarnwickTextEditable() = default;
 
 bool TarnwickTextEditable::accepts_char(int code) const { return code >= 32 && code <= 126; }
 void TarnwickTextEditable::text_changed() {}
+size_t TarnwickTextEditable::length_limit() const { return std::numeric_limits<size_t>::max(); }
 
 bool TarnwickTextEditable::insert_char(int code) {
     if (!accepts_char(code)) return false;
+    if (text.size() >= length_limit()) {
+        velumo::warning("the text is full: ", length_limit(), " characters at most");
+        return false;
+    }
     cursor = clamped_cursor();
     text.insert(text.begin() + static_cast<std::ptrdiff_t>(cursor), static_cast<char>(code));
     ++cursor;

@@ -23,11 +23,14 @@ public:
     virtual bool accepts_char(int code) const;
     // called once each time an edit ends, right after the editing flag is cleared
     virtual void text_changed();
+    // the most bytes typing may make the text hold
+    virtual size_t length_limit() const;
 
     size_t clamped_cursor() const { return cursor < text.size() ? cursor : text.size(); }
 
     // What the editor does with typed keys:
-    // an accepted character goes in at the cursor, which advances; returns whether it was taken
+    // an accepted character goes in at the cursor, which advances; returns
+    // whether it was taken (not when the text is at its length limit: a warning)
     bool insert_char(int code);
     // deletes the character before the cursor (nothing at the start)
     void backspace();

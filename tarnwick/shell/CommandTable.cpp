@@ -128,7 +128,7 @@ KeyEventState current_key_event() {
     KeyEventState e;
     e.key           = velumo::key;
     e.scancode      = velumo::keyCode;
-    e.modifiers     = velumo::platform::current_key_modifiers();
+    e.modifiers     = velumo::keyModifiers;
     e.unshifted_key = velumo::platform::key_from_scancode(velumo::keyCode, 0);
     e.ctrl          = ctrl_held;
     return e;

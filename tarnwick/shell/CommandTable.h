@@ -122,13 +122,15 @@ void build_command_table();
 struct KeyEventState {
     uint32_t key           = 0; // the framework's `key` (carries SHIFT: SHIFT+r is 'R')
     uint32_t scancode      = 0; // the framework's `keyCode`
-    uint16_t modifiers     = 0; // the platform's modifier bits
+    uint16_t modifiers     = 0; // the platform's modifier bits the key event carried
     uint32_t unshifted_key = 0; // the key the scancode gives with no modifier
     bool     ctrl          = false;
 };
 
-// The present event: the framework's key and keyCode, the platform's
-// modifier state and unshifted key, and `ctrl_held`.
+// The present event: the framework's key, keyCode and the modifiers that
+// came with it (not the keyboard's state now: at a few frames per second a
+// quick SHIFT+SPACE is over before its callback runs), the unshifted key,
+// and `ctrl_held`.
 KeyEventState current_key_event();
 
 // Whether the event triggers entry `index`; false for an index past the table.

@@ -9,6 +9,7 @@
 #include "tarnwick/project/ProjectName.h"
 #include "tarnwick/project/Recorder.h"
 #include "tarnwick/project/ProjectState.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/EntityDeletion.h"
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Scene.h"
@@ -20,6 +21,7 @@
 #include "tarnwick/shell/CommandTable.h"
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/InfoOverlay.h"
+#include "tarnwick/shell/ProjectPath.h"
 #include "tarnwick/shell/SceneDrawing.h"
 #include "tarnwick/shell/SceneMarks.h"
 #include "tarnwick/shell/Selection.h"
@@ -207,6 +209,8 @@ void copy_status() {
     info_frame.frames_recorded       = recorder.frames_written();
     info_frame.recording_rate        = recorder.sample_rate;
     info_frame.project_name          = project_path.empty() ? std::string() : project_name_from_path(project_path);
+    info_frame.unsaved               = has_unsaved_changes();
+    follow_unsaved_mark();
 }
 
 void copy_peak_history() {

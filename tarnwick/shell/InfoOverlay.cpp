@@ -142,7 +142,7 @@ void draw_info_overlay(velumo::PGraphics& g, float x, float y) {
     line(g, "FPS", velumo::nf(velumo::frame_rate, 2), y, x);
     level_meter(g, y, x);
     line(g, "UNDERRUN", underrun_text(), y, x);
-    line(g, "PROJECT", f.project_name.empty() ? "UNTITLED" : f.project_name, y, x);
+    line(g, "PROJECT", (f.project_name.empty() ? "UNTITLED" : f.project_name) + (f.unsaved ? " ( UNSAVED )" : ""), y, x);
     line(g, "ENTITIES", velumo::nf(f.entity_count, 3), y, x);
     line(g, "ROOM", room_text(), y, x);
     line(g, "SELECTED", f.selection_text, y, x);

@@ -34,6 +34,7 @@ struct InfoFrame {
     int                      parameter_cursor   = -1; // typing position in the selected value, -1 none
     int64_t                  osc_activity_until_ms = 0; // millis(): " *" shows until then
     std::string              project_name;              // of project_path; empty: untitled
+    bool                     unsaved = false;           // edits no save has written
     bool                     osc_open = false;
     std::string              osc_address; // host ":" port
     bool                     recording        = false;

@@ -13,6 +13,7 @@
 #include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/project/Recorder.h"
 #include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
@@ -22,6 +23,7 @@
 #include "tarnwick/shell/EntityCreation.h"
 #include "tarnwick/shell/FrameUpdate.h"
 #include "tarnwick/shell/ModeToggles.h"
+#include "tarnwick/shell/OnScreenDisplay.h"
 #include "tarnwick/shell/ParameterEditor.h"
 #include "tarnwick/shell/PendingCreate.h"
 #include "tarnwick/shell/RecordingCommands.h"
@@ -37,6 +39,7 @@
 #include "tarnwick/shell/UndoRestore.h"
 #include "tarnwick/shell/View.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/TimeUtils.h"
 #include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/RunState.h"
@@ -51,6 +54,16 @@ void open_project_dialog() {
     std::string location = projects_path();
     if (!project_path.empty()) location = std::filesystem::path(project_path).parent_path().string();
     velumo::selectFolder("Select a tarnwick project", &on_open_dialog_result, location);
+}
+
+// unsaved edits are never dropped on one key: the first CTRL+q only warns
+void quit_command() {
+    if (confirm_quit(velumo::millis())) {
+        velumo::exit();
+        return;
+    }
+    velumo::warning("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT");
+    osd_message("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT");
 }
 
 void ctrl_branch(const KeyEventState& e) {
@@ -76,7 +89,7 @@ void ctrl_branch(const KeyEventState& e) {
     } else if (command_key_matches(cmd::UNDO, e)) {
         undo_command(); // takes the lock itself and lets go of it around a restore
     } else if (command_key_matches(cmd::QUIT, e)) {
-        velumo::exit();
+        quit_command();
     }
 }
 

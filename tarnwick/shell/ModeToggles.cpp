@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tarnwick/project/AppState.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/Generator.h"
 #include "tarnwick/scene/Listener.h"
 #include "tarnwick/scene/Manipulator.h"
@@ -94,6 +95,7 @@ bool entity_mute(TarnwickEntity* entity, bool& muted) {
 }
 
 void entity_set_mute(TarnwickEntity* entity, bool muted) {
+    note_project_change();
     if (auto* g = dynamic_cast<TarnwickGenerator*>(entity)) {
         g->mute = muted;
     } else if (auto* m = dynamic_cast<TarnwickManipulator*>(entity)) {

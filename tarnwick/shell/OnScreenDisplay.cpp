@@ -2,6 +2,8 @@
 #include "tarnwick/shell/OnScreenDisplay.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "tarnwick/shell/AppConstants.h"
 #include "tarnwick/shell/AppGlobals.h"
@@ -71,18 +73,43 @@ void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width
     draw_osd_line(g, pad_to_width(key_binding_name(command), width) + command.help, "", y, x);
 }
 
+namespace {
+
+// the text cut to `fit` code points, its end replaced by "..." when it was longer
+std::string cut_to(const std::string& text, size_t fit) {
+    if (utf8_length(text) <= fit) return text;
+    return fit <= 3 ? std::string(fit, '.') : pad_to_width(text, fit - 3) + "...";
+}
+
+} // namespace
+
 void draw_ops_overlay(velumo::PGraphics& g, float x, float y) {
-    size_t widest = 0;
+    std::vector<const KeyCommand*> listed;
+    size_t                         widest = 0;
     for (const KeyCommand& c : command_table) {
-        if (c.group == 1) widest = std::max(widest, utf8_length(key_binding_name(c)));
+        if (c.group != 1) continue;
+        listed.push_back(&c);
+        widest = std::max(widest, utf8_length(key_binding_name(c)));
     }
     const size_t width = widest + 1; // at least one blank after every binding
     g.fill(foreground_color());
     g.textFont(osd_header_font);
     draw_osd_line(g, ops_header, "", y, x);
     g.textFont(osd_body_font);
-    for (const KeyCommand& c : command_table) {
-        if (c.group == 1) draw_ops_line(g, c, width, y, x);
+    // The list stays inside the window: lines are cut at its right edge (the
+    // body font is monospaced) and a "..." line ends a list that would run
+    // past its bottom.
+    const float  advance = g.textWidth("M");
+    const size_t fit     = advance > 0.0f ? static_cast<size_t>(std::max(0.0f, (g.width - x) / advance)) : SIZE_MAX;
+    const auto   fits    = [&](float baseline) { return baseline + g.textDescent() <= g.height; };
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const bool last = i + 1 == listed.size();
+        if (!last && !fits(y + osd_line_height)) {
+            if (fits(y)) draw_osd_line(g, "...", "", y, x);
+            break;
+        }
+        const KeyCommand& c = *listed[i];
+        draw_osd_line(g, cut_to(pad_to_width(key_binding_name(c), width) + c.help, fit), "", y, x);
     }
     g.textFont(nullptr);
 }

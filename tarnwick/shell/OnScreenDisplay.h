@@ -47,7 +47,9 @@ std::string pad_to_width(const std::string& text, size_t width);
 void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x);
 // one OPS line: the binding padded to `width` code points, then the help text
 void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width, float& y, float x);
-// the header and every listed (group 1) command, the first line at baseline y
+// the header and every listed (group 1) command, the first line at baseline
+// y, kept inside g's width and height (cut lines end in "...", and a "..."
+// line stands for the commands below the bottom edge)
 void draw_ops_overlay(velumo::PGraphics& g, float x, float y);
 
 // The frame's overlay drawing: the box pass, then the text pass, each drawing

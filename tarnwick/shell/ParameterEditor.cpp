@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/shell/AppGlobals.h"
@@ -156,6 +157,7 @@ void tweak_with_undo(const TweakParameter& parameter, const std::function<void()
     const std::string key = std::to_string(id) + ":" + parameter.name;
     if (undo_available && key == last_tweak_key && pending_undo == pending_undo_none) {
         action(); // belongs to the stored step
+        note_project_change();
         return;
     }
     const float before = parameter.get ? parameter.get() : 0.0f;

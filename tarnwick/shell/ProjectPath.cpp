@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tarnwick/project/ProjectName.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/EditorState.h"
 #include "velumo/runtime/WindowFunctions.h"
@@ -23,13 +24,24 @@ std::string absolute_normal(const std::string& path) {
     return normal;
 }
 
+// whether the title last set carries the unsaved mark
+bool title_marks_unsaved = false;
+
 } // namespace
 
 std::string window_title_text() {
-    return std::string("tarnwick \xE2\x80\x94 ") + (project_path.empty() ? "untitled" : project_name_from_path(project_path));
+    return std::string("tarnwick \xE2\x80\x94 ") + (project_path.empty() ? "untitled" : project_name_from_path(project_path)) +
+           (has_unsaved_changes() ? " *" : "");
 }
 
-void update_window_title() { velumo::set_window_title(window_title_text()); }
+void update_window_title() {
+    title_marks_unsaved = has_unsaved_changes();
+    velumo::set_window_title(window_title_text());
+}
+
+void follow_unsaved_mark() {
+    if (has_unsaved_changes() != title_marks_unsaved) update_window_title();
+}
 
 void set_project_path(const char* path, size_t length) {
     const std::string given = path == nullptr ? std::string() : std::string(path, length);

@@ -6,10 +6,13 @@
 
 namespace tarnwick {
 
-// "tarnwick — " + the project name, or "untitled" without a project folder.
-// Without a window (offline rendering, tests) nothing happens.
+// "tarnwick — " + the project name, or "untitled" without a project folder,
+// then " *" while edits are unsaved. Without a window (offline rendering,
+// tests) nothing happens.
 void update_window_title();
 std::string window_title_text();
+// The title again when the unsaved mark it shows is out of date (each frame).
+void follow_unsaved_mark();
 
 // Makes the path the current project: stored absolute and lexically normal
 // (an empty path stays empty); the project-name text gets the folder's name,

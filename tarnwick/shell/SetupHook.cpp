@@ -29,6 +29,7 @@
 #include "tarnwick/shell/RemoteControl.h"
 #include "tarnwick/shell/ReverbEffect.h"
 #include "tarnwick/shell/SampleLookup.h"
+#include "tarnwick/shell/SeamWiring.h"
 #include "tarnwick/shell/StartupHooks.h"
 #include "tarnwick/shell/TransportClock.h"
 #include "tarnwick/shell/UndoSlot.h"
@@ -241,6 +242,7 @@ void connect_project_contexts() {
     };
     project_context.osd_message          = [](const std::string& text) { osd_message(text); };
     project_context.update_window_title  = [] { update_window_title(); };
+    project_context.shipped_folder       = [] { return velumo::dataPath(""); };
     sample_library_context.library_folder = [] { return samples_path(); };
     sample_library_context.osd_message    = [](const std::string& text) { osd_message(text); };
 }
@@ -333,6 +335,7 @@ void setup_hook() {
     set_cursor_image();
     build_command_table();
     install_key_commands();
+    connect_frame_seams();
     if (frame_rate_cap > 0) velumo::frameRate(static_cast<float>(frame_rate_cap));
     application_text_font = ui_font;
 
@@ -370,6 +373,7 @@ void setup_hook() {
                                    static_cast<uint32_t>(std::max(0, velumo::get_audio_sample_rate())));
         benchmark.reserve();
     }
+    report_empty_seams();
 }
 
 } // namespace tarnwick

@@ -8,6 +8,7 @@
 #include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectState.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Scene.h"
@@ -179,6 +180,7 @@ bool restore_undo_snapshot(const UndoSnapshot& snapshot) {
         root_scene.prepare_caches();
         last_tweak_key.clear();
     }
+    note_project_change();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // One step of undo: see UndoSlot.h.
 #include "tarnwick/shell/UndoSlot.h"
 
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/TextEditable.h"
 #include "tarnwick/shell/CommandTable.h"
 #include "tarnwick/shell/EditorState.h"
@@ -24,6 +25,7 @@ void reset_editor_state() {
     pending_undo   = pending_undo_none;
     last_tweak_key.clear();
     osd_lines.clear();
+    mark_project_saved(); // what is open now is what is on disk
 }
 
 void set_undo_snapshot(UndoSnapshot&& snapshot, const std::string& label) {
@@ -32,6 +34,7 @@ void set_undo_snapshot(UndoSnapshot&& snapshot, const std::string& label) {
     undo_available  = true;
     undo_is_redo    = false;
     last_tweak_key.clear();
+    note_project_change();
     osd_message(label);
 }
 

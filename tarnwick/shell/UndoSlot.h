@@ -45,7 +45,8 @@ extern std::string  text_before_edit;
 // so repeated steps of one parameter make one undo step
 extern std::string last_tweak_key;
 
-// After a new or opened project: no undo step, no pending step, no messages.
+// After a new or opened project: no undo step, no pending step, no messages,
+// nothing unsaved.
 void reset_editor_state();
 // Installs a recorded edit as the undo slot and shows its label.
 void set_undo_snapshot(UndoSnapshot&& snapshot, const std::string& label);

@@ -79,6 +79,7 @@ TEST_F(EventConversion, KeyCodesFollowShiftAndCapsLock) {
         EXPECT_EQ(e.window_id, id);
         EXPECT_EQ(e.key.scancode, uint32_t(c.scancode));
         EXPECT_EQ(e.key.key_code, c.key_code);
+        EXPECT_EQ(e.key.modifiers, c.mod); // the event keeps the modifiers it was sent with
         EXPECT_FALSE(e.key.repeat);
     }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FreshRuntime.h"
@@ -107,6 +108,27 @@ TEST_F(HIDEvents, HeldKeyUpdatesStateOnEveryRepeatButPressesOnceWhenRepeatsAreIg
     deliver(key_event(EVENT_KEY_UP, 5, 'b', false));
     EXPECT_FALSE(isKeyPressed);
     EXPECT_EQ(calls.back(), "keyReleased");
+}
+
+// The modifiers a key event carried, not the keyboard's state when the
+// callback runs: a chord released before the next frame keeps its SHIFT.
+TEST_F(HIDEvents, KeyModifiersAreTheEventsOwnDuringItsCallback) {
+    std::vector<uint16_t> seen;
+    static std::vector<uint16_t>* into = nullptr;
+    into = &seen;
+    set_key_pressed_callback([] { into->push_back(keyModifiers); });
+    set_key_released_callback([] { into->push_back(keyModifiers); });
+    for (const auto& [type, scancode, mods] : {std::tuple{EVENT_KEY_DOWN, 225u, uint16_t(0x0001)},
+                                               std::tuple{EVENT_KEY_DOWN, 44u, uint16_t(0x0001)},
+                                               std::tuple{EVENT_KEY_UP, 44u, uint16_t(0x0001)},
+                                               std::tuple{EVENT_KEY_UP, 225u, uint16_t(0x0000)}}) {
+        FrameworkEvent e     = key_event(type, scancode, 0, false);
+        e.key.modifiers      = mods;
+        deliver(e);
+    }
+    EXPECT_EQ(seen, (std::vector<uint16_t>{1, 1, 1, 0}));
+    EXPECT_EQ(keyModifiers, 0u);
+    into = nullptr;
 }
 
 TEST_F(HIDEvents, RepeatsPressAgainUnlessIgnored) {

@@ -70,6 +70,7 @@ void convert_payload(const PlatformEvent& in, FrameworkEvent& out) {
         out.key.scancode = in.key.scancode;
         out.key.key_code = key_from_scancode(in.key.scancode, in.key.mod);
         out.key.repeat   = in.key.repeat;
+        out.key.modifiers = in.key.mod;
         break;
     case PLATFORM_EVENT_MOUSE_BUTTON_DOWN:
     case PLATFORM_EVENT_MOUSE_BUTTON_UP:

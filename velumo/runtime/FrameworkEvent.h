@@ -65,6 +65,7 @@ struct FrameworkEvent {
             uint32_t scancode;
             uint32_t key_code;
             bool     repeat;
+            uint16_t modifiers; // the platform's modifier bits when the key went down or up
         } key;
         struct {
             uint32_t button;

@@ -6,6 +6,7 @@ namespace velumo {
 bool               isKeyPressed   = false;
 uint32_t           key            = 0;
 uint32_t           keyCode        = 0;
+uint16_t           keyModifiers   = 0;
 float              mouseX         = 0;
 float              mouseY         = 0;
 float              pmouseX        = 0;
@@ -30,6 +31,7 @@ void reset_input_state() {
     isKeyPressed   = false;
     key            = 0;
     keyCode        = 0;
+    keyModifiers   = 0;
     mouseX = mouseY = pmouseX = pmouseY = 0;
     mouseButton    = -1;
     isMousePressed = false;

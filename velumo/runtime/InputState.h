@@ -11,6 +11,9 @@ namespace velumo {
 extern bool               isKeyPressed;
 extern uint32_t           key;     // key code of the last key event (the character for printable keys)
 extern uint32_t           keyCode; // scancode of the last key event
+// the modifier bits the last key event carried: a chord keeps its SHIFT or
+// ALT even when the modifier is up again by the time the callback runs
+extern uint16_t           keyModifiers;
 extern float              mouseX, mouseY;   // sketch pixels
 extern float              pmouseX, pmouseY; // mouseX, mouseY before the last motion
 extern int                mouseButton;      // button held, -1 when none

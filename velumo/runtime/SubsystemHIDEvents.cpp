@@ -31,6 +31,7 @@ void on_key_down(const FrameworkEvent& event) {
     isKeyPressed = true;
     keyCode      = event.key.scancode;
     key          = event.key.key_code;
+    keyModifiers = event.key.modifiers;
     if (ignore_key_repeat && event.key.repeat) return;
     call_key_pressed();
 }
@@ -39,6 +40,7 @@ void on_key_up(const FrameworkEvent& event) {
     isKeyPressed = false;
     keyCode      = event.key.scancode;
     key          = event.key.key_code;
+    keyModifiers = event.key.modifiers;
     call_key_released();
 }
 

@@ -242,3 +242,13 @@ TEST_F(WindowShellProgram, SetUpFailuresOfTheDataFolder) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.count("cannot run without the UI fonts. exiting."), 1u) << run.err;
 }
+
+// Every part the program is built with is connected by the end of set-up: a
+// part left in an empty slot (the parameter editor's display, the stack
+// explosion) makes its key do nothing without a word.
+TEST_F(WindowShellProgram, SetUpLeavesNoSeamEmpty) {
+    const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=320x180", "--quit-after-frames", "2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.count("set-up left the seam"), 0u) << run.out << run.err;
+    EXPECT_EQ(run.count("VELUMO.CONSOLE : set-up: all 22 seams connected"), 1u) << run.out << run.err;
+}

@@ -522,3 +522,54 @@ TEST_F(Project, ProjectsChangeUnderAPlayingAudioThread) {
     audio.join();
     EXPECT_TRUE(log.errors().empty());
 }
+
+// A project in the program's data folder ships with the program, and the
+// next build copies it over again: SAVE puts the user's work in the projects
+// folder, never into the data folder.
+TEST_F(Project, SavingAShippedProjectWritesItIntoTheProjectsFolder) {
+    const fs::path data = dir / "bin" / "data";
+    const fs::path demo = data / "demo.tarnwick";
+    build_scene();
+    quietly([&] { save_project(demo.string()); });
+    const std::string shipped_json = project_json(demo);
+    project_context.shipped_folder = [data] { return data.string(); };
+
+    struct Case {
+        const char* what;
+        const char* typed;     // the project name at SAVE
+        bool        untitled;  // saved as a new untitled project, else as projects/demo.tarnwick
+    };
+    for (const Case c : {Case{"first save: a named copy", "demo", false}, Case{"the name is taken: a new one", "demo", true},
+                         Case{"no name: a new one", "", true}}) {
+        SCOPED_TRACE(c.what);
+        bool opened = false;
+        quietly([&] { opened = open_project(demo.string()); });
+        ASSERT_TRUE(opened);
+        const size_t shipped_entities = entity_count();
+        project_name_text.text        = c.typed;
+        {
+            std::lock_guard<SceneLock> lock(scene_lock());
+            root_scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
+            root_scene.prepare_caches();
+        }
+        LogCapture log;
+        rename_project();
+        EXPECT_TRUE(log.problems().empty() || c.untitled) << log.problems().front();
+        EXPECT_TRUE(has_line(log.console(), "'" + demo.string() + "' ships with the program: saving it in the projects folder"));
+        EXPECT_EQ(fs::path(project_path).parent_path(), projects) << project_path;
+        if (c.untitled) {
+            EXPECT_TRUE(is_untitled_project(project_path)) << project_path;
+        } else {
+            EXPECT_EQ(project_path, (projects / "demo.tarnwick").string());
+        }
+        EXPECT_EQ(project_json(demo), shipped_json);
+        const std::string saved = project_path;
+        quietly([&] { opened = open_project(saved); });
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(entity_count(), shipped_entities + 1);
+    }
+    // the copy is the user's own: it saves in place
+    quietly([&] { open_project((projects / "demo.tarnwick").string()); });
+    quietly([] { rename_project(); });
+    EXPECT_EQ(project_path, (projects / "demo.tarnwick").string());
+}

@@ -387,3 +387,103 @@ TEST_F(CommentBoxTest, ReloadShorterTextThenDrawAndType) {
     box.backspace();
     EXPECT_EQ(box.text, "a");
 }
+
+// ---- long texts ---------------------------------------------------------------------------
+
+namespace {
+
+// counts the measurements a layout makes
+class MeasuringGraphics : public RecordingGraphics {
+public:
+    int   measured = 0;
+    float textWidth(const std::string& s) override {
+        ++measured;
+        return RecordingGraphics::textWidth(s);
+    }
+};
+
+// the text calls of one draw
+size_t drawn_lines(RecordingGraphics& g, TarnwickCommentBox& box) {
+    g.calls.clear();
+    box.sync_draw_state();
+    box.draw(g);
+    return g.calls_starting("text '").size();
+}
+
+} // namespace
+
+// A text of 1500 lines in a window of 30: the box keeps its full size, only
+// the lines in the window are drawn, and a box out of the window draws none.
+TEST_F(CommentBoxTest, OnlyTheLinesInsideTheWindowAreDrawn) {
+    RecordingGraphics g; // 800 x 600, lines of 20
+    g.camera(); // the window's own view: scene y is pixels
+    g.perspective();
+    ASSERT_NEAR(g.screenY(0.0f, 100.0f), 100.0f, 0.01f);
+    TarnwickCommentBox box;
+    box.text = std::string(1500 * comment_line_length, 'x');
+
+    box.corner = {0, 0, 0};
+    const size_t at_top = drawn_lines(g, box);
+    EXPECT_FLOAT_EQ(box.size[1], 1500.0f * 20.0f + 16.0f);
+    EXPECT_GE(at_top, 30u);
+    EXPECT_LE(at_top, 32u);
+    EXPECT_EQ(g.calls_starting("text '").front(), "text '" + std::string(40, 'x') + "' 8 24");
+
+    box.corner = {0, -10000, 0}; // lines 499 .. 529 in the window
+    EXPECT_LE(drawn_lines(g, box), 33u);
+    const std::string first = g.calls_starting("text '").front();
+    EXPECT_NE(first.find("' 8 "), std::string::npos);
+    const float y = std::stof(first.substr(first.rfind(' ') + 1));
+    EXPECT_GE(y, -20.0f);
+    EXPECT_LE(y, 20.0f);
+
+    for (const float out : {-40000.0f, 700.0f}) {
+        box.corner = {0, out, 0};
+        EXPECT_EQ(drawn_lines(g, box), 0u) << out;
+    }
+}
+
+// The layout is made once per change of the text, the cursor or the edit,
+// not once per frame.
+TEST_F(CommentBoxTest, TheLayoutIsMadeOncePerChange) {
+    MeasuringGraphics  g;
+    TarnwickCommentBox box;
+    box.text = std::string(100 * comment_line_length, 'x');
+    box.draw(g);
+    EXPECT_GE(g.measured, 100);
+    g.measured = 0;
+    for (int frame = 0; frame < 10; ++frame) box.draw(g);
+    EXPECT_EQ(g.measured, 0);
+    box.text += "y";
+    box.draw(g);
+    EXPECT_GT(g.measured, 0);
+    EXPECT_FLOAT_EQ(box.size[1], 101.0f * 20.0f + 16.0f);
+    g.measured = 0;
+    box.begin_edit(3);
+    box.draw(g);
+    EXPECT_GT(g.measured, 0);
+}
+
+// Typing stops at the limit with a warning; a longer text from a file is cut
+// there (at a whole code point), with a warning.
+TEST_F(CommentBoxTest, ATextHoldsAtMostTheLimitTypedOrLoaded) {
+    TarnwickCommentBox box;
+    box.text = std::string(comment_max_length - 1, 'x');
+    box.begin_edit(box.text.size());
+    velumo_test::LogCapture log;
+    EXPECT_TRUE(box.insert_char('a'));
+    EXPECT_FALSE(box.insert_char('b'));
+    EXPECT_EQ(box.text.size(), comment_max_length);
+    EXPECT_EQ(box.text.back(), 'a');
+    EXPECT_TRUE(log.contains("the text is full: " + std::to_string(comment_max_length) + " characters at most"));
+
+    JSONObject in;
+    in.setString("text", std::string(comment_max_length - 1, 'z') + "\xC3\xA9" + std::string(100, 'z'));
+    in.setInt("id", 7);
+    TarnwickCommentBox loaded;
+    log.clear();
+    loaded.load(in);
+    EXPECT_EQ(loaded.text, std::string(comment_max_length - 1, 'z'));
+    EXPECT_TRUE(log.contains("comment box 7: its text of " + std::to_string(comment_max_length + 101) +
+                             " bytes is cut to " + std::to_string(comment_max_length)));
+}

@@ -14,6 +14,8 @@
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/shell/InfoOverlay.h"
 #include "tarnwick/shell/ProjectPath.h"
 #include "velumo/data/json/JSONArray.h"
 #include "velumo/data/json/JSONLoad.h"
@@ -36,6 +38,7 @@
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/EntityCreation.h"
 #include "tarnwick/shell/FrameUpdate.h"
+#include "tarnwick/shell/InputHooks.h"
 #include "tarnwick/shell/KeyCommands.h"
 #include "tarnwick/shell/ModeToggles.h"
 #include "tarnwick/shell/Selection.h"
@@ -51,7 +54,11 @@
 #include "tarnwick/shell/View.h"
 #include "tarnwick/support/LogLines.h"
 #include "velumo/core/Random.h"
+#include "velumo/runtime/FrameworkEvent.h"
 #include "velumo/runtime/InputState.h"
+#include "velumo/runtime/RunState.h"
+#include "velumo/runtime/SketchCallbacks.h"
+#include "velumo/runtime/SubsystemHIDEvents.h"
 #include "velumo/runtime/SketchGlobals.h"
 
 using namespace tarnwick;
@@ -717,3 +724,71 @@ TEST_F(KeyCommandsTest, EnteringARoomFinishesAPathFirst) {
 }
 
 } // namespace
+
+// SHIFT+SPACE pressed and released inside one frame: the four key events
+// reach the key hook at the next frame, when SHIFT is up again, and the
+// chord must still read as SHIFT+SPACE (PLAY), not SPACE (keyboard selection).
+TEST_F(KeyCommandsTest, AChordPressedAndReleasedWithinOneFrameKeepsItsModifier) {
+    struct Key {
+        uint16_t type;
+        uint32_t scancode, key_code;
+        uint16_t modifiers;
+    };
+    const uint32_t scancode_left_shift = 225, scancode_space = 44, keycode_left_shift = 0x400000e1;
+    velumo::set_key_pressed_callback(&tarnwick::keyPressed);
+    velumo::set_key_released_callback(&tarnwick::keyReleased);
+    std::unique_ptr<velumo::Subsystem> hid(velumo::create_subsystem_hid_events());
+    for (const Key& k : {Key{velumo::EVENT_KEY_DOWN, scancode_left_shift, keycode_left_shift, 0x0001},
+                         Key{velumo::EVENT_KEY_DOWN, scancode_space, ' ', 0x0001},
+                         Key{velumo::EVENT_KEY_UP, scancode_space, ' ', 0x0001},
+                         Key{velumo::EVENT_KEY_UP, scancode_left_shift, keycode_left_shift, 0x0000}}) {
+        velumo::FrameworkEvent e;
+        e.type          = k.type;
+        e.key.scancode  = k.scancode;
+        e.key.key_code  = k.key_code;
+        e.key.modifiers = k.modifiers;
+        hid->event_in_update_loop(e);
+    }
+    velumo::set_key_pressed_callback(nullptr);
+    velumo::set_key_released_callback(nullptr);
+    velumo::reset_input_state();
+    EXPECT_FALSE(playing);
+    EXPECT_FALSE(keyboard_select);
+    EXPECT_TRUE(logged("PLAY off ( transporters hold )"));
+}
+
+// Edits after the last save show in the title and INFO, and CTRL+q then
+// only warns; a second CTRL+q within a few seconds quits, as does the first
+// when nothing is unsaved.
+TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
+    velumo::running = true;
+    press_ctrl('q');
+    EXPECT_FALSE(velumo::running) << "nothing unsaved: quits at once";
+
+    velumo::running = true;
+    keys("g1");
+    ASSERT_EQ(root_scene.generators.size(), 1u);
+    EXPECT_TRUE(has_unsaved_changes());
+    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled *");
+    std::vector<TarnwickEntity*> visible;
+    update_frame_locked(HeldKeys{}, visible);
+    EXPECT_TRUE(info_frame.unsaved);
+
+    press_ctrl('q');
+    EXPECT_TRUE(velumo::running);
+    EXPECT_TRUE(logged("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT"));
+    EXPECT_EQ(osd_lines.back(), "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT");
+    press_ctrl('q');
+    EXPECT_FALSE(velumo::running) << "the second CTRL+q quits";
+
+    // an undo is an edit too; a save clears the mark
+    velumo::running = true;
+    mark_project_saved();
+    press_ctrl('z');
+    EXPECT_TRUE(has_unsaved_changes());
+    mark_project_saved();
+    update_frame_locked(HeldKeys{}, visible);
+    EXPECT_FALSE(info_frame.unsaved);
+    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled");
+    velumo::running = false;
+}

@@ -96,6 +96,8 @@ TEST_F(OnScreenDisplayTest, LineDrawerPasses) {
 
 TEST_F(OnScreenDisplayTest, OpsOverlayListsBindingsAndHelp) {
     RecordingGraphics g;
+    g.width  = 1920.0f; // room for the whole list
+    g.height = 1080.0f;
     draw_ops_overlay(g, 400.0f, 32.0f);
     const auto texts = g.calls_starting("text ");
     ASSERT_EQ(texts.size(), 43u);
@@ -114,6 +116,8 @@ TEST_F(OnScreenDisplayTest, OpsOverlayListsBindingsAndHelp) {
 
 TEST_F(OnScreenDisplayTest, OverlaysDrawAllBoxesBeforeAnyText) {
     RecordingGraphics g;
+    g.width  = 1920.0f; // room for the whole list
+    g.height = 1080.0f;
     info_draws = 0;
     draw_overlays(g, 800.0f, fake_info);
     EXPECT_EQ(info_draws, 2);
@@ -136,4 +140,24 @@ TEST_F(OnScreenDisplayTest, OverlaysDrawAllBoxesBeforeAnyText) {
     draw_overlays(g, 800.0f, fake_info);
     EXPECT_TRUE(g.calls.empty());
     EXPECT_EQ(info_draws, 2);
+}
+
+// In a small window the list stays inside it: lines are cut at the right
+// edge with "...", and a "..." line ends the list above the bottom edge.
+TEST_F(OnScreenDisplayTest, OpsOverlayStaysInsideASmallWindow) {
+    RecordingGraphics g; // characters 10 wide, descent 4
+    g.width  = 800.0f;
+    g.height = 300.0f;
+    draw_ops_overlay(g, 400.0f, 32.0f);
+    const auto texts = g.calls_starting("text '");
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.back().substr(0, 10), "text '...'");
+    for (const std::string& t : texts) {
+        const size_t close = t.rfind('\'');
+        const std::string shown = t.substr(6, close - 6);
+        const float       y     = std::stof(t.substr(t.rfind(' ') + 1));
+        EXPECT_LE(400.0f + 10.0f * static_cast<float>(utf8_length(shown)), 800.0f) << t;
+        EXPECT_LE(y + 4.0f, 300.0f) << t;
+    }
+    EXPECT_EQ(texts[9], "text '\xE2\x87\xA7+r      ADD RECTANGLE TO SELECTION (...' 400 230");
 }

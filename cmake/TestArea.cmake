@@ -5,15 +5,24 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+#
+# MAIN names a library with the program's own `main` in place of
+# GoogleTest's. WHOLE_PROGRAM also registers one more CTest test that runs
+# every case of the program in one process, in order, so a case that leaves
+# process-wide state behind for the next shows (CTest otherwise runs each
+# case in a process of its own).
 function(velumo_test_area area)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PROGRAM" "TIMEOUT;MAIN" "LABELS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # programs/ holds small helper executables that tests start as children
   list(FILTER sources EXCLUDE REGEX "/programs/")
   set(target velumo_test_${area})
   add_executable(${target} ${sources})
   # tests look inside the framework, so they see its libraries too
-  target_link_libraries(${target} PRIVATE velumo velumo_deps velumo_glad velumo_test_support GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN GTest::gtest_main)
+  endif()
+  target_link_libraries(${target} PRIVATE velumo velumo_deps velumo_glad velumo_test_support GTest::gtest GTest::gmock ${ARG_MAIN} ${ARG_LIBS})
   # Test code compiles at -O0 in the sanitizer build: it halves the compile
   # time of the test programs (most of the build) while the framework and the
   # application under test keep their -O1.
@@ -25,4 +34,8 @@ function(velumo_test_area area)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_WHOLE_PROGRAM)
+    add_test(NAME ${target}.whole_program COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${target}.whole_program PROPERTIES LABELS "${ARG_LABELS};whole_program" TIMEOUT 900)
+  endif()
 endfunction()

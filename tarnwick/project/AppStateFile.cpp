@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/TransportClock.h"
@@ -54,12 +55,17 @@ void read_keys(const velumo::JSONObject& json, AppState& state) {
     }
     if (json.hasKey("osc_host")) {
         const std::string host = json.getString("osc_host");
-        if (is_loopback_host(host)) {
-            state.osc_host = host;
-        } else {
+        std::string why;
+        if (!is_loopback_host(host)) {
             velumo::warning("ignoring the remembered OSC host '", host,
                             "': only a loopback address is remembered. using 127.0.0.1.");
             state.osc_host = "127.0.0.1";
+        } else if (!TarnwickOSC::can_listen_on(host, &why)) {
+            velumo::warning("ignoring the remembered OSC host '", host, "': it cannot be listened on ( ", why,
+                            " ). using 127.0.0.1.");
+            state.osc_host = "127.0.0.1";
+        } else {
+            state.osc_host = host;
         }
     }
 }

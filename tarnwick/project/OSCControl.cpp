@@ -79,6 +79,13 @@ std::string escape_for_log(const std::string& text) {
 
 TarnwickOSC::~TarnwickOSC() { close(); }
 
+bool TarnwickOSC::can_listen_on(const std::string& host, std::string* why) {
+    velumo::OscReceiver probe;
+    if (probe.open(0, host)) return true;
+    if (why) *why = probe.error;
+    return false;
+}
+
 void TarnwickOSC::open(int port, const std::string& host) {
     receiver.close();
     open_ = false;

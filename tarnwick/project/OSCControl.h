@@ -44,6 +44,11 @@ public:
     // Main thread: joins the receive thread, then empties the queue.
     void close();
     bool is_open() const { return open_; }
+    // Whether the receiver can bind `host` at all (tried on a free port, so a
+    // busy OSC port does not count against the address); `why` gets the
+    // receiver's error when it cannot. An address the receiver cannot bind
+    // (an IPv6 one, say) is never remembered.
+    static bool can_listen_on(const std::string& host, std::string* why = nullptr);
 
     // Swaps the queue with `batch` (no record is copied).
     void drain(std::vector<Message>& batch);

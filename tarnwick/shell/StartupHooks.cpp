@@ -101,7 +101,11 @@ void override_remembered_state(const StartupOptions& o) {
     if (o.osc_option_given) app_state.osc = o.osc_option_on;
     if (o.osc_port_option > 0) app_state.osc_port = o.osc_port_option;
     if (o.osc_host_option) {
-        if (is_loopback_host(*o.osc_host_option)) {
+        std::string why;
+        if (!TarnwickOSC::can_listen_on(*o.osc_host_option, &why)) {
+            velumo::warning("'--osc-host' '", *o.osc_host_option, "' cannot be listened on ( ", why,
+                            " ): the address is not used or remembered. OSC listens on '", app_state.osc_host, "'.");
+        } else if (is_loopback_host(*o.osc_host_option)) {
             app_state.osc_host = *o.osc_host_option;
         } else {
             osc_run_host = *o.osc_host_option;

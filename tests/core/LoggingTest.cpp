@@ -111,6 +111,30 @@ TEST(Logging, HeaderSwitchOffLeavesTheMessageAlone) {
     EXPECT_EQ(err, "plain\n");
 }
 
+// A file name or OSC address with an escape sequence must not reach the
+// terminal as one: control bytes are written visibly, other text unchanged.
+TEST(Logging, ControlBytesInAMessageAreShownNotSent) {
+    struct Case {
+        std::string message;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"name\x1b[2J\x1b]0;title\x07", "name\\x1B[2J\\x1B]0;title\\x07"},
+        {"cr\roverwrite", "cr\\x0Doverwrite"},
+        {"del\x7f and nul-free", "del\\x7F and nul-free"},
+        {"c1 \xc2\x9b" "31m", "c1 \\xC2\\x9B31m"},
+        {"two\nlines\tand a tab", "two\nlines\tand a tab"},
+        {"Synth \xc3\xa9 \xe2\x82\xac \xc2\xa0", "Synth \xc3\xa9 \xe2\x82\xac \xc2\xa0"},
+        {"ends with \xc2", "ends with \xc2"},
+    };
+    warning_header_enabled = false;
+    for (const Case& c : cases) {
+        const std::string err = capture_stream(stderr, [&] { warning(c.message); });
+        EXPECT_EQ(err, c.written + "\n") << c.written;
+    }
+    warning_header_enabled = true;
+}
+
 TEST(Logging, EmptyMessageStillGivesALine) {
     const std::string out = capture_stream(stdout, [] { console(""); });
     EXPECT_TRUE(std::regex_match(out, std::regex(kStamp + " VELUMO\\.CONSOLE : \n"))) << out;

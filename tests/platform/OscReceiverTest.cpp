@@ -2,6 +2,7 @@
 // liblo's `oscsend` (an independent sender), bundles, malformed datagrams,
 // binding failures and closing.
 #include "velumo/platform/OscReceiver.h"
+#include "velumo/platform/OscErrorThrottle.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <sstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -206,6 +208,49 @@ TEST_F(OscReceiverTest, MalformedDatagramIsReportedAndTheReceiverGoesOn) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].address, "/after");
     EXPECT_EQ(err.text(), "+++ OSC error: element size must be multiple of four\n");
+}
+
+// A flood of bad datagrams prints a line a second at most; the lines still
+// account for every error, through the counts they carry.
+TEST_F(OscReceiverTest, FloodOfMalformedDatagramsIsThrottledAndCounted) {
+    StderrCapture err;
+    const int     flood = 200;
+    for (int i = 0; i < flood; ++i) send_datagram(port_, "/abcde", 6);
+    char                      buffer[128];
+    osc::OutboundPacketStream stream(buffer, sizeof(buffer));
+    stream << osc::BeginMessage("/after") << osc::EndMessage;
+    send(stream);
+    ASSERT_EQ(collector_.wait_for(1).size(), 1u);
+    receiver_.close();
+
+    std::istringstream lines(err.text());
+    std::string        line;
+    int                printed = 0, accounted = 0;
+    while (std::getline(lines, line)) {
+        ++printed;
+        ASSERT_EQ(line.rfind("+++ OSC error: ", 0), 0u) << line;
+        const size_t count_at = line.find_first_of("0123456789");
+        if (line.find("further error") != std::string::npos && count_at != std::string::npos) {
+            accounted += std::stoi(line.substr(count_at));
+        }
+        if (line.find("element size must be multiple of four") != std::string::npos) ++accounted;
+    }
+    EXPECT_LE(printed, 4) << err.text();
+    EXPECT_EQ(accounted, flood) << err.text();
+}
+
+TEST(OscErrorThrottleTest, OneLineASecondWithTheCountLeftOut) {
+    using std::chrono::milliseconds;
+    OscErrorThrottle throttle;
+    const auto       t0 = OscErrorThrottle::Clock::time_point{} + std::chrono::hours(1);
+    EXPECT_EQ(throttle.admit("bad", t0), "bad");
+    EXPECT_EQ(throttle.admit("bad", t0 + milliseconds(10)), "");
+    EXPECT_EQ(throttle.admit("bad", t0 + milliseconds(999)), "");
+    EXPECT_EQ(throttle.admit("worse", t0 + milliseconds(1000)), "worse ( 2 further errors not shown )");
+    EXPECT_EQ(throttle.admit("bad", t0 + milliseconds(1500)), "");
+    EXPECT_EQ(throttle.flush(), "1 further error not shown");
+    EXPECT_EQ(throttle.flush(), "");
+    EXPECT_EQ(throttle.admit("late", t0 + milliseconds(5000)), "late");
 }
 
 TEST_F(OscReceiverTest, BusyPortIsReported) {

@@ -115,6 +115,32 @@ void emit(const LevelInfo& info, std::string& line, bool line_end) {
     std::fflush(info.stream);
 }
 
+// Log lines carry file names, arguments and received addresses as they came:
+// a control byte among them (an escape sequence above all) would act on the
+// terminal, so every one but line feed and tab is shown as \xNN, as are the
+// C1 controls' two-byte UTF-8 forms (U+0080..U+009F; U+009B starts a control
+// sequence on some terminals). Other UTF-8 text stays as it is.
+void append_visible(std::string& line, const std::string& message) {
+    static const char digits[] = "0123456789ABCDEF";
+    auto              escaped  = [&](unsigned char byte) {
+        line += "\\x";
+        line += digits[byte >> 4];
+        line += digits[byte & 0xF];
+    };
+    for (size_t i = 0; i < message.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(message[i]);
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) {
+            escaped(byte);
+        } else if (byte == 0xC2 && i + 1 < message.size() && static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
+            escaped(byte);
+            escaped(static_cast<unsigned char>(message[++i]));
+        } else {
+            line += message[i];
+        }
+    }
+}
+
 std::string compose(const LevelInfo& info, const std::string& message, bool with_header) {
     std::string line = info.color();
     if (with_header && *info.header_enabled) {
@@ -123,7 +149,7 @@ std::string compose(const LevelInfo& info, const std::string& message, bool with
         line += info.tag;
     }
     line += reset_color();
-    line += message;
+    append_visible(line, message);
     return line;
 }
 

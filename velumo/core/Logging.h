@@ -6,7 +6,8 @@
 // in front, and hand the line to the level's sink or, without one, to stdout
 // (console) or stderr (warning, error), flushed at once. Any thread may log:
 // nothing here takes a lock, lines are composed in local strings and written
-// with one call each.
+// with one call each. Control bytes in a message (other than line feed and
+// tab) are written as \xNN, so logged outside text cannot drive the terminal.
 //
 // A null `const char*` argument ends the message (what came before is kept),
 // like a stream that has gone bad.

@@ -15,6 +15,7 @@
 #include <osc/OscReceivedElements.h>
 
 #include "velumo/core/TextUtils.h"
+#include "velumo/platform/OscErrorThrottle.h"
 
 namespace velumo {
 
@@ -54,7 +55,7 @@ void OscReceiver::Listener::ProcessPacket(const char* data, int size, const IpEn
             ProcessMessage(osc::ReceivedMessage(packet), remote);
         }
     } catch (const std::exception& e) {
-        print_osc_error(e.what());
+        owner_->report_receive_error(e.what());
     }
 }
 
@@ -95,7 +96,7 @@ void OscReceiver::Listener::ProcessMessage(const osc::ReceivedMessage& message, 
                     out.value.b = argument->AsBool();
                     break;
                 default:
-                    print_osc_error(std::string("unsupported type '") + argument->TypeTag() + "'");
+                    owner_->report_receive_error(std::string("unsupported type '") + argument->TypeTag() + "'");
                     continue;
             }
             converted.arguments.push_back(out);
@@ -109,9 +110,16 @@ void OscReceiver::Listener::ProcessMessage(const osc::ReceivedMessage& message, 
 
 // ---- receiver -----------------------------------------------------------------
 
-OscReceiver::OscReceiver() : listener_(this) {}
+OscReceiver::OscReceiver() : listener_(this), error_throttle_(std::make_unique<OscErrorThrottle>()) {}
 
 OscReceiver::~OscReceiver() { close(); }
+
+// Receive thread only (and `close` after joining it): a sender that floods
+// the port with bad datagrams gets at most one line a second.
+void OscReceiver::report_receive_error(const std::string& text) {
+    const std::string line = error_throttle_->admit(text, OscErrorThrottle::Clock::now());
+    if (!line.empty()) print_osc_error(line);
+}
 
 void OscReceiver::receive_loop() {
     try {
@@ -172,6 +180,8 @@ void OscReceiver::close() {
         }
         receive_thread_.join();
     }
+    const std::string unprinted = error_throttle_->flush();
+    if (!unprinted.empty()) print_osc_error(unprinted);
     multiplexer_.reset();
     socket_.reset();
 }

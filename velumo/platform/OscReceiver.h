@@ -6,10 +6,11 @@
 //
 // The receiver takes no lock: a handler that shares data with other threads
 // synchronises it itself. Errors while receiving go straight to standard
-// error as "+++ OSC error: " lines, not through the log, and never stop the
-// receiver, except a failure of the receive loop itself, after which it says
-// that it stopped listening. After `close` returns no handler runs or will
-// run. This header needs oscpack's include path: link the `velumo_osc` target.
+// error as "+++ OSC error: " lines, not through the log (at most one line a
+// second, with the count of those left out; `close` prints the count still
+// unprinted), and never stop the receiver, except a failure of the receive
+// loop itself, after which it says that it stopped listening. After `close`
+// returns no handler runs or will run. This header needs oscpack's include path: link the `velumo_osc` target.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,8 @@ class UdpTransmitSocket;
 class SocketReceiveMultiplexer;
 
 namespace velumo {
+
+class OscErrorThrottle;
 
 class OscReceiver {
 public:
@@ -81,10 +84,12 @@ public:
 private:
     friend class Listener;
     void receive_loop();
+    void report_receive_error(const std::string& text);
 
     Listener                                  listener_;
     std::unique_ptr<UdpSocket>                socket_;
     std::unique_ptr<SocketReceiveMultiplexer> multiplexer_;
+    std::unique_ptr<OscErrorThrottle>         error_throttle_;
     std::thread                               receive_thread_;
     std::string                               endpoint_;
     std::atomic<bool>                         stopping_{false};

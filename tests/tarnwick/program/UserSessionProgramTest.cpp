@@ -290,9 +290,15 @@ protected:
         xdotool({"windowfocus", "--sync", window});
         ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}));
         // no --sync: it waits for a motion that never comes when the pointer is
-        // already there. The scene's mouse point is worked out once per frame:
-        // let a few frames pass.
-        std::this_thread::sleep_for(1500ms);
+        // already there. The scene's mouse point is worked out once per frame,
+        // so the test waits for the program rather than for time: the answer
+        // to a first key shows the motion before it was delivered, and a
+        // second key, sent only after that answer, is read in a later frame,
+        // after a frame has worked out the point under the pointer.
+        press("ctrl+i");
+        ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : INFO o", 1)) << log();
+        press("ctrl+i");
+        ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : INFO o", 2)) << log();
     }
 
     void press(const std::string& keys) { EXPECT_TRUE(xdotool({"key", "--delay", "50", keys})) << keys; }

@@ -142,6 +142,16 @@ TEST_F(AppStateFileTest, ARememberedHostOpenToTheNetworkIsRefused) {
     EXPECT_TRUE(log.contains("ignoring the remembered OSC host '0.0.0.0'"));
 }
 
+// The receiver listens on IPv4 only: a remembered "::1" would leave every
+// later run without OSC, so it is dropped on load (and so never saved again).
+TEST_F(AppStateFileTest, ARememberedHostTheReceiverCannotBindIsRefused) {
+    write_file(file(), R"({"osc": true, "osc_host": "::1"})");
+    velumo_test::LogCapture log;
+    load_app_state();
+    EXPECT_EQ(app_state.osc_host, "127.0.0.1");
+    EXPECT_TRUE(log.contains("ignoring the remembered OSC host '::1': it cannot be listened on"));
+}
+
 TEST_F(AppStateFileTest, LoopbackHosts) {
     for (const char* host : {"127.0.0.1", "127.255.0.9", "::1", "localhost", "LocalHost"})
         EXPECT_TRUE(is_loopback_host(host)) << host;

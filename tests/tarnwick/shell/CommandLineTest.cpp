@@ -290,7 +290,8 @@ const std::vector<Case>& cases() {
          [](StartupOptions& o) { o.list_midi_ports = true; },
          {"'--window-size' expects 'WIDTHxHEIGHT', got '5'. using default."}},
         {"unknown, empty and odd arguments", {"--nonsense", "", "x\n\x01y"}, [](StartupOptions&) {},
-         {unknown("--nonsense"), unknown(""), unknown("x\n\x01y")}},
+         // the log shows the control byte, not the byte itself
+         {unknown("--nonsense"), unknown(""), unknown("x\n\\x01y")}},
     };
     return table;
 }

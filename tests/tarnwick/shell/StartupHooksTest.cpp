@@ -191,6 +191,18 @@ TEST_F(StartupHooksTest, OptionsRankAboveTheFileAboveTheDefaults) {
     }
 }
 
+TEST_F(StartupHooksTest, AHostTheReceiverCannotBindIsNeitherUsedNorRemembered) {
+    write_file(state_file(), remembered);
+    velumo_test::LogCapture log;
+    ASSERT_FALSE(arguments_hook(with_folder({"--osc-host", "::1"})).has_value());
+    EXPECT_EQ(osc_listen_host(), "127.0.0.2");
+    EXPECT_TRUE(log.contains("'--osc-host' '::1' cannot be listened on"));
+    shutdown_hook();
+    reset_app_state();
+    load_app_state();
+    EXPECT_EQ(app_state.osc_host, "127.0.0.2");
+}
+
 TEST_F(StartupHooksTest, AHostOpenToTheNetworkIsForThisRunOnly) {
     write_file(state_file(), remembered);
     velumo_test::LogCapture log;

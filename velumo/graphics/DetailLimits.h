@@ -5,8 +5,8 @@
 //
 // - ellipseDetail, arcDetail, bezierDetail, curveDetail: at most 65,536
 //   segments (a circle 8,000 px across is then five millionths of a pixel
-//   from its polygon); a shape built from one call holds at most 65,537
-//   vertices.
+//   from its polygon); a shape built from one call holds at most 65,538
+//   vertices (an arc's fan: its centre and 65,537 points).
 // - sphereDetail: at most 256 slices and 256 bands (a sphere 4,000 px across
 //   departs from its polygonal outline by 0.15 px); the mesh holds at most
 //   393,216 vertices (24 MiB).

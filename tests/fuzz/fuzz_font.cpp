@@ -112,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     font.layout_line(record, text, quads);
     check_quads(quads);
 
-    PGraphics& g = graphics();
-    g.fill_enabled = true;
-    font.draw(&g, text, 10.0f, 20.0f, 0.0f);
-    if (!g.matrix_stack.empty() || g.texture_pushed) std::abort(); // draw leaves the graphics as it found it
+    PGraphics& canvas   = graphics();
+    canvas.fill_enabled = true;
+    font.draw(&canvas, text, 10.0f, 20.0f, 0.0f);
+    if (!canvas.matrix_stack.empty() || canvas.texture_pushed) std::abort(); // draw leaves the graphics as it found it
 
     TextContours contours;
     font.get_text_contours(text, contours);

@@ -123,8 +123,8 @@ uint32_t scaled_side(FT_Pos extent, FT_UInt ppem, FT_UInt full) {
     return pixels >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(pixels);
 }
 
-bool extents_fit(const std::vector<GlyphExtent>& extents, FT_UInt ppem, FT_UInt full, int32_t limit) {
-    AtlasPacker packer(limit);
+bool extents_fit(const std::vector<GlyphExtent>& extents, FT_UInt ppem, FT_UInt full, int32_t limit, int32_t width) {
+    AtlasPacker packer(limit, width);
     int32_t     x = 0, y = 0;
     for (const GlyphExtent& extent : extents) {
         if (!packer.place(scaled_side(extent.width, ppem, full), scaled_side(extent.height, ppem, full), x, y)) {
@@ -134,12 +134,13 @@ bool extents_fit(const std::vector<GlyphExtent>& extents, FT_UInt ppem, FT_UInt 
     return true;
 }
 
-// the largest pixel size below full whose glyphs fit, by bisection; 1 when none does
+// the largest pixel size below full whose glyphs fit rows as wide as the
+// limit, by bisection; 1 when none does
 FT_UInt largest_fitting_ppem(const std::vector<GlyphExtent>& extents, FT_UInt full, int32_t limit) {
     FT_UInt low = 1, high = full - 1, best = 1;
     while (low <= high) {
         const FT_UInt middle = low + (high - low) / 2;
-        if (extents_fit(extents, middle, full, limit)) {
+        if (extents_fit(extents, middle, full, limit, limit)) {
             best = middle;
             low  = middle + 1;
         } else {
@@ -242,23 +243,32 @@ void PFont::build_atlas(FontSize* size, const std::string& character_set) {
         }
     }
 
+    // the usual atlas starts 512 wide and grows down; one near the limit
+    // takes rows as wide as the limit, to use its whole area
     const int32_t limit = font_atlas_side_limit();
     const FT_UInt full  = metrics.y_ppem;
     FT_UInt       ppem  = full;
-    if (FT_IS_SCALABLE(face) && full > 1) {
+    int32_t       width = AtlasPacker::INITIAL_WIDTH;
+    if (full > 1) {
         const std::vector<GlyphExtent> extents = glyph_extents(face, indices);
-        if (!extents_fit(extents, full, full, limit)) ppem = largest_fitting_ppem(extents, full, limit);
+        if (!extents_fit(extents, full, full, limit, width)) {
+            width = limit;
+            if (FT_IS_SCALABLE(face) && !extents_fit(extents, full, full, limit, width)) {
+                ppem = largest_fitting_ppem(extents, full, limit);
+            }
+        }
     }
 
     // The estimate leaves room for hinting; should rendered glyphs still
     // overflow, a tenth smaller is tried a few times before glyphs are dropped.
-    AtlasPacker packer(limit);
+    AtlasPacker packer(limit, width);
     size_t      dropped = 0;
     for (int attempt = 0;; ++attempt) {
-        packer  = AtlasPacker(limit);
+        packer  = AtlasPacker(limit, width);
         dropped = render_glyphs(face, *size, indices, ppem == full ? 0 : ppem, packer);
         if (dropped == 0 || ppem <= 1 || attempt == 4 || !FT_IS_SCALABLE(face)) break;
-        ppem = std::max<FT_UInt>(1, ppem * 9 / 10);
+        ppem  = std::max<FT_UInt>(1, ppem * 9 / 10);
+        width = limit;
     }
     size->raster_scale = static_cast<float>(full) / static_cast<float>(ppem);
     if (ppem != full) {

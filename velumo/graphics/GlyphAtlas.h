@@ -8,8 +8,10 @@
 // character set with FreeType and places each glyph with this packer.
 //
 // No atlas side exceeds font_atlas_side_limit(). When the character set at
-// the record's pixel size would not fit, its glyphs are rendered at the
-// largest smaller pixel size that fits and the record's raster_scale
+// the record's pixel size would not fit, its rows start at the full limit's
+// width instead of 512 pixels; when it still does not fit, its glyphs are
+// rendered at the largest smaller pixel size that fits and the record's
+// raster_scale
 // magnifies them back when text is laid out, so large text draws (softer)
 // and measures exactly: metrics and advances always come from the full size.
 // Glyphs that fit at no size (a character set of many thousands at 1 pixel)
@@ -35,8 +37,9 @@ public:
     static constexpr int32_t GAP           = 2;
 
     // limit: the largest width and height the atlas may reach (a power of two
-    // of at least INITIAL_WIDTH)
-    explicit AtlasPacker(int32_t limit = 0x40000000) : limit_(limit) {}
+    // of at least INITIAL_WIDTH); width: the row width to start from (a power
+    // of two from INITIAL_WIDTH to the limit)
+    explicit AtlasPacker(int32_t limit = 0x40000000, int32_t width = INITIAL_WIDTH) : limit_(limit), width_(width) {}
 
     // places a glyph of w x h pixels and returns its top-left corner; false,
     // with nothing placed, when the atlas would outgrow the limit
@@ -48,7 +51,7 @@ public:
 
 private:
     int32_t limit_;
-    int32_t width_      = INITIAL_WIDTH;
+    int32_t width_;
     int32_t cursor_x_   = 0;
     int32_t row_top_    = 0;
     int32_t row_height_ = 0;

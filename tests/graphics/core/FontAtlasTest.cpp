@@ -429,6 +429,11 @@ TEST(FontAtlas, LargeSizesFitTheAtlasLimitAndStillMeasureAtTheirFullSize) {
         EXPECT_EQ(static_cast<int>(font.get_atlas_image(c.density)->width), record->atlas_width);
         EXPECT_EQ(static_cast<int>(font.get_atlas_image(c.density)->height), record->atlas_height);
         EXPECT_GT(record->raster_scale, 1.0f);
+        // the rows take the atlas's whole width, so the glyphs are not made
+        // smaller than its area needs (rows of 512 pixels gave 234 here)
+        const float raster_pixels = c.size * static_cast<float>(c.density) / record->raster_scale;
+        EXPECT_GE(raster_pixels, 400.0f);
+        EXPECT_EQ(record->atlas_width, FONT_ATLAS_MAX_SIDE);
         size_t drawn = 0;
         for (const auto& entry : record->glyphs) drawn += entry.second.width * entry.second.rows > 0 ? 1 : 0;
         EXPECT_EQ(drawn, record->glyphs.size() - 1) << "every glyph but the space has a bitmap";

@@ -39,6 +39,10 @@ struct FontSize {
     int32_t                                 ascent       = 0; // pixels
     int32_t                                 descent      = 0; // pixels, positive below the baseline
     float                                   cap_height   = 0.0f;
+    // record pixels per atlas pixel: above 1 when the glyphs were rendered
+    // smaller to fit the atlas limit (GlyphAtlas.h); GlyphInfo sizes, bearings
+    // and positions are in atlas pixels, everything else in record pixels
+    float                                   raster_scale = 1.0f;
     int32_t                                 atlas_width  = 0;
     int32_t                                 atlas_height = 0;
     std::vector<uint8_t>                    atlas; // coverage, row-major, top row first

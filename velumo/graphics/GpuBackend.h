@@ -73,6 +73,10 @@ public:
     virtual void     draw_arrays(int32_t mode, int32_t first, int32_t count) = 0;
     // the bound framebuffer's content may have changed (advances the renderer's change counter)
     virtual void     note_framebuffer_changed() = 0;
+
+    // ---- limits --------------------------------------------------------------------
+    // the largest texture width and height the context accepts; 0 when not known
+    virtual int32_t  max_texture_size() { return 0; }
 };
 
 // The installed back end, or null when no GPU context is usable.

@@ -4,9 +4,11 @@
 //
 // One glyph atlas exists per pixel density, never per text size: the atlas
 // of density d is rendered at d x font_size pixels, and every text size is
-// reached by scaling the glyph quads by text_size / font_size. A font that
-// fails to load still exists, logs the reason once and answers every query
-// with 0, null or nothing drawn. Main thread only.
+// reached by scaling the glyph quads by text_size / font_size. An atlas is
+// at most font_atlas_side_limit() pixels square: the glyphs of a larger size
+// are rendered smaller and magnified (GlyphAtlas.h). A font that fails to
+// load still exists, logs the reason once and answers every query with 0,
+// null or nothing drawn. Main thread only.
 //
 // The definitions are split by concept: PFont.cpp (object, loading, size
 // records, metrics), GlyphAtlas.cpp (rendering and packing the character

@@ -264,6 +264,9 @@ public:
     virtual void pushShader();
     virtual void popShader();
 
+    // The detail settings (bezier, curve, arc, ellipse, sphere) are held to
+    // the maxima of DetailLimits.h: a larger value is stored as the maximum
+    // with a warning.
     virtual void bezier(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
     virtual void bezier(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3,
                         float x4, float y4, float z4);

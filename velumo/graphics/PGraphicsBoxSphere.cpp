@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "velumo/core/Logging.h"
+#include "velumo/graphics/DetailLimits.h"
 #include "velumo/graphics/PGraphics.h"
 
 namespace velumo {
@@ -106,8 +108,12 @@ void PGraphics::build_sphere_mesh(int stacks, int slices) {
 }
 
 void PGraphics::sphereDetail(int u, int v) {
-    sphere_detail_u = std::max(u, 3);
-    sphere_detail_v = std::max(v, 2);
+    if (u > MAX_SPHERE_DETAIL || v > MAX_SPHERE_DETAIL) {
+        warning("sphereDetail(", u, ", ", v, ") is above the maximum of ", MAX_SPHERE_DETAIL, "; ",
+                MAX_SPHERE_DETAIL, " is used");
+    }
+    sphere_detail_u = std::clamp(u, 3, MAX_SPHERE_DETAIL);
+    sphere_detail_v = std::clamp(v, 2, MAX_SPHERE_DETAIL);
     build_sphere_mesh(sphere_detail_v, sphere_detail_u);
 }
 

@@ -7,6 +7,7 @@
 // start point (it is the vertex already given).
 #include <array>
 
+#include "velumo/graphics/DetailLimits.h"
 #include "velumo/graphics/PGraphics.h"
 
 namespace velumo {
@@ -142,8 +143,8 @@ void PGraphics::curveVertex(float x, float y) { curveVertex(x, y, 0.0f); }
 
 // ---- settings ----------------------------------------------------------------------------
 
-void PGraphics::bezierDetail(int detail) { bezier_detail = detail; }
-void PGraphics::curveDetail(int detail) { curve_detail = detail; }
+void PGraphics::bezierDetail(int detail) { bezier_detail = capped_detail("bezierDetail", detail, MAX_SEGMENT_DETAIL); }
+void PGraphics::curveDetail(int detail) { curve_detail = capped_detail("curveDetail", detail, MAX_SEGMENT_DETAIL); }
 void PGraphics::curveTightness(float tightness) { curve_tightness = tightness; }
 
 } // namespace velumo

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "velumo/core/Logging.h"
+#include "velumo/graphics/DetailLimits.h"
 #include "velumo/graphics/PGraphics.h"
 
 namespace velumo {
@@ -192,6 +193,7 @@ void PGraphics::circle(float x, float y, float diameter) { ellipse(x, y, diamete
 void PGraphics::ellipseMode(int mode) { ellipse_mode = mode; }
 
 void PGraphics::ellipseDetail(int detail) {
+    detail = capped_detail("ellipseDetail", detail, MAX_SEGMENT_DETAIL);
     if (detail == ellipse_detail || detail <= 2) return;
     ellipse_detail = detail;
     build_ellipse_circle_table();
@@ -244,7 +246,7 @@ void PGraphics::arc(int mode, float x, float y, float w, float h, float start, f
     }
 }
 
-void PGraphics::arcDetail(int detail) { arc_detail = detail; }
+void PGraphics::arcDetail(int detail) { arc_detail = capped_detail("arcDetail", detail, MAX_SEGMENT_DETAIL); }
 
 // ---- images ----------------------------------------------------------------------------
 

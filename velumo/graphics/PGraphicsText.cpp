@@ -8,9 +8,13 @@
 // per glyph, and flushes once after them in immediate render order. It
 // draws in the current fill colour whether fill is on or not; font text
 // needs fill on. The font's size, leading and alignment live in the font.
+#include <algorithm>
+#include <atomic>
 #include <sstream>
 
+#include "velumo/core/Logging.h"
 #include "velumo/graphics/BuiltinGlyphs.h"
+#include "velumo/graphics/DetailLimits.h"
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PGraphics.h"
 
@@ -46,13 +50,24 @@ BuiltinGlyphQuad builtin_quad(int code, float pen_x, float pen_y) {
     return q;
 }
 
-// calls emit(quad) for every drawn glyph; line breaks only move the pen
+std::atomic<bool> builtin_text_cut_warned{false};
+
+// calls emit(quad) for every drawn glyph, at most MAX_BUILTIN_TEXT_GLYPHS of
+// them; line breaks only move the pen
 template <typename Emit>
 void walk_builtin_text(const std::string& text, float x, float y, Emit emit) {
-    float  pen_x = x;
-    float  pen_y = y;
-    size_t index = 0;
+    float  pen_x  = x;
+    float  pen_y  = y;
+    size_t index  = 0;
+    size_t glyphs = 0;
     while (index < text.size()) {
+        if (glyphs == MAX_BUILTIN_TEXT_GLYPHS) {
+            if (!builtin_text_cut_warned.exchange(true)) {
+                warning("text: the built-in glyph text draws at most ", MAX_BUILTIN_TEXT_GLYPHS,
+                        " glyphs per call; the rest of a longer text is not drawn");
+            }
+            return;
+        }
         const uint32_t code_point = decode_utf8_lenient(text, index);
         if (code_point == 10) {
             pen_y += BUILTIN_LINE_HEIGHT;
@@ -61,6 +76,7 @@ void walk_builtin_text(const std::string& text, float x, float y, Emit emit) {
         }
         emit(builtin_quad(builtin_glyph_code(code_point), pen_x, pen_y));
         pen_x += BUILTIN_ADVANCE;
+        ++glyphs;
     }
 }
 
@@ -155,7 +171,7 @@ void PGraphics::text_builtin(const std::string& str, float x, float y) {
         shape.shader              = nullptr;
         shape.texture_id          = texture;
         shape.model_matrix        = model_matrix;
-        shape.vertices.reserve(6 * str.size());
+        shape.vertices.reserve(6 * std::min(str.size(), MAX_BUILTIN_TEXT_GLYPHS)); // a byte is at most a glyph
         walk_builtin_text(str, x, y, [&](const BuiltinGlyphQuad& q) {
             auto& v = shape.vertices;
             v.push_back(builtin_vertex(q.x0, q.y0, q.u0, q.v0, fill_color));

@@ -380,3 +380,84 @@ TEST(FontAtlas, GlyphThatFreeTypeCannotLoadIsRecordedWithZeroSize) {
     // it draws nothing but still takes its room
     EXPECT_FLOAT_EQ(font.get_text_width("AB", 1), font.get_text_width("BB", 1));
 }
+
+TEST(AtlasPacker, RefusesAGlyphThatWouldTakeTheAtlasBeyondItsLimit) {
+    AtlasPacker packer(512);
+    int32_t     x = -1, y = -1;
+    EXPECT_FALSE(packer.place(511, 5, x, y)); // would widen the atlas to 1024
+    EXPECT_FALSE(packer.place(10, 513, x, y));
+    EXPECT_FALSE(packer.place(0xFFFFFFFFu, 0xFFFFFFFFu, x, y));
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(packer.width(), 512);
+    EXPECT_EQ(packer.height(), 1); // nothing placed
+    ASSERT_TRUE(packer.place(500, 300, x, y));
+    EXPECT_FALSE(packer.place(500, 211, x, y)); // the second row would end at 513
+    ASSERT_TRUE(packer.place(500, 210, x, y));
+    EXPECT_EQ(y, 302);
+    EXPECT_EQ(packer.height(), 512);
+    EXPECT_TRUE(packer.place(8, 0, x, y)); // room left in the last row
+}
+
+// At these sizes the glyphs of the character set used to need an atlas of
+// gigabytes: the first query threw bad_alloc (10,000) or left the font
+// without an atlas image (4,000). They are now rendered smaller into an
+// atlas within the limit and magnified, while metrics and widths still come
+// from the full size.
+TEST(FontAtlas, LargeSizesFitTheAtlasLimitAndStillMeasureAtTheirFullSize) {
+    struct Case {
+        float size;
+        int   density;
+    };
+    const std::string text = "Hello, World";
+    PFont             small(jetbrains_mono_path(), 100.0f);
+    const float       small_width = small.get_text_width(text, 1);
+    ASSERT_GT(small_width, 0.0f);
+    for (const Case& c : {Case{10000, 1}, Case{4000, 1}, Case{5000, 2}, Case{2000, 2}}) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", density " << c.density);
+        LogCapture  log;
+        PFont       font(jetbrains_mono_path(), c.size);
+        const float width = font.get_text_width(text, c.density);
+        FontSize*   record = font.get_font_size(c.density);
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
+        ASSERT_EQ(log.warnings().size(), 1u);
+        EXPECT_NE(log.warnings()[0].find("magnified"), std::string::npos) << log.warnings()[0];
+
+        EXPECT_LE(record->atlas_width, FONT_ATLAS_MAX_SIDE);
+        EXPECT_LE(record->atlas_height, FONT_ATLAS_MAX_SIDE);
+        ASSERT_NE(font.get_atlas_image(c.density), nullptr);
+        EXPECT_EQ(static_cast<int>(font.get_atlas_image(c.density)->width), record->atlas_width);
+        EXPECT_EQ(static_cast<int>(font.get_atlas_image(c.density)->height), record->atlas_height);
+        EXPECT_GT(record->raster_scale, 1.0f);
+        // the rows take the atlas's whole width, so the glyphs are not made
+        // smaller than its area needs (rows of 512 pixels gave 234 here)
+        const float raster_pixels = c.size * static_cast<float>(c.density) / record->raster_scale;
+        EXPECT_GE(raster_pixels, 400.0f);
+        EXPECT_EQ(record->atlas_width, FONT_ATLAS_MAX_SIDE);
+        size_t drawn = 0;
+        for (const auto& entry : record->glyphs) drawn += entry.second.width * entry.second.rows > 0 ? 1 : 0;
+        EXPECT_EQ(drawn, record->glyphs.size() - 1) << "every glyph but the space has a bitmap";
+
+        // widths: the advances of the full pixel size, and the size's multiple of a small font's
+        const unsigned full = static_cast<unsigned>(c.size) * static_cast<unsigned>(c.density);
+        ReferenceFace  reference(jetbrains_mono_path(), full);
+        int            advances = 0;
+        for (int advance : reference.shaped_advances(text)) advances += advance;
+        EXPECT_FLOAT_EQ(width, static_cast<float>(advances) / static_cast<float>(c.density));
+        const float ratio = c.size / 100.0f;
+        EXPECT_NEAR(width, small_width * ratio, static_cast<float>(text.size()) * ratio);
+        EXPECT_NEAR(font.get_ascent(c.density), small.get_ascent(1) * ratio, ratio);
+
+        // the quad of H is magnified back to the glyph's full size
+        std::vector<GlyphQuad> quads;
+        font.layout_line(record, "H", quads);
+        ASSERT_EQ(quads.size(), 1u);
+        ASSERT_EQ(FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, 'H'), FT_LOAD_DEFAULT), 0);
+        const FT_Glyph_Metrics& h = reference.face->glyph->metrics;
+        const float tolerance = 3.0f * record->raster_scale;
+        EXPECT_NEAR(quads[0].corners[2].x - quads[0].corners[0].x, h.width / 64.0f, tolerance);
+        EXPECT_NEAR(quads[0].corners[2].y - quads[0].corners[0].y, h.height / 64.0f, tolerance);
+        EXPECT_NEAR(quads[0].corners[0].x, h.horiBearingX / 64.0f, tolerance);
+        EXPECT_NEAR(quads[0].corners[0].y, record->ascent - h.horiBearingY / 64.0f, tolerance);
+    }
+}

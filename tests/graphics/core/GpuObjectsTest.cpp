@@ -1,13 +1,18 @@
 // PShader and VertexBuffer against a recording GpuBackend: what they ask of
-// the GPU (and what they never ask without one), checked without a context.
+// the GPU (and what they never ask without one), checked without a context;
+// and the font atlas held to the texture size the back end reports.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FontTestSupport.h"
 #include "support/LogCapture.h"
+#include "velumo/graphics/FontData.h"
+#include "velumo/graphics/GlyphAtlas.h"
 #include "velumo/graphics/GpuBackend.h"
+#include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PShader.h"
 #include "velumo/graphics/UniformLocationTable.h"
 #include "velumo/graphics/VertexBuffer.h"
@@ -28,6 +33,7 @@ public:
     int      minor           = 3;
     bool     buffers_fail    = false;
     bool     arrays_fail     = false;
+    int32_t  max_texture     = 0;
     std::vector<std::string> known_uniforms{"u_model_matrix", "u_view_matrix", "u_projection_matrix", "u_color"};
 
     int count(const std::string& prefix) const {
@@ -93,6 +99,7 @@ public:
                         std::to_string(n));
     }
     void note_framebuffer_changed() override { calls.push_back("note_framebuffer_changed"); }
+    int32_t max_texture_size() override { return max_texture; }
 
 private:
     uint32_t log(const std::string& call) {
@@ -272,6 +279,31 @@ TEST_F(GpuObjectsTest, WithoutABackEndNothingIsAskedAndNothingIsReleased) {
     early.draw();
     EXPECT_FALSE(early.created);
     EXPECT_TRUE(backend.calls.empty());
+}
+
+TEST_F(GpuObjectsTest, FontAtlasesStayWithinTheTextureSizeTheBackEndReports) {
+    struct Case {
+        int32_t reported, limit;
+    };
+    for (const Case& c : {Case{0, 4096}, Case{16384, 4096}, Case{4096, 4096}, Case{2048, 2048}, Case{1500, 1024},
+                          Case{100, 512}}) {
+        SCOPED_TRACE(testing::Message() << "reported " << c.reported);
+        backend.max_texture = c.reported;
+        EXPECT_EQ(font_atlas_side_limit(), c.limit);
+    }
+    install_gpu_backend(nullptr);
+    EXPECT_EQ(font_atlas_side_limit(), FONT_ATLAS_MAX_SIDE);
+    install_gpu_backend(&backend);
+
+    backend.max_texture = 1024;
+    LogCapture log;
+    PFont      font(jetbrains_mono_path(), 300.0f);
+    FontSize*  record = font.get_font_size(1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_LE(record->atlas_width, 1024);
+    EXPECT_LE(record->atlas_height, 1024);
+    EXPECT_GT(record->raster_scale, 1.0f);
+    EXPECT_GT(font.get_text_width("abc", 1), 0.0f);
 }
 
 TEST(UniformLocationTableTest, OnlyCheckedEntriesHoldingMinusOneFail) {

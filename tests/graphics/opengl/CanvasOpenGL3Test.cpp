@@ -2,7 +2,8 @@
 // without multisampling drawn and read back, one canvas drawn as an image in
 // another, presenting, resizing, GPU copies checked against the same copy
 // done on the CPU, lights checked against lighting computed here, custom
-// shaders, and the GL objects the destructor releases.
+// shaders, text of a font too large for one atlas, and the GL objects the
+// destructor releases.
 #include <glad/gl.h>
 
 #include <algorithm>
@@ -14,7 +15,12 @@
 
 #include "GLTestContext.h"
 #include "support/LogCapture.h"
+#include "support/TestPaths.h"
 #include "velumo/graphics/CurrentGraphics.h"
+#include "velumo/graphics/FontData.h"
+#include "velumo/graphics/GlyphAtlas.h"
+#include "velumo/graphics/GpuBackend.h"
+#include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PShader.h"
 #include "velumo/graphics/opengl/BuiltinShaders.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
@@ -455,6 +461,75 @@ TEST_F(CanvasOpenGL3Test, ResolveBlitsOnceBetweenFramesAndEveryTimeDuringOne) {
     canvas->offscreen.resolve(canvas->framebuffer_description());
     EXPECT_EQ(count("glBlitFramebuffer"), 2);
     canvas->endDraw();
+}
+
+// ---- text ----------------------------------------------------------------------------------
+
+namespace {
+
+// pixels of the picture whose red is above half, and their bounding box
+struct Coverage {
+    int count = 0, left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+Coverage red_coverage(const Picture& picture) {
+    Coverage c;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.at(x, y)[0] <= 127) continue;
+            ++c.count;
+            c.left   = std::min(c.left, x);
+            c.right  = std::max(c.right, x);
+            c.top    = std::min(c.top, y);
+            c.bottom = std::max(c.bottom, y);
+        }
+    }
+    return c;
+}
+
+} // namespace
+
+// A font of size 10,000 used to abort at its first query (its atlas would
+// have needed gigabytes); at 4,000 it had no atlas image and drew nothing.
+// Its text at size 90 must now look like the text of a font made at 90.
+TEST_F(CanvasOpenGL3Test, TextOfAFontTooLargeForOneAtlasDrawsLikeASmallFont) {
+    GLint max_texture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    ASSERT_NE(gpu_backend(), nullptr);
+    EXPECT_EQ(gpu_backend()->max_texture_size(), max_texture);
+
+    const std::string path = (build_dir() / "data" / "fonts" / "JetBrainsMono-Regular.ttf").string();
+    auto draw_text = [&](PFont& font) {
+        auto canvas = make_canvas(240, 120, false);
+        canvas->beginDraw();
+        canvas->background(0.0f);
+        canvas->noStroke();
+        canvas->fill(255.0f, 0.0f, 0.0f);
+        canvas->textFont(&font);
+        canvas->textSize(90.0f);
+        canvas->text("Hx", 20.0f, 95.0f, 0.0f);
+        canvas->endDraw();
+        return red_coverage(read_back(*canvas));
+    };
+    PFont          small(path, 90.0f);
+    const Coverage expected = draw_text(small);
+    ASSERT_GT(expected.count, 500);
+    for (float size : {4000.0f, 10000.0f}) {
+        SCOPED_TRACE(testing::Message() << "font size " << size);
+        PFont          large(path, size);
+        const Coverage drawn = draw_text(large);
+        FontSize*      record = large.get_font_size(1);
+        ASSERT_NE(record, nullptr);
+        EXPECT_LE(record->atlas_width, std::min<int>(max_texture, FONT_ATLAS_MAX_SIDE));
+        EXPECT_LE(record->atlas_height, std::min<int>(max_texture, FONT_ATLAS_MAX_SIDE));
+        EXPECT_NEAR(drawn.count, expected.count, expected.count / 10);
+        EXPECT_NEAR(drawn.left, expected.left, 2);
+        EXPECT_NEAR(drawn.right, expected.right, 2);
+        EXPECT_NEAR(drawn.top, expected.top, 2);
+        EXPECT_NEAR(drawn.bottom, expected.bottom, 2);
+        EXPECT_NEAR(large.get_text_width("Hx", 1), small.get_text_width("Hx", 1), 2.0f); // both at size 90
+    }
+    EXPECT_TRUE(take_errors().empty());
 }
 
 // ---- lights --------------------------------------------------------------------------------

@@ -128,6 +128,12 @@ public:
     }
 
     void note_framebuffer_changed() override { ++OGL_change_counter; }
+
+    int32_t max_texture_size() override {
+        GLint size = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        return size;
+    }
 };
 
 OpenGLBackend& backend_object() {

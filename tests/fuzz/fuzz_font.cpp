@@ -1,0 +1,123 @@
+// libFuzzer target for fonts: a font (JetBrains Mono, or the input's own
+// bytes as a font file), a character set, a font size (whole pixels up to
+// 65,535, or raw floats including NaN, infinities and negatives), a pixel
+// density and a text size from the input, through loading, the glyph atlas,
+// the metrics, measuring, layout, drawing and glyph outlines. Any input must
+// end without a crash, an exception or an unbounded allocation (libFuzzer's
+// malloc limit); the atlas must stay within its side limit with every glyph
+// inside it, and every glyph quad must sample inside the atlas.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "velumo/graphics/FontData.h"
+#include "velumo/graphics/GlyphAtlas.h"
+#include "velumo/graphics/PFont.h"
+#include "velumo/graphics/PGraphics.h"
+#include "velumo/graphics/PImage.h"
+
+#include "FuzzReader.h"
+
+using namespace velumo;
+
+namespace {
+
+using velumo_fuzz::Reader;
+
+const std::vector<uint8_t>& real_font() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::ifstream file(FUZZ_FONT_PATH, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }();
+    return bytes;
+}
+
+PGraphics& graphics() {
+    static PGraphics instance(true);
+    return instance;
+}
+
+std::string short_text(Reader& in) {
+    const size_t length = in.byte();
+    std::string  text;
+    for (size_t i = 0; i < length && !in.empty(); ++i) text += static_cast<char>(in.byte());
+    return text;
+}
+
+void check_record(const FontSize& record) {
+    const int32_t limit = font_atlas_side_limit();
+    if (record.atlas_width > limit || record.atlas_height > limit) std::abort();
+    if (record.atlas.size() != static_cast<size_t>(record.atlas_width) * static_cast<size_t>(record.atlas_height))
+        std::abort();
+    if (!(record.raster_scale >= 1.0f)) std::abort();
+    for (const auto& [index, glyph] : record.glyphs) {
+        if (glyph.bitmap.size() != static_cast<size_t>(glyph.width) * glyph.rows && !glyph.bitmap.empty()) std::abort();
+        if (glyph.width == 0 || glyph.rows == 0) continue;
+        if (glyph.x < 0 || glyph.y < 0 || glyph.x + static_cast<int64_t>(glyph.width) > record.atlas_width ||
+            glyph.y + static_cast<int64_t>(glyph.rows) > record.atlas_height)
+            std::abort();
+    }
+    if (record.atlas_image != nullptr && (static_cast<int32_t>(record.atlas_image->width) != record.atlas_width ||
+                                          static_cast<int32_t>(record.atlas_image->height) != record.atlas_height))
+        std::abort();
+}
+
+void check_quads(const std::vector<GlyphQuad>& quads) {
+    for (const GlyphQuad& quad : quads) {
+        for (const GlyphCorner& corner : quad.corners) {
+            if (!(corner.u >= 0.0f && corner.u <= 1.0f && corner.v >= 0.0f && corner.v <= 1.0f)) std::abort();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Reader        in{data, size};
+    const uint8_t selector = in.byte();
+    float         font_size;
+    switch (selector & 3) {
+        case 0: font_size = static_cast<float>(in.raw<uint16_t>()); break; // up to FreeType's 65,535 pixels
+        case 1: font_size = static_cast<float>(in.byte()) + static_cast<float>(in.byte()) / 256.0f; break;
+        default: font_size = in.raw_float(); break;
+    }
+    const int         density    = 1 + ((selector >> 2) & 3);
+    const float       text_size  = (selector & 0x10) ? in.raw_float() : font_size;
+    const std::string characters = (selector & 0x20) ? short_text(in) : std::string(default_character_set);
+    const std::string text       = short_text(in);
+
+    std::vector<uint8_t> font_bytes;
+    if (selector & 0x40) {
+        font_bytes.assign(data + in.pos, data + size); // the rest of the input is the font file
+    } else {
+        font_bytes = real_font();
+    }
+    PFont font(font_bytes.data(), font_bytes.size(), characters, font_size);
+    font.text_size = text_size;
+
+    const float width = font.get_text_width(text, density);
+    (void)width;
+    font.get_ascent(density);
+    font.get_descent(density);
+    font.get_cap_height(density);
+    FontSize* record = font.get_font_size(density);
+    if (record == nullptr) return 0;
+    check_record(*record);
+    std::vector<GlyphQuad> quads;
+    font.layout_line(record, text, quads);
+    check_quads(quads);
+
+    PGraphics& canvas   = graphics();
+    canvas.fill_enabled = true;
+    font.draw(&canvas, text, 10.0f, 20.0f, 0.0f);
+    if (!canvas.matrix_stack.empty() || canvas.texture_pushed) std::abort(); // draw leaves the graphics as it found it
+
+    TextContours contours;
+    font.get_text_contours(text, contours);
+    return 0;
+}

@@ -88,9 +88,13 @@ std::optional<std::string> project_name_for_folder(const std::string& typed) {
 
 std::string resolve_project_folder(const std::string& path) {
     if (path.empty()) return "";
-    fs::path p = fs::path(path).lexically_normal();
-    if (!p.has_filename()) p = p.parent_path();
+    // absolute, so that the samples beside it are found whatever folder a
+    // later loader resolves relative names against
     std::error_code ec;
+    fs::path        p = fs::absolute(path, ec);
+    if (ec) p = path;
+    p = p.lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();
     if (fs::is_directory(p, ec) && fs::is_regular_file(p / project_file_name, ec)) return p.string();
     if (fs::is_regular_file(p, ec) && p.filename().string() == project_file_name) return p.parent_path().string();
     return "";

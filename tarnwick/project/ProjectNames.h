@@ -44,7 +44,9 @@ std::optional<std::string> project_name_for_folder(const std::string& typed);
 
 // The folder that OPEN means by `path`: the folder itself when it holds a
 // regular file "project.json", the parent of a path to such a file; empty
-// when there is none. A trailing separator names the same folder.
+// when there is none. A trailing separator names the same folder. The
+// answer is absolute (a relative path counts from the working folder) and
+// lexically normal.
 std::string resolve_project_folder(const std::string& path);
 
 // Copies the folder `from` into the new or empty folder `to`, never over an

@@ -137,4 +137,12 @@ bool TarnwickScene::lists(const TarnwickEntity& e) const {
            holds(manipulators, &e);
 }
 
+int room_levels(const TarnwickScene& scene) {
+    int deepest = 0;
+    for (const auto& g : scene.generators) {
+        if (TarnwickScene* inner = g ? g->nested_scene() : nullptr) deepest = std::max(deepest, 1 + room_levels(*inner));
+    }
+    return deepest;
+}
+
 } // namespace tarnwick

@@ -12,6 +12,7 @@
 // Threads: everything here runs under `scene_mutex`; `begin_block` and `tick`
 // on the audio thread, all else on the main thread. Nothing here locks, and
 // nothing here is atomic.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -96,8 +97,15 @@ public:
     bool load(const velumo::JSONObject& in, const TarnwickLoadContext& context);
 };
 
-// Rooms nest at most this many levels in a loaded file; deeper rooms are dropped.
+// Rooms nest at most this many levels in a loaded file; deeper rooms are
+// dropped. The editor makes none deeper.
 constexpr int max_loaded_room_depth = 32;
+// how many levels of rooms the scene holds: 0 without rooms, 1 when its rooms hold none
+int room_levels(const TarnwickScene& scene);
+// A loaded tree holds at most this many entities: elements of the five
+// lists and path points, rooms' contents included. Far above any project
+// made by hand; a file past it is refused before anything is built.
+constexpr size_t max_loaded_entities = 100000;
 // the largest zoom a loaded view keeps
 constexpr float max_loaded_view_scale = 10000.0f;
 

@@ -5,11 +5,18 @@
 // `max_loaded_room_depth` levels (deeper ones are dropped with a warning),
 // ids are settled once for the whole tree (LoadedIds.h), and a passenger
 // link goes through `attach`, so no file can make a transporter carry
-// itself. Each transporter's passengers are read from its own element, so an
-// element skipped before it cannot shift the links onto its neighbour.
+// itself. Passengers are found by the id their element named, before the
+// ids are settled, and linked by pointer: an entity the load renumbers
+// keeps its riders and its transporter. Each transporter's passengers are
+// read from its own element, so an element skipped before it cannot shift
+// the links onto its neighbour. A tree past `max_loaded_entities` is
+// refused after one count over the parsed text, before anything is built.
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -47,6 +54,43 @@ void save_list(const std::vector<std::unique_ptr<T>>& list, const char* key, vel
 // how many scene loads are running, the outermost first; main thread only
 int load_depth = 0;
 
+// The value under the key, without the getters' warning for another kind
+// (the load itself warns later, once).
+const velumo::JSONValue* stored_value(const velumo::JSONObject& o, std::string_view key) {
+    for (const auto& [name, value] : o.entries()) {
+        if (name == key) return &value;
+    }
+    return nullptr;
+}
+
+const velumo::JSONArray* stored_array(const velumo::JSONObject& o, std::string_view key) {
+    const velumo::JSONValue* v = stored_value(o, key);
+    return v != nullptr && v->kind == velumo::JSONKind::Array ? v->array.get() : nullptr;
+}
+
+// The entities a scene's JSON form would make, rooms' contents to the depth
+// the load keeps; counting stops once `limit` is passed. Linear in the text.
+size_t count_stored_entities(const velumo::JSONObject& in, int depth, size_t limit) {
+    size_t count = 0;
+    for (const char* key : {"generators", "listeners", "transporters", "comments", "manipulators"}) {
+        const velumo::JSONArray* array = stored_array(in, key);
+        if (array == nullptr) continue;
+        for (const velumo::JSONValue& element : array->values()) {
+            if (count > limit) return count;
+            ++count;
+            if (element.kind != velumo::JSONKind::Object) continue;
+            if (const velumo::JSONArray* points = stored_array(*element.object, "points")) {
+                count += points->values().size();
+            }
+            const velumo::JSONValue* room = stored_value(*element.object, "room");
+            if (depth <= max_loaded_room_depth && room != nullptr && room->kind == velumo::JSONKind::Object) {
+                count += count_stored_entities(*room->object, depth + 1, limit - std::min(limit, count));
+            }
+        }
+    }
+    return count;
+}
+
 // One level of loading. The outermost one hands out provisional ids while
 // it runs and, at its end (also when an exception leaves it), sets the id
 // counter to what `settle` left, or back to where it was.
@@ -63,7 +107,8 @@ public:
     LoadLevel(const LoadLevel&)            = delete;
     LoadLevel& operator=(const LoadLevel&) = delete;
 
-    int depth() const { return load_depth; }
+    int  depth() const { return load_depth; }
+    bool outermost() const { return outermost_; }
 
     // outermost level only: the tree's ids settled, the counter above them
     bool settle(TarnwickScene& scene) {
@@ -79,15 +124,16 @@ private:
     int32_t counter_after_;
 };
 
-using IdMap = std::unordered_map<int32_t, TarnwickEntity*>;
+// entities under the id their element named (id_link_key), which the load may still renumber
+using IdMap = std::unordered_map<int64_t, TarnwickEntity*>;
 
-// the entity under its id, then its handles; a later entry replaces an earlier one
+// the entity, then its handles; a later entry replaces an earlier one
 void record_ids(TarnwickEntity& e, IdMap& ids) {
-    ids[e.id] = &e;
+    if (e.file_id) ids[*e.file_id] = &e;
     std::vector<TarnwickEntity*> children;
     e.append_children(children);
     for (TarnwickEntity* c : children) {
-        if (c != nullptr) ids[c->id] = c;
+        if (c != nullptr && c->file_id) ids[*c->file_id] = c;
     }
 }
 
@@ -129,8 +175,9 @@ void link_passengers(const std::vector<LoadedTransporter>& loaded, const IdMap& 
         const velumo::JSONArray* passengers = t.element->getJSONArray("passengers");
         if (passengers == nullptr) continue;
         for (int j = 0; j < passengers->size(); ++j) {
-            const int32_t id    = passengers->getInt(j);
-            const auto    found = is_valid_entity_id(id) ? ids.find(id) : ids.end();
+            const int32_t                id    = passengers->getInt(j); // warns when not a number
+            const std::optional<int64_t> key   = id_link_key(passengers->values()[static_cast<size_t>(j)]);
+            const auto                   found = key ? ids.find(*key) : ids.end();
             if (found == ids.end()) {
                 velumo::warning("passenger with id ", static_cast<uint32_t>(id), " not found. connection is dropped.");
                 continue;
@@ -161,8 +208,13 @@ bool TarnwickScene::load(const velumo::JSONObject& in, const TarnwickLoadContext
         const int depth = level.depth(); // this scene's level; the rooms in it hold the next
         IdMap     ids;
         std::vector<LoadedTransporter> loaded_transporters;
+        if (level.outermost() && count_stored_entities(in, 1, max_loaded_entities) > max_loaded_entities) {
+            velumo::warning("TarnwickScene::load: more than ", max_loaded_entities,
+                            " entities, the most a project holds. the scene is not loaded.");
+            ok = false;
+        }
 
-        ok = load_family(
+        ok = ok && load_family(
             in, "generators", generators, ids,
             [&](const velumo::JSONObject& element) { return load_generator(element, context); },
             [depth](const velumo::JSONObject& element) {

@@ -9,6 +9,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/NumberFormat.h"
 #include "velumo/data/json/JSONObject.h"
+#include "velumo/data/json/JSONValue.h"
 #include "velumo/graphics/PGraphics.h"
 
 namespace tarnwick {
@@ -42,6 +43,28 @@ bool raise_next_entity_id(double counter) {
     }
     const auto value = static_cast<int32_t>(counter);
     if (value > next_entity_id) next_entity_id = value;
+    return true;
+}
+
+std::optional<int64_t> id_link_key(const velumo::JSONValue& stored) {
+    if (stored.kind == velumo::JSONKind::Integer) return stored.integer;
+    const double x = stored.floating;
+    // beyond 2^62 no whole number names anything a file could mean
+    if (stored.kind != velumo::JSONKind::Float || !std::isfinite(x) || std::trunc(x) != x || std::fabs(x) >= 0x1p62) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(x);
+}
+
+bool load_entity_id(const velumo::JSONObject& in, std::string_view key, TarnwickEntity& e, float& stored) {
+    // a float read is exact for every valid id and keeps values beyond int32 out of range
+    stored    = in.isNull(key) ? NAN : in.getFloat(key);
+    e.file_id.reset();
+    for (const auto& [name, value] : in.entries()) {
+        if (name == key) e.file_id = id_link_key(value);
+    }
+    if (!is_valid_entity_id(stored)) return false;
+    e.id = in.getInt(key);
     return true;
 }
 
@@ -163,15 +186,10 @@ void TarnwickEntity::save_common(velumo::JSONObject& out) const {
 }
 
 void TarnwickEntity::load_common(const velumo::JSONObject& in) {
-    if (in.hasKey("id")) {
-        // a float read is exact for every valid id and keeps values beyond int32 out of range
-        const float stored = in.isNull("id") ? NAN : in.getFloat("id");
-        if (is_valid_entity_id(stored)) {
-            id = in.getInt("id");
-        } else {
-            velumo::warning("TarnwickEntity::load_common: id ", stored, " lies outside 1 .. ", max_entity_id,
-                            "; the entity keeps id ", id);
-        }
+    float stored = 0.0f;
+    if (in.hasKey("id") && !load_entity_id(in, "id", *this, stored)) {
+        velumo::warning("TarnwickEntity::load_common: id ", stored, " lies outside 1 .. ", max_entity_id,
+                        "; the entity keeps id ", id);
     }
     if (in.hasKey("pickable")) pickable = in.getBoolean("pickable");
 }

@@ -16,6 +16,7 @@
 // loader's (T07); it uses the checks below.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@
 
 namespace velumo {
 class JSONObject;
+struct JSONValue;
 class PGraphics;
 } // namespace velumo
 
@@ -53,6 +55,9 @@ bool is_valid_entity_id(double id);
 // largest id in use plus one). Refused with a warning (false, counter
 // unchanged) unless 1 <= counter <= max_entity_id + 1.
 bool raise_next_entity_id(double counter);
+// How a passenger list's number or an element's id names an entity: the
+// number exactly as stored, when it is a whole one; none for anything else.
+std::optional<int64_t> id_link_key(const velumo::JSONValue& stored);
 
 // ---- the class table ----------------------------------------------------------------
 enum EntityKind : int {
@@ -87,7 +92,11 @@ bool load_vec2(const velumo::JSONObject& in, std::string_view key, Vec3& v);
 class TarnwickEntity {
 public:
     int32_t id;
-    bool    pickable = true;
+    // The id its file element named, read as a whole number, also one the
+    // load could not keep (out of range, or taken): passenger lists name
+    // entities by what the file said. Only the scene load reads it.
+    std::optional<int64_t> file_id;
+    bool                   pickable = true;
     Vec3    drawn_position;      // copied by sync_draw_state; what draw uses for rings, lines, boxes
     Vec3    drawn_icon_position; // where the icon is drawn, picked and outlined
 
@@ -120,12 +129,18 @@ public:
 
     // "type", "id", "pickable"
     void save_common(velumo::JSONObject& out) const;
-    // "id" when present and valid (else a warning and the constructed id stays),
-    // "pickable" when present
+    // "id" when present and valid (else a warning and the constructed id stays;
+    // see load_entity_id), "pickable" when present
     void load_common(const velumo::JSONObject& in);
 
     // RADIUS: step 1, coarse 10, 1 .. +infinity, shown with 0 decimals
     TweakParameter radius_tweak_parameter();
 };
+
+// Reads the id field `key` of an element for `e` (an entity or one of its
+// handles): a valid id becomes e.id (true); anything else leaves e.id as it
+// is (false; the caller warns with `stored`, NaN for null). Either way
+// e.file_id keeps what the file named.
+bool load_entity_id(const velumo::JSONObject& in, std::string_view key, TarnwickEntity& e, float& stored);
 
 } // namespace tarnwick

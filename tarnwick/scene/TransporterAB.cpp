@@ -18,10 +18,8 @@ namespace {
 // a handle id from the file, taken only when it is a valid entity id
 void load_handle_id(const velumo::JSONObject& in, std::string_view key, TarnwickHandle& handle) {
     if (!in.hasKey(key)) return;
-    const float stored = in.isNull(key) ? NAN : in.getFloat(key);
-    if (is_valid_entity_id(stored)) {
-        handle.id = in.getInt(key);
-    } else {
+    float stored = 0.0f;
+    if (!load_entity_id(in, key, handle, stored)) {
         velumo::warning("TarnwickTransporterAB::load: '", key, "' ", stored, " lies outside 1 .. ", max_entity_id,
                         "; the handle keeps id ", handle.id);
     }

@@ -182,14 +182,10 @@ void TarnwickTransporterPath::load_fields(const velumo::JSONObject& in) {
         if (point == nullptr) continue;
         const Vec3      p{point_coordinate(*point, "x"), point_coordinate(*point, "y"), 0.0f};
         TarnwickHandle* h = insert_handle(static_cast<int>(handles.size()), p);
-        if (point->hasKey("id")) {
-            const float stored = point->isNull("id") ? NAN : point->getFloat("id");
-            if (is_valid_entity_id(stored)) {
-                h->id = point->getInt("id");
-            } else {
-                velumo::warning(load_context, ": point id ", stored, " lies outside 1 .. ", max_entity_id,
-                                "; the handle keeps id ", h->id);
-            }
+        float stored = 0.0f;
+        if (point->hasKey("id") && !load_entity_id(*point, "id", *h, stored)) {
+            velumo::warning(load_context, ": point id ", stored, " lies outside 1 .. ", max_entity_id,
+                            "; the handle keeps id ", h->id);
         }
     }
 }

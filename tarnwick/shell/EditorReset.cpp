@@ -5,6 +5,7 @@
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/CommandTable.h"
 #include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/FrameUpdate.h"
 #include "tarnwick/shell/SceneEditLock.h"
 #include "tarnwick/shell/Stacks.h"
 
@@ -22,6 +23,11 @@ void clear_editor_references() {
     creating_path            = nullptr;
     pending_create           = nullptr;
     explode_list.clear(); // its members belong to the scene about to go
+    // A held DRAG or ATTACH ends with the scene it ran on: left set, a key
+    // release within the same frame would finish it on whatever entity
+    // the new scene makes current.
+    drag_active   = false;
+    attach_active = false;
 }
 
 void replace_root_scene(TarnwickScene& next) {

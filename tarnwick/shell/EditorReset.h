@@ -16,8 +16,8 @@ class TarnwickScene;
 // `current_scene` to the root; the rooms entered, the selection, the current
 // entity, the parameter target, the value entry's owner (an entry opened for
 // an entity is then dropped), the auditioned, grabbed and path-building
-// entities, the pending create. Global parameter mode stays. The caller
-// holds the scene lock.
+// entities, the pending create, and the held DRAG and ATTACH. Global
+// parameter mode stays. The caller holds the scene lock.
 void clear_editor_references();
 
 // Under the scene lock: clears the editor references, exchanges the root

@@ -6,6 +6,7 @@
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/EditorState.h"
 #include "tarnwick/shell/EntityCreation.h"
+#include "tarnwick/shell/OnScreenDisplay.h"
 #include "tarnwick/shell/SceneDrawing.h"
 #include "tarnwick/shell/View.h"
 #include "velumo/core/Logging.h"
@@ -35,7 +36,17 @@ std::string room_label(const TarnwickGeneratorRoom& room) {
     return "ROOM[" + velumo::nf(static_cast<int>(room.id), 3) + "]";
 }
 
+bool new_room_fits(int levels_inside, const std::string& command) {
+    const int level = static_cast<int>(room_stack.size()) + 1 + levels_inside;
+    if (level <= max_loaded_room_depth) return true;
+    const std::string limit = std::to_string(max_loaded_room_depth);
+    velumo::console(command, " refused: rooms nest at most ", limit, " levels, and this would make ", level);
+    osd_message(command + " REFUSED ( ROOMS NEST AT MOST " + limit + " LEVELS )");
+    return false;
+}
+
 void create_room() {
+    if (!new_room_fits(0, "CREATE ROOM")) return;
     velumo::console("creating room");
     auto  owned = std::make_unique<TarnwickGeneratorRoom>(static_cast<float>(velumo::get_audio_sample_rate()));
     auto* room  = owned.get();

@@ -19,6 +19,13 @@ class TarnwickGeneratorRoom;
 // its name when it has one, else "ROOM[" + id zero-padded to three digits + "]"
 std::string room_label(const TarnwickGeneratorRoom& room);
 
+// Whether a new room in the current scene, holding `levels_inside` levels of
+// rooms itself, stays within what a project file keeps
+// (max_loaded_room_depth). When not, "<command> refused ..." on the console
+// and "<command> REFUSED ( ... )" on screen.
+bool new_room_fits(int levels_inside, const std::string& command);
+
+// a room under the snapped mouse, unless it would nest too deep
 void create_room();
 // into the current entity when it is a room; nothing otherwise
 void enter_room();

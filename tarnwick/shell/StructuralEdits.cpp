@@ -18,6 +18,7 @@
 #include "tarnwick/shell/ModeToggles.h"
 #include "tarnwick/shell/OnScreenDisplay.h"
 #include "tarnwick/shell/ParameterEditor.h"
+#include "tarnwick/shell/Rooms.h"
 #include "tarnwick/shell/SceneEditLock.h"
 #include "tarnwick/shell/Selection.h"
 #include "tarnwick/shell/TransportClock.h"
@@ -273,6 +274,7 @@ void group_selection() {
     TarnwickScene&               here     = *current_scene;
     std::vector<TarnwickEntity*> all;
     here.collect_entities(all);
+    const size_t selected = selection.size();
 
     // passengers (and theirs) come along
     for (size_t i = 0; i < selection.size(); ++i) {
@@ -284,6 +286,18 @@ void group_selection() {
             for (TarnwickEntity* child : children_of(e)) rides = rides || t->is_attached(child);
             if (rides) selection.push_back(e);
         }
+    }
+    // the new room and the rooms it takes in must stay within what a file keeps
+    int levels_inside = 0;
+    for (TarnwickEntity* e : selection) {
+        auto* g = dynamic_cast<TarnwickGenerator*>(e);
+        if (TarnwickScene* inner = g != nullptr ? g->nested_scene() : nullptr) {
+            levels_inside = std::max(levels_inside, 1 + room_levels(*inner));
+        }
+    }
+    if (!new_room_fits(levels_inside, "GROUP")) {
+        selection.resize(selected); // the passengers that joined leave again
+        return;
     }
     // transporters that stay outside let go
     int cut = 0;

@@ -35,7 +35,9 @@ std::string slurp(const std::filesystem::path& path) { return velumo_test::read_
 
 // Starts the program with `args` and an environment without a display,
 // HOME set to `home`; its output goes to files in `home`.
-ProgramRun run_program(const std::vector<std::string>& args, const std::filesystem::path& home) {
+// Starts in `working_folder` when one is given.
+ProgramRun run_program(const std::vector<std::string>& args, const std::filesystem::path& home,
+                       const std::filesystem::path& working_folder = {}) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -62,6 +64,7 @@ ProgramRun run_program(const std::vector<std::string>& args, const std::filesyst
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
     ProgramRun   run;
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -239,6 +242,34 @@ TEST(TarnwickProgramTest, AnOfflineRenderFindsItsSamplesInTheLibraryFolder) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_no_sanitizer_report(run);
     EXPECT_EQ(run.err.find("not found"), std::string::npos) << run.err;
+}
+
+// A project named by a path relative to the working folder finds the
+// samples in its own folder, for the editor and for the offline render.
+TEST(TarnwickProgramTest, AProjectOpenedByARelativePathFindsItsOwnSamples) {
+    velumo_test::TempDir home;
+    const auto           project = home.path() / "work" / "p.tarnwick";
+    std::filesystem::create_directories(project / "samples");
+    std::filesystem::create_directories(home.path() / "res");
+    const std::string sox = "sox -n -r 48000 -c 1 '" + (project / "samples" / "own.wav").string() +
+                            "' synth 0.5 sine 440 2>/dev/null";
+    ASSERT_EQ(std::system(sox.c_str()), 0) << "sox makes the sample";
+    velumo_test::write_file(project / "project.json",
+                            R"({"version": 4, "id_counter": 3, "generators": [{"type": "generator_sampler", "id": 1,)"
+                            R"( "sample_name": "own"}], "listeners": [{"type": "listener_stereo", "id": 2}]})");
+    const std::vector<std::vector<std::string>> runs{
+        {"--render-offline", "work/p.tarnwick", "--seconds", "1", "--out", "a.wav"},
+        {"--project", "work/p.tarnwick/", "--quit-after-frames", "2"}};
+    for (std::vector<std::string> args : runs) {
+        args.insert(args.end(), {"--resource-path", (home.path() / "res").string()});
+        const ProgramRun run = run_program(args, home.path(), home.path());
+        EXPECT_EQ(run.status, 0) << args[0] << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        EXPECT_EQ(run.err.find("failed to load sample"), std::string::npos) << args[0] << run.err;
+        EXPECT_EQ(run.err.find("not found"), std::string::npos) << args[0] << run.err;
+        EXPECT_NE(run.out.find("loading sample: " + (project / "samples" / "own.wav").string()), std::string::npos)
+            << args[0] << run.out;
+    }
 }
 
 TEST(TarnwickProgramTest, ARunInTheDefaultResourceFolderRemembersItsState) {

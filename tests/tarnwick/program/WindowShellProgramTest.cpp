@@ -252,3 +252,15 @@ TEST_F(WindowShellProgram, SetUpLeavesNoSeamEmpty) {
     EXPECT_EQ(run.count("set-up left the seam"), 0u) << run.out << run.err;
     EXPECT_EQ(run.count("VELUMO.CONSOLE : set-up: all 22 seams connected"), 1u) << run.out << run.err;
 }
+
+// Window sizes past the display are cut to it with a warning, so start-up
+// does not spend minutes on gigabytes of framebuffer the driver cannot use.
+TEST_F(WindowShellProgram, WindowsLargerThanTheDisplayAreCutDown) {
+    const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=99999x99999", "--second-window-size=99999x99999",
+                                                    "--quit-after-frames", "2"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_clean(run);
+    EXPECT_EQ(run.count("window size: 16384 x 16384 is larger than the display :: using "), 1u) << run.err;
+    EXPECT_EQ(run.count("createWindow: 16384 x 16384 is larger than the display :: using "), 1u) << run.err;
+    EXPECT_EQ(run.count("VELUMO.ERROR"), 0u) << run.out << run.err;
+}

@@ -404,6 +404,76 @@ TEST_F(SceneJSONTest, IdsOutOfRangeMissingOrTwiceAreRenumberedWithLinksKept) {
     EXPECT_FALSE(log.contains("gets id"));
 }
 
+// A passenger list names entities by the ids their elements hold, also ids
+// the load has to renumber: the links follow the renumbering.
+TEST_F(SceneJSONTest, PassengersNamedByIdsOutOfRangeFollowTheRenumbering) {
+    TarnwickScene s;
+    ASSERT_TRUE(s.load(*parse(R"({
+        "generators": [{"type":"generator_oscillator","id":4294967295},
+                       {"type":"generator_oscillator","id":0},
+                       {"type":"generator_oscillator","id":3000000}],
+        "transporters": [{"type":"transporter_circle","id":7,"passengers":[4294967295, 0]},
+                         {"type":"transporter_ab","id":-5,"handle_a_id":4294967290,"handle_b_id":9,
+                          "passengers":[3000000]},
+                         {"type":"transporter_circle","id":8,"passengers":[-5]}]
+    })"), context()));
+    const auto& circle = *s.transporters[0];
+    ASSERT_EQ(circle.passengers.size(), 2u);
+    EXPECT_EQ(circle.passengers[0], s.generators[0].get());
+    EXPECT_EQ(circle.passengers[1], s.generators[1].get());
+    ASSERT_EQ(s.transporters[1]->passengers.size(), 1u);
+    EXPECT_EQ(s.transporters[1]->passengers[0], s.generators[2].get());
+    ASSERT_EQ(s.transporters[2]->passengers.size(), 1u);
+    EXPECT_EQ(s.transporters[2]->passengers[0], s.transporters[1].get());
+    EXPECT_FALSE(log.contains("not found"));
+    for (const auto& g : s.generators) EXPECT_TRUE(is_valid_entity_id(g->id)) << g->id;
+
+    // saved with the new ids, the links come back without a renumbering
+    const std::string first = saved_text(s);
+    TarnwickScene     again;
+    log.clear();
+    ASSERT_TRUE(again.load(*parse(first), context()));
+    EXPECT_EQ(saved_text(again), first);
+    EXPECT_EQ(again.transporters[0]->passengers.size(), 2u);
+    EXPECT_FALSE(log.contains("gets id"));
+}
+
+// A file of many entities that all carry one id loads in time linear in
+// them (a quadratic search for free ids would take minutes here), up to the
+// entity limit; one more, counted inside a room, is refused before any
+// entity is built.
+TEST_F(SceneJSONTest, ManyEntitiesOfOneIdLoadUpToTheLimitAndOneMoreIsRefused) {
+    const auto comments = [](size_t n) {
+        std::string text;
+        text.reserve(n * 32);
+        for (size_t i = 0; i < n; ++i) text += (i ? "," : "") + std::string(R"({"type":"comment_box","id":1})");
+        return text;
+    };
+    next_entity_id = 1;
+    TarnwickScene full;
+    ASSERT_TRUE(full.load(*parse(R"({"comments":[)" + comments(max_loaded_entities) + "]}"), context()));
+    ASSERT_EQ(full.comments.size(), max_loaded_entities);
+    std::vector<bool> seen(max_loaded_entities + 1, false);
+    for (const auto& c : full.comments) {
+        ASSERT_TRUE(c->id >= 1 && static_cast<size_t>(c->id) <= max_loaded_entities) << c->id;
+        EXPECT_FALSE(seen[static_cast<size_t>(c->id)]) << "twice: " << c->id;
+        seen[static_cast<size_t>(c->id)] = true;
+    }
+    full.clear();
+
+    log.clear();
+    next_entity_id = 7;
+    TarnwickScene refused;
+    EXPECT_FALSE(refused.load(*parse(R"({"listeners":[{"type":"listener","id":1}],"generators":[)"
+                                     R"({"type":"generator_room","id":1,"room":{"comments":[)" +
+                                     comments(max_loaded_entities - 1) + "]}}]}"),
+                              context()));
+    EXPECT_TRUE(log.contains("more than 100000 entities, the most a project holds. the scene is not loaded."));
+    EXPECT_FALSE(log.contains("gets id")); // nothing was built to renumber
+    EXPECT_TRUE(refused.listeners.empty());
+    EXPECT_EQ(next_entity_id, 7);
+}
+
 TEST_F(SceneJSONTest, RoomsDeeperThan32LevelsAreDropped) {
     std::string text = R"({"listeners":[{"type":"listener"}]})";
     for (int i = 0; i < 100; ++i) text = R"({"generators":[{"type":"generator_room","room":)" + text + "}]}";

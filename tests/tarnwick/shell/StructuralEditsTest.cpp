@@ -8,8 +8,10 @@
 #include "EditingFixture.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/TransporterAB.h"
+#include "tarnwick/shell/Rooms.h"
 #include "tarnwick/shell/StructuralEdits.h"
 #include "tarnwick/shell/UndoRestore.h"
+#include "velumo/data/json/JSONObject.h"
 
 using namespace tarnwick;
 using tarnwick_test::EditingFixture;
@@ -256,4 +258,65 @@ TEST_F(StructuralEditsTest, AuditionOnlyForOneShotsAndTriggeredGenerators) {
     EXPECT_EQ(audition_generator, triggered);
     EXPECT_EQ(held_operation_label, "AUDITION");
     EXPECT_FALSE(undo_available);
+}
+
+// A project file keeps rooms max_loaded_room_depth levels deep: GROUP and
+// CREATE ROOM refuse to nest deeper, so every room made can be saved and
+// opened again.
+TEST_F(StructuralEditsTest, RoomsNestNoDeeperThanAProjectFileKeeps) {
+    // the rooms entered, `levels` deep, with a listener in the innermost one
+    const auto nest = [](int levels) {
+        restore();
+        for (int i = 0; i < levels; ++i) {
+            auto* room = add_room(*current_scene, {0, 0, 0});
+            room_stack.push_back(room);
+            current_scene = &room->scene;
+        }
+        auto* l = add_listener(*current_scene, {10, 10, 0});
+        root_scene.prepare_caches();
+        selection = {l};
+        return l;
+    };
+    const auto deepest = [](const TarnwickScene& top) {
+        int                  levels = 0;
+        const TarnwickScene* plane  = &top;
+        while (!plane->generators.empty()) {
+            plane = plane->generators[0]->nested_scene();
+            ++levels;
+        }
+        return levels;
+    };
+
+    nest(max_loaded_room_depth - 1);
+    group_selection();
+    ASSERT_EQ(deepest(root_scene), max_loaded_room_depth) << "the last level a file keeps";
+    velumo::JSONObject saved;
+    root_scene.save(saved);
+    TarnwickScene reopened;
+    ASSERT_TRUE(reopened.load(saved, TarnwickLoadContext{}));
+    EXPECT_EQ(deepest(reopened), max_loaded_room_depth);
+    EXPECT_FALSE(log.contains("dropped"));
+
+    auto* l = nest(max_loaded_room_depth);
+    log.clear();
+    group_selection();
+    EXPECT_TRUE(current_scene->generators.empty());
+    EXPECT_EQ(current_scene->listeners[0].get(), l);
+    EXPECT_EQ(selection, std::vector<TarnwickEntity*>{l});
+    EXPECT_FALSE(undo_available);
+    ASSERT_FALSE(osd_lines.empty());
+    EXPECT_EQ(osd_lines.back(), "GROUP REFUSED ( ROOMS NEST AT MOST 32 LEVELS )");
+    create_room();
+    EXPECT_TRUE(current_scene->generators.empty());
+    EXPECT_EQ(osd_lines.back(), "CREATE ROOM REFUSED ( ROOMS NEST AT MOST 32 LEVELS )");
+
+    // grouping a room that holds rooms counts the levels it brings along
+    nest(max_loaded_room_depth);
+    room_stack.clear();
+    current_scene = &root_scene;
+    selection     = {root_scene.generators[0].get()};
+    group_selection();
+    EXPECT_EQ(root_scene.generators.size(), 1u);
+    EXPECT_EQ(deepest(root_scene), max_loaded_room_depth);
+    EXPECT_EQ(osd_lines.back(), "GROUP REFUSED ( ROOMS NEST AT MOST 32 LEVELS )");
 }

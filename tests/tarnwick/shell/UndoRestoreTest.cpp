@@ -7,6 +7,7 @@
 
 #include "EditingFixture.h"
 #include "tarnwick/shell/CommandHandlers.h"
+#include "tarnwick/shell/FrameUpdate.h"
 #include "tarnwick/shell/StructuralEdits.h"
 #include "tarnwick/shell/UndoRestore.h"
 #include "velumo/data/json/JSONArray.h"
@@ -204,6 +205,33 @@ TEST_F(UndoRestoreTest, UndoDuringAHeldOperationCancelsItAndLeavesTheSlot) {
     EXPECT_EQ(undo_slot.label, "STORED");
     EXPECT_TRUE(undo_available);
     EXPECT_FALSE(undo_is_redo);
+}
+
+// ATTACH held, then CTRL+z and every key up before the next frame: the
+// cancel takes the held operation with it, so the next frame finishes
+// nothing on the entity the restore selected again.
+TEST_F(UndoRestoreTest, CancellingAHeldAttachLeavesNothingForTheNextFrame) {
+    reset_frame_update_state();
+    add_circle(root_scene, {0, 0, 0});
+    current_entity = add_oscillator(root_scene, {300, 300, 0});
+    root_scene.prepare_caches();
+    mouse_scene_snapped = {60, 0, 0}; // within reach of the circle
+    HeldKeys attach;
+    attach.key_down = attach.attach = true;
+    std::vector<TarnwickEntity*> visible;
+    run_held_operations(attach, visible);
+    ASSERT_TRUE(attach_active);
+    ASSERT_EQ(pending_undo, pending_undo_always);
+
+    undo_command();
+    EXPECT_EQ(osd_lines.back(), "CANCEL ATTACH " + entity_label(*root_scene.generators[0]));
+    ASSERT_EQ(current_entity, root_scene.generators[0].get()); // selected again after the restore
+    run_held_operations(HeldKeys{}, visible);
+    EXPECT_TRUE(root_scene.transporters[0]->passengers.empty());
+    EXPECT_EQ(root_scene.generators[0]->position()->x, 300.0f);
+    for (const std::string& line : log.console()) EXPECT_EQ(line.find("operation finished"), std::string::npos) << line;
+    EXPECT_FALSE(undo_available);
+    reset_frame_update_state();
 }
 
 TEST_F(UndoRestoreTest, CtrlZReachesTheUndoThroughItsCommandSlot) {

@@ -5,7 +5,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "velumo/core/Logging.h"
 #include "velumo/core/ReportFormat.h"
@@ -14,6 +16,7 @@
 #include "velumo/graphics/opengl/GpuBackendOpenGL.h"
 #include "velumo/platform/PlatformDisplays.h"
 #include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/VideoDrivers.h"
 #include "velumo/platform/WindowFlags.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/Settings.h"
@@ -79,7 +82,48 @@ bool create_window_and_context(platform::Window*& window, void*& context, const 
     return true;
 }
 
+// the display the main window opens on: the chosen one when it exists, else the first
+platform::DisplayID target_display() {
+    const std::vector<platform::DisplayID> displays = platform::get_displays();
+    if (displays.empty()) return 0;
+    const int index = display_index.is_set() ? display_index.get() : -1;
+    return index >= 0 && index < static_cast<int>(displays.size()) ? displays[static_cast<size_t>(index)]
+                                                                    : displays.front();
+}
+
+bool cut_to(int& width, int& height, int most_width, int most_height, const char* who, const char* what) {
+    if (width <= most_width && height <= most_height) return false;
+    const int w = std::min(width, most_width);
+    const int h = std::min(height, most_height);
+    warning(who, ": ", width, " x ", height, " is larger than ", what, " :: using ", w, " x ", h);
+    width  = w;
+    height = h;
+    return true;
+}
+
 } // namespace
+
+bool fit_window_size(int& width, int& height, const char* who) {
+    bool                  cut    = false;
+    const std::string     driver = platform::current_video_driver();
+    platform::DisplayMode mode;
+    if (driver != "offscreen" && driver != "dummy" && platform::get_current_display_mode(target_display(), mode) &&
+        mode.w > 0 && mode.h > 0) {
+        cut = cut_to(width, height, mode.w, mode.h, who, "the display") || cut;
+    }
+    if (SDL_GL_GetCurrentContext() != nullptr && glad_glGetIntegerv != nullptr) {
+        GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        const int most_width  = std::min({texture, renderbuffer, viewport[0]});
+        const int most_height = std::min({texture, renderbuffer, viewport[1]});
+        if (most_width > 0 && most_height > 0) {
+            cut = cut_to(width, height, most_width, most_height, who, "the OpenGL driver can draw") || cut;
+        }
+    }
+    return cut;
+}
 
 int sample_fallback(int samples) {
     return samples >= 4 ? samples / 2 : 0;
@@ -116,10 +160,12 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
 
     // a driver without a visual of that many samples refuses the window
     // itself: fewer samples are tried before the failure is believed
+    GLContextRequest fitted = request;
+    fit_window_size(fitted.width, fitted.height, "window size");
     const int   requested = samples;
     const int   position  = window_position();
     std::string failure, first_failure;
-    while (!create_window_and_context(window, context, request, samples, position, failure)) {
+    while (!create_window_and_context(window, context, fitted, samples, position, failure)) {
         if (first_failure.empty()) first_failure = failure;
         if (samples == 0) {
             error(failure);
@@ -150,6 +196,10 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
         context = nullptr;
         unregister_and_destroy_window(window);
         return false;
+    }
+    // what the driver can draw is known only now; the window shrinks before the canvas is sized from it
+    if (fit_window_size(fitted.width, fitted.height, "window size")) {
+        SDL_SetWindowSize(window, fitted.width, fitted.height);
     }
     OGLCapabilities capabilities;
     OGL_print_capabilities(capabilities);

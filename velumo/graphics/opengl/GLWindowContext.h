@@ -43,6 +43,14 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
 // and destroyed; both handles null. Null handles are skipped.
 void destroy(platform::Window*& window, void*& context);
 
+// Cuts a window size down to what can be shown and drawn, with a warning
+// that names `who` (true when it did): not past the display the window
+// opens on (only with a real screen; the offscreen and dummy video drivers
+// have none) and, while a GL context is current, not past the driver's
+// largest texture, renderbuffer and viewport. A size beyond either would
+// allocate gigabytes of framebuffer that the driver then cannot use.
+bool fit_window_size(int& width, int& height, const char* who);
+
 // the samples the window was finally created with (0: none)
 int window_samples();
 // whether the driver accepted the swap interval init set (a virtual X server

@@ -17,6 +17,7 @@
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
+#include "velumo/graphics/opengl/GLWindowContext.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
 #include "velumo/graphics/opengl/PWindow.h"
 #include "velumo/platform/PlatformWindow.h"
@@ -364,6 +365,7 @@ PWindow* createWindow(int width, int height, const std::string& title) {
         return nullptr;
     }
 
+    SUBSYSTEM_GRAPHICS_OPENGL::fit_window_size(width, height, "createWindow");
     carry_gl_attributes_over();
     const platform::WindowFlags flags = platform::WINDOW_OPENGL | platform::WINDOW_HIDDEN | platform::WINDOW_RESIZABLE |
                                         platform::WINDOW_HIGH_PIXEL_DENSITY;

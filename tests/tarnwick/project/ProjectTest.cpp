@@ -477,6 +477,37 @@ TEST_F(Project, ARecordingSurvivesTheRenameOfItsUntitledFolder) {
     EXPECT_FALSE(fs::exists(fs::path(copy) / "recordings" / name)) << "the copy took the unfinished take";
 }
 
+// The scene lock is held while the scene is turned into JSON, never while
+// the file is written and synced: at every unlock the new state file is not
+// there yet.
+TEST_F(Project, SaveWritesTheFileAfterLettingGoOfTheSceneLock) {
+    class WatchingLock : public SceneLock {
+    public:
+        fs::path          file;
+        int               unlocks = 0;
+        std::vector<bool> file_there_at_unlock;
+        void              lock() override { scene_mutex.lock(); }
+        void              unlock() override {
+            ++unlocks;
+            file_there_at_unlock.push_back(fs::exists(file));
+            scene_mutex.unlock();
+        }
+        bool held_by_this_thread() const override { return scene_mutex.held_by_this_thread(); }
+    };
+    build_scene();
+    const fs::path folder = projects / "song.tarnwick";
+    WatchingLock   watch;
+    watch.file = folder / "project.json";
+    set_scene_lock(&watch);
+    LogCapture log;
+    const bool saved = save_project(folder.string());
+    set_scene_lock(nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(fs::is_regular_file(watch.file));
+    ASSERT_GE(watch.unlocks, 1);
+    for (const bool there : watch.file_there_at_unlock) EXPECT_FALSE(there);
+}
+
 TEST_F(Project, FoldersThatCannotBeWrittenFailVisibly) {
     build_scene();
     LogCapture log;

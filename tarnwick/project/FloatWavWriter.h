@@ -14,6 +14,15 @@
 // "unknown", as a stream cannot be sought back to), and a folder or other
 // node is refused (the rule of velumo/core/WriteTarget.h).
 //
+// The folder is held open from `open` to `finish`, and the temporary file
+// and the rename are reached through it, so a file being written survives
+// a rename of its folder (or of a folder above it): it is finished where
+// the folder now is, and `path` then names that place.
+//
+// A write that fails (a full disk) keeps the file open: `finish_kept` can
+// then complete the header over the whole frames that reached the disk and
+// put that shorter file in place; anything else drops it.
+//
 // Threads: one thread at a time (the recorder opens and finishes it on the
 // main thread and writes from its writer thread, never concurrently).
 #include <cstdint>
@@ -44,6 +53,12 @@ public:
     // now or before.
     bool finish();
 
+    // After a failed write: the file cut to the whole frames on disk, its
+    // header completed, checked and renamed into place. The number of frames
+    // kept; 0 (the file dropped, with an error line) when none were kept or
+    // the file cannot be finished. Without a failed write it does nothing and answers 0.
+    int64_t finish_kept();
+
     // Drops the file being written (nothing is left behind).
     void discard();
 
@@ -51,21 +66,30 @@ public:
     bool        failed() const { return failed_; }
     int64_t     frames_written() const { return frames_written_; }
     const std::string& path() const { return path_; }
+    // Where the open file will be finished: `path` as moved with its folder
+    // since `open`. Main thread, like open and finish.
+    std::string current_path() const;
 
 private:
     void fail(const std::string& reason);
     void release(); // closes everything and removes the temporary file
+    // reads the finished temporary file back: true when it holds `frames` frames of our format
+    bool holds_frames(int64_t frames);
+    // renames the temporary file onto the target inside the folder, wherever the folder now is
+    bool move_into_place();
 
     sf_private_tag* file_           = nullptr;
     int             fd_             = -1;
+    int             folder_fd_      = -1;
     std::string     path_;
-    std::string     temp_path_;
-    std::string     target_path_; // where the rename goes: `path_` with its links followed
+    std::string     temp_name_; // inside the folder
+    std::string     target_name_; // `path_` with its links followed, inside the folder
     bool            stream_         = false; // a FIFO or device, written directly
     int             channels_       = 0;
     int             sample_rate_    = 0;
     int64_t         frames_written_ = 0;
     bool            failed_         = false;
+    bool            write_failed_   = false; // a write failed with the file still open
 };
 
 } // namespace tarnwick

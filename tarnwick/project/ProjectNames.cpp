@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/Recorder.h"
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/EditorState.h"
 #include "velumo/core/Logging.h"
@@ -36,6 +37,13 @@ bool is_leftover_temporary(const std::string& name) {
     if (name.empty() || name[0] != '.') return false;
     return name.find(".tmp-") != std::string::npos || starts_with(name, ".sample-copy-") ||
            starts_with(name, ".wav-write-");
+}
+
+// the file a running recording has reserved: empty until the recording stops, so not worth a copy
+bool is_running_recording(const fs::path& source, const fs::file_status& status) {
+    if (!fs::is_regular_file(status) || !recorder.is_recording()) return false;
+    std::error_code ec;
+    return fs::equivalent(source, recorder.file_path_now(), ec);
 }
 
 std::string local_time_stamp() {
@@ -119,7 +127,7 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
         std::error_code   type_ec;
         const auto        status = it->symlink_status(type_ec);
         const bool        folder = fs::is_directory(status);
-        if ((it.depth() == 0 && folder && name == project_recordings_folder) || is_leftover_temporary(name) ||
+        if (is_leftover_temporary(name) || is_running_recording(source, status) ||
             (folder && fs::weakly_canonical(source, type_ec) == target)) {
             if (folder) it.disable_recursion_pending();
             continue;

@@ -50,8 +50,9 @@ std::optional<std::string> project_name_for_folder(const std::string& typed);
 std::string resolve_project_folder(const std::string& path);
 
 // Copies the folder `from` into the new or empty folder `to`, never over an
-// existing file: every entry but the top-level "recordings" folder and
-// leftover temporary files of interrupted writes; links stay links.
+// existing file: every entry, the "recordings" folder included, but leftover
+// temporary files of interrupted writes and the file of a recording still
+// running; links stay links.
 // "copied project ..." on success, a warning with the reason and false on failure.
 bool copy_project_folder(const std::string& from, const std::string& to);
 

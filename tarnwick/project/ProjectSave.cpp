@@ -106,24 +106,25 @@ bool save_project(const std::string& folder) {
     }
     const fs::path        absolute = fs::absolute(file, ec);
     std::set<std::string> used_samples;
+    velumo::JSONObject    state;
     {
+        // only the copy of the scene is made under the lock: the audio thread
+        // waits for it, so the file is written and synced after letting go
         std::lock_guard<SceneLock> lock(scene_lock());
         current_scene->view.pan   = Vec3{view_pan.x, view_pan.y, view_pan.z};
         current_scene->view.scale = view_zoom;
         TarnwickView view         = root_scene.view;
         view.play                 = playing;
-
-        velumo::JSONObject state;
         save_state_json(state, global_settings(), view, root_scene);
-        // absolute: the saver would put a relative name next to the program
-        if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {
-            velumo::warning("could not save state to '", file, "'");
-            return save_failed();
-        }
-        velumo::console("saved state to '", file, "'");
         for (const TarnwickGeneratorSampler* sampler : collect_sampler_generators())
             used_samples.insert(sampler->sample_name);
     }
+    // absolute: the saver would put a relative name next to the program
+    if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {
+        velumo::warning("could not save state to '", file, "'");
+        return save_failed();
+    }
+    velumo::console("saved state to '", file, "'");
     // what saves killed before their rename left in this folder
     velumo::remove_stale_temporaries(file);
     copy_used_samples(folder, library_folder(), used_samples);

@@ -12,8 +12,9 @@
 // completed. Every failure is a warning in the log and "SAVE FAILED" on
 // screen. No operation here deletes a project folder or a file in one.
 //
-// Main thread only; `save_project` holds `scene_mutex` while it serialises
-// and writes the state file, the folder copies and renames run without it.
+// Main thread only; `save_project` holds `scene_mutex` only while it turns
+// the scene into JSON; writing and syncing the file, the folder copies and
+// the renames run without it.
 #include <string>
 
 namespace tarnwick {

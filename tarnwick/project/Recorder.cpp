@@ -64,8 +64,14 @@ TarnwickRecorder::StopResult TarnwickRecorder::stop() {
     writer_paused.store(false);
     running.store(false);
     if (thread.joinable()) thread.join();
-    result.file_ok        = !write_failed.load() && wav.finish();
-    if (!result.file_ok) wav.discard();
+    if (write_failed.load()) {
+        const int64_t kept = wav.finish_kept();
+        result.frames_kept = kept > 0 ? static_cast<uint64_t>(kept) : 0;
+    } else {
+        result.file_ok = wav.finish();
+    }
+    if (!result.file_ok && result.frames_kept == 0) wav.discard();
+    path                  = wav.path();
     result.frames_written = ring.written_frames();
     result.frames_dropped = ring.dropped_frames();
     return result;

@@ -7,8 +7,10 @@
 // Every write is checked: the first failure ends the writer thread's work
 // (the ring then fills and the rest is counted as dropped) and raises
 // `write_failed`, which the frame hook notices through `poll_recording` and
-// answers by stopping the recording with a message. The file is finished
-// only by a stop whose writes all succeeded; a failed recording leaves no file.
+// answers by stopping the recording with a message. A stop after a failed
+// write keeps the take as far as it reached the disk: the file is cut to its
+// whole frames and its header completed. The file lives on through a rename
+// of its folder (SAVE renaming an untitled project); `path` then follows it.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -33,6 +35,7 @@ public:
     struct StopResult {
         bool     stopped = false; // a recording was running
         bool     file_ok = false; // every write and the finish succeeded
+        uint64_t frames_kept    = 0; // after a failed write: the frames the shortened file holds
         uint64_t frames_written = 0;
         uint64_t frames_dropped = 0;
     };
@@ -47,9 +50,11 @@ public:
     bool     has_failed() const { return write_failed.load(); }
     uint64_t frames_written() const { return ring.written_frames(); }
     uint64_t frames_dropped() const { return ring.dropped_frames(); }
+    // the file a running recording will end as, wherever its folder has moved; main thread
+    std::string file_path_now() const { return wav.current_path(); }
 
     TarnwickRecordingRing ring;
-    std::string           path;            // current or last recording
+    std::string           path;            // current or last recording (where it was finished)
     uint32_t              sample_rate = 0; // current or last recording
 
     // Test seam standing in for a stalled disk: while true the writer thread

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -95,6 +96,26 @@ std::map<std::string, std::string> scan_sample_folder(const std::string& folder)
     return index;
 }
 
+namespace {
+
+// A NaN or an infinity in a sample would reach the mix (and stay in every
+// filter it passes): such values are heard as silence, with one line per file.
+void silence_non_finite(velumo::SamplerT<float>& sample, const std::string& path) {
+    int64_t replaced = 0;
+    for (int32_t i = 0; i < sample.frame_count; ++i) {
+        if (!std::isfinite(sample.data[i])) {
+            sample.data[i] = 0.0f;
+            ++replaced;
+        }
+    }
+    if (replaced > 0) {
+        velumo::warning("sample '", path, "' holds ", replaced,
+                        " values that are not finite numbers; they play as silence");
+    }
+}
+
+} // namespace
+
 SampleList load_samples(const std::string& project_folder) {
     const std::string library = context_value(sample_library_context.library_folder);
     auto              index   = scan_sample_folder(library);
@@ -121,6 +142,7 @@ SampleList load_samples(const std::string& project_folder) {
         if (offline && sample->sample_rate != render_rate) {
             velumo::resample_buffer(*sample, static_cast<uint32_t>(sample->sample_rate), static_cast<uint32_t>(render_rate));
         }
+        silence_non_finite(*sample, path);
         sample->name = name;
         result.push_back(sample);
     }

@@ -17,6 +17,7 @@
 // oversized shift.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -147,9 +148,18 @@ protected:
     // current_sample() is final and returns just that field; null for the rest.
     const float* sample_field_ = nullptr;
 
-    // The output stage after the kind's raw sample: filter, gain, peak.
+    // The output stage after the kind's raw sample: filter, gain, peak. A
+    // filter whose state is no longer finite (an infinite input from an
+    // overflowing room) would stay silent or NaN for ever: it starts again
+    // from rest and the sample is silence.
     float output_stage(float x) {
-        const float y = filter.process(x) * gain;
+        float filtered = filter.process(x);
+        if (!std::isfinite(filter.ic1 + filter.ic2)) {
+            filter.ic1 = 0.0f;
+            filter.ic2 = 0.0f;
+            filtered   = 0.0f;
+        }
+        const float y = filtered * gain;
         const float magnitude = y < 0.0f ? -y : y;
         if (magnitude > peak.load(std::memory_order_relaxed)) peak.store(magnitude, std::memory_order_relaxed);
         return y;

@@ -117,7 +117,9 @@ void TarnwickGeneratorOscillator::load(const velumo::JSONObject& in) {
     TarnwickGenerator::load(in);
     constexpr std::string_view where = "TarnwickGeneratorOscillator::load";
 
-    if (const auto f = load_clamped_float(in, "frequency", 0.0f, frequency_limit(), where)) pitch_record.base = *f;
+    // a negative frequency plays at its magnitude, so only the magnitude is limited
+    const float limit = frequency_limit();
+    if (const auto f = load_clamped_float(in, "frequency", -limit, limit, where)) pitch_record.base = *f;
     if (const auto v = load_finite_float(in, "pitch_min", where)) pitch_record.min = *v;
     if (const auto v = load_finite_float(in, "pitch_max", where)) pitch_record.max = *v;
     if (pitch_record.min > pitch_record.max) std::swap(pitch_record.min, pitch_record.max);

@@ -66,6 +66,16 @@ public:
     std::array<std::array<float, comb_ring_size>, 2 * combs_per_channel> comb_rings{};
     std::array<std::array<float, allpass_ring_space>, 2>                 allpass_rings{};
 
+    // Every delay line and filter memory back to silence; the controls keep
+    // their values. Allocates nothing.
+    void clear_lines() {
+        comb_last.fill(0.0f);
+        comb_store.fill(0.0f);
+        allpass_last.fill(0.0f);
+        for (auto& ring : comb_rings) ring.fill(0.0f);
+        for (auto& ring : allpass_rings) ring.fill(0.0f);
+    }
+
     // One stereo sample. Inputs are expected in -1..1; the outputs are not
     // clamped and may leave that range.
     Frame process(float left, float right) {

@@ -69,6 +69,15 @@ void advance_beat(const AudioLoopState& s, TransportClock& clock, float bpm, flo
                                        (static_cast<double>(rate) * 60.0);
 }
 
+// The master gain and the clamp to -1..1. A value that is not finite is
+// heard as silence: NaN passes std::clamp, and once inside the reverb's
+// combs it would recirculate for good, so nothing but finite values in
+// -1..1 ever reaches the reverb or the device.
+float master_stage(float x, float master) {
+    const float y = x * master;
+    return std::isfinite(y) ? std::clamp(y, -1.0f, 1.0f) : 0.0f;
+}
+
 void record_peak(AudioLoopState& s, float l, float r, int32_t slot_length) {
     s.peak_count += 1;
     s.peak_current = std::max({s.peak_current, std::fabs(l), std::fabs(r)});
@@ -123,8 +132,8 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
             l = s.current_scene->last_left;
             r = s.current_scene->last_right;
         }
-        l = std::clamp(l * master, -1.0f, 1.0f);
-        r = std::clamp(r * master, -1.0f, 1.0f);
+        l = master_stage(l, master);
+        r = master_stage(r, master);
 
         if (s.master_reverb != nullptr) {
             const uint64_t t0 = stage != nullptr ? now_ns() : 0;

@@ -90,6 +90,11 @@ void audio_event(velumo::PAudio& device, bool swap_stereo) {
     }
     write_device_output(block_left.data(), block_right.data(), frames, device.output_channels, swap_stereo,
                         device.output_buffer);
+    // a benchmark run measures the rendering and plays nothing; the clearing lies outside the timed span
+    if (benchmark.enabled && device.output_buffer != nullptr && device.output_channels > 0) {
+        std::fill(device.output_buffer, device.output_buffer + static_cast<size_t>(device.output_channels) * frames,
+                  0.0f);
+    }
 }
 
 } // namespace tarnwick

@@ -33,8 +33,8 @@ const char* on_off(bool on) { return on ? "on" : "off"; }
 
 } // namespace
 
+// at the root scene the flag changes nothing audible, but the key still answers
 void toggle_solo() {
-    if (current_scene == &root_scene) return;
     solo = !solo;
     velumo::console("SOLO ", on_off(solo));
 }

@@ -10,7 +10,7 @@ namespace tarnwick {
 
 class TarnwickEntity;
 
-void toggle_solo(); // only inside a room
+void toggle_solo(); // heard only inside a room
 void toggle_play();
 void toggle_info();
 void toggle_ops();

@@ -97,6 +97,13 @@ void start_recording() {
 void stop_recording() {
     const TarnwickRecorder::StopResult result = recorder.stop();
     if (!result.stopped) return;
+    if (!result.file_ok && result.frames_kept > 0) {
+        const std::string kept = recording_duration_text(result.frames_kept, recorder.sample_rate);
+        velumo::warning("recording '", recorder.path, "' stopped: the disk refused a write; kept ",
+                        result.frames_kept, " frames ( ", kept, " )");
+        osd_message("RECORD FAILED ( " + kept + " kept )");
+        return;
+    }
     if (!result.file_ok) {
         remove_reservation(recorder.path);
         velumo::warning("recording '", recorder.path, "' stopped: the file could not be written");

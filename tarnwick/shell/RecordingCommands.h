@@ -20,7 +20,8 @@ void start_recording();
 bool start_recording_in(const std::string& folder, uint32_t sample_rate, std::time_t when);
 
 // RECORD while recording, and shutdown: finishes the file and reports the
-// duration (or, when a write failed, that the recording is lost).
+// duration; when a write failed, "RECORD FAILED" with how much of the take
+// the shortened file keeps (or that nothing was kept).
 void stop_recording();
 
 // The RECORD command: starts a recording when none runs, else stops it.

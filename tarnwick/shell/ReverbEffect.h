@@ -6,6 +6,8 @@
 //
 // Threads: both calls run on the audio thread under `scene_mutex` and allocate
 // nothing.
+#include <cmath>
+
 #include "tarnwick/scene/Reverb.h"
 #include "tarnwick/shell/MasterEffect.h"
 
@@ -20,10 +22,18 @@ public:
         reverb.room.target = room;
         reverb.damp.target = damp;
     }
+    // A state that holds a non-finite value would ring with it for ever; it
+    // starts again from silence, so the output recovers within a sample.
     void process(float& left, float& right) override {
         const TarnwickReverb::Frame out = reverb.process(left, right);
-        left                            = out.left;
-        right                           = out.right;
+        if (!std::isfinite(out.left) || !std::isfinite(out.right)) {
+            reverb.clear_lines();
+            left  = 0.0f;
+            right = 0.0f;
+            return;
+        }
+        left  = out.left;
+        right = out.right;
     }
 };
 

@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ProjectSave.h"
+#include "tarnwick/project/Recorder.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
@@ -40,6 +43,7 @@
 #include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/shell/AudioBlock.h"
 #include "tarnwick/shell/EditorState.h"
+#include "tarnwick/shell/RecordingCommands.h"
 #include "tarnwick/shell/SampleLookup.h"
 #include "tarnwick/shell/TransportClock.h"
 #include "tarnwick/shell/View.h"
@@ -105,6 +109,11 @@ protected:
     static void quietly(F f) {
         LogCapture log;
         f();
+    }
+    template <class F>
+    static bool quietly_true(F f) {
+        LogCapture log;
+        return f();
     }
 
     // a scene of every family, with a sampler playing the library's kick
@@ -336,6 +345,7 @@ TEST_F(Project, SaveUnderATypedName) {
             quietly([] { rename_project(); });
             old = project_path;
             ASSERT_EQ(old, (projects / (c.start + ".tarnwick")).string());
+            fs::create_directories(fs::path(old) / "recordings");
             write_file(fs::path(old) / "recordings" / "take.wav", "take");
         }
         project_name_text.text = c.typed;
@@ -350,7 +360,10 @@ TEST_F(Project, SaveUnderATypedName) {
         EXPECT_TRUE(fs::is_regular_file(fs::path(project_path) / "project.json"));
         if (!old.empty() && old != project_path) {
             EXPECT_EQ(fs::exists(old), c.old_kept) << old;
-            EXPECT_FALSE(fs::exists(fs::path(project_path) / "recordings")); // recordings stay behind
+            if (c.old_kept) { // a copy takes the recordings along
+                EXPECT_EQ(read_file(fs::path(project_path) / "recordings" / "take.wav"), "take");
+                EXPECT_EQ(read_file(fs::path(old) / "recordings" / "take.wav"), "take");
+            }
         }
     }
 }
@@ -375,10 +388,16 @@ TEST_F(Project, SaveAsNewTwiceGivesTwoFolders) {
     save_as_new_project();
     const std::string first = project_path;
     write_file(fs::path(first) / "notes.txt", "carried");
+    fs::create_directories(fs::path(first) / "recordings");
+    write_file(fs::path(first) / "recordings" / "take.wav", "take");
+    fs::create_symlink("take.wav", fs::path(first) / "recordings" / "latest.wav");
     save_as_new_project();
     EXPECT_NE(project_path, first);
     EXPECT_TRUE(is_untitled_project(project_path));
     EXPECT_EQ(read_file(fs::path(project_path) / "notes.txt"), "carried");
+    EXPECT_EQ(read_file(fs::path(project_path) / "recordings" / "take.wav"), "take");
+    EXPECT_TRUE(fs::is_symlink(fs::path(project_path) / "recordings" / "latest.wav"));
+    EXPECT_EQ(fs::read_symlink(fs::path(project_path) / "recordings" / "latest.wav"), "take.wav");
     EXPECT_TRUE(has_line(log.console(), "copied project '" + first + "' to '" + project_path + "'"));
     EXPECT_EQ(project_json(first), project_json(project_path));
 }
@@ -437,6 +456,82 @@ TEST_F(Project, ASaveRemovesTheTemporaryFilesThatKilledSavesLeft) {
     EXPECT_FALSE(fs::exists(folder / ".project.json.tmp-9xYz0Q"));
     EXPECT_TRUE(fs::exists(folder / ".project.json.tmp-nowNow"));
     EXPECT_TRUE(fs::exists(folder / "notes.txt.tmp-Ab12Cd"));
+}
+
+// A recording that runs while SAVE renames the untitled folder it records
+// into goes on in the renamed folder and ends there as a complete file; a
+// copy of the folder (SAVE AS NEW) meanwhile leaves out the unfinished take.
+TEST_F(Project, ARecordingSurvivesTheRenameOfItsUntitledFolder) {
+    build_scene();
+    quietly([] { save_as_new_project(); });
+    const std::string untitled = project_path;
+    ASSERT_TRUE(is_untitled_project(untitled));
+    ASSERT_TRUE(quietly_true([&] { return start_recording_in((fs::path(untitled) / "recordings").string(), 48000,
+                                                             std::time(nullptr)); }));
+    const std::string name = fs::path(recorder.path).filename().string();
+    std::vector<float> left(4800, 0.25f), right(4800, -0.5f);
+    for (int i = 0; i < 5; ++i) recorder.write(left.data(), right.data(), 4800);
+
+    project_name_text.text = "song";
+    LogCapture log;
+    rename_project();
+    const fs::path song = projects / "song.tarnwick";
+    ASSERT_EQ(project_path, song.string());
+    EXPECT_FALSE(fs::exists(untitled));
+    for (int i = 0; i < 5; ++i) recorder.write(left.data(), right.data(), 4800);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // some of it reaches the file before the save
+    save_as_new_project();
+    const std::string copy = project_path;
+    stop_recording();
+
+    const fs::path take = song / "recordings" / name;
+    EXPECT_EQ(recorder.path, take.string());
+    EXPECT_TRUE(has_line(log.console(), "RECORD off: '" + take.string() + "' ( 00:00:01 )"));
+    EXPECT_TRUE(log.problems().empty()) << log.problems().front();
+    SF_INFO  info{};
+    SNDFILE* wav = sf_open(take.c_str(), SFM_READ, &info);
+    ASSERT_NE(wav, nullptr);
+    std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
+    EXPECT_EQ(sf_readf_float(wav, frames.data(), info.frames), 48000);
+    sf_close(wav);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(frames[0], 0.25f);
+    EXPECT_EQ(frames.back(), -0.5f);
+    for (const auto& entry : fs::directory_iterator(song / "recordings"))
+        EXPECT_EQ(entry.path().filename(), name) << "nothing else is left beside the take";
+    EXPECT_TRUE(fs::is_directory(fs::path(copy) / "recordings"));
+    EXPECT_FALSE(fs::exists(fs::path(copy) / "recordings" / name)) << "the copy took the unfinished take";
+}
+
+// The scene lock is held while the scene is turned into JSON, never while
+// the file is written and synced: at every unlock the new state file is not
+// there yet.
+TEST_F(Project, SaveWritesTheFileAfterLettingGoOfTheSceneLock) {
+    class WatchingLock : public SceneLock {
+    public:
+        fs::path          file;
+        int               unlocks = 0;
+        std::vector<bool> file_there_at_unlock;
+        void              lock() override { scene_mutex.lock(); }
+        void              unlock() override {
+            ++unlocks;
+            file_there_at_unlock.push_back(fs::exists(file));
+            scene_mutex.unlock();
+        }
+        bool held_by_this_thread() const override { return scene_mutex.held_by_this_thread(); }
+    };
+    build_scene();
+    const fs::path folder = projects / "song.tarnwick";
+    WatchingLock   watch;
+    watch.file = folder / "project.json";
+    set_scene_lock(&watch);
+    LogCapture log;
+    const bool saved = save_project(folder.string());
+    set_scene_lock(nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(fs::is_regular_file(watch.file));
+    ASSERT_GE(watch.unlocks, 1);
+    for (const bool there : watch.file_there_at_unlock) EXPECT_FALSE(there);
 }
 
 TEST_F(Project, FoldersThatCannotBeWrittenFailVisibly) {

@@ -3,6 +3,7 @@
 // used samples into a project. Audio fixtures are made with sox at run time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -27,6 +28,35 @@ void make_wav(const fs::path& path, int rate = 48000, double seconds = 0.05) {
     const std::string command = "sox -D -n -q -r " + std::to_string(rate) + " -c 1 -b 16 '" + path.string() +
                                 "' synth " + std::to_string(seconds) + " sine 440";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// a mono 32-bit float WAV of `values`, written byte by byte so that NaN and
+// infinities reach the file as they are
+void make_float_wav(const fs::path& path, const std::vector<float>& values, uint32_t rate) {
+    fs::create_directories(path.parent_path());
+    std::string bytes;
+    const auto  put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const auto put16 = [&](uint16_t v) {
+        bytes.push_back(static_cast<char>(v & 0xFF));
+        bytes.push_back(static_cast<char>(v >> 8));
+    };
+    const uint32_t data_size = static_cast<uint32_t>(values.size() * 4);
+    bytes += "RIFF";
+    put32(36 + data_size);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(3); // IEEE float
+    put16(1);
+    put32(rate);
+    put32(rate * 4);
+    put16(4);
+    put16(32);
+    bytes += "data";
+    put32(data_size);
+    bytes.append(reinterpret_cast<const char*>(values.data()), data_size);
+    velumo_test::write_file(path, bytes);
 }
 
 void make_text(const fs::path& path, const std::string& text = "not audio") {
@@ -165,6 +195,38 @@ TEST_F(SampleLibraryTest, OfflineRenderConvertsToTheRenderRate) {
     EXPECT_EQ(list[0]->sample_rate, 48000.0f);
     EXPECT_NEAR(list[0]->frame_count, 4800, 2);
     free_samples(list);
+}
+
+// A NaN or an infinity in a sample file plays as silence, with one warning
+// for the file, whether the sample is converted to another rate or not.
+TEST_F(SampleLibraryTest, ValuesThatAreNotFiniteAreLoadedAsSilence) {
+    for (const uint32_t rate : {48000u, 24000u}) {
+        SCOPED_TRACE(rate);
+        fs::remove_all(library);
+        std::vector<float> values(2400, 0.5f);
+        values[100] = NAN;
+        values[700] = INFINITY;
+        values[701] = -INFINITY;
+        make_float_wav(library / "broken-float.wav", values, rate);
+        sample_library_context.offline_render_rate = [] { return 48000.0f; };
+        LogCapture log;
+        SampleList list = load_samples("");
+        ASSERT_EQ(list.size(), 1u);
+        int zeros = 0;
+        for (int32_t i = 0; i < list[0]->frame_count; ++i) {
+            ASSERT_TRUE(std::isfinite(list[0]->data[i])) << i;
+            zeros += list[0]->data[i] == 0.0f;
+        }
+        EXPECT_GE(zeros, 3);
+        std::vector<std::string> about_values; // (without a device the loader also warns about the rate)
+        for (const auto& line : log.warnings())
+            if (line.find("not finite") != std::string::npos) about_values.push_back(line);
+        ASSERT_EQ(about_values.size(), 1u);
+        EXPECT_NE(about_values[0].find("sample '" + (library / "broken-float.wav").string() + "' holds "),
+                  std::string::npos);
+        EXPECT_TRUE(has_line_ending(about_values, " values that are not finite numbers; they play as silence"));
+        free_samples(list);
+    }
 }
 
 TEST_F(SampleLibraryTest, ReloadReportsAndReattachesGenerators) {

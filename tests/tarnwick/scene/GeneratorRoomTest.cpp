@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "support/LogCapture.h"
@@ -233,4 +234,25 @@ TEST(GeneratorRoom, RestartRewindsTheNestedSceneAndZeroesATriggeredLevel) {
     std::vector<TarnwickEntity*> nested;
     f.room.collect_nested(nested);
     EXPECT_EQ(nested.size(), 3u);
+}
+
+// Nested rooms with CLAMP off can sum past the float range: the room's filter
+// then holds an infinity or NaN and would stay silent (or NaN) for good. It
+// starts again from rest, so the room sounds again as soon as the sum is
+// finite once more.
+TEST(GeneratorRoom, AnOverflowingNestedSumLeavesTheFilterUsable) {
+    for (const float overflow : {INFINITY, -INFINITY, NAN, 3.0e38f}) {
+        RoomFixture f;
+        f.room.clamp              = false;
+        f.room.volume_record.base = 4.0f;
+        f.room.gain               = 4.0f;
+        f.run(fade_samples * 2);
+        f.ear->value = overflow;
+        f.run(100);
+        f.ear->value = 0.25f;
+        f.run(1);
+        ASSERT_TRUE(std::isfinite(f.room.current_sample())) << overflow;
+        f.run(4000);
+        EXPECT_NEAR(f.room.current_sample(), 1.0f, 0.01f) << overflow; // 0.25 x volume 4
+    }
 }

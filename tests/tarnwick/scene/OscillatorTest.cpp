@@ -192,6 +192,35 @@ TEST(Oscillator, FrequencyIsClampedInRenderAndLoad) {
     EXPECT_FLOAT_EQ(slow.table.frequency, 8000.0f);
 }
 
+// A file's negative frequency keeps its sign (it is saved back as it came)
+// and plays at its magnitude; only the magnitude is limited.
+TEST(Oscillator, ANegativeFrequencyFromAFilePlaysAtItsMagnitude) {
+    struct Case {
+        const char* text;
+        float       base, heard;
+        bool        warned;
+    };
+    for (const Case& c : {Case{R"({"frequency": -440})", -440.0f, 440.0f, false},
+                          Case{R"({"frequency": -1e30})", -20000.0f, 20000.0f, true},
+                          Case{R"({"frequency": 1e30})", 20000.0f, 20000.0f, true}}) {
+        velumo_test::LogCapture     log;
+        TarnwickGeneratorOscillator osc(48000.0f);
+        osc.load(*json(c.text));
+        EXPECT_FLOAT_EQ(osc.pitch_record.base, c.base) << c.text;
+        float peak = 0.0f;
+        for (int i = 0; i < 4800; ++i) {
+            osc.render();
+            peak = std::max(peak, std::fabs(osc.current_sample()));
+        }
+        EXPECT_FLOAT_EQ(osc.table.frequency, c.heard) << c.text;
+        EXPECT_GT(peak, 0.1f) << c.text << " is heard";
+        EXPECT_EQ(log.warnings().size(), c.warned ? 1u : 0u) << c.text;
+        velumo::JSONObject out;
+        osc.save(out);
+        EXPECT_FLOAT_EQ(out.getFloat("frequency"), c.base) << c.text;
+    }
+}
+
 TEST(Oscillator, MutedOutputsZeroAndKeepsItsPhase) {
     TarnwickGeneratorOscillator osc(48000.0f);
     for (int i = 0; i < 100; ++i) osc.render();

@@ -255,3 +255,44 @@ TEST(MasterReverb, RunsThroughTheLoopsEffectAdapter) {
         ASSERT_EQ(right, expected.right) << i;
     }
 }
+
+// A value that is not finite (a NaN sample, an overflowing room) is silence
+// at the master stage: it never reaches the reverb, so the output is finite
+// again in the first block after its cause is gone, and the reverb still rings.
+TEST_F(AudioBlock, ANonFiniteMixIsSilencedBeforeTheReverb) {
+    for (const float bad : {NAN, INFINITY, -INFINITY}) {
+        auto effect                      = std::make_unique<ReverbEffect>();
+        audio_loop_state().master_reverb = effect.get();
+        effect->set_targets(0.5f, 0.5f, 0.5f);
+        heard->l = 0.5f;
+        heard->r = 0.5f;
+        render(64);
+        heard->l = bad;
+        for (const float v : render(64)) ASSERT_TRUE(std::isfinite(v)) << bad;
+        heard->l = 0.0f;
+        heard->r = 0.0f;
+        const std::vector<float> after = render(4096);
+        bool                     rings = false;
+        for (const float v : after) {
+            ASSERT_TRUE(std::isfinite(v)) << bad;
+            rings |= v != 0.0f;
+        }
+        EXPECT_TRUE(rings) << "the reverb's tail of the earlier sound is still heard";
+        audio_loop_state().master_reverb = nullptr;
+    }
+}
+
+// A reverb that holds a non-finite value all the same starts again from silence.
+TEST(MasterReverb, AStateThatIsNotFiniteStartsAgainFromSilence) {
+    auto effect = std::make_unique<ReverbEffect>();
+    effect->set_targets(0.5f, 0.5f, 0.5f);
+    effect->reverb.comb_rings[3].fill(NAN);
+    float left = 0.25f, right = 0.25f;
+    effect->process(left, right);
+    for (int i = 0; i < 4096; ++i) {
+        left  = 0.25f;
+        right = 0.25f;
+        effect->process(left, right);
+        ASSERT_TRUE(std::isfinite(left) && std::isfinite(right)) << i;
+    }
+}

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "tarnwick/project/Benchmark.h"
 #include "tarnwick/project/RecordingRing.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/shell/AudioBlock.h"
@@ -102,4 +103,30 @@ TEST(AudioEvent, FeedsTheRecordingUnswappedWhileItRecords) {
         ASSERT_EQ(recorded[i + 1], -0.25f) << i;
     }
     EXPECT_EQ(device.output_samples[0], -0.25f); // the device got them swapped
+}
+
+// A benchmark run renders and measures every buffer but plays none of it;
+// the measured buffer still reaches the benchmark's record.
+TEST(AudioEvent, ABenchmarkRunRendersButSendsSilence) {
+    TarnwickScene root;
+    root.listeners.push_back(std::make_unique<FixedListener>());
+    audio_loop_state().root_scene    = &root;
+    audio_loop_state().current_scene = &root;
+    benchmark.reset();
+    benchmark.enabled = true;
+
+    for (const int8_t channels : {int8_t{2}, int8_t{1}}) {
+        velumo::PAudio device;
+        device.sample_rate     = 48000;
+        device.buffer_size     = 100;
+        device.output_channels = channels;
+        device.output_samples.assign(static_cast<size_t>(channels) * 100, 9.0f);
+        device.output_buffer = device.output_samples.data();
+        audio_event(device, false);
+        EXPECT_EQ(device.output_samples, std::vector<float>(static_cast<size_t>(channels) * 100, 0.0f))
+            << int{channels};
+    }
+    EXPECT_NE(benchmark.start_time.load(), 0u);
+    benchmark.reset();
+    audio_loop_state() = AudioLoopState{};
 }

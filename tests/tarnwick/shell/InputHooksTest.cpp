@@ -124,10 +124,19 @@ TEST_F(InputHooksTest, PanAndZoomOnlyWhileViewIsHeld) {
     EXPECT_EQ(view_pan.y, 25.0f);
 }
 
-TEST_F(InputHooksTest, SoloOnlyInsideARoom) {
+// SOLO answers everywhere; at the root scene it changes nothing heard.
+TEST_F(InputHooksTest, SoloTogglesAndSaysSoAtTheRootAndInsideARoom) {
+    toggle_solo();
+    EXPECT_TRUE(solo);
     toggle_solo();
     EXPECT_FALSE(solo);
-    EXPECT_TRUE(log.console().empty());
+    {
+        const auto lines = log.console();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find("SOLO on"), std::string::npos);
+        EXPECT_NE(lines[1].find("SOLO off"), std::string::npos);
+    }
+    log.clear();
 
     TarnwickScene loaded;
     auto          room = std::make_unique<tarnwick_test::TestRoom>();

@@ -1,17 +1,21 @@
 // The RECORD command's halves: dated names with suffixes, taken exclusively
 // (a file or folder already there is never reused), the lines and on-screen
 // messages of start and stop, the dropped-frames warning, the folder and
-// device failures, and a write that fails part-way (a file size limit stands
-// in for a full disk) stopping the recording with a message and no file.
+// device failures, and a write that fails part-way (a file size limit or a
+// small tmpfs of the test's own stands in for a full disk) stopping the
+// recording with a message and keeping what reached the disk.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sndfile.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "tarnwick/project/Recorder.h"
 #include "tarnwick/shell/OnScreenDisplay.h"
 #include "tarnwick/shell/RecordingCommands.h"
+#include "tarnwick/shell/RecordingReport.h"
 #include "tarnwick/support/LogLines.h"
 
 namespace fs = std::filesystem;
@@ -118,35 +123,123 @@ TEST_F(RecordCommand, AFolderThatCannotBeMadeOrNoDeviceStartsNothing) {
     EXPECT_TRUE(osd_lines.empty());
 }
 
-TEST_F(RecordCommand, AFailedWriteStopsTheRecordingWithAMessageAndLeavesNoFile) {
-    ASSERT_TRUE(start_recording_in(folder.string(), 48000, fixed_time()));
+namespace {
 
-    // a file size limit stands in for a full disk: writes past it fail with EFBIG
-    struct sigaction ignore{}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit old_limit{};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 256 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-
-    std::vector<float> left(4800, 0.1f), right(4800, 0.2f);
-    for (int i = 0; i < 100 && !recorder.has_failed(); ++i) {
-        recorder.write(left.data(), right.data(), 4800);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// a write past `bytes` fails as on a full disk (EFBIG instead of ENOSPC)
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &previous_);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small   = old_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
     }
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    sigaction(SIGXFSZ, &previous, nullptr);
-    for (int i = 0; i < 500 && !recorder.has_failed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(recorder.has_failed());
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        sigaction(SIGXFSZ, &previous_, nullptr);
+    }
 
+private:
+    struct sigaction previous_{};
+    rlimit           old_{};
+};
+
+// a small tmpfs of our own in `folder`; `mounted` is false where we may not mount
+class SmallTmpfs {
+public:
+    SmallTmpfs(const fs::path& folder, const char* size) : folder_(folder) {
+        fs::create_directories(folder);
+        mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, (std::string("size=") + size).c_str()) == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted = false;
+
+private:
+    fs::path folder_;
+};
+
+// feeds buffers of 0.1 and 0.2 until the writer reports a failed write
+void record_until_the_write_fails() {
+    std::vector<float> left(4800, 0.1f), right(4800, 0.2f);
+    for (int i = 0; i < 1000 && !recorder.has_failed(); ++i) {
+        recorder.write(left.data(), right.data(), 4800);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
+
+// A write that fails part-way (a full disk) stops the recording with a
+// message, and what reached the disk is kept: a complete WAV of the whole
+// frames written, under the recording's own name, with nothing else left.
+TEST_F(RecordCommand, AFailedWriteKeepsTheTakeAsFarAsItReachedTheDisk) {
+    struct Case {
+        const char* what;
+        bool        tmpfs;
+    };
+    for (const Case& c : {Case{"file size limit", false}, Case{"full tmpfs", true}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = dir.path() / (c.tmpfs ? "tmpfs" : "plain");
+        SmallTmpfs     disk(target, "1m");
+        if (c.tmpfs && !disk.mounted) {
+            std::cout << "no tmpfs can be mounted here: the full-disk case is left out\n";
+            continue;
+        }
+        const fs::path takes = target / "recordings";
+        osd_lines.clear();
+        ASSERT_TRUE(start_recording_in(takes.string(), 48000, fixed_time()));
+        const std::string path = recorder.path;
+        if (c.tmpfs) {
+            record_until_the_write_fails();
+        } else {
+            FileSizeLimit limit(1024 * 1024);
+            record_until_the_write_fails();
+        }
+        ASSERT_TRUE(recorder.has_failed());
+
+        velumo_test::LogCapture log;
+        poll_recording();
+        EXPECT_FALSE(recorder.is_recording());
+        SF_INFO  info{};
+        SNDFILE* wav = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(wav, nullptr) << sf_strerror(nullptr);
+        std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
+        EXPECT_EQ(sf_readf_float(wav, frames.data(), info.frames), info.frames);
+        sf_close(wav);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_GT(info.frames, 100000); // most of the megabyte
+        EXPECT_LE(fs::file_size(path), 1024u * 1024u);
+        for (size_t i = 0; i < frames.size(); i += 2) {
+            ASSERT_EQ(frames[i], 0.1f) << i;
+            ASSERT_EQ(frames[i + 1], 0.2f) << i;
+        }
+        const std::string kept = recording_duration_text(static_cast<uint64_t>(info.frames), 48000);
+        EXPECT_EQ(osd_lines.back(), "RECORD FAILED ( " + kept + " kept )");
+        EXPECT_TRUE(has_line(log.warnings(), "recording '" + path + "' stopped: the disk refused a write; kept " +
+                                                 std::to_string(info.frames) + " frames ( " + kept + " )"));
+        EXPECT_EQ(names_in(takes), std::vector<std::string>{fs::path(path).filename().string()});
+        poll_recording(); // nothing more to stop
+        EXPECT_EQ(log.warnings().size(), 1u);
+    }
+}
+
+// When no whole frame reached the disk there is nothing to keep: no file is left.
+TEST_F(RecordCommand, AFailedWriteThatKeptNothingLeavesNoFile) {
+    ASSERT_TRUE(start_recording_in(folder.string(), 48000, fixed_time()));
+    {
+        FileSizeLimit limit(1); // below the header already written: every write fails
+        record_until_the_write_fails();
+    }
+    ASSERT_TRUE(recorder.has_failed());
     velumo_test::LogCapture log;
     poll_recording();
     EXPECT_FALSE(recorder.is_recording());
     EXPECT_EQ(osd_lines.back(), "RECORD FAILED");
     EXPECT_TRUE(has_line(log.warnings(), "recording '" + recorder.path + "' stopped: the file could not be written"));
     EXPECT_TRUE(names_in(folder).empty()); // neither the reservation nor a temporary file is left
-    poll_recording(); // nothing more to stop
-    EXPECT_EQ(log.warnings().size(), 1u);
 }

@@ -41,6 +41,6 @@ void round_join_and_caps(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(bevel)->Arg(100)->Arg(1000)->Arg(10000);
-BENCHMARK(miter)->Arg(100)->Arg(1000)->Arg(10000);
-BENCHMARK(round_join_and_caps)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bevel)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(miter)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(round_join_and_caps)->Arg(100)->Arg(300)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,10 @@
-// Strokes a closed-loop curve of N points 10 pixels wide with each join: the
-// cheap paths (bevel, miter with butt caps) emit quads directly; round joins
-// go through the outline path and a fresh tessellator, whose cost grows
-// steeply once segments get much shorter than the width (the pieces of
-// neighbouring segments overlap and intersect).
+// Strokes a loop-shaped open curve of N points 10 pixels wide with each
+// join: the cheap paths (bevel, miter with butt caps) emit quads directly;
+// round joins and caps go through the outline path, which emits each piece
+// (segment rectangle, round sector, half disc) as a fan of its own. At 10,000
+// points the segments are far shorter than the width, where a union of the
+// pieces (the outline path's former sweep-line merge) cost seconds; the goal
+// is round joins and caps within 10x of miter there.
 #include "velumo/graphics/tessellation/PolylineStroker.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +43,6 @@ void round_join_and_caps(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(bevel)->Arg(100)->Arg(1000)->Arg(10000);
-BENCHMARK(miter)->Arg(100)->Arg(1000)->Arg(10000);
-BENCHMARK(round_join_and_caps)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bevel)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(miter)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(round_join_and_caps)->Arg(100)->Arg(300)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

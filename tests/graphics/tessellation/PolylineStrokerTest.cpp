@@ -383,8 +383,11 @@ TEST(PolylineStroker, EveryJoinAndCapCoversTheExpectedStroke) {
                 EXPECT_LE(coverage.mismatch_area, residue)
                     << "expected " << coverage.rule_area << ", covered " << coverage.cover_area;
                 if (takes_outline_path(c, join, cap)) {
-                    // the tessellator fills the outline once
-                    EXPECT_LE(coverage.overlap_area, residue);
+                    // each piece is emitted once, so places are covered as
+                    // often as the pieces overlap there (the inner side of a
+                    // turn), no more and no less
+                    const double pieces_overlap = measure_coverage({}, 1, expected).overlap_area;
+                    EXPECT_NEAR(coverage.overlap_area, pieces_overlap, residue);
                 }
             }
         }
@@ -680,9 +683,45 @@ TEST(PolylineStroker, NotANumberOrInfinityNeverCrashes) {
     for (const StrokePoint& p : out) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
+namespace {
+
+Polygon as_rings(const std::vector<StrokeContour>& contours) {
+    Polygon rings;
+    for (const StrokeContour& c : contours) {
+        Ring ring;
+        for (const StrokePoint& p : c) ring.push_back({p.x, p.y});
+        rings.push_back(ring);
+    }
+    return rings;
+}
+
+// The pieces of the outline path for a polyline whose repeated points are
+// exact copies, with the join as that path takes it.
+Polygon outline_pieces(const std::vector<StrokePoint>& input, bool closed, int32_t join, int32_t cap, float w,
+                       float join_step, float cap_step) {
+    std::vector<StrokePoint> points;
+    for (const StrokePoint& p : input) {
+        if (points.empty() || p.x != points.back().x || p.y != points.back().y) points.push_back(p);
+    }
+    while (closed && points.size() > 1 && points.back().x == points.front().x && points.back().y == points.front().y) {
+        points.pop_back();
+    }
+    if (points.size() == 1) points.push_back(points.front());
+    if (points.size() < 3) closed = false;
+    if (!closed && cap != STROKE_CAP_BUTT) {
+        if (join == STROKE_JOIN_MITER) join = OUTLINE_JOIN_MITER;
+        if (join == STROKE_JOIN_NONE || join == STROKE_JOIN_BEVEL) join = OUTLINE_JOIN_BEVEL;
+    }
+    return as_rings(build_stroke_pieces(closed, join, cap, build_stroke_segments(points, closed), w / 2, join_step,
+                                        cap_step, 163));
+}
+
+} // namespace
+
 // Random polylines with every join and cap: whatever the input, the output
 // is whole triangles, finite, non-degenerate and wound alike, and the outline
-// path never covers a place twice.
+// path covers exactly its pieces, each once: the union of the pieces, and
+// twice only where two pieces overlap.
 TEST(PolylineStroker, RandomPolylinesGiveWellFormedTriangles) {
     std::mt19937                          random(20240611u);
     std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
@@ -712,8 +751,11 @@ TEST(PolylineStroker, RandomPolylinesGiveWellFormedTriangles) {
         const bool outline = !(cap == STROKE_CAP_BUTT || (closed && points.size() > 2)) || join == 50 || join == 48 ||
                              join == 49;
         if (outline && !triangles.empty()) {
-            const Coverage c = measure_coverage({}, 1, as_cover(triangles), 600);
-            EXPECT_LE(c.overlap_area, 1e-4 * c.bbox_area + 1e-3);
+            const Polygon  pieces = outline_pieces(points, closed, join, cap, w, 0.3f, 0.4f);
+            const Coverage c      = measure_coverage(pieces, 1, as_cover(triangles), 600);
+            const double   tolerance = 1e-4 * c.bbox_area + 1e-3;
+            EXPECT_LE(c.mismatch_area, tolerance);
+            EXPECT_NEAR(c.overlap_area, measure_coverage({}, 1, pieces, 600).overlap_area, tolerance);
         }
     }
 }
@@ -789,6 +831,86 @@ TEST(PolylineStroker, RoundJoinsAndCapsCoverThePointsWithinHalfTheWidth) {
             }
         }
         EXPECT_EQ(wrong, 0) << "trial " << trial << " of " << checked << " samples, weight " << w;
+    }
+}
+
+namespace {
+
+struct ShortCase {
+    std::string              name;
+    std::vector<StrokePoint> points;
+    bool                     closed = false;
+};
+
+// Segments of 0.2 to 3.8 pixels under a weight of 10. Coordinates stay below
+// 128 so that the float rounding of the boundaries stays as small as in the
+// table above.
+std::vector<ShortCase> short_segment_cases() {
+    std::vector<ShortCase> cases;
+    ShortCase zigzag{"zigzag of 1-pixel steps", {}};
+    for (int i = 0; i < 60; ++i) zigzag.points.push_back({10.0f + i, 60.0f + 0.8f * static_cast<float>(i % 2)});
+    cases.push_back(zigzag);
+    ShortCase hairpins{"hairpins 2 pixels long", {}};
+    for (int i = 0; i < 40; ++i) {
+        hairpins.points.push_back({20.0f + 2.0f * static_cast<float>(i % 2), 40.0f + 0.3f * static_cast<float>(i)});
+    }
+    cases.push_back(hairpins);
+    ShortCase ring{"closed ring smaller than its width", {}, true};
+    for (int i = 0; i < 24; ++i) {
+        const double a = 2 * pi * i / 24;
+        ring.points.push_back({static_cast<float>(64 + 3 * std::cos(a)), static_cast<float>(64 + 3 * std::sin(a))});
+    }
+    cases.push_back(ring);
+    // the benchmark's wavy curve, scaled down: 250 points 0.2 to 3.8 pixels apart
+    ShortCase wavy{"wavy curve", {}};
+    for (int i = 0; i < 250; ++i) {
+        const double a = 2 * pi * i / 250;
+        wavy.points.push_back({static_cast<float>(64 + 45 * std::cos(a) + 3 * std::sin(37 * a)),
+                               static_cast<float>(64 + 35 * std::sin(a))});
+    }
+    cases.push_back(wavy);
+    ShortCase wavy_closed = wavy;
+    wavy_closed.name += ", closed";
+    wavy_closed.closed = true;
+    cases.push_back(wavy_closed);
+    return cases;
+}
+
+} // namespace
+
+// Where segments are much shorter than the weight, each place lies under
+// many pieces, and the fans must still cover exactly their union: the
+// picture of an opaque stroke when the outline path merged its pieces with
+// the sweep-line tessellator. The tolerance is the shape test's: 2e-5 x the
+// pieces' perimeters. (That merge itself strayed here: for the hairpins with
+// bevel joins and round caps it covered 1.98 square pixels outside every
+// piece.)
+TEST(PolylineStroker, ShortSegmentsCoverTheUnionOfTheirPieces) {
+    struct Style {
+        int32_t join, cap;
+        float   step;
+    };
+    const Style styles[] = {{STROKE_JOIN_ROUND, STROKE_CAP_ROUND, 0.34906584f},
+                            {STROKE_JOIN_ROUND, STROKE_CAP_ROUND, fine_step},
+                            {STROKE_JOIN_ROUND, STROKE_CAP_BUTT, 0.34906584f},
+                            {STROKE_JOIN_ROUND, STROKE_CAP_SQUARE, 0.34906584f},
+                            {STROKE_JOIN_BEVEL, STROKE_CAP_ROUND, 0.34906584f},
+                            {STROKE_JOIN_MITER, STROKE_CAP_ROUND, 0.34906584f}};
+    for (const ShortCase& c : short_segment_cases()) {
+        for (const Style& style : styles) {
+            if (c.closed && style.join != STROKE_JOIN_ROUND) continue; // the cheap paths
+            SCOPED_TRACE(c.name + ", join " + join_name(style.join) + ", cap " + cap_name(style.cap) + ", step " +
+                         std::to_string(style.step));
+            std::vector<StrokePoint> flat;
+            stroke_polyline_2d(c.points, c.closed, style.join, style.cap, flat, 10.0f, style.step, style.step, 163);
+            const std::vector<Triangle> triangles = triangles_of(flat);
+            expect_well_formed(triangles);
+            const Polygon pieces =
+                outline_pieces(c.points, c.closed, style.join, style.cap, 10.0f, style.step, style.step);
+            const Coverage coverage = measure_coverage(pieces, 1, as_cover(triangles), 500);
+            EXPECT_LE(coverage.mismatch_area, 2e-5 * ring_perimeters(pieces))
+                << "union " << coverage.rule_area << ", covered " << coverage.cover_area;
+        }
     }
 }
 

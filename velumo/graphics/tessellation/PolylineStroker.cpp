@@ -8,11 +8,11 @@
 //   union of quads and join triangles is the segments' rectangles plus the
 //   join pieces on the outer sides (inner overlaps are covered twice).
 // - Every piece of the outline path is convex and turned the same way, so a
-//   place's winding number is the number of pieces on it, and the non-zero
-//   rule fills exactly their union.
+//   fan from its first point covers exactly the piece, and the pieces' fans
+//   together cover their union: places where pieces overlap (the inner side
+//   of a turn, segments shorter than the width folding back) are covered
+//   once per piece.
 #include "velumo/graphics/tessellation/PolylineStroker.h"
-
-#include "velumo/graphics/tessellation/Tessellator.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -255,11 +255,11 @@ void stroke_quads_miter(bool closed, const std::vector<StrokeSegment>& segments,
 
 namespace {
 
-// Appends piece as a contour turned counter-clockwise (in y-up terms); a
-// piece without area (a bevel of a reversal, a sector of no angle, the
+// Turns piece counter-clockwise (in y-up terms) and tells whether it has
+// area: a piece without it (a bevel of a reversal, a sector of no angle, the
 // rectangle of a zero-length segment) is left out.
-void add_piece(std::vector<StrokeContour>& pieces, StrokeContour piece) {
-    if (piece.size() < 3) return;
+bool orient_piece(StrokeContour& piece) {
+    if (piece.size() < 3) return false;
     // the area relative to the first point, against the rounding noise of
     // float points of this place and extent
     double       doubled_area = 0, magnitude = 0, extent = 0;
@@ -270,18 +270,37 @@ void add_piece(std::vector<StrokeContour>& pieces, StrokeContour piece) {
         magnitude = std::max({magnitude, std::fabs(static_cast<double>(a.x)), std::fabs(static_cast<double>(a.y))});
         extent    = std::max({extent, std::fabs(a.x - ox), std::fabs(a.y - oy)});
     }
-    if (!(std::fabs(doubled_area) > 8.0 * FLT_EPSILON * (magnitude + extent) * extent)) return;
-    if (doubled_area < 0) std::reverse(piece.begin(), piece.end());
-    pieces.push_back(std::move(piece));
+    if (!(std::fabs(doubled_area) > 8.0 * FLT_EPSILON * (magnitude + extent) * extent)) return false;
+    // keeping the first point first keeps a sector's centre as its fan's apex
+    if (doubled_area < 0) std::reverse(piece.begin() + 1, piece.end());
+    return true;
 }
 
+// Builds the pieces one at a time in one scratch contour and hands each
+// piece with area to visit, so that a stroke of many points allocates no
+// contour of its own per piece.
+class PieceBuilder {
+public:
+    template <typename Visit>
+    void finish(Visit& visit) {
+        if (orient_piece(piece_)) visit(static_cast<const StrokeContour&>(piece_));
+        piece_.clear();
+    }
+    StrokeContour& piece() { return piece_; }
+
+private:
+    StrokeContour piece_;
+};
+
 // The join piece on the outer side of the joint where q ends and s starts.
-void add_join_piece(std::vector<StrokeContour>& pieces, int32_t join, const StrokeSegment& q, const StrokeSegment& s,
-                    float hw, float join_step, float miter_limit) {
+template <typename Visit>
+void add_join_piece(PieceBuilder& builder, Visit& visit, int32_t join, const StrokeSegment& q,
+                    const StrokeSegment& s, float hw, float join_step, float miter_limit) {
     const StrokePoint j    = s.start;
     const float       turn = cross(q.direction, s.direction);
     const float       along = dot(q.direction, s.direction);
     if (std::fabs(turn) < parallel_cross && along >= 0) return; // straight on
+    StrokeContour& piece = builder.piece();
     if (join == STROKE_JOIN_ROUND) {
         const float a0 = static_cast<float>(std::atan2(static_cast<double>(q.normal.y), q.normal.x));
         const float a1 = static_cast<float>(std::atan2(static_cast<double>(s.normal.y), s.normal.x));
@@ -290,45 +309,73 @@ void add_join_piece(std::vector<StrokeContour>& pieces, int32_t join, const Stro
         while (K > pi_f) K -= two_pi_f;
         // K > 0 (a left turn): from -q.normal to -s.normal; otherwise from
         // s.normal back to q.normal; a reversal sweeps round the front
-        StrokeContour sector{j};
+        piece.push_back(j);
         if (K > 0) {
-            add_arc(sector, j, -q.normal, -s.normal, +1.0, K, join_step, hw, true);
+            add_arc(piece, j, -q.normal, -s.normal, +1.0, K, join_step, hw, true);
         } else {
-            add_arc(sector, j, s.normal, q.normal, +1.0, -K, join_step, hw, true);
+            add_arc(piece, j, s.normal, q.normal, +1.0, -K, join_step, hw, true);
         }
-        add_piece(pieces, std::move(sector));
+        builder.finish(visit);
         return;
     }
     // the outer side: minus the normal on a left turn (in y-up terms)
     const float       side     = turn > 0 ? -hw : hw;
     const StrokePoint corner_q = j + q.normal * side;
     const StrokePoint corner_s = j + s.normal * side;
+    piece.push_back(j);
+    piece.push_back(corner_q);
     if (join == OUTLINE_JOIN_MITER && std::fabs(turn) >= parallel_cross) {
         const float angle = std::atan2(turn, along) * radians_to_degrees;
         if (miter_limit > std::fabs(angle)) {
-            const StrokePoint miter = lines_meet(corner_q, q.direction, corner_s, s.direction, turn);
-            add_piece(pieces, {j, corner_q, miter, corner_s});
-            return;
+            piece.push_back(lines_meet(corner_q, q.direction, corner_s, s.direction, turn));
         }
     }
-    add_piece(pieces, {j, corner_q, corner_s});
+    piece.push_back(corner_s);
+    builder.finish(visit);
 }
 
 // The cap piece at the end point p of a segment with normal m, reaching out
 // along the outward direction d; a round cap turns from m in the sense of
 // sweep, round the outside.
-void add_cap_piece(std::vector<StrokeContour>& pieces, int32_t cap, StrokePoint p, StrokePoint m, StrokePoint d,
+template <typename Visit>
+void add_cap_piece(PieceBuilder& builder, Visit& visit, int32_t cap, StrokePoint p, StrokePoint m, StrokePoint d,
                    double sweep, float hw, float cap_step) {
+    StrokeContour& piece = builder.piece();
     if (cap == STROKE_CAP_POINTED) {
-        add_piece(pieces, {p + m * hw, p + d * hw, p - m * hw});
+        piece.insert(piece.end(), {p + m * hw, p + d * hw, p - m * hw});
     } else if (cap == STROKE_CAP_SQUARE) {
         const StrokePoint q = p + d * hw;
-        add_piece(pieces, {p + m * hw, q + m * hw, q - m * hw, p - m * hw});
+        piece.insert(piece.end(), {p + m * hw, q + m * hw, q - m * hw, p - m * hw});
     } else if (cap == STROKE_CAP_ROUND) {
         // from p + m hw round the outside of the end to p - m hw
-        StrokeContour half_disc;
-        add_arc(half_disc, p, m, -m, sweep, 2 * half_pi_f, cap_step, hw, true);
-        add_piece(pieces, std::move(half_disc));
+        add_arc(piece, p, m, -m, sweep, 2 * half_pi_f, cap_step, hw, true);
+    }
+    builder.finish(visit);
+}
+
+// Hands visit the stroke's convex pieces in order: the segments' rectangles,
+// the join pieces, then the caps.
+template <typename Visit>
+void for_each_stroke_piece(bool closed, int32_t join, int32_t cap, const std::vector<StrokeSegment>& segments,
+                           float hw, float join_step, float cap_step, float miter_limit, Visit&& visit) {
+    const size_t n = segments.size();
+    if (n == 0) return;
+    const size_t used = closed ? n : n - 1; // an open polyline's continuation is no segment
+    PieceBuilder builder;
+    for (size_t i = 0; i < used; ++i) {
+        const StrokeSegment& s = segments[i];
+        const StrokePoint    u = s.normal * hw;
+        builder.piece().insert(builder.piece().end(), {s.start + u, s.end + u, s.end - u, s.start - u});
+        builder.finish(visit);
+    }
+    for (size_t i = closed ? 0 : 1; i < used; ++i) {
+        add_join_piece(builder, visit, join, segments[(i + n - 1) % n], segments[i], hw, join_step, miter_limit);
+    }
+    if (!closed) {
+        const StrokeSegment& first = segments.front();
+        const StrokeSegment& last  = segments.back(); // the continuation: its start is the last point
+        add_cap_piece(builder, visit, cap, first.start, first.normal, -first.direction, +1.0, hw, cap_step);
+        add_cap_piece(builder, visit, cap, last.start, last.normal, last.direction, -1.0, hw, cap_step);
     }
 }
 
@@ -338,57 +385,21 @@ std::vector<StrokeContour> build_stroke_pieces(bool closed, int32_t join, int32_
                                                const std::vector<StrokeSegment>& segments, float half_width,
                                                float join_step, float cap_step, float miter_limit) {
     std::vector<StrokeContour> pieces;
-    const size_t               n = segments.size();
-    if (n == 0) return pieces;
-    const float  hw   = half_width;
-    const size_t used = closed ? n : n - 1; // an open polyline's continuation is no segment
-    pieces.reserve(2 * n + 2);
-    for (size_t i = 0; i < used; ++i) {
-        const StrokeSegment& s = segments[i];
-        const StrokePoint    u = s.normal * hw;
-        add_piece(pieces, {s.start + u, s.end + u, s.end - u, s.start - u});
-    }
-    for (size_t i = closed ? 0 : 1; i < used; ++i) {
-        add_join_piece(pieces, join, segments[(i + n - 1) % n], segments[i], hw, join_step, miter_limit);
-    }
-    if (!closed) {
-        const StrokeSegment& first = segments.front();
-        const StrokeSegment& last  = segments.back(); // the continuation: its start is the last point
-        add_cap_piece(pieces, cap, first.start, first.normal, -first.direction, +1.0, hw, cap_step);
-        add_cap_piece(pieces, cap, last.start, last.normal, last.direction, -1.0, hw, cap_step);
-    }
+    pieces.reserve(2 * segments.size() + 2);
+    for_each_stroke_piece(closed, join, cap, segments, half_width, join_step, cap_step, miter_limit,
+                          [&](const StrokeContour& piece) { pieces.push_back(piece); });
     return pieces;
 }
 
 void stroke_outline(bool closed, int32_t join, int32_t cap, const std::vector<StrokeSegment>& segments,
                     float half_width, float join_step, float cap_step, float miter_limit,
                     std::vector<StrokePoint>& out) {
-    const std::vector<StrokeContour> pieces =
-        build_stroke_pieces(closed, join, cap, segments, half_width, join_step, cap_step, miter_limit);
-    if (pieces.empty()) return;
-
-    TESStesselator* tess = tessNewTess(nullptr);
-    if (tess == nullptr) return;
-    for (const StrokeContour& piece : pieces) {
-        tessAddContour(tess, 2, piece.data(), static_cast<int32_t>(sizeof(StrokePoint)),
-                       static_cast<int32_t>(piece.size()));
-    }
-    if (tessTesselate(tess, WINDING_NONZERO, ELEMENTS_POLYGONS, 3, 2, nullptr) != 0) {
-        const float*   vertices      = tessGetVertices(tess);
-        const int32_t* elements      = tessGetElements(tess);
-        const int32_t  vertex_count  = tessGetVertexCount(tess);
-        const int32_t  element_count = tessGetElementCount(tess);
-        out.reserve(out.size() + 3 * static_cast<size_t>(std::max(element_count, 0)));
-        for (int32_t e = 0; e < element_count; ++e) {
-            const int32_t* index = elements + 3 * e;
-            bool           valid = true;
-            for (int k = 0; k < 3; ++k) valid = valid && index[k] >= 0 && index[k] < vertex_count;
-            if (!valid) continue;
-            const auto at = [&](int32_t i) { return StrokePoint{vertices[2 * i], vertices[2 * i + 1]}; };
-            emit(out, at(index[0]), at(index[1]), at(index[2]));
-        }
-    }
-    tessDeleteTess(tess);
+    // each convex piece as a fan from its first point: every piece adds its
+    // own triangles, so the cost follows the pieces' points
+    for_each_stroke_piece(closed, join, cap, segments, half_width, join_step, cap_step, miter_limit,
+                          [&](const StrokeContour& piece) {
+                              for (size_t k = 1; k + 1 < piece.size(); ++k) emit(out, piece[0], piece[k], piece[k + 1]);
+                          });
 }
 
 void stroke_polyline_2d(const std::vector<StrokePoint>& points, bool closed, int32_t join, int32_t cap,

@@ -6,9 +6,12 @@
 // Closed polylines and butt caps with the none, bevel or miter join take cheap
 // paths that emit segment quads and join triangles directly (overlapping on
 // the inner side of turns); every other combination (round joins, caps on an
-// open polyline) goes through the outline path, which hands the stroke's
-// pieces to a fresh sweep-line tessellator as one union under the non-zero
-// rule, so the triangles cover each place once.
+// open polyline) goes through the outline path, which emits each of the
+// stroke's convex pieces as a fan of its own. Both cost time in proportion to
+// the triangles they emit; both cover the union of the pieces, some places
+// more than once (the inner side of a turn, and wherever segments shorter
+// than the width fold back over their neighbours), so a transparent stroke
+// blends twice there.
 //
 // Decisions a reader would not guess:
 // - Repeated points (closer than 1e-4) are dropped before the segments are
@@ -24,11 +27,13 @@
 //   front-facing once the stroke conversion maps it to clip space. Triangles
 //   whose area is at the rounding noise of their coordinates are dropped, and
 //   so is every triangle when a point or the weight is not finite.
-// - The outline path fills the union of convex pieces (segment rectangles,
-//   outer join pieces, caps) rather than one outline of both offset sides:
-//   an offset outline winds zero times round parts of the stroke when a
-//   closed polyline is smaller than its width or segments are shorter than
-//   half of it, and the non-zero rule then leaves holes.
+// - The outline path covers the union of convex pieces (segment rectangles,
+//   outer join pieces, caps) rather than filling one outline of both offset
+//   sides: an offset outline winds zero times round parts of the stroke when
+//   a closed polyline is smaller than its width or segments are shorter than
+//   half of it, and the non-zero rule then leaves holes. The pieces are not
+//   merged into a union first: a sweep over thousands of overlapping pieces
+//   costs far more than the points (seconds for a wavy 10,000-point curve).
 // - Round arcs use at most 1024 steps; a step that is not positive takes that
 //   finest resolution instead of looping forever. A round join's arc always
 //   reaches the outer corner of the next segment, even when the last step
@@ -63,7 +68,7 @@ inline constexpr int STROKE_MAX_ARC_STEPS = 1024;
 // STROKE_JOIN_* or OUTLINE_JOIN_* code; cap: a STROKE_CAP_* code; join_step and
 // cap_step: radians per step of round joins and caps; miter_limit: the largest
 // turning angle in degrees that is still mitred. A weight of 0 or less, fewer
-// than two points, or an outline the tessellator rejects appends nothing.
+// than two points, or a point that is not finite appends nothing.
 void stroke_polyline_2d(const std::vector<StrokePoint>& points, bool closed, int32_t join, int32_t cap,
                         std::vector<StrokePoint>& out, float weight, float join_step, float cap_step,
                         float miter_limit);
@@ -87,7 +92,7 @@ void stroke_outline(bool closed, int32_t join, int32_t cap, const std::vector<St
                     float half_width, float join_step, float cap_step, float miter_limit,
                     std::vector<StrokePoint>& out);
 
-// The pieces stroke_outline fills as one union: one rectangle per segment,
+// The pieces stroke_outline emits, each as a fan: one rectangle per segment,
 // the join piece on the outer side of each joint (bevel triangle, miter kite
 // or round sector), and the caps (square, triangle or half disc), each a
 // convex contour turned counter-clockwise in y-up terms; pieces without area

@@ -114,7 +114,7 @@ TEST(ProjectNames, TheFolderAnOpenPathMeans) {
     for (const auto& [path, folder] : cases) EXPECT_EQ(resolve_project_folder(path), folder) << path;
 }
 
-TEST(ProjectNames, CopyLeavesRecordingsAndLeftoversBehindAndOverwritesNothing) {
+TEST(ProjectNames, CopyTakesRecordingsLeavesLeftoversBehindAndOverwritesNothing) {
     TempDir        dir;
     const fs::path from = dir / "a.tarnwick";
     fs::create_directories(from / "samples" / "deep");
@@ -138,7 +138,7 @@ TEST(ProjectNames, CopyLeavesRecordingsAndLeftoversBehindAndOverwritesNothing) {
     EXPECT_EQ(velumo_test::read_file(to / "samples" / "kick.wav"), "mine");
     EXPECT_EQ(velumo_test::read_file(to / "samples" / "deep" / "pad.wav"), "pad");
     EXPECT_EQ(velumo_test::read_file(to / "other" / "recordings" / "kept.txt"), "kept");
-    EXPECT_FALSE(fs::exists(to / "recordings"));
+    EXPECT_EQ(velumo_test::read_file(to / "recordings" / "take.wav"), "take");
     EXPECT_FALSE(fs::exists(to / ".project.json.tmp-AbC123"));
     EXPECT_TRUE(fs::is_symlink(to / "link.wav"));
     EXPECT_TRUE(tarnwick_test::has_line(log.console(), "copied project '" + from.string() + "' to '" + to.string() + "'"));

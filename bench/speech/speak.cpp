@@ -1,9 +1,11 @@
 // Speaks a text into a 16-bit mono WAV file and prints how fast it was
 // rendered (seconds of speech per second of CPU).
 //
-// Usage: speech_speak [-p] [-s] [--speed N] [--pitch N] [--mouth N] [--throat N]
-//                     [--rate HZ] [--pad MS] out.wav text...
-//   -p  the text is phoneme code;  -s  sing mode;  --pad  silence at both ends.
+// Usage: speech_speak [-p] [-s] [--once] [--speed N] [--pitch N] [--mouth N]
+//                     [--throat N] [--rate HZ] [--pad MS] out.wav text...
+//   -p  the text is phoneme code;  -s  sing mode;  --pad  silence at both ends;
+//   --once  synthesise once and only write the file (no timing, which needs
+//           repetitions to be measurable).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,10 +57,12 @@ bool write_wav(const char* path, const std::vector<float>& frames, int rate, int
 int main(int argc, char** argv) {
     tarnwick::SpeechRequest r;
     int pad_ms = 0;
+    bool once = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (!std::strcmp(argv[i], "-p")) r.phonemes = true;
         else if (!std::strcmp(argv[i], "-s")) r.sing = true;
+        else if (!std::strcmp(argv[i], "--once")) once = true;
         else if (!std::strcmp(argv[i], "--speed") && i + 1 < argc) r.voice_speed = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--pitch") && i + 1 < argc) r.voice_pitch = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--mouth") && i + 1 < argc) r.mouth = std::atoi(argv[++i]);
@@ -67,7 +71,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--rate") && i + 1 < argc) r.sample_rate = static_cast<float>(std::atof(argv[++i]));
     }
     if (i + 1 >= argc) {
-        std::fprintf(stderr, "usage: %s [-p] [-s] [--speed N] [--pitch N] [--mouth N] [--throat N] [--rate HZ] [--pad MS] out.wav text...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [-p] [-s] [--once] [--speed N] [--pitch N] [--mouth N] [--throat N] [--rate HZ] [--pad MS] out.wav text...\n", argv[0]);
         return 2;
     }
     const char* out = argv[i++];
@@ -76,7 +80,7 @@ int main(int argc, char** argv) {
     r.text = text;
 
     // the synthesis is repeated so that the CPU time is long enough to measure
-    const int repeat = 50;
+    const int repeat = once ? 1 : 50;
     const std::clock_t t0 = std::clock();
     auto samples = tarnwick::speech_synthesize(r);
     for (int k = 1; k < repeat; ++k) tarnwick::speech_synthesize(r);
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", out);
         return 1;
     }
+    if (once) return 0;
     const double seconds = static_cast<double>(frames.size()) / rate;
     std::printf("%.3f s of speech in %.4f s of CPU (%.0fx real time)\n", seconds, cpu, cpu > 0 ? seconds / cpu : 0.0);
     return 0;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/support/NullShapeRenderer.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/shell/View.h"
 #include "velumo/graphics/PFont.h"
@@ -14,13 +15,7 @@ namespace {
 
 const std::string font_path = std::string(VELUMO_BUILD_DIR) + "/data/fonts/JetBrainsMono-Regular.ttf";
 
-class NullRenderer : public velumo::UShapeRenderer {
-public:
-    void flush(const velumo::Mat4&, const velumo::Mat4&) override {}
-    void init(velumo::PGraphics*) override {}
-    void submit_shape(velumo::UShape* shape) override { benchmark::DoNotOptimize(shape->vertices.data()); }
-    void set_shader_program(int, velumo::PShader*) override {}
-};
+using NullRenderer = velumo_bench::NullShapeRenderer;
 
 void BM_CommentBoxFrameWith1MB(benchmark::State& state) {
     velumo::PFont     font(font_path, 24.0f);

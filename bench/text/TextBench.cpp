@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/support/NullShapeRenderer.h"
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PGraphics.h"
 
@@ -13,13 +14,7 @@ namespace {
 const std::string FONT_PATH = std::string(VELUMO_BUILD_DIR) + "/data/fonts/JetBrainsMono-Regular.ttf";
 const std::string LINE      = "The quick brown fox jumps over the lazy dog 0123456789";
 
-class NullRenderer : public velumo::UShapeRenderer {
-public:
-    void flush(const velumo::Mat4&, const velumo::Mat4&) override {}
-    void init(velumo::PGraphics*) override {}
-    void submit_shape(velumo::UShape* shape) override { benchmark::DoNotOptimize(shape->vertices.data()); }
-    void set_shader_program(int, velumo::PShader*) override {}
-};
+using NullRenderer = velumo_bench::NullShapeRenderer;
 
 void BM_FontDrawSameText(benchmark::State& state) {
     velumo::PFont     font(FONT_PATH, 24.0f);

@@ -66,7 +66,9 @@ void expect_same(const StartupOptions& got, const StartupOptions& want, const ch
     EXPECT_EQ(got.resource_folder, want.resource_folder);
     EXPECT_EQ(got.midi_clock_out_option, want.midi_clock_out_option);
     EXPECT_EQ(std::isnan(got.midi_offset_option), std::isnan(want.midi_offset_option));
-    if (!std::isnan(want.midi_offset_option)) EXPECT_EQ(got.midi_offset_option, want.midi_offset_option);
+    if (!std::isnan(want.midi_offset_option)) {
+        EXPECT_EQ(got.midi_offset_option, want.midi_offset_option);
+    }
     EXPECT_EQ(got.osc_option_given, want.osc_option_given);
     EXPECT_EQ(got.osc_option_on, want.osc_option_on);
     EXPECT_EQ(got.osc_port_option, want.osc_port_option);

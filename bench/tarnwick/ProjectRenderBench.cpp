@@ -58,8 +58,8 @@ bool render_with_program(uint64_t& allocations) {
     allocations = static_cast<uint64_t>(json->getJSONObject("allocations")->getInt("audio_thread"));
     return true;
 }
-#endif
-
+#else
+// the same render in this process
 bool render_in_process(uint64_t& allocations) {
     tarnwick::benchmark.reset();
     tarnwick::benchmark.project = TARNWICK_BENCH_PROJECT;
@@ -83,6 +83,7 @@ bool render_in_process(uint64_t& allocations) {
     allocations = tarnwick::benchmark.audio_allocations.load();
     return status == 0;
 }
+#endif
 
 void BM_RenderOfflineBenchmarkProject(benchmark::State& state) {
     uint64_t allocations = 0;

@@ -28,10 +28,6 @@ constexpr size_t max_folder_name_bytes = NAME_MAX;
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-bool ends_with(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // temporary files that an interrupted write may have left: never part of a copy
 bool is_leftover_temporary(const std::string& name) {
     if (name.empty() || name[0] != '.') return false;

@@ -49,7 +49,13 @@ bool is_sample_file(const fs::path& path) {
 // listed it), so it is reported rather than taken for a copy.
 std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec))) return "'" + to.string() + "' exists and is not a sample file";
+    if (fs::exists(fs::symlink_status(to, ec))) {
+        // appended, not `"'" + string`, which GCC 12 takes for an overlapping copy
+        std::string reason = "'";
+        reason += to.string();
+        reason += "' exists and is not a sample file";
+        return reason;
+    }
     std::string tmp = (to.parent_path() / ".sample-copy-XXXXXX").string();
     const int   fd  = mkstemp(tmp.data());
     if (fd < 0) return std::strerror(errno);

@@ -27,11 +27,18 @@ std::string format_percent_offset(float offset) {
     // loaded offsets are clamped to the kinds' bounds; the guard keeps the cast defined anyway
     if (!(std::fabs(rounded) < 2.0e9f)) return velumo::nf(rounded, 0) + "%";
     const int x = static_cast<int>(rounded);
-    return (x > 0 ? "+" : "") + std::to_string(x) + "%";
+    // appended, not `"+" + string`, which GCC 12 takes for an overlapping copy
+    std::string text = x > 0 ? "+" : "";
+    text += std::to_string(x);
+    text += '%';
+    return text;
 }
 
 std::string format_octave_offset(float offset) {
-    return (offset > 0.0f ? "+" : "") + velumo::nf(offset, 1, 1) + "oct";
+    std::string text = offset > 0.0f ? "+" : "";
+    text += velumo::nf(offset, 1, 1);
+    text += "oct";
+    return text;
 }
 
 TarnwickManipulator::TarnwickManipulator(float default_max_offset) : max_offset(default_max_offset) {

@@ -53,7 +53,7 @@ const char* const usage_lines[] = {
     "  --osc-host <addr>           listen on <addr> ( default: 127.0.0.1 ). `0.0.0.0` listens on all interfaces, i.e the",
     "                              whole network can reach it. remembered",
     "",
-    "performance, see `design/performance.md`:",
+    "performance:",
     "",
     "  --benchmark <project>       run <project> for `--seconds` after 0.5 s of startup, print the report and quit.",
     "                              the output is muted, the app state is neither read nor written",
@@ -62,9 +62,9 @@ const char* const usage_lines[] = {
     "  --report <file.json>        also write the report to <file.json>",
     "  --out <file.wav>            output of `--render-offline` ( 32-bit float stereo )",
     "",
-    "example:",
+    "example, from the source folder:",
     "",
-    "  tarnwick --fullscreen --project examples/clockwork-cathedral.tarnwick",
+    "  tarnwick --fullscreen --project data/demo.tarnwick",
 };
 
 bool all_digits(std::string_view text) {

@@ -35,7 +35,8 @@ void keyReleased() {
         SceneEditLock lock;
         end_audition();
     }
-    held_operation_label = empty_placeholder;
+    // a moved string: assigning the `const char*` trips GCC 12's -Wrestrict
+    held_operation_label = std::string(empty_placeholder);
 }
 
 void mouseMoved() {

@@ -36,7 +36,14 @@ std::string time_stamp(std::time_t when) {
 // exclusively; empty (with a warning) when none could be made.
 std::string reserve_file(const fs::path& folder, const std::string& stamp) {
     for (int n = 1; n <= max_name_suffix; ++n) {
-        const fs::path candidate = folder / (stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".wav");
+        std::string name = stamp;
+        // appended, not `"-" + string`, which GCC 12 takes for an overlapping copy
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
+        name += ".wav";
+        const fs::path candidate = folder / name;
         const int      fd        = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);

@@ -257,7 +257,9 @@ TEST_P(AtomicWriteToANode, IsWrittenDirectlyOrRefusedAndNeverReplaced) {
             << log.problems()[0];
     }
     EXPECT_EQ(velumo_test::node_type(node), type) << "the node was replaced";
-    if (c.through_link) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    if (c.through_link) {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    }
     EXPECT_EQ(entries_in(dir.path()), c.through_link ? 2 : 1) << "a temporary file was left or made";
 }
 

@@ -88,7 +88,9 @@ TEST_F(Startup, SdlRendererTurnsRenderingToABufferOffWithOneWarning) {
         EXPECT_FALSE(render_to_buffer.get());
         // the SDL 2D subsystem now exists, so `g` is its main graphics, made
         // with the argument the runtime forced off
-        if (g) EXPECT_FALSE(g->render_to_offscreen) << g->name();
+        if (g) {
+            EXPECT_FALSE(g->render_to_offscreen) << g->name();
+        }
         AppQuit(nullptr, AppResult::Success);
     }
 }

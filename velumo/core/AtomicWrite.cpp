@@ -63,8 +63,12 @@ bool write_stream(const WriteTarget& target, std::string_view content, const cha
 }
 
 // the hidden name a save of `target` writes first: ".<name>.tmp-XXXXXX"
+// (appended piece by piece: GCC 12 takes `"." + string` for an overlapping copy)
 std::string temporary_prefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + ".tmp-";
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += ".tmp-";
+    return prefix;
 }
 
 // For a folder that refuses new files around a file the process may write:

@@ -251,8 +251,11 @@ TEST(JSONLoad, FileErrors) {
         SCOPED_TRACE(c.name + (c.as_object ? " as object" : " as array"));
         velumo_test::LogCapture log;
         const std::string       path = folder + c.name;
-        if (c.as_object) EXPECT_FALSE(loadJSONObject(path));
-        else EXPECT_FALSE(loadJSONArray(path));
+        if (c.as_object) {
+            EXPECT_FALSE(loadJSONObject(path));
+        } else {
+            EXPECT_FALSE(loadJSONArray(path));
+        }
         EXPECT_EQ(velumo_test::warning_messages(log), c.expected_lines);
     }
     auto list = loadJSONArray(folder + "list.json");

@@ -35,7 +35,9 @@ protected:
         // makes GL contexts whose libraries are unloaded before leak checking)
         if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 0);
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        }
         velumo::width  = WIDTH;
         velumo::height = HEIGHT;
         subsystem.reset(velumo::create_subsystem_graphics_sdl2d());

@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,27 @@ TEST(TarnwickProgramTest, HelpPrintsTheUsageTextAndExitsZero) {
         EXPECT_EQ(run.err, "");
     }
     EXPECT_FALSE(std::filesystem::exists(home.path() / "Documents"));
+}
+
+// The help's example, run as printed from the source folder (two frames
+// headless), opens the project it names.
+TEST(TarnwickProgramTest, TheHelpsExampleOpensItsProject) {
+    velumo_test::TempDir home;
+    const std::string    help    = slurp(velumo_test::source_dir() / "tests/data/tarnwick/help.txt");
+    const size_t         example = help.find("\n  tarnwick ");
+    ASSERT_NE(example, std::string::npos) << help;
+    std::istringstream       words(help.substr(example + 12, help.find('\n', example + 1) - example - 12));
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    const auto project = std::find(args.begin(), args.end(), "--project");
+    ASSERT_TRUE(project != args.end() && project + 1 != args.end()) << help;
+    const std::string opened = "opened project '" + (velumo_test::source_dir() / *(project + 1)).string() + "'";
+    args.insert(args.end(), {"--quit-after-frames", "2", "--resource-path", (home.path() / "res").string()});
+
+    const ProgramRun run = run_program(args, home.path(), velumo_test::source_dir());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.out.find(opened), std::string::npos) << run.out << run.err;
 }
 
 TEST(TarnwickProgramTest, AHeadlessRunReadsAndWritesItsStateAndEndsCleanly) {

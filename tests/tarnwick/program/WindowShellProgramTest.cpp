@@ -155,7 +155,7 @@ TEST_F(WindowShellProgram, ARunWithAProjectLogsItsStepsAndExitsZero) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_clean(run);
     const std::string data = (fs::path(TARNWICK_PROGRAM).parent_path() / "data").string();
-    for (const std::string line : {"icon atlas: " + data + "/tarnwick-entity-icons.png",
+    for (const std::string& line : {"icon atlas: " + data + "/tarnwick-entity-icons.png",
                                    "cursor: " + data + "/tarnwick-cursor.png", "resource folder: " + resources.string(),
                                    std::string("opened project '"), std::string("scene canvas: 640x360 @ density 1"),
                                    std::string("rendered 120 frames, quitting ( `--quit-after-frames` )")}) {

@@ -321,7 +321,9 @@ TEST_F(OfflineRender, AnOutputThatIsADeviceOrFifoIsWrittenDirectlyOrFailsAndIsNe
             EXPECT_TRUE(log.contains(c.error)) << ::testing::PrintToString(log.problems());
         }
         EXPECT_EQ(velumo_test::node_type(node), type) << "the node was replaced";
-        if (c.through_link) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out)));
+        if (c.through_link) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out)));
+        }
         size_t entries = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(here.path())) ++entries;
         EXPECT_EQ(entries, c.through_link ? 2u : 1u) << "a temporary file was left";

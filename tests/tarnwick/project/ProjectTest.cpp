@@ -239,7 +239,9 @@ TEST_F(Project, WhatOpenTakesFromTheFile) {
         EXPECT_EQ(next_entity_id, c.counter);
         EXPECT_EQ(playing, c.play);
         EXPECT_FLOAT_EQ(view_zoom, c.zoom);
-        if (!c.warning.empty()) EXPECT_TRUE(log.contains(c.warning));
+        if (!c.warning.empty()) {
+            EXPECT_TRUE(log.contains(c.warning));
+        }
         EXPECT_EQ(project_path, folder.string());
         EXPECT_EQ(project_name_text.text, "plain"); // a folder need not end in .tarnwick
     }

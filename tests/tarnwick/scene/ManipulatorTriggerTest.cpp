@@ -143,7 +143,9 @@ TEST(ManipulatorTrigger, ReachesOnlyTriggeredGeneratorsStrictlyInsideAPositiveRa
         EXPECT_EQ(g.trigger_mask != 0, c.reached);
         EXPECT_EQ(trigger.generators_reached, c.reached ? 1 : 0);
         ASSERT_EQ(trigger.live_lines.size(), c.reached ? 1u : 0u); // no line to what it leaves alone
-        if (c.reached) EXPECT_EQ(trigger.live_lines[0].weight, 1.0f);
+        if (c.reached) {
+            EXPECT_EQ(trigger.live_lines[0].weight, 1.0f);
+        }
         EXPECT_EQ(trigger.new_reach.load(), c.reached);
     }
 }

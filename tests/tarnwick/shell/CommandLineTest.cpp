@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/TestPaths.h"
 #include "tarnwick/shell/CommandLine.h"
 #include "velumo/core/Color.h"
 
@@ -63,7 +66,9 @@ void expect_same(const StartupOptions& got, const StartupOptions& want, const ch
     EXPECT_EQ(got.resource_folder, want.resource_folder);
     EXPECT_EQ(got.midi_clock_out_option, want.midi_clock_out_option);
     EXPECT_EQ(std::isnan(got.midi_offset_option), std::isnan(want.midi_offset_option));
-    if (!std::isnan(want.midi_offset_option)) EXPECT_EQ(got.midi_offset_option, want.midi_offset_option);
+    if (!std::isnan(want.midi_offset_option)) {
+        EXPECT_EQ(got.midi_offset_option, want.midi_offset_option);
+    }
     EXPECT_EQ(got.osc_option_given, want.osc_option_given);
     EXPECT_EQ(got.osc_option_on, want.osc_option_on);
     EXPECT_EQ(got.osc_port_option, want.osc_port_option);
@@ -325,8 +330,62 @@ TEST(CommandLineTest, HelpTextHasTheHeaderAnd47Lines) {
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
     EXPECT_EQ(lines, 2u + 47u);
-    EXPECT_EQ(text.substr(text.size() - 72),
-              "  tarnwick --fullscreen --project examples/clockwork-cathedral.tarnwick\n");
+    EXPECT_EQ(text.substr(text.size() - 53), "  tarnwick --fullscreen --project data/demo.tarnwick\n");
+}
+
+namespace {
+
+// What the help names as a path: every `quoted` name with a slash in it,
+// except a lone folder name (`samples/` names a part of the resource folder,
+// not a path), and every argument of the example that is not an option.
+std::vector<std::string> paths_in_help(const std::string& text) {
+    std::vector<std::string> paths;
+    for (size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open + 1)) {
+        const size_t close = text.find('`', open + 1);
+        if (close == std::string::npos) break;
+        const std::string name  = text.substr(open + 1, close - open - 1);
+        const size_t      slash = name.find('/');
+        if (slash != std::string::npos && slash + 1 < name.size()) paths.push_back(name);
+        open = close;
+    }
+    const size_t example = text.find("\n  tarnwick ");
+    if (example != std::string::npos) {
+        std::istringstream words(text.substr(example + 12, text.find('\n', example + 1) - example - 12));
+        for (std::string word; words >> word;)
+            if (word[0] != '-') paths.push_back(word);
+    }
+    return paths;
+}
+
+// `path` below the source folder or the program's data folder (a copy of
+// data/); a `<placeholder>` stands for any name, so its folder must hold a
+// file of the suffix that follows it.
+bool help_path_exists(const std::string& path) {
+    namespace fs = std::filesystem;
+    for (const fs::path& base : {velumo_test::source_dir(), velumo_test::source_dir() / "data"}) {
+        const size_t placeholder = path.find('<');
+        if (placeholder == std::string::npos) {
+            if (fs::exists(base / path)) return true;
+            continue;
+        }
+        const fs::path    folder = base / path.substr(0, placeholder);
+        const std::string suffix = path.substr(path.find('>', placeholder) + 1);
+        std::error_code   ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(CommandLineTest, EveryPathTheHelpNamesExists) {
+    const std::vector<std::string> paths = paths_in_help(help_text());
+    EXPECT_GE(paths.size(), 4u); // the themes, the two design notes, the example's project
+    for (const std::string& path : paths) EXPECT_TRUE(help_path_exists(path)) << path;
 }
 
 TEST(CommandLineTest, MillisecondsAreWholeFiniteNumbers) {

@@ -92,6 +92,9 @@ private:
     std::vector<int64_t>           helpers_;
     std::vector<EdgeSet::iterator> slots_;
     std::vector<char>              slot_alive_;
+    // the input vertices in sweep order; a member, not a local of run(): GCC 12
+    // warns (-Wfree-nonheap-object, a false alarm) on freeing the local there
+    std::vector<int64_t>           order_;
 };
 
 void Sweep::insert_edge(int64_t u) {
@@ -144,9 +147,9 @@ int64_t Sweep::add_diagonal(int64_t a, int64_t b) {
 }
 
 bool Sweep::run(int64_t m) {
-    std::vector<int64_t> order(static_cast<size_t>(m));
-    for (int64_t i = 0; i < m; ++i) order[static_cast<size_t>(i)] = i;
-    std::stable_sort(order.begin(), order.end(),
+    order_.resize(static_cast<size_t>(m));
+    for (int64_t i = 0; i < m; ++i) order_[static_cast<size_t>(i)] = i;
+    std::stable_sort(order_.begin(), order_.end(),
                      [this](int64_t a, int64_t b) { return sweep_order(v(a).point, v(b).point); });
 
     for (int64_t i = 0; i < m; ++i) {
@@ -162,7 +165,7 @@ bool Sweep::run(int64_t m) {
         types_[static_cast<size_t>(i)] = type;
     }
 
-    for (const int64_t vi : order) {
+    for (const int64_t vi : order_) {
         int64_t       u      = vi;
         const int64_t p      = v(vi).previous;
         const int64_t e_prev = position(p);

@@ -7,7 +7,7 @@
 
 #include "bench/support/NullShapeRenderer.h"
 #include "tarnwick/scene/CommentBox.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PGraphics.h"
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "tarnwick/project/Benchmark.h"
+#include "tarnwick/engine/AudioDeviceSettings.h"
+#include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/project/OfflineRender.h"
-#include "tarnwick/shell/AppGlobals.h"
 #include "velumo/core/Logging.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONObject.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "tarnwick/project/AllocationCounting.h"
+#include "tarnwick/engine/AllocationCounting.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The tarnwick program: the application's sketch callbacks, started through
 // the framework's `main` (velumo_main) like any sketch. Each callback only
-// hands over to the shell, where the work is testable in-process.
+// hands over to tarnwick/app/, where the work is testable in-process.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tarnwick/shell/AudioEvent.h"
-#include "tarnwick/shell/DrawHook.h"
-#include "tarnwick/shell/InputHooks.h"
-#include "tarnwick/shell/KeyCommands.h"
-#include "tarnwick/shell/SetupHook.h"
-#include "tarnwick/shell/StartupHooks.h"
+#include "tarnwick/app/DrawHook.h"
+#include "tarnwick/app/InputHooks.h"
+#include "tarnwick/app/SetupHook.h"
+#include "tarnwick/app/StartupHooks.h"
+#include "tarnwick/editor/KeyCommands.h"
+#include "tarnwick/engine/AudioEvent.h"
 #include "velumo/Velumo.h"
 
 void arguments(const std::vector<std::string>& args) {

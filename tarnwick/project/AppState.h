@@ -23,4 +23,9 @@ struct AppState {
 
 extern AppState app_state;
 
+// The live overlay switches (OPS and INFO); `show_ops` and `show_info` of the
+// record above keep their values for the state file. Both true at start.
+extern bool show_ops;
+extern bool show_info;
+
 } // namespace tarnwick

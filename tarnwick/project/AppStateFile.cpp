@@ -2,6 +2,7 @@
 // JSON loader, so its own message comes before ours; writing goes through
 // saveJSONObject and so through the atomic write: a failed save leaves the
 // old file whole.
+#include "tarnwick/project/AppState.h"
 #include "tarnwick/project/AppStateFile.h"
 
 #include <arpa/inet.h>
@@ -13,14 +14,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/ResourceFolder.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/TransportClock.h"
 #include "velumo/core/Logging.h"
-#include "velumo/core/WriteTarget.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONSave.h"
 

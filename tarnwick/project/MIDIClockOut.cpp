@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cmath>
 
-#include "tarnwick/project/MIDIClockTime.h"
-#include "tarnwick/shell/MIDIClockProducer.h"
+#include "tarnwick/engine/MIDIClockProducer.h"
+#include "tarnwick/engine/MIDIClockTime.h"
 #include "velumo/core/Logging.h"
 
 namespace tarnwick {

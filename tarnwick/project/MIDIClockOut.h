@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "tarnwick/engine/MIDIClockRing.h"
 #include "tarnwick/project/MIDI.h"
-#include "tarnwick/project/MIDIClockRing.h"
 
 namespace tarnwick {
 

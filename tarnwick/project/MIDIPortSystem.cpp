@@ -8,7 +8,7 @@
 #include <alsa/asoundlib.h>
 #include <portmidi.h>
 
-#include "tarnwick/project/MIDIClockTime.h"
+#include "tarnwick/engine/MIDIClockTime.h"
 #include "tarnwick/project/MIDIPort.h"
 
 namespace tarnwick {

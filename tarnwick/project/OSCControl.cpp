@@ -8,10 +8,10 @@
 
 #include <osc/OscReceivedElements.h>
 
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/EntityMute.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TarnwickEntity.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/ModeToggles.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/TimeUtils.h"
 

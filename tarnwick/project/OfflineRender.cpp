@@ -2,22 +2,23 @@
 // live audio hook does per device buffer (effect targets and block start,
 // then `render_audio_block`), but in whole blocks rather than 64-frame
 // chunks and without the scene mutex: no other thread exists yet.
+#include "tarnwick/engine/AudioDeviceSettings.h"
 #include "tarnwick/project/OfflineRender.h"
 
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
-#include "tarnwick/project/AllocationCounting.h"
-#include "tarnwick/project/Benchmark.h"
+#include "tarnwick/engine/AllocationCounting.h"
+#include "tarnwick/engine/AudioBlock.h"
+#include "tarnwick/engine/Benchmark.h"
+#include "tarnwick/engine/ReverbEffect.h"
+#include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/FloatWavWriter.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/AudioBlock.h"
-#include "tarnwick/shell/ReverbEffect.h"
-#include "tarnwick/shell/SampleLookup.h"
 #include "velumo/audio/AudioBuffers.h"
 #include "velumo/core/Logging.h"
 

@@ -13,8 +13,6 @@
 
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/Recorder.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/EditorState.h"
 #include "velumo/core/Logging.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tarnwick/project/ProjectName.h" // project_extension, project_name_from_path
-#include "tarnwick/shell/ProjectPath.h"    // set_project_path
+#include "tarnwick/project/ProjectPath.h"    // set_project_path
 
 namespace tarnwick {
 

@@ -1,21 +1,23 @@
 // OPEN and NEW (see ProjectOpen.h).
+#include "tarnwick/engine/AudioDeviceSettings.h"
 #include "tarnwick/project/ProjectOpen.h"
+#include "tarnwick/project/ProjectPath.h"
 
 #include <filesystem>
 #include <mutex>
 
+#include "tarnwick/engine/Benchmark.h"
+#include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
-#include "tarnwick/project/Benchmark.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectState.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/SceneLock.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/SampleLookup.h"
-#include "tarnwick/shell/TransportClock.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/TransportClock.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
 #include "velumo/data/json/JSONLoad.h"
 

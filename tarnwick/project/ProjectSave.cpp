@@ -1,4 +1,5 @@
 // Saving projects (see ProjectSave.h).
+#include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/ProjectSave.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectState.h"
@@ -19,10 +21,8 @@
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/SceneLock.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/EditorState.h"
-#include "tarnwick/shell/TransportClock.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/TransportClock.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
 #include "velumo/data/json/JSONObject.h"

@@ -14,7 +14,7 @@
 // reads the running scene, so its caller holds `scene_mutex`.
 #include <cstdint>
 
-#include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/Scene.h"
 
 namespace velumo {

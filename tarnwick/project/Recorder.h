@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "tarnwick/engine/RecordingRing.h"
 #include "tarnwick/project/FloatWavWriter.h"
-#include "tarnwick/project/RecordingRing.h"
 
 namespace tarnwick {
 

@@ -13,7 +13,7 @@
 // Main thread only; `resource_folder` is set before any other thread starts.
 #include <string>
 
-#include "tarnwick/shell/ResourcePaths.h"
+#include "tarnwick/project/ResourcePaths.h"
 
 namespace tarnwick {
 

@@ -2,6 +2,8 @@
 // name in the project's folder first and are renamed into place, so a copy
 // cut short never leaves a damaged sample that a later save would take for
 // the project's own.
+#include "tarnwick/engine/AudioDeviceSettings.h"
+#include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/SampleLibrary.h"
 
 #include <stdlib.h>
@@ -16,10 +18,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "tarnwick/project/Benchmark.h"
+#include "tarnwick/engine/Benchmark.h"
+#include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/SceneLock.h"
-#include "tarnwick/shell/AppGlobals.h"
 #include "velumo/audio/ResampleBuffer.h"
 #include "velumo/core/Logging.h"
 #include "velumo/runtime/LoadSample.h"

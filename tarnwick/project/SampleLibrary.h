@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tarnwick/shell/SampleLookup.h"
+#include "tarnwick/scene/SampleLookup.h"
 
 namespace tarnwick {
 

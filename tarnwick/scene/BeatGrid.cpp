@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "tarnwick/project/GlobalSettings.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/TransportClock.h"
 
 namespace tarnwick {
 

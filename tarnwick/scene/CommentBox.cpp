@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/graphics/PGraphics.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/MusicalScales.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/TransportClock.h"
 
 namespace tarnwick {
 

@@ -2,17 +2,17 @@
 // JSON and the common parameters.
 #include "tarnwick/scene/Generator.h"
 
-#include "tarnwick/shell/EntityIcon.h"
+#include "tarnwick/scene/EntityIcon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/LoadNumbers.h"
 #include "tarnwick/scene/SampleRate.h"
-#include "tarnwick/shell/TransportClock.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/TransportClock.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/NumberFormat.h"
 #include "velumo/core/Random.h"

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "tarnwick/shell/AppConstants.h"
-#include "tarnwick/shell/EntityIcon.h"
-#include "tarnwick/shell/SampleLookup.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/EntityIcon.h"
+#include "tarnwick/scene/SampleLookup.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Color.h"
 #include "velumo/core/NumberFormat.h"
 #include "velumo/core/TimeUtils.h"

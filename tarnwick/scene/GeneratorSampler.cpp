@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "tarnwick/scene/LoadNumbers.h"
-#include "tarnwick/shell/SampleLookup.h"
-#include "tarnwick/shell/SampleNames.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/SampleLookup.h"
+#include "tarnwick/scene/SampleNames.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/NumberFormat.h"
 #include "velumo/data/json/JSONObject.h"
 

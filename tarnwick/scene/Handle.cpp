@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "tarnwick/scene/EntityIcon.h"
 #include "tarnwick/scene/Transporter.h"
-#include "tarnwick/shell/EntityIcon.h"
 #include "velumo/core/Logging.h"
 
 namespace tarnwick {

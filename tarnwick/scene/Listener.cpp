@@ -1,13 +1,13 @@
 // The mono listener: weights, mixing, caches, drawing, JSON and parameters.
+#include "tarnwick/scene/EntityIcon.h"
 #include "tarnwick/scene/Listener.h"
-#include "tarnwick/shell/EntityIcon.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "tarnwick/scene/Generator.h"
 #include "tarnwick/scene/LoadNumbers.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Random.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/graphics/PGraphics.h"

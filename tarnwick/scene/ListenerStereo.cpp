@@ -5,11 +5,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/Generator.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/LoadNumbers.h"
-#include "tarnwick/shell/TransportClock.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/TransportClock.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/NumberFormat.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/graphics/PGraphics.h"

@@ -1,7 +1,7 @@
 // The manipulator base: the modulating sample step, weights, drawing, the
 // parameters, the offset texts and the JSON form.
+#include "tarnwick/scene/EntityIcon.h"
 #include "tarnwick/scene/Manipulator.h"
-#include "tarnwick/shell/EntityIcon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "tarnwick/scene/Generator.h"
 #include "tarnwick/scene/LoadNumbers.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/NumberFormat.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/graphics/GraphicsConstants.h"

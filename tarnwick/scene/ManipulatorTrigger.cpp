@@ -1,12 +1,12 @@
 // The trigger manipulator: reaching generators, the new-reach flag and its flash.
+#include "tarnwick/scene/EntityIcon.h"
 #include "tarnwick/scene/ManipulatorTrigger.h"
-#include "tarnwick/shell/EntityIcon.h"
 
 #include <cmath>
 
 #include "tarnwick/scene/Generator.h"
 #include "tarnwick/scene/Transporter.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/TimeUtils.h"
 #include "velumo/graphics/PGraphics.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "tarnwick/scene/LoadNumbers.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/NumberFormat.h"
 #include "velumo/data/json/JSONObject.h"

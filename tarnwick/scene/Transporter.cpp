@@ -6,13 +6,13 @@
 #include <cmath>
 #include <limits>
 
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/BeatGrid.h"
 #include "tarnwick/scene/BeatSpeeds.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/LoadNumbers.h"
 #include "tarnwick/scene/SampleRate.h"
 #include "tarnwick/scene/SceneMembership.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/TransportClock.h"
 #include "velumo/core/NumberFormat.h"
 #include "velumo/data/json/JSONArray.h"
 #include "velumo/data/json/JSONObject.h"

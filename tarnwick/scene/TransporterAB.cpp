@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarnwick/scene/EntityIcon.h"
 #include "tarnwick/scene/LoadNumbers.h"
-#include "tarnwick/shell/EntityIcon.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/graphics/PGraphics.h"

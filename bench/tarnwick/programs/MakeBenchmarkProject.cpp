@@ -9,15 +9,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/ManipulatorKinds.h"
 #include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/TransportClock.h"
 #include "tarnwick/scene/TransporterCircle.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/TransportClock.h"
 
 using namespace tarnwick;
 

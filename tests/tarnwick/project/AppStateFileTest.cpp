@@ -15,11 +15,11 @@
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "support/WithoutRoot.h"
+#include "tarnwick/project/AppState.h"
 #include "tarnwick/project/AppStateFile.h"
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/project/ResourceFolder.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/TransportClock.h"
 #include "velumo/core/PathUtils.h"
 
 using namespace tarnwick;

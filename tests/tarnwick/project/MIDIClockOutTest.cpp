@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "tarnwick/app/RemoteControl.h"
+#include "tarnwick/engine/AudioBlock.h"
+#include "tarnwick/engine/Benchmark.h"
+#include "tarnwick/engine/MIDIClockProducer.h"
 #include "tarnwick/project/AppState.h"
-#include "tarnwick/project/Benchmark.h"
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/project/MIDI.h"
 #include "tarnwick/project/MIDIClockOut.h"
 #include "tarnwick/project/OSCControl.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/Scene.h"
-#include "tarnwick/shell/AudioBlock.h"
-#include "tarnwick/shell/MIDIClockProducer.h"
-#include "tarnwick/shell/RemoteControl.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/TransportClock.h"
 #include "tarnwick/support/FakeMIDIPortSystem.h"
 #include "tarnwick/support/LogLines.h"
 

@@ -27,6 +27,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/scene/CommentBox.h"
@@ -34,7 +35,6 @@
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterAB.h"
-#include "tarnwick/shell/AppGlobals.h"
 #include "tarnwick/support/LogLines.h"
 #include "velumo/data/json/JSONArray.h"
 #include "velumo/data/json/JSONLoad.h"

@@ -9,9 +9,9 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "tarnwick/editor/EditorState.h"
 #include "tarnwick/project/ProjectNames.h"
-#include "tarnwick/shell/AppGlobals.h"
-#include "tarnwick/shell/EditorState.h"
+#include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/support/LogLines.h"
 
 namespace fs = std::filesystem;

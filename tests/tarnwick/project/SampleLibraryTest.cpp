@@ -12,6 +12,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 

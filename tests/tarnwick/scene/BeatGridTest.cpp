@@ -1,9 +1,9 @@
 // The QUANTIZE divisions and the quantised start beat.
 #include <gtest/gtest.h>
 
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/BeatGrid.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/TransportClock.h"
 
 using namespace tarnwick;
 

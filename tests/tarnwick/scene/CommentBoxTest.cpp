@@ -6,7 +6,7 @@
 
 #include "support/LogCapture.h"
 #include "tarnwick/scene/CommentBox.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/RecordingGraphics.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/runtime/RunState.h"

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/FrequencyStepping.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/MusicalScales.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/TransportClock.h"
 
 using namespace tarnwick;
 

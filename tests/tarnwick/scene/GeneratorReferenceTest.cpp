@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "support/TestPaths.h"
-#include "tarnwick/support/PythonWithNumpy.h"
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/TransportClock.h"
+#include "tarnwick/support/PythonWithNumpy.h"
 #include "tarnwick/support/TestGenerator.h"
 
 using namespace tarnwick;

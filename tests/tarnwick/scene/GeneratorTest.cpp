@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "support/LogCapture.h"
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/Generator.h"
-#include "tarnwick/shell/TransportClock.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/TransportClock.h"
+#include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/RecordingGraphics.h"
 #include "tarnwick/support/TestGenerator.h"
 #include "velumo/data/json/JSONLoad.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "support/LogCapture.h"
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/Generator.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/ReachLine.h"
-#include "tarnwick/shell/TransportClock.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/TransportClock.h"
+#include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/RecordingGraphics.h"
 #include "tarnwick/support/TestGenerator.h"
 #include "velumo/data/json/JSONLoad.h"

@@ -14,7 +14,7 @@
 #include "support/LogCapture.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/ManipulatorKinds.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/RecordingGraphics.h"
 #include "tarnwick/support/TestGenerator.h"
 #include "velumo/data/json/JSONLoad.h"

@@ -10,7 +10,7 @@
 
 #include "tarnwick/scene/ManipulatorTrigger.h"
 #include "tarnwick/scene/TransporterCircle.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/FakeTransporter.h"
 #include "tarnwick/support/RecordingGraphics.h"
 #include "tarnwick/support/TestGenerator.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "support/LogCapture.h"
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
-#include "tarnwick/shell/TransportClock.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/TransportClock.h"
 #include "velumo/data/json/JSONLoad.h"
 
 using namespace tarnwick;

@@ -16,25 +16,25 @@
 #include <optional>
 #include <vector>
 
-#include "tarnwick/project/AllocationCounting.h"
-#include "tarnwick/project/MIDIClockRing.h"
-#include "tarnwick/project/RecordingRing.h"
+#include "tarnwick/engine/AllocationCounting.h"
+#include "tarnwick/engine/AudioBlock.h"
+#include "tarnwick/engine/AudioEvent.h"
+#include "tarnwick/engine/MIDIClockProducer.h"
+#include "tarnwick/engine/MIDIClockRing.h"
+#include "tarnwick/engine/RecordingRing.h"
+#include "tarnwick/engine/ReverbEffect.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/ManipulatorKinds.h"
 #include "tarnwick/scene/ManipulatorTrigger.h"
-#include "tarnwick/support/FakeTransporter.h"
 #include "tarnwick/scene/Reverb.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
-#include "tarnwick/shell/AudioBlock.h"
-#include "tarnwick/shell/AudioEvent.h"
-#include "tarnwick/shell/MIDIClockProducer.h"
-#include "tarnwick/shell/ReverbEffect.h"
-#include "velumo/audio/PAudio.h"
+#include "tarnwick/support/FakeTransporter.h"
 #include "tarnwick/support/TestManipulator.h"
+#include "velumo/audio/PAudio.h"
 
 using namespace tarnwick;
 

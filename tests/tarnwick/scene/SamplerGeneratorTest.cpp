@@ -14,8 +14,8 @@
 
 #include "support/LogCapture.h"
 #include "tarnwick/scene/GeneratorSampler.h"
-#include "tarnwick/shell/SampleLookup.h"
-#include "tarnwick/shell/SampleNames.h"
+#include "tarnwick/scene/SampleLookup.h"
+#include "tarnwick/scene/SampleNames.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONObject.h"
 

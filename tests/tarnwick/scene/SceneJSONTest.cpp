@@ -17,11 +17,11 @@
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/ManipulatorKinds.h"
 #include "tarnwick/scene/ManipulatorTrigger.h"
+#include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterAB.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
-#include "tarnwick/shell/SampleLookup.h"
 #include "velumo/data/json/JSON.h"
 
 using namespace tarnwick;

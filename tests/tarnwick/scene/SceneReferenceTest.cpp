@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "support/TestPaths.h"
-#include "tarnwick/project/GlobalSettings.h"
+#include "tarnwick/engine/AudioBlock.h"
+#include "tarnwick/engine/ReverbEffect.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/ManipulatorKinds.h"
 #include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/TransportClock.h"
 #include "tarnwick/scene/TransporterCircle.h"
-#include "tarnwick/shell/AudioBlock.h"
-#include "tarnwick/shell/ReverbEffect.h"
-#include "tarnwick/shell/TransportClock.h"
 #include "tarnwick/support/PythonWithNumpy.h"
 
 using namespace tarnwick;

@@ -7,7 +7,7 @@
 
 #include "support/LogCapture.h"
 #include "tarnwick/scene/TarnwickEntity.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/RecordingGraphics.h"
 #include "tarnwick/support/TestEntity.h"
 #include "velumo/data/json/JSONLoad.h"

@@ -10,7 +10,7 @@
 #include "tarnwick/scene/TransporterAB.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
-#include "tarnwick/shell/View.h"
+#include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/IconRecorder.h"
 #include "tarnwick/support/RecordingGraphics.h"
 #include "velumo/data/json/JSONArray.h"

@@ -7,13 +7,13 @@
 #include <limits>
 
 #include "support/LogCapture.h"
-#include "tarnwick/project/GlobalSettings.h"
 #include "tarnwick/scene/BeatGrid.h"
 #include "tarnwick/scene/BeatSpeeds.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/TransportClock.h"
 #include "tarnwick/scene/TransporterAB.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
-#include "tarnwick/shell/TransportClock.h"
 #include "tarnwick/support/ListedEntities.h"
 #include "tarnwick/support/TestEntity.h"
 #include "velumo/data/json/JSONArray.h"

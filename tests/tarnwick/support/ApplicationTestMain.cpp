@@ -4,7 +4,7 @@
 // all together in one process alike.
 #include <gtest/gtest.h>
 
-#include "tarnwick/shell/ApplicationReset.h"
+#include "tarnwick/app/ApplicationReset.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tarnwick/shell/EntityIcon.h"
+#include "tarnwick/scene/EntityIcon.h"
 
 namespace tarnwick_test {
 

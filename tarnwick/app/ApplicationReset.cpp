@@ -1,0 +1,46 @@
+#include "tarnwick/app/ApplicationReset.h"
+#include "tarnwick/project/AppState.h"
+#include "tarnwick/project/ProjectPath.h"
+
+#include "tarnwick/app/StartupHooks.h"
+#include "tarnwick/editor/EditorReset.h"
+#include "tarnwick/editor/FrameUpdate.h"
+#include "tarnwick/editor/ParameterEditor.h"
+#include "tarnwick/editor/UndoSlot.h"
+#include "tarnwick/engine/AudioBlock.h"
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/scene/TransportClock.h"
+#include "tarnwick/scene/ViewState.h"
+
+namespace tarnwick {
+
+void reset_application_state() {
+    set_scene_lock(nullptr); // a case may have installed a lock of its own
+    SceneLockHold hold;
+    // The editor's pointers go first, while what they point at still exists.
+    clear_editor_references();
+    // A case may have pointed the audio loop at a scene of its own (or at
+    // nothing); the next one finds it on the root again, as at start-up. A
+    // reverb a case installed is that case's to free.
+    AudioLoopState& audio = audio_loop_state();
+    audio                 = AudioLoopState{};
+    audio.root_scene      = &root_scene;
+    audio.current_scene   = &root_scene;
+    audio.playing         = true;
+    room_stack.clear();
+    root_scene.clear();
+    project_path.clear();
+    show_ops  = true;
+    show_info = true;
+    global_settings() = TarnwickGlobalSettings{};
+    reset_view();
+    reset_editor_state();
+    reset_parameter_editor();
+    reset_frame_update_state();
+    reset_startup_globals();
+}
+
+} // namespace tarnwick

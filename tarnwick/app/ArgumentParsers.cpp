@@ -1,0 +1,46 @@
+// Command-line number parsers: digits only, bounded length.
+#include "tarnwick/app/ArgumentParsers.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// the caller has checked digits only and at most 9 of them, so this cannot overflow
+int digits_value(std::string_view s) {
+    int v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    return v;
+}
+
+} // namespace
+
+bool parse_size(std::string_view text, int& width, int& height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos || x == 0 || x + 1 == text.size()) return false;
+    const std::string_view w = text.substr(0, x);
+    const std::string_view h = text.substr(x + 1);
+    if (w.size() > 5 || h.size() > 5 || !all_digits(w) || !all_digits(h)) return false;
+    const int wv = digits_value(w), hv = digits_value(h);
+    if (wv <= 0 || hv <= 0) return false;
+    width  = wv;
+    height = hv;
+    return true;
+}
+
+bool parse_positive_argument(const std::vector<std::string>& arguments, size_t& index, int& value) {
+    if (index + 1 >= arguments.size()) return false;
+    const std::string& next = arguments[index + 1];
+    if (next.empty() || next.size() > 9 || !all_digits(next)) return false;
+    index += 1;
+    value = digits_value(next);
+    return value > 0;
+}
+
+} // namespace tarnwick

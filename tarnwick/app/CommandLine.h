@@ -1,0 +1,96 @@
+#pragma once
+// The application's command line: the usage text and the option loop that
+// turns the arguments into `StartupOptions`.
+//
+// Every argument is outside input. A bad or missing value gives one warning
+// naming the option and what it expected, and the option keeps its default;
+// an argument that an option did not take is examined as an option of its
+// own, so a bad value is usually reported a second time as unknown. Sizes are
+// clamped to ranges a device or a window can honour, with a warning. Nothing
+// here opens a file, starts a program or ends the process: the arguments hook
+// (StartupHooks.h) acts on the result.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarnwick/scene/Version.h"
+#include "velumo/core/Color.h"
+
+namespace tarnwick {
+
+// the limits of the clamped options
+inline constexpr int min_sample_rate     = 8000;
+inline constexpr int max_sample_rate     = 384000;
+inline constexpr int min_buffer_size     = 16;
+inline constexpr int max_buffer_size     = 16384;
+inline constexpr int min_scene_density   = 1;
+inline constexpr int max_scene_density   = 8;
+inline constexpr int max_seconds         = 86400;
+inline constexpr int max_window_side     = 16384;
+
+// What `--benchmark`, `--render-offline`, `--seconds`, `--report` and `--out`
+// ask for; the benchmark and the offline render read it from `startup_options`.
+struct BenchmarkRequest {
+    bool        enabled = false; // --benchmark or --render-offline given a project
+    bool        offline = false; // ... and it was --render-offline
+    std::string project;
+    std::string report;
+    std::string out;
+    float       seconds = 10.0f;
+};
+
+struct StartupOptions {
+    bool start_fullscreen = false;
+    bool profile_frames   = false;
+    bool swap_stereo      = false;
+    int  window_width     = 1920;
+    int  window_height    = 1080;
+
+    velumo::PackedColor scene_background       = 0;
+    bool                background_from_option = false;
+    velumo::PackedColor scene_foreground       = 0;
+    bool                foreground_from_option = false;
+
+    bool second_window_enabled = false;
+    int  second_window_width   = 960;
+    int  second_window_height  = 540;
+    int  second_window_display = -1; // -1: windowed
+
+    std::string theme_name;      // empty: the built-in theme
+    std::string startup_project; // empty: untitled
+    int         quit_after_frames = 0;  // 0: off
+    int         audio_buffer_size = -1; // -1: the device's default
+    int         audio_sample_rate = -1; // -1: the device's default
+    int         frame_rate_cap    = 0;  // 0: the display's refresh rate
+    int         scene_density     = 0;  // 0: native
+    std::string resource_folder;        // empty: chosen after the loop
+
+    // overrides of the remembered state, applied after it is read
+    std::optional<std::string> midi_clock_out_option; // "" = virtual output, "off", or a port
+    float                      midi_offset_option = NAN;
+    bool                       osc_option_given   = false;
+    bool                       osc_option_on      = false;
+    int                        osc_port_option    = 0; // 0: none usable given
+    std::optional<std::string> osc_host_option;
+
+    BenchmarkRequest benchmark;
+
+    // --list-midi-ports was met; the loop stopped there
+    bool list_midi_ports = false;
+};
+
+// "--help" or "-h" anywhere in the arguments, also as another option's value
+bool help_requested(const std::vector<std::string>& args);
+
+// "Tarnwick 0.5.1", an empty line and the 47 lines of usage, each ending in "\n"
+std::string help_text();
+
+// The option loop, first argument to last; logs its warnings as it goes.
+StartupOptions parse_command_line(const std::vector<std::string>& args);
+
+// --midi-offset's number: the whole text a finite decimal number (no locale,
+// no blanks, an optional sign); else false and `value` untouched
+bool parse_milliseconds(const std::string& text, float& value);
+
+} // namespace tarnwick

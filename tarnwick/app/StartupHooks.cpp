@@ -1,0 +1,196 @@
+// The arguments and shutdown hooks. The order of the steps is the contract:
+// the resource folder is chosen in every mode (the offline render loads from
+// it), a benchmark returns before the state file is read so it starts from
+// the built-in state, and shutdown frees nothing before the threads that use
+// it are joined.
+#include "tarnwick/app/StartupHooks.h"
+#include "tarnwick/editor/WindowSizes.h"
+#include "tarnwick/engine/AudioDeviceSettings.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "tarnwick/app/SetupHook.h"
+#include "tarnwick/editor/RecordingCommands.h"
+#include "tarnwick/engine/AudioBlock.h"
+#include "tarnwick/engine/Benchmark.h"
+#include "tarnwick/engine/MasterEffect.h"
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/AppStateFile.h"
+#include "tarnwick/project/MIDI.h"
+#include "tarnwick/project/MIDIClockOut.h"
+#include "tarnwick/project/OSCControl.h"
+#include "tarnwick/project/OfflineRender.h"
+#include "tarnwick/project/ProjectOpen.h"
+#include "tarnwick/project/ResourceFolder.h"
+#include "tarnwick/scene/SampleLookup.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/scene/ViewState.h"
+#include "velumo/core/Logging.h"
+
+namespace tarnwick {
+
+bool        profile_frames         = false;
+bool        swap_stereo            = false;
+bool        background_from_option = false;
+bool        foreground_from_option = false;
+bool        second_window_enabled  = false;
+std::string theme_name;
+std::string startup_project;
+int         quit_after_frames = 0;
+int         frame_rate_cap    = 0;
+int         scene_density     = 0;
+
+StartupOptions startup_options;
+
+LifecycleSeams default_lifecycle_seams() {
+    LifecycleSeams seams;
+    seams.render_offline = [] {
+        connect_project_contexts(); // the project's samples come from the library folder too
+        return render_offline(audio_sample_rate, audio_buffer_size, lifecycle_seams.open_project);
+    };
+    seams.open_project         = [](const std::string& path) { return tarnwick::open_project(path); };
+    seams.list_midi_ports      = print_midi_ports;
+    seams.stop_recording       = stop_recording;
+    seams.close_midi_clock_out = [] { clock_out.close(); };
+    seams.close_osc            = [] { osc_control.close(); };
+    return seams;
+}
+
+LifecycleSeams lifecycle_seams = default_lifecycle_seams();
+
+namespace {
+
+void apply_to_globals(const StartupOptions& o) {
+    fullscreen_request    = o.start_fullscreen;
+    profile_frames        = o.profile_frames;
+    swap_stereo           = o.swap_stereo;
+    window_width          = o.window_width;
+    window_height         = o.window_height;
+    if (o.background_from_option) current_background = o.scene_background;
+    if (o.foreground_from_option) current_foreground = o.scene_foreground;
+    background_from_option = o.background_from_option;
+    foreground_from_option = o.foreground_from_option;
+    second_window_enabled  = o.second_window_enabled;
+    second_window_width    = o.second_window_width;
+    second_window_height   = o.second_window_height;
+    second_window_display  = o.second_window_display;
+    theme_name             = o.theme_name;
+    startup_project        = o.startup_project;
+    quit_after_frames      = o.quit_after_frames;
+    audio_buffer_size      = o.audio_buffer_size;
+    audio_sample_rate      = o.audio_sample_rate;
+    frame_rate_cap         = o.frame_rate_cap;
+    scene_density          = o.scene_density;
+    if (!o.resource_folder.empty()) resource_folder = o.resource_folder;
+    benchmark.enabled = o.benchmark.enabled;
+    benchmark.offline = o.benchmark.offline;
+    benchmark.project = o.benchmark.project;
+    benchmark.report  = o.benchmark.report;
+    benchmark.out     = o.benchmark.out;
+    benchmark.seconds = o.benchmark.seconds;
+}
+
+// the options rank above the remembered state
+void override_remembered_state(const StartupOptions& o) {
+    if (o.midi_clock_out_option) {
+        const bool off           = *o.midi_clock_out_option == "off";
+        app_state.midi_clock_out = !off;
+        app_state.midi_port      = off ? std::string() : *o.midi_clock_out_option;
+    }
+    if (!std::isnan(o.midi_offset_option)) app_state.midi_offset = std::clamp(o.midi_offset_option, -100.0f, 100.0f);
+    if (o.osc_option_given) app_state.osc = o.osc_option_on;
+    if (o.osc_port_option > 0) app_state.osc_port = o.osc_port_option;
+    if (o.osc_host_option) {
+        std::string why;
+        if (!TarnwickOSC::can_listen_on(*o.osc_host_option, &why)) {
+            velumo::warning("'--osc-host' '", *o.osc_host_option, "' cannot be listened on ( ", why,
+                            " ): the address is not used or remembered. OSC listens on '", app_state.osc_host, "'.");
+        } else if (is_loopback_host(*o.osc_host_option)) {
+            app_state.osc_host = *o.osc_host_option;
+        } else {
+            osc_run_host = *o.osc_host_option;
+            velumo::warning("'--osc-host' '", osc_run_host,
+                            "' is not a loopback address: OSC play and mute are open to the network for this run. "
+                            "the address is not remembered.");
+        }
+    }
+    fullscreen_request   = fullscreen_request || app_state.fullscreen;
+    app_state.fullscreen = fullscreen_request;
+}
+
+template <class Step>
+void run_seam(const Step& step) {
+    if (step) step();
+}
+
+} // namespace
+
+std::optional<int> arguments_hook(const std::vector<std::string>& args) {
+    if (help_requested(args)) {
+        std::fputs(help_text().c_str(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    startup_options = parse_command_line(args);
+    if (startup_options.list_midi_ports) {
+        if (lifecycle_seams.list_midi_ports) {
+            lifecycle_seams.list_midi_ports();
+        } else {
+            velumo::warning("'--list-midi-ports' :: this build has no MIDI ports to list");
+        }
+        std::fflush(stdout);
+        return 0;
+    }
+    apply_to_globals(startup_options);
+
+    choose_resource_folder();
+    make_resource_folder_absolute();
+
+    if (benchmark.offline) {
+        if (!lifecycle_seams.render_offline) {
+            velumo::error("'--render-offline' :: this build has no offline render");
+            return 1;
+        }
+        return lifecycle_seams.render_offline();
+    }
+    if (benchmark.enabled) {
+        startup_project = benchmark.project;
+        return std::nullopt;
+    }
+    load_app_state();
+    override_remembered_state(startup_options);
+    return std::nullopt;
+}
+
+void shutdown_hook() {
+    run_seam(lifecycle_seams.stop_recording);
+    run_seam(lifecycle_seams.close_midi_clock_out);
+    run_seam(lifecycle_seams.close_osc);
+    if (!benchmark.enabled) save_app_state();
+
+    // the audio device is closed by now; the lock only keeps this honest
+    // should anything else still reach the scene
+    SceneLockHold hold;
+    AudioLoopState& audio = audio_loop_state();
+    delete audio.master_reverb;
+    audio.master_reverb = nullptr;
+    // no pointer may be left into a room's plane that the clear frees
+    current_scene = &root_scene;
+    room_stack.clear();
+    root_scene.clear();
+    free_samples(sample_list);
+}
+
+void reset_startup_globals() {
+    benchmark.reset();
+    startup_options = StartupOptions{};
+    apply_to_globals(startup_options);
+    current_background = default_background();
+    current_foreground = default_foreground();
+    resource_folder.clear();
+    reset_app_state();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,41 @@
+// The editor's on-screen texts: see OnScreenText.h.
+#include "tarnwick/editor/OnScreenText.h"
+
+#include <algorithm>
+
+#include "velumo/core/Logging.h"
+
+namespace tarnwick {
+
+std::deque<std::string> osd_lines;
+
+namespace {
+
+bool is_continuation(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 && b <= 0xBF;
+}
+
+} // namespace
+
+void osd_message(const std::string& text) {
+    velumo::console(text);
+    osd_lines.push_back(text);
+    while (osd_lines.size() > osd_max_lines) osd_lines.pop_front();
+}
+
+size_t utf8_length(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !is_continuation(c); }));
+}
+
+std::string pad_to_width(const std::string& text, size_t width) {
+    size_t points = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (is_continuation(text[i])) continue;
+        if (points == width) return text.substr(0, i);
+        ++points;
+    }
+    return text + std::string(width - points, ' ');
+}
+
+} // namespace tarnwick

@@ -1,0 +1,135 @@
+// The RECORD command (see RecordingCommands.h).
+#include "tarnwick/editor/RecordingCommands.h"
+#include "tarnwick/project/ProjectPath.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "tarnwick/editor/OnScreenText.h"
+#include "tarnwick/editor/RecordingReport.h"
+#include "tarnwick/project/Recorder.h"
+#include "tarnwick/project/ResourcePaths.h"
+#include "velumo/core/Logging.h"
+#include "velumo/runtime/AudioQueries.h"
+
+namespace fs = std::filesystem;
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int max_name_suffix = 100000;
+
+std::string time_stamp(std::time_t when) {
+    char    buffer[32];
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) return "";
+    return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y-%m-%d_%H-%M-%S", &local));
+}
+
+// The first free name of stamp.wav, stamp-2.wav, ... created empty and
+// exclusively; empty (with a warning) when none could be made.
+std::string reserve_file(const fs::path& folder, const std::string& stamp) {
+    for (int n = 1; n <= max_name_suffix; ++n) {
+        std::string name = stamp;
+        // appended, not `"-" + string`, which GCC 12 takes for an overlapping copy
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
+        name += ".wav";
+        const fs::path candidate = folder / name;
+        const int      fd        = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate.string();
+        }
+        if (errno != EEXIST) {
+            velumo::warning("could not open recording '", candidate.string(), "': ", std::strerror(errno));
+            return "";
+        }
+    }
+    velumo::warning("could not open recording in '", folder.string(), "': every name is taken");
+    return "";
+}
+
+// removes the empty reservation of a recording that left no file
+void remove_reservation(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0) fs::remove(path, ec);
+}
+
+} // namespace
+
+bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, std::time_t when) {
+    std::error_code ec;
+    fs::create_directories(folder_text, ec);
+    if (ec) {
+        velumo::warning("could not create folder '", folder_text, "': ", ec.message());
+        return false;
+    }
+    if (sample_rate == 0) {
+        velumo::warning("no audio device, nothing to record");
+        return false;
+    }
+    if (recorder.is_recording()) return false;
+    fs::path folder = fs::absolute(folder_text, ec);
+    if (ec) folder = folder_text;
+    folder = folder.lexically_normal();
+
+    const std::string path = reserve_file(folder, time_stamp(when));
+    if (path.empty()) return false;
+    if (!recorder.start(path, sample_rate)) {
+        remove_reservation(path);
+        velumo::warning("could not open recording '", path, "'");
+        return false;
+    }
+    velumo::console("RECORD on: '", path, "'");
+    osd_message("RECORD ON");
+    return true;
+}
+
+void start_recording() {
+    const std::string folder = project_path.empty() ? resource_path("recordings")
+                                                    : (fs::path(project_path) / "recordings").string();
+    const int rate = velumo::get_audio_sample_rate();
+    start_recording_in(folder, rate > 0 ? static_cast<uint32_t>(rate) : 0, std::time(nullptr));
+}
+
+void stop_recording() {
+    const TarnwickRecorder::StopResult result = recorder.stop();
+    if (!result.stopped) return;
+    if (!result.file_ok && result.frames_kept > 0) {
+        const std::string kept = recording_duration_text(result.frames_kept, recorder.sample_rate);
+        velumo::warning("recording '", recorder.path, "' stopped: the disk refused a write; kept ",
+                        result.frames_kept, " frames ( ", kept, " )");
+        osd_message("RECORD FAILED ( " + kept + " kept )");
+        return;
+    }
+    if (!result.file_ok) {
+        remove_reservation(recorder.path);
+        velumo::warning("recording '", recorder.path, "' stopped: the file could not be written");
+        osd_message("RECORD FAILED");
+        return;
+    }
+    report_recording_stopped(recorder.path, result.frames_written, result.frames_dropped, recorder.sample_rate);
+}
+
+void record_command() {
+    if (recorder.is_recording()) {
+        stop_recording();
+    } else {
+        start_recording();
+    }
+}
+
+void poll_recording() {
+    if (recorder.is_recording() && recorder.has_failed()) stop_recording();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,164 @@
+// The INFO overlay's lines, level meter and parameter cursor.
+#include "tarnwick/view/InfoOverlay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/editor/EditorState.h"
+#include "tarnwick/engine/AudioEvent.h"
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/GeneratorRoom.h"
+#include "tarnwick/scene/Version.h"
+#include "tarnwick/scene/ViewState.h"
+#include "tarnwick/view/OnScreenDisplay.h"
+#include "velumo/core/NumberFormat.h"
+#include "velumo/core/TimeUtils.h"
+#include "velumo/graphics/PGraphics.h"
+#include "velumo/runtime/RunState.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr size_t label_width   = 8;
+constexpr int    meter_columns = 24;
+constexpr float  meter_height  = 38.0f;
+// an underrun this recent is marked " NOW"
+constexpr int64_t underrun_recent_ms = 999;
+// the parameter cursor blinks 30 frames on, 30 off
+constexpr int cursor_blink_frames = 30;
+
+const std::string nine_blanks(9, ' ');
+
+std::string label(const char* name) { return pad_to_width(name, label_width); }
+
+void line(velumo::PGraphics& g, const char* name, const std::string& value, float& y, float x) {
+    draw_osd_line(g, label(name), value, y, x);
+}
+
+std::string underrun_text() {
+    const int32_t count = underrun_count.load(std::memory_order_relaxed);
+    std::string   text  = std::to_string(count);
+    const int64_t now   = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    // without any underrun there is no last one to be recent
+    if (count > 0 && now - last_underrun_ms.load(std::memory_order_relaxed) <= underrun_recent_ms) text += " NOW";
+    return text;
+}
+
+std::string room_text() {
+    std::string text = "ROOT";
+    for (const TarnwickGeneratorRoom* room : room_stack) {
+        if (room != nullptr) text += " > " + room->label();
+    }
+    if (solo) text += "  SOLO";
+    return text;
+}
+
+std::string operation_text() {
+    if (editing_text() != nullptr) {
+        return dynamic_cast<TarnwickGeneratorRoom*>(parameter_target) != nullptr ? "EDIT NAME" : "EDIT COMMENT";
+    }
+    if (pending_create != nullptr) return "CREATE " + pending_create->keyword;
+    return held_operation_label;
+}
+
+float bar_height(float v) {
+    if (v < 0.0f || !std::isfinite(v)) return 1.0f;
+    if (v > 1.0f) return meter_height;
+    return std::max(1.0f, meter_height * std::sqrt(v));
+}
+
+// the two lines of the level meter; the bars in the text pass only
+void level_meter(velumo::PGraphics& g, float& y, float x) {
+    const float       baseline = y;
+    const std::string head     = label("SCOPE") + overlay_separator;
+    const std::string text     = head + std::string(meter_columns, ' ');
+    draw_osd_line(g, text, "", y, x);
+    draw_osd_line(g, std::string(text.size(), ' '), "", y, x);
+    if (osd_background_pass) return;
+
+    const std::vector<float>& peaks = info_frame.output_peaks;
+    if (peaks.empty()) return;
+    g.pushStyle();
+    g.noStroke();
+    const float left   = x + g.textWidth(head);
+    const float width  = g.textWidth(std::string(meter_columns, ' '));
+    const float slot   = width / static_cast<float>(peaks.size());
+    const float centre = baseline + (g.textDescent() - g.textAscent()) / 2.0f + 11.0f;
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        const float h = bar_height(peaks[i]);
+        g.rect(left + (static_cast<float>(i) + 0.5f) * slot - 1.5f, centre - h / 2.0f, 3.0f, h);
+    }
+    g.popStyle();
+}
+
+void parameter_list(velumo::PGraphics& g, float& y, float x) {
+    const auto& lines = info_frame.parameter_lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool        selected = static_cast<int>(i) == info_frame.parameter_selected;
+        const std::string text     = (selected ? std::string(8, ' ') + "*" : nine_blanks) + lines[i];
+        const float       baseline = y;
+        draw_osd_line(g, text, "", y, x);
+        const bool blink_on = (velumo::frameCount / cursor_blink_frames) % 2 == 0;
+        if (selected && !osd_background_pass && info_frame.parameter_cursor >= 0 && blink_on) {
+            const size_t bytes = std::min(text.size(), 9 + static_cast<size_t>(info_frame.parameter_cursor));
+            draw_text_cursor(g, x + g.textWidth(text.substr(0, bytes)), baseline);
+        }
+    }
+}
+
+} // namespace
+
+std::string recording_text(bool recording, uint64_t frames, uint32_t rate) {
+    if (!recording) return "OFF";
+    const float   seconds_f = rate == 0 ? 0.0f : static_cast<float>(frames) / static_cast<float>(rate);
+    const auto    seconds   = static_cast<int64_t>(std::trunc(seconds_f));
+    char          buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>((seconds / 60) % 60), static_cast<long long>(seconds % 60));
+    return std::string("ON ") + buffer;
+}
+
+void draw_info_overlay(velumo::PGraphics& g, float x, float y) {
+    const InfoFrame& f = info_frame;
+    g.fill(foreground_color());
+    g.textFont(osd_header_font);
+    draw_osd_line(g, info_header, "", y, x);
+    g.textFont(osd_body_font);
+
+    line(g, "VERSION", tarnwick_version, y, x);
+    line(g, "FPS", velumo::nf(velumo::frame_rate, 2), y, x);
+    level_meter(g, y, x);
+    line(g, "UNDERRUN", underrun_text(), y, x);
+    line(g, "PROJECT", (f.project_name.empty() ? "UNTITLED" : f.project_name) + (f.unsaved ? " ( UNSAVED )" : ""), y, x);
+    line(g, "ENTITIES", velumo::nf(f.entity_count, 3), y, x);
+    line(g, "ROOM", room_text(), y, x);
+    line(g, "SELECTED", f.selection_text, y, x);
+    if (!f.cluster_note.empty()) line(g, "CLUSTER", f.cluster_note, y, x);
+
+    line(g, "OPS", operation_text(), y, x);
+    if (editing_text() == nullptr && pending_create != nullptr) {
+        const auto& variants = pending_create->variants;
+        for (size_t i = 0; i < variants.size(); ++i) {
+            draw_osd_line(g, nine_blanks + std::to_string(i + 1) + " " + variants[i], "", y, x);
+        }
+    }
+    line(g, "SELECT", keyboard_select ? "KEYBOARD" : "MOUSE", y, x);
+    line(g, "PLAY", playing ? "ON" : "OFF", y, x);
+    if (f.osc_open) {
+        line(g, "OSC", f.osc_address + (velumo::millis() < f.osc_activity_until_ms ? "  *" : ""), y, x);
+    }
+    line(g, "RECORD", recording_text(f.recording, f.frames_recorded, f.recording_rate), y, x);
+    for (const std::string& message : osd_lines) draw_osd_line(g, nine_blanks + message, "", y, x);
+    line(g, "PARAM", f.parameter_header, y, x);
+    parameter_list(g, y, x);
+    g.textFont(nullptr);
+}
+
+} // namespace tarnwick

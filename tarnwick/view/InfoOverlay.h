@@ -1,0 +1,30 @@
+#pragma once
+// The INFO overlay: the status panel in the top-left corner, one fact per
+// line (a label padded to 8 code points, a blank, the value), with a level
+// meter two lines high, the on-screen messages and the parameter editor's list.
+//
+// The overlay keeps no state and reads the frame as the draw hook saw it:
+// besides the editor's globals it reads `info_frame`, which the draw hook
+// fills while it holds `scene_mutex` (the peak copy, the counts and texts it
+// prepared) together with what it copied from the recorder, OSC control and
+// the project. So the overlay never touches state that the audio or OSC
+// threads change. Main thread only.
+#include <cstdint>
+#include <string>
+
+#include "tarnwick/editor/InfoFrame.h"
+
+namespace velumo {
+class PGraphics;
+}
+
+namespace tarnwick {
+
+// The overlay into g with the first line's baseline at y; the pass (boxes or
+// text) is `osd_background_pass`'s. Fits `InfoOverlayDrawer`.
+void draw_info_overlay(velumo::PGraphics& g, float x, float y);
+
+// The RECORD value: "ON " and hh:mm:ss of the recorded frames while recording, else "OFF".
+std::string recording_text(bool recording, uint64_t frames, uint32_t rate);
+
+} // namespace tarnwick

@@ -1,0 +1,101 @@
+// The on-screen texts: see OnScreenDisplay.h.
+#include "tarnwick/project/AppState.h"
+#include "tarnwick/view/OnScreenDisplay.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/ViewState.h"
+#include "velumo/core/Color.h"
+#include "velumo/core/Logging.h"
+#include "velumo/graphics/PGraphics.h"
+
+namespace tarnwick {
+
+bool                    osd_background_pass = false;
+velumo::PFont*          osd_header_font     = nullptr;
+velumo::PFont*          osd_body_font       = nullptr;
+
+namespace {
+
+constexpr float overlay_top  = 32.0f;
+constexpr float info_left    = 10.0f;
+constexpr float box_alpha    = 0.75f;
+
+} // namespace
+
+void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x) {
+    const std::string line = right.empty() ? left : left + overlay_separator + right;
+    if (!osd_background_pass) {
+        g.text(line, x, y, 0.0f);
+    } else if (!line.empty()) {
+        const velumo::PackedColor bg     = background_color();
+        const float               centre = y + (g.textDescent() - g.textAscent()) / 2.0f;
+        g.pushStyle();
+        g.noStroke();
+        g.fill(velumo::color_pack(velumo::color_red(bg), velumo::color_green(bg), velumo::color_blue(bg), box_alpha));
+        g.rect(x, centre - osd_line_height / 2.0f, g.textWidth(line), osd_line_height);
+        g.popStyle();
+    }
+    y += osd_line_height;
+}
+
+void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width, float& y, float x) {
+    draw_osd_line(g, pad_to_width(key_binding_name(command), width) + command.help, "", y, x);
+}
+
+namespace {
+
+// the text cut to `fit` code points, its end replaced by "..." when it was longer
+std::string cut_to(const std::string& text, size_t fit) {
+    if (utf8_length(text) <= fit) return text;
+    return fit <= 3 ? std::string(fit, '.') : pad_to_width(text, fit - 3) + "...";
+}
+
+} // namespace
+
+void draw_ops_overlay(velumo::PGraphics& g, float x, float y) {
+    std::vector<const KeyCommand*> listed;
+    size_t                         widest = 0;
+    for (const KeyCommand& c : command_table) {
+        if (c.group != 1) continue;
+        listed.push_back(&c);
+        widest = std::max(widest, utf8_length(key_binding_name(c)));
+    }
+    const size_t width = widest + 1; // at least one blank after every binding
+    g.fill(foreground_color());
+    g.textFont(osd_header_font);
+    draw_osd_line(g, ops_header, "", y, x);
+    g.textFont(osd_body_font);
+    // The list stays inside the window: lines are cut at its right edge (the
+    // body font is monospaced) and a "..." line ends a list that would run
+    // past its bottom.
+    const float  advance = g.textWidth("M");
+    const size_t fit     = advance > 0.0f ? static_cast<size_t>(std::max(0.0f, (g.width - x) / advance)) : SIZE_MAX;
+    const auto   fits    = [&](float baseline) { return baseline + g.textDescent() <= g.height; };
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const bool last = i + 1 == listed.size();
+        if (!last && !fits(y + osd_line_height)) {
+            if (fits(y)) draw_osd_line(g, "...", "", y, x);
+            break;
+        }
+        const KeyCommand& c = *listed[i];
+        draw_osd_line(g, cut_to(pad_to_width(key_binding_name(c), width) + c.help, fit), "", y, x);
+    }
+    g.textFont(nullptr);
+}
+
+void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info) {
+    if (!show_ops && !show_info) return;
+    for (bool boxes : {true, false}) {
+        osd_background_pass = boxes;
+        if (show_ops) draw_ops_overlay(g, window_width / 2.0f, overlay_top);
+        if (show_info && info != nullptr) info(g, info_left, overlay_top);
+    }
+    osd_background_pass = false;
+}
+
+} // namespace tarnwick

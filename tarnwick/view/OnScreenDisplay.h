@@ -1,0 +1,51 @@
+#pragma once
+// The on-screen texts drawn: the line drawer that both overlays (OPS and
+// INFO) use, and the OPS overlay, the list of key commands. The message lines
+// and the code-point widths come from the editor (OnScreenText.h).
+//
+// Every overlay is drawn twice per frame: once with `osd_background_pass`
+// set, when each line draws only its box, then once more for the text, so
+// no box of either overlay covers text of the other. Widths are counted in
+// UTF-8 code points (a binding shows "⇧"), and a text that is not valid
+// UTF-8 is still measured and cut without reading past its end. Main thread only.
+#include <cstddef>
+#include <string>
+
+#include "tarnwick/editor/OnScreenText.h"
+
+namespace velumo {
+class PGraphics;
+class PFont;
+} // namespace velumo
+
+namespace tarnwick {
+
+struct KeyCommand;
+
+constexpr float  osd_line_height = 22.0f;
+
+// while true the line drawer draws boxes only, while false text only
+extern bool osd_background_pass;
+// the overlays' fonts, loaded by the set-up hook; null until then (the
+// graphics object's current font is used). Not owned.
+extern velumo::PFont* osd_header_font;
+extern velumo::PFont* osd_body_font;
+
+// One overlay line at baseline y: left, then " " and right when right is not
+// empty. Draws its box or its text (by `osd_background_pass`); y moves down by
+// one line height either way.
+void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x);
+// one OPS line: the binding padded to `width` code points, then the help text
+void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width, float& y, float x);
+// the header and every listed (group 1) command, the first line at baseline
+// y, kept inside g's width and height (cut lines end in "...", and a "..."
+// line stands for the commands below the bottom edge)
+void draw_ops_overlay(velumo::PGraphics& g, float x, float y);
+
+// The frame's overlay drawing: the box pass, then the text pass, each drawing
+// OPS at (window width / 2, 32) when shown and the INFO overlay (`info`, may
+// be null) at (10, 32) when shown. Nothing is touched when both are off.
+using InfoOverlayDrawer = void (*)(velumo::PGraphics& g, float x, float y);
+void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info);
+
+} // namespace tarnwick

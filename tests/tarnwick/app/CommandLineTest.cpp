@@ -1,0 +1,405 @@
+// The option loop: a table of command lines, each with the options it must
+// produce and the exact warning lines, in order. A case lists only the
+// fields it changes; every other field must keep its default.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/app/CommandLine.h"
+#include "velumo/core/Color.h"
+
+using namespace tarnwick;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Case {
+    const char*                         name;
+    Args                                args;
+    std::function<void(StartupOptions&)> expect; // applied to a default record
+    std::vector<std::string>            warnings;
+    std::vector<std::string>            console = {};
+};
+
+std::string unknown(const std::string& arg) { return "ignoring unknown argument '" + arg + "'"; }
+
+// the log lines without their time stamp and level tag
+std::vector<std::string> messages(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        const size_t tag = line.find(" : ");
+        out.push_back(tag == std::string::npos ? line : line.substr(tag + 3));
+    }
+    return out;
+}
+
+void expect_same(const StartupOptions& got, const StartupOptions& want, const char* name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(got.start_fullscreen, want.start_fullscreen);
+    EXPECT_EQ(got.profile_frames, want.profile_frames);
+    EXPECT_EQ(got.swap_stereo, want.swap_stereo);
+    EXPECT_EQ(got.window_width, want.window_width);
+    EXPECT_EQ(got.window_height, want.window_height);
+    EXPECT_EQ(got.scene_background, want.scene_background);
+    EXPECT_EQ(got.background_from_option, want.background_from_option);
+    EXPECT_EQ(got.scene_foreground, want.scene_foreground);
+    EXPECT_EQ(got.foreground_from_option, want.foreground_from_option);
+    EXPECT_EQ(got.second_window_enabled, want.second_window_enabled);
+    EXPECT_EQ(got.second_window_width, want.second_window_width);
+    EXPECT_EQ(got.second_window_height, want.second_window_height);
+    EXPECT_EQ(got.second_window_display, want.second_window_display);
+    EXPECT_EQ(got.theme_name, want.theme_name);
+    EXPECT_EQ(got.startup_project, want.startup_project);
+    EXPECT_EQ(got.quit_after_frames, want.quit_after_frames);
+    EXPECT_EQ(got.audio_buffer_size, want.audio_buffer_size);
+    EXPECT_EQ(got.audio_sample_rate, want.audio_sample_rate);
+    EXPECT_EQ(got.frame_rate_cap, want.frame_rate_cap);
+    EXPECT_EQ(got.scene_density, want.scene_density);
+    EXPECT_EQ(got.resource_folder, want.resource_folder);
+    EXPECT_EQ(got.midi_clock_out_option, want.midi_clock_out_option);
+    EXPECT_EQ(std::isnan(got.midi_offset_option), std::isnan(want.midi_offset_option));
+    if (!std::isnan(want.midi_offset_option)) {
+        EXPECT_EQ(got.midi_offset_option, want.midi_offset_option);
+    }
+    EXPECT_EQ(got.osc_option_given, want.osc_option_given);
+    EXPECT_EQ(got.osc_option_on, want.osc_option_on);
+    EXPECT_EQ(got.osc_port_option, want.osc_port_option);
+    EXPECT_EQ(got.osc_host_option, want.osc_host_option);
+    EXPECT_EQ(got.benchmark.enabled, want.benchmark.enabled);
+    EXPECT_EQ(got.benchmark.offline, want.benchmark.offline);
+    EXPECT_EQ(got.benchmark.project, want.benchmark.project);
+    EXPECT_EQ(got.benchmark.report, want.benchmark.report);
+    EXPECT_EQ(got.benchmark.out, want.benchmark.out);
+    EXPECT_EQ(got.benchmark.seconds, want.benchmark.seconds);
+    EXPECT_EQ(got.list_midi_ports, want.list_midi_ports);
+}
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        {"no arguments", {}, [](StartupOptions&) {}, {}},
+        {"flags",
+         {"--fullscreen", "--profile-frames", "--swap-stereo", "--second-window"},
+         [](StartupOptions& o) {
+             o.start_fullscreen      = true;
+             o.profile_frames        = true;
+             o.swap_stereo           = true;
+             o.second_window_enabled = true;
+         },
+         {},
+         {"starting in fullscreen mode", "swapping left and right output channels"}},
+        {"window size with a capital X", {"--window-size=1280X720"},
+         [](StartupOptions& o) {
+             o.window_width  = 1280;
+             o.window_height = 720;
+         },
+         {}},
+        {"window size of six digits", {"--window-size=123456x100"}, [](StartupOptions&) {},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got '123456x100'. using default."}},
+        {"window size 0x100", {"--window-size=0x100"}, [](StartupOptions&) {},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got '0x100'. using default."}},
+        {"window size x720", {"--window-size=x720"}, [](StartupOptions&) {},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got 'x720'. using default."}},
+        {"window size 1280x", {"--window-size=1280x"}, [](StartupOptions&) {},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got '1280x'. using default."}},
+        {"window size above the largest side", {"--window-size=20000x500"},
+         [](StartupOptions& o) {
+             o.window_width  = 16384;
+             o.window_height = 500;
+         },
+         {"'--window-size' 20000x500 is larger than 16384 pixels per side. using 16384x500."}},
+        {"window size without =", {"--window-size", "800x600"}, [](StartupOptions&) {},
+         {unknown("--window-size"), unknown("800x600")}},
+        {"background without #", {"--background-color=ff0000"},
+         [](StartupOptions& o) {
+             o.scene_background       = velumo::color_pack_bytes(255, 0, 0, 255);
+             o.background_from_option = true;
+         },
+         {}},
+        {"foreground with #", {"--foreground-color=#00Ff80"},
+         [](StartupOptions& o) {
+             o.scene_foreground       = velumo::color_pack_bytes(0, 255, 128, 255);
+             o.foreground_from_option = true;
+         },
+         {}},
+        {"background of eight digits", {"--background-color=#ff0000aa"}, [](StartupOptions&) {},
+         {"'--background-color' expects '#RRGGBB', got '#ff0000aa'. using theme."}},
+        {"invalid second window size still enables it", {"--second-window-size=big"},
+         [](StartupOptions& o) { o.second_window_enabled = true; },
+         {"'--second-window-size' expects 'WIDTHxHEIGHT', got 'big'. using default."}},
+        {"second window size", {"--second-window-size=640x480"},
+         [](StartupOptions& o) {
+             o.second_window_enabled = true;
+             o.second_window_width   = 640;
+             o.second_window_height  = 480;
+         },
+         {}},
+        {"second window fullscreen alone", {"--second-window-fullscreen"},
+         [](StartupOptions& o) {
+             o.second_window_enabled = true;
+             o.second_window_display = 1;
+         },
+         {}},
+        {"second window fullscreen on display 2", {"--second-window-fullscreen", "2"},
+         [](StartupOptions& o) {
+             o.second_window_enabled = true;
+             o.second_window_display = 2;
+         },
+         {}},
+        {"second window fullscreen then a word", {"--second-window-fullscreen", "left"},
+         [](StartupOptions& o) {
+             o.second_window_enabled = true;
+             o.second_window_display = 1;
+         },
+         {unknown("left")}},
+        {"second window display of ten digits counts as not given", {"--second-window-fullscreen", "1234567890"},
+         [](StartupOptions& o) {
+             o.second_window_enabled = true;
+             o.second_window_display = 1;
+         },
+         {unknown("1234567890")}},
+        {"theme and project", {"--theme", "night", "--project", "a b.tarnwick"},
+         [](StartupOptions& o) {
+             o.theme_name      = "night";
+             o.startup_project = "a b.tarnwick";
+         },
+         {}},
+        {"project takes an argument that looks like an option", {"--project", "--fullscreen"},
+         [](StartupOptions& o) { o.startup_project = "--fullscreen"; }, {}},
+        {"theme without a name", {"--theme"}, [](StartupOptions&) {},
+         {"'--theme' expects a name. using default theme."}},
+        {"project without a folder", {"--project"}, [](StartupOptions&) {},
+         {"'--project' expects a project folder. starting untitled."}},
+        {"quit after 0 frames is off, taken silently", {"--quit-after-frames", "0"}, [](StartupOptions&) {}, {}},
+        {"quit after 120 frames", {"--quit-after-frames", "120"},
+         [](StartupOptions& o) { o.quit_after_frames = 120; }, {}},
+        {"quit after a ten-digit number", {"--quit-after-frames", "1234567890"}, [](StartupOptions&) {},
+         {"'--quit-after-frames' expects a number of frames. ignoring it.", unknown("1234567890")}},
+        {"benchmark", {"--benchmark", "p.tarnwick", "--seconds", "3", "--report", "r.json"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.seconds = 3.0f;
+             o.benchmark.report  = "r.json";
+         },
+         {}},
+        {"render offline", {"--render-offline", "p.tarnwick", "--out", "o.wav"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.out     = "o.wav";
+         },
+         {}},
+        {"benchmark without a project", {"--benchmark"}, [](StartupOptions&) {},
+         {"'--benchmark' expects a project folder. ignoring it."}},
+        {"out without a file", {"--out"}, [](StartupOptions&) {}, {"'--out' expects a file. ignoring it."}},
+        {"seconds 0", {"--seconds", "0"}, [](StartupOptions&) {},
+         {"'--seconds' expects a number of seconds. ignoring it."}},
+        {"seconds above a day", {"--seconds", "100000"},
+         [](StartupOptions& o) { o.benchmark.seconds = 86400.0f; },
+         {"'--seconds' 100000 is out of range ( 1 … 86400 ). using 86400."}},
+        {"buffer then a word", {"--buffer", "big"}, [](StartupOptions&) {},
+         {"'--buffer' expects a number of frames. using default.", unknown("big")}},
+        {"buffer 0 takes the 0 and warns once", {"--buffer", "0"}, [](StartupOptions&) {},
+         {"'--buffer' expects a number of frames. using default."}},
+        {"buffer too small", {"--buffer", "4"}, [](StartupOptions& o) { o.audio_buffer_size = 16; },
+         {"'--buffer' 4 is out of range ( 16 … 16384 ). using 16."}},
+        {"buffer 256", {"--buffer", "256"}, [](StartupOptions& o) { o.audio_buffer_size = 256; }, {}},
+        {"buffer without a value", {"--buffer"}, [](StartupOptions&) {},
+         {"'--buffer' expects a number of frames. using default."}},
+        {"sample rate 48000", {"--sample-rate", "48000"}, [](StartupOptions& o) { o.audio_sample_rate = 48000; }, {}},
+        {"sample rate too high", {"--sample-rate", "999999999"},
+         [](StartupOptions& o) { o.audio_sample_rate = 384000; },
+         {"'--sample-rate' 999999999 is out of range ( 8000 … 384000 ). using 384000."}},
+        {"sample rate negative", {"--sample-rate", "-48000"}, [](StartupOptions&) {},
+         {"'--sample-rate' expects a rate in Hz. using default.", unknown("-48000")}},
+        {"fps 30", {"--fps", "30"}, [](StartupOptions& o) { o.frame_rate_cap = 30; }, {}},
+        {"fps 0", {"--fps", "0"}, [](StartupOptions&) {},
+         {"'--fps' expects frames per second. using the display refresh rate."}},
+        {"scene density 2", {"--scene-density", "2"}, [](StartupOptions& o) { o.scene_density = 2; }, {}},
+        {"scene density 64", {"--scene-density", "64"}, [](StartupOptions& o) { o.scene_density = 8; },
+         {"'--scene-density' 64 is out of range ( 1 … 8 ). using 8."}},
+        {"scene density 1.5", {"--scene-density", "1.5"}, [](StartupOptions&) {},
+         {"'--scene-density' expects a pixel density. using native.", unknown("1.5")}},
+        {"midi clock out then fullscreen", {"--midi-clock-out", "--fullscreen"},
+         [](StartupOptions& o) {
+             o.midi_clock_out_option = "";
+             o.start_fullscreen      = true;
+         },
+         {},
+         {"starting in fullscreen mode"}},
+        {"midi clock out off", {"--midi-clock-out", "off"},
+         [](StartupOptions& o) { o.midi_clock_out_option = "off"; }, {}},
+        {"midi clock out twice: the last wins", {"--midi-clock-out", "Synth 1", "--midi-clock-out"},
+         [](StartupOptions& o) { o.midi_clock_out_option = ""; }, {}},
+        {"midi offset 250 (clamped later)", {"--midi-offset", "250"},
+         [](StartupOptions& o) { o.midi_offset_option = 250.0f; }, {}},
+        {"midi offset -12.5", {"--midi-offset", "-12.5"}, [](StartupOptions& o) { o.midi_offset_option = -12.5f; },
+         {}},
+        {"midi offset 5ms", {"--midi-offset", "5ms"}, [](StartupOptions&) {},
+         {"'--midi-offset' expects milliseconds. ignoring it.", unknown("5ms")}},
+        {"midi offset inf", {"--midi-offset", "inf"}, [](StartupOptions&) {},
+         {"'--midi-offset' expects milliseconds. ignoring it.", unknown("inf")}},
+        {"midi offset at the end", {"--midi-offset"}, [](StartupOptions&) {},
+         {"'--midi-offset' expects milliseconds. ignoring it."}},
+        {"osc alone", {"--osc"},
+         [](StartupOptions& o) {
+             o.osc_option_given = true;
+             o.osc_option_on    = true;
+         },
+         {}},
+        {"osc off", {"--osc", "off"}, [](StartupOptions& o) { o.osc_option_given = true; }, {}},
+        {"osc 9000", {"--osc", "9000"},
+         [](StartupOptions& o) {
+             o.osc_option_given = true;
+             o.osc_option_on    = true;
+             o.osc_port_option  = 9000;
+         },
+         {}},
+        {"osc 70000", {"--osc", "70000"},
+         [](StartupOptions& o) {
+             o.osc_option_given = true;
+             o.osc_option_on    = true;
+         },
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."}},
+        {"osc 0", {"--osc", "0"},
+         [](StartupOptions& o) {
+             o.osc_option_given = true;
+             o.osc_option_on    = true;
+         },
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."}},
+        {"osc then an option", {"--osc", "--swap-stereo"},
+         [](StartupOptions& o) {
+             o.osc_option_given = true;
+             o.osc_option_on    = true;
+             o.swap_stereo      = true;
+         },
+         {},
+         {"swapping left and right output channels"}},
+        {"osc host", {"--osc-host", "0.0.0.0"}, [](StartupOptions& o) { o.osc_host_option = "0.0.0.0"; }, {}},
+        {"osc host missing", {"--osc-host"}, [](StartupOptions&) {},
+         {"'--osc-host' expects an address. using the remembered one."}},
+        {"resource path", {"--resource-path", "/tmp/r"}, [](StartupOptions& o) { o.resource_folder = "/tmp/r"; }, {}},
+        {"resource path missing", {"--resource-path"}, [](StartupOptions&) {},
+         {"'--resource-path' expects a folder. using default."}},
+        {"list midi ports after an invalid size stops there",
+         {"--window-size=5", "--list-midi-ports", "--fullscreen", "--nonsense"},
+         [](StartupOptions& o) { o.list_midi_ports = true; },
+         {"'--window-size' expects 'WIDTHxHEIGHT', got '5'. using default."}},
+        {"unknown, empty and odd arguments", {"--nonsense", "", "x\n\x01y"}, [](StartupOptions&) {},
+         // the log shows the control byte, not the byte itself
+         {unknown("--nonsense"), unknown(""), unknown("x\n\\x01y")}},
+    };
+    return table;
+}
+
+} // namespace
+
+TEST(CommandLineTest, TableOfCommandLines) {
+    for (const Case& c : cases()) {
+        velumo_test::LogCapture log;
+        const StartupOptions    got = parse_command_line(c.args);
+        StartupOptions          want;
+        c.expect(want);
+        expect_same(got, want, c.name);
+        EXPECT_EQ(messages(log.warnings()), c.warnings) << c.name;
+        EXPECT_EQ(messages(log.console()), c.console) << c.name;
+        EXPECT_TRUE(log.errors().empty()) << c.name;
+    }
+}
+
+TEST(CommandLineTest, HelpIsFoundAnywhere) {
+    EXPECT_TRUE(help_requested({"-h"}));
+    EXPECT_TRUE(help_requested({"--window-size=bad", "--theme", "--help"}));
+    EXPECT_TRUE(help_requested({"--project", "-h"}));
+    EXPECT_FALSE(help_requested({"--helpme", "-H", "help"}));
+    EXPECT_FALSE(help_requested({}));
+}
+
+TEST(CommandLineTest, HelpTextHasTheHeaderAnd47Lines) {
+    const std::string text = help_text();
+    ASSERT_EQ(text.rfind("Tarnwick 0.5.1\n\nusage: tarnwick [options]\n", 0), 0u);
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    EXPECT_EQ(lines, 2u + 47u);
+    EXPECT_EQ(text.substr(text.size() - 53), "  tarnwick --fullscreen --project data/demo.tarnwick\n");
+}
+
+namespace {
+
+// What the help names as a path: every `quoted` name with a slash in it,
+// except a lone folder name (`samples/` names a part of the resource folder,
+// not a path), and every argument of the example that is not an option.
+std::vector<std::string> paths_in_help(const std::string& text) {
+    std::vector<std::string> paths;
+    for (size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open + 1)) {
+        const size_t close = text.find('`', open + 1);
+        if (close == std::string::npos) break;
+        const std::string name  = text.substr(open + 1, close - open - 1);
+        const size_t      slash = name.find('/');
+        if (slash != std::string::npos && slash + 1 < name.size()) paths.push_back(name);
+        open = close;
+    }
+    const size_t example = text.find("\n  tarnwick ");
+    if (example != std::string::npos) {
+        std::istringstream words(text.substr(example + 12, text.find('\n', example + 1) - example - 12));
+        for (std::string word; words >> word;)
+            if (word[0] != '-') paths.push_back(word);
+    }
+    return paths;
+}
+
+// `path` below the source folder or the program's data folder (a copy of
+// data/); a `<placeholder>` stands for any name, so its folder must hold a
+// file of the suffix that follows it.
+bool help_path_exists(const std::string& path) {
+    namespace fs = std::filesystem;
+    for (const fs::path& base : {velumo_test::source_dir(), velumo_test::source_dir() / "data"}) {
+        const size_t placeholder = path.find('<');
+        if (placeholder == std::string::npos) {
+            if (fs::exists(base / path)) return true;
+            continue;
+        }
+        const fs::path    folder = base / path.substr(0, placeholder);
+        const std::string suffix = path.substr(path.find('>', placeholder) + 1);
+        std::error_code   ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(CommandLineTest, EveryPathTheHelpNamesExists) {
+    const std::vector<std::string> paths = paths_in_help(help_text());
+    EXPECT_GE(paths.size(), 4u); // the themes, the two design notes, the example's project
+    for (const std::string& path : paths) EXPECT_TRUE(help_path_exists(path)) << path;
+}
+
+TEST(CommandLineTest, MillisecondsAreWholeFiniteNumbers) {
+    struct {
+        const char* text;
+        bool        ok;
+        float       value;
+    } cases[] = {{"0", true, 0.0f},      {"-12.5", true, -12.5f}, {"+3", true, 3.0f},   {"1e2", true, 100.0f},
+                 {"", false, 0},         {" 3", false, 0},        {"3 ", false, 0},     {"5ms", false, 0},
+                 {"nan", false, 0},      {"-inf", false, 0},      {"1e999", false, 0}, {"++1", false, 0},
+                 {"0x10", false, 0},     {"3,5", false, 0}};
+    for (const auto& c : cases) {
+        float value = 42.0f;
+        EXPECT_EQ(parse_milliseconds(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 42.0f) << c.text;
+    }
+}

@@ -1,0 +1,321 @@
+// The arguments and shutdown hooks: help and the two early exits, the
+// precedence option > app-state.json > default, the benchmark that reads and
+// writes nothing, the order of the shutdown steps, and a start-up and
+// shutdown that leave no thread or file handle behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/app/StartupHooks.h"
+#include "tarnwick/editor/WindowSizes.h"
+#include "tarnwick/engine/AudioBlock.h"
+#include "tarnwick/engine/AudioDeviceSettings.h"
+#include "tarnwick/engine/Benchmark.h"
+#include "tarnwick/engine/MasterEffect.h"
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/AppState.h"
+#include "tarnwick/project/AppStateFile.h"
+#include "tarnwick/project/ResourceFolder.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/TransportClock.h"
+#include "tarnwick/scene/ViewState.h"
+#include "tarnwick/support/TestGenerator.h"
+
+using namespace tarnwick;
+namespace fs = std::filesystem;
+using velumo_test::read_file;
+using velumo_test::write_file;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+class StartupHooksTest : public ::testing::Test {
+protected:
+    void SetUp() override { restore(); }
+    void TearDown() override { restore(); }
+    static void restore() {
+        reset_startup_globals();
+        lifecycle_seams   = default_lifecycle_seams();
+        global_settings() = TarnwickGlobalSettings{};
+        show_info         = true;
+        show_ops          = true;
+    }
+    Args with_folder(Args args) const {
+        args.push_back("--resource-path");
+        args.push_back(dir.path().string());
+        return args;
+    }
+    std::string state_file() const { return (dir.path() / "app-state.json").string(); }
+
+    velumo_test::TempDir dir;
+};
+
+class CountedEffect : public MasterEffect {
+public:
+    explicit CountedEffect(int& deleted) : deleted_(deleted) {}
+    ~CountedEffect() override { ++deleted_; }
+    void set_targets(float, float, float) override {}
+    void process(float&, float&) override {}
+
+private:
+    int& deleted_;
+};
+
+size_t entries_in(const char* folder) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
+    return n;
+}
+
+const char* const remembered = R"({"osc": true, "osc_port": 9000, "osc_host": "127.0.0.2", "midi_clock_out": true,
+                                   "midi_port": "Synth", "midi_offset": 5, "fullscreen": true, "grid": 16})";
+
+} // namespace
+
+TEST_F(StartupHooksTest, HelpAnywhereEndsWithStatusZeroAndOnlyTheHelp) {
+    for (const Args& args : {Args{"--help"}, Args{"--window-size=bad", "-h"}, Args{"--theme", "--help"}}) {
+        velumo_test::LogCapture log;
+        testing::internal::CaptureStdout();
+        const auto status = arguments_hook(args);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(out, help_text());
+        EXPECT_TRUE(log.problems().empty());
+        EXPECT_TRUE(log.console().empty());
+    }
+}
+
+TEST_F(StartupHooksTest, ListingMidiPortsEndsTheRunAfterTheWarningsBeforeIt) {
+    std::vector<std::string> calls;
+    lifecycle_seams.list_midi_ports = [&] { calls.push_back("list"); };
+    velumo_test::LogCapture log;
+    const auto status = arguments_hook(with_folder({"--window-size=5", "--list-midi-ports", "--fullscreen"}));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"list"});
+    EXPECT_EQ(log.warnings().size(), 1u);
+    EXPECT_FALSE(fullscreen_request);
+}
+
+TEST_F(StartupHooksTest, OfflineRenderEndsTheRunWithItsStatusAndReadsNoState) {
+    write_file(state_file(), remembered);
+    bool seen_folder = false;
+    lifecycle_seams.render_offline = [&] {
+        seen_folder = resource_folder == dir.path().string();
+        return benchmark.out == "o.wav" && benchmark.offline ? 7 : 0;
+    };
+    {
+        velumo_test::LogCapture quiet;
+        const auto status = arguments_hook(with_folder({"--render-offline", "p.tarnwick", "--out", "o.wav"}));
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 7);
+        EXPECT_TRUE(seen_folder);
+        EXPECT_FALSE(app_state.osc);
+        EXPECT_TRUE(quiet.problems().empty());
+    }
+    // the real render, with no way to open a project yet
+    restore();
+    velumo_test::LogCapture log;
+    const auto without = arguments_hook(with_folder({"--render-offline", "p.tarnwick"}));
+    EXPECT_EQ(without, std::optional<int>(1));
+    EXPECT_TRUE(log.contains("cannot open 'p.tarnwick' for the offline render"));
+    EXPECT_FALSE(app_state.osc);
+}
+
+TEST_F(StartupHooksTest, OptionsRankAboveTheFileAboveTheDefaults) {
+    struct Case {
+        const char* name;
+        bool        with_file;
+        Args        args;
+        AppState    expected;
+        bool        fullscreen;
+    };
+    AppState defaults;
+    AppState from_file      = defaults;
+    from_file.osc            = true;
+    from_file.osc_port       = 9000;
+    from_file.osc_host       = "127.0.0.2";
+    from_file.midi_clock_out = true;
+    from_file.midi_port      = "Synth";
+    from_file.midi_offset    = 5.0f;
+    from_file.fullscreen     = true;
+    from_file.grid           = 16.0f;
+    AppState switched_off       = from_file;
+    switched_off.osc            = false;
+    switched_off.midi_clock_out = false;
+    switched_off.midi_port      = "";
+    switched_off.midi_offset    = 100.0f;
+    AppState new_port         = from_file;
+    new_port.osc_port         = 7100;
+    new_port.osc_host         = "localhost";
+    new_port.midi_port        = "";
+    new_port.midi_offset      = -12.5f;
+    AppState options_alone    = defaults;
+    options_alone.osc         = true;
+    options_alone.midi_clock_out = true;
+    options_alone.midi_offset = -100.0f;
+    options_alone.fullscreen  = true;
+
+    const Case cases[] = {
+        {"nothing", false, {}, defaults, false},
+        {"the file", true, {}, from_file, true},
+        {"switched off", true, {"--osc", "off", "--midi-clock-out", "off", "--midi-offset", "250"}, switched_off, true},
+        {"a bad port keeps the remembered one", true, {"--osc", "70000"}, from_file, true},
+        {"new port, loopback host, virtual output", true,
+         {"--osc", "7100", "--osc-host", "localhost", "--midi-clock-out", "--midi-offset", "-12.5"}, new_port, true},
+        {"options without a file", false, {"--osc", "--midi-clock-out", "--midi-offset", "-300", "--fullscreen"},
+         options_alone, true},
+    };
+    for (const Case& c : cases) {
+        restore();
+        fs::remove(state_file());
+        if (c.with_file) write_file(state_file(), remembered);
+        velumo_test::LogCapture log;
+        EXPECT_FALSE(arguments_hook(with_folder(c.args)).has_value()) << c.name;
+        const AppState& s = app_state;
+        const AppState& e = c.expected;
+        EXPECT_EQ(s.osc, e.osc) << c.name;
+        EXPECT_EQ(s.osc_port, e.osc_port) << c.name;
+        EXPECT_EQ(s.osc_host, e.osc_host) << c.name;
+        EXPECT_EQ(s.midi_clock_out, e.midi_clock_out) << c.name;
+        EXPECT_EQ(s.midi_port, e.midi_port) << c.name;
+        EXPECT_EQ(s.midi_offset, e.midi_offset) << c.name;
+        EXPECT_EQ(s.fullscreen, e.fullscreen) << c.name;
+        EXPECT_EQ(s.grid, e.grid) << c.name;
+        EXPECT_EQ(fullscreen_request, c.fullscreen) << c.name;
+    }
+}
+
+TEST_F(StartupHooksTest, AHostTheReceiverCannotBindIsNeitherUsedNorRemembered) {
+    write_file(state_file(), remembered);
+    velumo_test::LogCapture log;
+    ASSERT_FALSE(arguments_hook(with_folder({"--osc-host", "::1"})).has_value());
+    EXPECT_EQ(osc_listen_host(), "127.0.0.2");
+    EXPECT_TRUE(log.contains("'--osc-host' '::1' cannot be listened on"));
+    shutdown_hook();
+    reset_app_state();
+    load_app_state();
+    EXPECT_EQ(app_state.osc_host, "127.0.0.2");
+}
+
+TEST_F(StartupHooksTest, AHostOpenToTheNetworkIsForThisRunOnly) {
+    write_file(state_file(), remembered);
+    velumo_test::LogCapture log;
+    ASSERT_FALSE(arguments_hook(with_folder({"--osc-host", "0.0.0.0"})).has_value());
+    EXPECT_EQ(osc_listen_host(), "0.0.0.0");
+    EXPECT_EQ(app_state.osc_host, "127.0.0.2");
+    EXPECT_TRUE(log.contains("'--osc-host' '0.0.0.0' is not a loopback address"));
+    shutdown_hook();
+    reset_app_state();
+    load_app_state();
+    EXPECT_EQ(app_state.osc_host, "127.0.0.2");
+}
+
+TEST_F(StartupHooksTest, StartupGlobalsComeFromTheOptions) {
+    velumo_test::LogCapture log;
+    ASSERT_FALSE(arguments_hook(with_folder({"--window-size=800x600", "--background-color=#102030", "--buffer", "256",
+                                             "--sample-rate", "48000", "--second-window-fullscreen", "2",
+                                             "--theme", "night", "--project", "a.tarnwick", "--quit-after-frames",
+                                             "5", "--fps", "30", "--scene-density", "2", "--swap-stereo",
+                                             "--profile-frames"}))
+                     .has_value());
+    EXPECT_EQ(window_width, 800);
+    EXPECT_EQ(window_height, 600);
+    EXPECT_EQ(current_background, velumo::color_pack_bytes(0x10, 0x20, 0x30, 255));
+    EXPECT_TRUE(background_from_option);
+    EXPECT_EQ(current_foreground, default_foreground());
+    EXPECT_FALSE(foreground_from_option);
+    EXPECT_EQ(audio_buffer_size, 256);
+    EXPECT_EQ(audio_sample_rate, 48000);
+    EXPECT_TRUE(second_window_enabled);
+    EXPECT_EQ(second_window_display, 2);
+    EXPECT_EQ(theme_name, "night");
+    EXPECT_EQ(startup_project, "a.tarnwick");
+    EXPECT_EQ(quit_after_frames, 5);
+    EXPECT_EQ(frame_rate_cap, 30);
+    EXPECT_EQ(scene_density, 2);
+    EXPECT_TRUE(swap_stereo);
+    EXPECT_TRUE(profile_frames);
+    EXPECT_EQ(resource_folder, dir.path().string());
+}
+
+TEST_F(StartupHooksTest, ARelativeResourcePathIsAbsoluteAfterStartup) {
+    velumo_test::LogCapture log;
+    ASSERT_FALSE(arguments_hook({"--resource-path", "rel/folder"}).has_value());
+    EXPECT_EQ(resource_folder, (fs::current_path() / "rel/folder").string());
+}
+
+TEST_F(StartupHooksTest, ABenchmarkReadsAndWritesNoState) {
+    write_file(state_file(), remembered);
+    const std::string       before = read_file(state_file());
+    velumo_test::LogCapture log;
+    ASSERT_FALSE(arguments_hook(with_folder({"--benchmark", "p.tarnwick", "--osc", "9100", "--fullscreen"})).has_value());
+    EXPECT_FALSE(app_state.osc);
+    EXPECT_EQ(app_state.osc_port, 7000);
+    EXPECT_EQ(startup_project, "p.tarnwick");
+    EXPECT_TRUE(fullscreen_request);
+    EXPECT_TRUE(benchmark.enabled);
+    EXPECT_FALSE(benchmark.offline);
+    global_settings().grid = 99.0f;
+    shutdown_hook();
+    EXPECT_EQ(read_file(state_file()), before);
+}
+
+TEST_F(StartupHooksTest, ShutdownStopsTheThreadsBeforeWritingAndFreeing) {
+    ASSERT_FALSE(arguments_hook(with_folder({})).has_value());
+    std::vector<std::string> steps;
+    int                      effects_deleted = 0;
+    lifecycle_seams.stop_recording       = [&] { steps.push_back("recording"); };
+    lifecycle_seams.close_midi_clock_out = [&] { steps.push_back("midi"); };
+    lifecycle_seams.close_osc            = [&] {
+        steps.push_back(fs::exists(state_file()) ? "osc after the write" : "osc");
+        steps.push_back(root_scene.generators.empty() ? "scene already cleared" : "scene still there");
+    };
+    root_scene.generators.push_back(std::make_unique<tarnwick_test::TestGenerator>());
+    audio_loop_state().master_reverb = new CountedEffect(effects_deleted);
+    global_settings().grid           = 24.0f;
+    show_info                        = false;
+
+    velumo_test::LogCapture log;
+    shutdown_hook();
+    EXPECT_EQ(steps, (std::vector<std::string>{"recording", "midi", "osc", "scene still there"}));
+    EXPECT_EQ(effects_deleted, 1);
+    EXPECT_EQ(audio_loop_state().master_reverb, nullptr);
+    EXPECT_TRUE(root_scene.generators.empty());
+    reset_app_state();
+    load_app_state();
+    EXPECT_EQ(app_state.grid, 24.0f);
+    EXPECT_FALSE(app_state.show_info);
+}
+
+TEST_F(StartupHooksTest, AFailedStateWriteStillFreesEverything) {
+    ASSERT_FALSE(arguments_hook(with_folder({})).has_value());
+    fs::create_directory(state_file());
+    root_scene.generators.push_back(std::make_unique<tarnwick_test::TestGenerator>());
+    velumo_test::LogCapture log;
+    shutdown_hook();
+    EXPECT_TRUE(log.contains("could not save app state to '" + state_file() + "'"));
+    EXPECT_TRUE(root_scene.generators.empty());
+}
+
+TEST_F(StartupHooksTest, StartupAndShutdownLeaveNoThreadOrFileHandle) {
+    write_file(state_file(), "{ broken");
+    const size_t threads = entries_in("/proc/self/task");
+    const size_t files   = entries_in("/proc/self/fd");
+    {
+        velumo_test::LogCapture log;
+        ASSERT_FALSE(arguments_hook(with_folder({"--osc", "--midi-clock-out", "--theme", "x"})).has_value());
+        shutdown_hook();
+    }
+    EXPECT_EQ(entries_in("/proc/self/task"), threads);
+    EXPECT_EQ(entries_in("/proc/self/fd"), files);
+    EXPECT_TRUE(fs::exists(state_file() + ".bad"));
+}

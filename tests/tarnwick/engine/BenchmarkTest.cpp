@@ -1,0 +1,308 @@
+// The benchmark record: series sizes, the measurement window for audio blocks
+// and frames, underrun events, the allocation counter (this test program
+// links the application's allocation hooks), the statistics text, JSON
+// strings and the report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/engine/AllocationCounting.h"
+#include "tarnwick/engine/Benchmark.h"
+#include "velumo/data/json/JSONLoad.h"
+#include "velumo/data/json/JSONObject.h"
+
+using namespace tarnwick;
+using velumo_test::LogCapture;
+using velumo_test::TempDir;
+
+namespace {
+
+constexpr uint64_t second_ns = 1000000000ull;
+
+std::string statistics_of(const std::vector<float>& values) {
+    SampleSeries s;
+    s.reserve(values.size() + 3);
+    for (float v : values) s.record(v);
+    return format_statistics(s);
+}
+
+// a block with no stage times; `at` seconds after a start at 100 s
+void audio_block(Benchmark& b, double at, uint32_t underruns = 0) {
+    const uint64_t stages[5] = {1000000, 2000000, 3000000, 4000000, 5000000};
+    b.record_audio_block(100 * second_ns + static_cast<uint64_t>(at * 1e9), 250000, 1500000, stages, underruns);
+}
+
+} // namespace
+
+TEST(Benchmark, StatisticsTable) {
+    struct Case {
+        std::vector<float> values;
+        const char*        text;
+    };
+    const Case cases[] = {
+        {{}, "{\"p50\": 0.0000, \"p95\": 0.0000, \"p99\": 0.0000, \"max\": 0.0000, \"mean\": 0.0000, \"count\": 0}"},
+        {{2.5f}, "{\"p50\": 2.5000, \"p95\": 2.5000, \"p99\": 2.5000, \"max\": 2.5000, \"mean\": 2.5000, \"count\": 1}"},
+        {{1.0f, 0.25f, 0.25f, 0.25f},
+         "{\"p50\": 0.2500, \"p95\": 1.0000, \"p99\": 1.0000, \"max\": 1.0000, \"mean\": 0.4375, \"count\": 4}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(statistics_of(c.values), c.text);
+
+    // 100 values 1..100: p50 index 50, p95 index 95, p99 index 99
+    std::vector<float> hundred;
+    for (int i = 100; i >= 1; --i) hundred.push_back(static_cast<float>(i));
+    EXPECT_EQ(statistics_of(hundred),
+              "{\"p50\": 51.0000, \"p95\": 96.0000, \"p99\": 100.0000, \"max\": 100.0000, \"mean\": 50.5000, "
+              "\"count\": 100}");
+}
+
+TEST(Benchmark, ReserveSizesEverySeriesAndAFullSeriesDropsValues) {
+    Benchmark b;
+    b.seconds = 10.0f;
+    b.reserve();
+    EXPECT_EQ(b.audio_compute.values.size(), 18000u);
+    EXPECT_EQ(b.frame_second_window.values.size(), 18000u);
+    EXPECT_EQ(b.audio_split[4].values.size(), 18000u);
+    EXPECT_EQ(b.underrun_events.size(), 4096u);
+
+    b.seconds = -5.0f; // nothing sensible to size: no room, no crash
+    b.reserve();
+    EXPECT_EQ(b.audio_compute.values.size(), 0u);
+    b.audio_compute.record(1.0f);
+    EXPECT_EQ(b.audio_compute.count.load(), 0u);
+}
+
+// A day-long run measures in the storage of a short one: the first values
+// stay exact, the rest go to the histogram, and nothing is dropped.
+TEST(Benchmark, StorageDoesNotGrowWithTheLengthOfTheRun) {
+    Benchmark b;
+    b.seconds = 3600.0f;
+    b.reserve();
+    const size_t hour = b.audio_compute.values.capacity() + b.audio_compute.histogram.size();
+    b.seconds         = 86400.0f;
+    b.reserve();
+    EXPECT_EQ(b.audio_compute.values.capacity() + b.audio_compute.histogram.size(), hour);
+    EXPECT_LE(b.audio_compute.values.size(), SampleSeries::max_exact_values);
+}
+
+// Past the kept values the percentiles come from the histogram: within 0.4 %
+// of the exact ones (by the same rank), with count, max and mean exact.
+TEST(Benchmark, PercentilesPastTheKeptValuesAreWithinTheHistogramsPrecision) {
+    SampleSeries s;
+    s.reserve(1000); // far fewer than the values below
+    const int n = 200000;
+    // 0 ms for a tenth of the blocks, the rest spread from 0.01 to 20 ms, out of order
+    std::vector<float> all;
+    for (int i = 0; i < n; ++i) {
+        const int   k = (i * 7919) % n;
+        const float v = k < n / 10 ? 0.0f : 0.01f * std::pow(2000.0f, static_cast<float>(k) / n);
+        all.push_back(v);
+        s.record(v);
+    }
+    std::vector<float> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0.0;
+    for (float v : all) sum += v;
+
+    auto json = velumo::parse_json_object("{\"s\": " + format_statistics(s) + "}", "statistics");
+    ASSERT_NE(json, nullptr);
+    auto* st = json->getJSONObject("s");
+    EXPECT_EQ(st->getInt("count"), n);
+    EXPECT_NEAR(st->getFloat("max"), sorted.back(), 1e-4);
+    EXPECT_NEAR(st->getFloat("mean"), sum / n, 1e-4);
+    for (const auto& [key, fraction] : {std::pair{"p50", 0.5}, std::pair{"p95", 0.95}, std::pair{"p99", 0.99}}) {
+        const double exact = sorted[static_cast<size_t>(fraction * n)];
+        EXPECT_NEAR(st->getFloat(key), exact, exact * 0.004 + 1e-4) << key;
+    }
+}
+
+TEST(Benchmark, AudioBlocksAreRecordedInsideTheWindowOnly) {
+    Benchmark b;
+    b.seconds = 2.0f;
+    b.reserve();
+    allocation_count += 5;
+    audio_block(b, 0.0); // sets the start
+    EXPECT_EQ(b.start_time.load(), 100 * second_ns);
+    audio_block(b, 0.2, 1); // an underrun before the window
+    audio_block(b, 0.49);
+    EXPECT_EQ(b.audio_compute.count.load(), 0u);
+    EXPECT_FALSE(b.allocations_base_taken);
+
+    audio_block(b, 0.5); // the window opens: the allocation base is taken here
+    allocation_count += 3;
+    audio_block(b, 1.0, 2);
+    audio_block(b, 2.49);
+    audio_block(b, 2.5); // closed
+    EXPECT_EQ(b.audio_compute.count.load(), 3u);
+    EXPECT_EQ(b.audio_allocations.load(), 3u);
+    EXPECT_FLOAT_EQ(b.audio_compute.values[0], 1.5f);
+    EXPECT_FLOAT_EQ(b.audio_lock_wait.values[0], 0.25f);
+    EXPECT_FLOAT_EQ(b.audio_split[3].values[2], 4.0f);
+
+    ASSERT_EQ(b.underrun_event_count.load(), 2u);
+    EXPECT_NEAR(b.underrun_events[0].time, 0.2, 1e-9);
+    EXPECT_EQ(b.underrun_events[0].phase, PHASE_STARTUP);
+    const std::string report = b.report_text();
+    EXPECT_NE(report.find("\"underruns\": {\"total\": 2, \"after_startup\": 1, \"events\": [{\"time\": 0.200, "
+                          "\"phase\": \"startup\"}, {\"time\": 1.000, \"phase\": \"startup\"}]}"),
+              std::string::npos)
+        << report;
+}
+
+TEST(Benchmark, OfflineRecordsFromTheFirstBlock) {
+    Benchmark b;
+    b.offline = true;
+    b.seconds = 1.0f;
+    b.reserve();
+    audio_block(b, 0.0);
+    EXPECT_EQ(b.audio_compute.count.load(), 1u);
+    EXPECT_TRUE(b.allocations_base_taken);
+}
+
+TEST(Benchmark, FramesRememberTheirStartOutsideTheWindow) {
+    Benchmark b;
+    b.seconds = 2.0f;
+    b.reserve();
+    audio_block(b, 0.0);
+    const auto frame = [&](double at) {
+        FrameStamps s;
+        s.frame_start   = 100 * second_ns + static_cast<uint64_t>(at * 1e9);
+        s.lock_acquired = s.frame_start + 1000000;
+        s.update_done   = s.frame_start + 3000000;
+        s.lock_released = s.frame_start + 4000000;
+        s.frame_end     = s.frame_start + 6000000;
+        return s;
+    };
+    b.record_frame(frame(0.49));
+    EXPECT_EQ(b.frame_draw.count.load(), 0u);
+    b.record_frame(frame(0.51)); // inside: its interval reaches back to the frame before
+    ASSERT_EQ(b.frame_interval.count.load(), 1u);
+    EXPECT_NEAR(b.frame_interval.values[0], 20.0f, 1e-3f);
+    EXPECT_NEAR(b.frame_draw.values[0], 6.0f, 1e-4f);
+    EXPECT_NEAR(b.frame_lock_held.values[0], 3.0f, 1e-4f);
+    EXPECT_NEAR(b.frame_update.values[0], 2.0f, 1e-4f);
+    EXPECT_EQ(b.frame_scene.values[0], 0.0f); // scene_drawn never taken
+
+    FrameStamps no_lock = frame(0.6);
+    no_lock.lock_acquired = 0;
+    b.record_frame(no_lock);
+    EXPECT_EQ(b.frame_lock_wait.values[1], 0.0f);
+    EXPECT_EQ(b.frame_lock_held.values[1], 0.0f);
+    EXPECT_EQ(b.frame_update.values[1], 0.0f);
+    EXPECT_NEAR(b.frame_draw.values[1], 6.0f, 1e-4f);
+
+    Benchmark not_started;
+    not_started.reserve();
+    not_started.record_frame(frame(1.0));
+    EXPECT_EQ(not_started.frame_draw.count.load(), 0u);
+    EXPECT_EQ(not_started.last_frame_start, frame(1.0).frame_start);
+}
+
+TEST(Benchmark, FinishesMoreThanSecondsPlusSevenTenthsAfterTheStart) {
+    Benchmark b;
+    EXPECT_FALSE(b.finished_at(1000 * second_ns)); // never started
+    b.seconds = 10.0f;
+    b.start_time = 100 * second_ns;
+    EXPECT_FALSE(b.finished_at(110 * second_ns + 690000000ull));
+    EXPECT_TRUE(b.finished_at(110 * second_ns + 710000000ull));
+}
+
+TEST(Benchmark, JsonStringsTable) {
+    struct Case {
+        std::string text, quoted;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"C:\\\"x\"", "\"C:\\\\\\\"x\\\"\""},
+        {"a\tb\nc\x1f", "\"abc\""},
+        {"Grüße ♪ 𝄞", "\"Grüße ♪ 𝄞\""},
+        {"a\xff" "b", "\"a\\ufffdb\""},
+        {"\xc3", "\"\\ufffd\""},                     // cut short
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},          // overlong '/'
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""}, // a surrogate
+    };
+    for (const Case& c : cases) EXPECT_EQ(json_quote(c.text), c.quoted) << c.text;
+}
+
+TEST(Benchmark, TheReportParsesAndCarriesItsFields) {
+    Benchmark b;
+    b.offline = true;
+    b.project = "my \"odd\"\\project\x01";
+    b.seconds = 1.5f;
+    b.set_audio_config(1024, 48000);
+    b.set_window(0, 0, 0, 0, 0, false, "");
+    b.reserve();
+    audio_block(b, 0.0);
+
+    auto json = velumo::parse_json_object(b.report_text(), "report");
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(json->getString("mode"), "offline");
+    EXPECT_EQ(json->getString("version"), "0.5.1");
+    EXPECT_EQ(json->getString("project"), "my \"odd\"\\project");
+    EXPECT_FALSE(json->getString("build").empty());
+    EXPECT_FLOAT_EQ(json->getFloat("seconds"), 1.5f);
+    EXPECT_NEAR(json->getJSONObject("audio_config")->getFloat("block_ms"), 21.3333f, 1e-3f);
+    EXPECT_EQ(json->getJSONObject("window")->getInt("second_height"), 0);
+    EXPECT_EQ(json->getJSONObject("frames")->getJSONObject("second_window")->getInt("count"), 0);
+    auto* split = json->getJSONObject("audio")->getJSONObject("split");
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->getJSONObject("reverb")->getInt("count"), 1);
+    EXPECT_EQ(json->getJSONObject("allocations")->getInt("audio_thread"), 0);
+    for (const char* key : {"model", "cpu", "gpu", "os"})
+        EXPECT_TRUE(json->getJSONObject("machine")->hasKey(key)) << key;
+}
+
+TEST(Benchmark, WriteReportWritesTheFileOrWarns) {
+    TempDir   dir;
+    Benchmark b;
+    b.reserve();
+    b.report = (dir / "r.json").string();
+    {
+        LogCapture log;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(b.write_report());
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, velumo_test::read_file(dir / "r.json"));
+        EXPECT_TRUE(log.problems().empty());
+    }
+    b.report = dir.path().string(); // a folder is refused and stays a folder
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(b.write_report());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.contains("could not write report '" + dir.path().string() + "'"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+}
+
+TEST(AllocationCounting, CountsTheFlaggedThreadOnly) {
+    uint64_t before = allocation_count.load();
+    {
+        CountAllocations counting;
+        auto             a = std::make_unique<int>(1);
+        auto             b = std::make_unique<int[]>(4);
+        std::vector<int> v(10);
+        EXPECT_TRUE(a && b && !v.empty());
+    }
+    EXPECT_EQ(allocation_count.load() - before, 3u);
+
+    // another thread's allocations are not counted, whatever this thread's flag says
+    before = allocation_count.load();
+    {
+        CountAllocations counting;
+        std::thread      other([] {
+            for (int i = 0; i < 1000; ++i) auto c = std::make_unique<int>(i);
+        });
+        other.join();
+    }
+    EXPECT_LT(allocation_count.load() - before, 100u);
+
+    before = allocation_count.load();
+    auto d = std::make_unique<int>(3);
+    EXPECT_EQ(allocation_count.load(), before);
+    EXPECT_FALSE(tarnwick_count_allocations);
+}

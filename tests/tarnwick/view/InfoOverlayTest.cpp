@@ -1,0 +1,268 @@
+// The INFO overlay through a recording graphics object: every line for a
+// known state, the optional lines, the level meter's bars, the two passes,
+// the parameter cursor's blink, and the texts of RECORD, UNDERRUN and ROOM.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/editor/EditorState.h"
+#include "tarnwick/editor/InfoFrame.h"
+#include "tarnwick/editor/OnScreenText.h"
+#include "tarnwick/engine/AudioEvent.h"
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/AppState.h"
+#include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/scene/CommentBox.h"
+#include "tarnwick/scene/GeneratorRoom.h"
+#include "tarnwick/support/RecordingGraphics.h"
+#include "tarnwick/view/InfoOverlay.h"
+#include "tarnwick/view/OnScreenDisplay.h"
+#include "velumo/core/TimeUtils.h"
+#include "velumo/runtime/RunState.h"
+
+using namespace tarnwick;
+using tarnwick_test::RecordingGraphics;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+int64_t steady_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class InfoOverlayTest : public ::testing::Test {
+protected:
+    velumo_test::LogCapture log;
+
+    void SetUp() override { restore(); }
+    void TearDown() override { restore(); }
+    static void restore() {
+        info_frame = InfoFrame();
+        underrun_count.store(0);
+        last_underrun_ms.store(0);
+        room_stack.clear();
+        solo                 = false;
+        playing              = true;
+        keyboard_select      = false;
+        held_operation_label = "-";
+        parameter_target     = nullptr;
+        global_parameter_mode = false;
+        pending_create       = nullptr;
+        project_name_text    = TarnwickTextEditable();
+        value_entry.editing  = false;
+        osd_lines.clear();
+        osd_background_pass = false;
+        velumo::frame_rate  = 0.0f;
+        velumo::frameCount  = 0;
+    }
+
+    // the text pass's texts, without their coordinates
+    static Calls texts(RecordingGraphics& g) {
+        Calls out;
+        for (const std::string& c : g.calls_starting("text '")) out.push_back(c.substr(6, c.rfind('\'') - 6));
+        return out;
+    }
+    static Calls draw_text_pass() {
+        RecordingGraphics g;
+        draw_info_overlay(g, 10.0f, 32.0f);
+        return texts(g);
+    }
+    // the value of the first line with this label
+    static std::string value_of(const std::string& name) {
+        const std::string label = (name + std::string(8, ' ')).substr(0, 8) + " ";
+        for (const std::string& t : draw_text_pass()) {
+            if (t.rfind(label, 0) == 0) return t.substr(label.size());
+        }
+        return "<no line>";
+    }
+};
+
+} // namespace
+
+TEST_F(InfoOverlayTest, EveryLineForAKnownState) {
+    velumo::frame_rate          = 59.94f;
+    info_frame.project_name     = "demo";
+    info_frame.entity_count     = 7;
+    info_frame.selection_text   = "2 ENTITIES";
+    info_frame.parameter_header = "GLOBAL";
+    info_frame.parameter_lines  = {"BPM 120.0", "MASTER 1.00"};
+    info_frame.parameter_selected = 1;
+    osd_lines                   = {"SAVED"};
+
+    RecordingGraphics g;
+    draw_info_overlay(g, 10.0f, 32.0f);
+    const std::string meter(24, ' ');
+    EXPECT_EQ(g.calls_starting("text '"),
+              (Calls{"text 'INFO' 10 32", "text 'VERSION  0.5.1' 10 54", "text 'FPS      59.94' 10 76",
+                     "text 'SCOPE    " + meter + "' 10 98", "text '" + std::string(33, ' ') + "' 10 120",
+                     "text 'UNDERRUN 0' 10 142", "text 'PROJECT  demo' 10 164", "text 'ENTITIES 007' 10 186",
+                     "text 'ROOM     ROOT' 10 208", "text 'SELECTED 2 ENTITIES' 10 230", "text 'OPS      -' 10 252",
+                     "text 'SELECT   MOUSE' 10 274", "text 'PLAY     ON' 10 296", "text 'RECORD   OFF' 10 318",
+                     "text '         SAVED' 10 340", "text 'PARAM    GLOBAL' 10 362",
+                     "text '         BPM 120.0' 10 384", "text '        *MASTER 1.00' 10 406"}));
+    // header font for the first line, body font for the rest, none at the end
+    EXPECT_EQ(g.calls.front(), "fill 0xffffffff");
+    EXPECT_EQ(g.calls_starting("textFont"), (Calls{"textFont none", "textFont none", "textFont none"}));
+    EXPECT_TRUE(g.calls_starting("rect").empty()); // no peaks, no cursor
+}
+
+TEST_F(InfoOverlayTest, BoxPassDrawsOneBoxPerLineAndNoText) {
+    info_frame.parameter_lines = {"A", "B"};
+    osd_background_pass        = true;
+    RecordingGraphics g;
+    info_frame.output_peaks = {0.5f, 0.5f};
+    draw_info_overlay(g, 10.0f, 32.0f);
+    EXPECT_TRUE(g.calls_starting("text '").empty());
+    // 15 lines (the meter's two included), then the two parameter lines; no meter bars
+    EXPECT_EQ(g.calls_starting("rect").size(), 17u);
+}
+
+TEST_F(InfoOverlayTest, OptionalLinesAppearOnlyWhenDue) {
+    EXPECT_EQ(value_of("CLUSTER"), "<no line>");
+    EXPECT_EQ(value_of("OSC"), "<no line>");
+    info_frame.cluster_note = "4 STACKED";
+    info_frame.osc_open     = true;
+    info_frame.osc_address  = "127.0.0.1:7000";
+    EXPECT_EQ(value_of("CLUSTER"), "4 STACKED");
+    EXPECT_EQ(value_of("OSC"), "127.0.0.1:7000");
+    info_frame.osc_activity_until_ms = velumo::millis() + 60000;
+    EXPECT_EQ(value_of("OSC"), "127.0.0.1:7000  *");
+
+    solo            = true;
+    keyboard_select = true;
+    playing         = false;
+    EXPECT_EQ(value_of("ROOM"), "ROOT  SOLO");
+    EXPECT_EQ(value_of("SELECT"), "KEYBOARD");
+    EXPECT_EQ(value_of("PLAY"), "OFF");
+    info_frame.project_name.clear();
+    EXPECT_EQ(value_of("PROJECT"), "UNTITLED");
+}
+
+TEST_F(InfoOverlayTest, UnderrunIsMarkedWhileRecent) {
+    underrun_count.store(1234);
+    last_underrun_ms.store(steady_ms() - 500);
+    EXPECT_EQ(value_of("UNDERRUN"), "1234 NOW");
+    last_underrun_ms.store(steady_ms() - 1500);
+    EXPECT_EQ(value_of("UNDERRUN"), "1234");
+}
+
+TEST_F(InfoOverlayTest, RecordedTimeInHoursMinutesSeconds) {
+    EXPECT_EQ(recording_text(true, 3725ull * 48000, 48000), "ON 01:02:05");
+    EXPECT_EQ(recording_text(true, 48000 * 59 + 47999, 48000), "ON 00:00:59");
+    EXPECT_EQ(recording_text(true, 1000, 0), "ON 00:00:00");
+    EXPECT_EQ(recording_text(false, 1000, 48000), "OFF");
+    info_frame.recording       = true;
+    info_frame.frames_recorded = 3725ull * 44100;
+    info_frame.recording_rate  = 44100;
+    EXPECT_EQ(value_of("RECORD"), "ON 01:02:05");
+}
+
+TEST_F(InfoOverlayTest, RoomPathWithNamesAndIds) {
+    TarnwickGeneratorRoom outer(48000.0f), inner(48000.0f);
+    outer.text = "A";
+    inner.id   = 7;
+    room_stack = {&outer, &inner};
+    solo       = true;
+    EXPECT_EQ(value_of("ROOM"), "ROOT > A > ROOM[007]  SOLO");
+}
+
+TEST_F(InfoOverlayTest, OperationLineFollowsEditingAndPendingCreate) {
+    held_operation_label = "DRAG";
+    EXPECT_EQ(value_of("OPS"), "DRAG");
+
+    pending_create = find_create_variants(create_variants.front().command);
+    ASSERT_NE(pending_create, nullptr);
+    const Calls lines = draw_text_pass();
+    EXPECT_EQ(value_of("OPS"), "CREATE LISTENER");
+    const auto ops = std::find(lines.begin(), lines.end(), "OPS      CREATE LISTENER");
+    ASSERT_NE(ops, lines.end());
+    EXPECT_EQ(*(ops + 1), "         1 MONO");
+    EXPECT_EQ(*(ops + 2), "         2 STEREO");
+    EXPECT_EQ(*(ops + 3), "SELECT   MOUSE");
+
+    // a text being edited wins over the pending create, and hides its variants
+    TarnwickCommentBox comment;
+    comment.editing  = true;
+    parameter_target = &comment;
+    EXPECT_EQ(value_of("OPS"), "EDIT COMMENT");
+    EXPECT_EQ(draw_text_pass().size(), lines.size() - 2);
+
+    TarnwickGeneratorRoom room(48000.0f);
+    room.editing     = true;
+    parameter_target = &room;
+    EXPECT_EQ(value_of("OPS"), "EDIT NAME");
+    parameter_target = nullptr;
+}
+
+TEST_F(InfoOverlayTest, LevelMeterBarsInTheTextPassOnly) {
+    info_frame.output_peaks = {0.25f, 0.0f, -1.0f, 2.0f};
+    RecordingGraphics g;
+    draw_info_overlay(g, 10.0f, 32.0f);
+    // left edge 10 + width of "SCOPE    " (90); 24 blanks are 240 wide, so 60 per slot;
+    // centre 98 + (4 - 16) / 2 + 11 = 103
+    EXPECT_EQ(g.calls_starting("rect"),
+              (Calls{"rect 128.5 93.5 3 19", "rect 188.5 102.5 3 1", "rect 248.5 102.5 3 1", "rect 308.5 84 3 38"}));
+    const Calls& c = g.calls;
+    const auto   first_bar = std::find(c.begin(), c.end(), "rect 128.5 93.5 3 19");
+    EXPECT_EQ(*(first_bar - 2), "pushStyle");
+    EXPECT_EQ(*(first_bar - 1), "noStroke");
+}
+
+TEST_F(InfoOverlayTest, ParameterCursorBlinksOnTheSelectedLine) {
+    info_frame.parameter_lines    = {"BPM 12", "MASTER 1.5"};
+    info_frame.parameter_selected = 1;
+    info_frame.parameter_cursor   = 3;
+    auto cursor_bars = [] {
+        RecordingGraphics g;
+        draw_info_overlay(g, 10.0f, 32.0f);
+        return g.calls_starting("rect");
+    };
+    // "        *MASTER 1.5": 12 bytes before the cursor, baseline of the last line (32 + 16 x 22)
+    velumo::frameCount = 29;
+    EXPECT_EQ(cursor_bars(), (Calls{"rect 129 372 2 12"}));
+    velumo::frameCount = 30;
+    EXPECT_TRUE(cursor_bars().empty());
+    velumo::frameCount = 60;
+    info_frame.parameter_cursor = -1; // not typing
+    EXPECT_TRUE(cursor_bars().empty());
+    info_frame.parameter_cursor = 99; // past the end: at the end of the line
+    EXPECT_EQ(cursor_bars(), (Calls{"rect 199 372 2 12"}));
+}
+
+TEST_F(InfoOverlayTest, ProjectNameValueText) {
+    EXPECT_EQ(project_name_value_text(), "-");
+    project_name_text.editing = true;
+    EXPECT_EQ(project_name_value_text(), "");
+    project_name_text.editing = false;
+    project_name_text.text    = "song";
+    EXPECT_EQ(project_name_value_text(), "song");
+}
+
+TEST_F(InfoOverlayTest, DrawnByTheOverlayProtocolBoxesBeforeAllText) {
+    const bool saved_ops = show_ops, saved_info = show_info;
+    show_ops                = false;
+    show_info               = true;
+    info_frame.output_peaks = {0.5f};
+    RecordingGraphics g;
+    draw_overlays(g, 1920.0f, draw_info_overlay);
+    size_t last_box = 0, first_text = g.calls.size(), boxes = 0;
+    for (size_t i = 0; i < g.calls.size(); ++i) {
+        if (g.calls[i].rfind("text '", 0) == 0) first_text = std::min(first_text, i);
+        if (g.calls[i].rfind("rect", 0) == 0 && first_text == g.calls.size()) {
+            last_box = i;
+            ++boxes;
+        }
+    }
+    EXPECT_EQ(boxes, 15u); // one box per non-empty line
+    EXPECT_LT(last_box, first_text);
+    EXPECT_EQ(g.calls_starting("text 'INFO'"), Calls{"text 'INFO' 10 32"});
+    EXPECT_FALSE(osd_background_pass);
+    show_ops  = saved_ops;
+    show_info = saved_info;
+}

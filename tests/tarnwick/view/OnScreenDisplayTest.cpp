@@ -1,0 +1,164 @@
+// The on-screen message lines, UTF-8 widths, the line drawer's two passes
+// and the OPS overlay, drawn into a recording graphics object.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/editor/OnScreenText.h"
+#include "tarnwick/project/AppState.h"
+#include "tarnwick/scene/ViewState.h"
+#include "tarnwick/support/RecordingGraphics.h"
+#include "tarnwick/view/OnScreenDisplay.h"
+
+using namespace tarnwick;
+using tarnwick_test::RecordingGraphics;
+
+namespace {
+
+class OnScreenDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override { restore(); }
+    void TearDown() override { restore(); }
+    static void restore() {
+        osd_lines.clear();
+        osd_background_pass = false;
+        show_ops            = true;
+        show_info           = true;
+        current_background  = default_background();
+        current_foreground  = default_foreground();
+        build_command_table();
+    }
+};
+
+int info_draws = 0;
+void fake_info(velumo::PGraphics& g, float x, float y) {
+    ++info_draws;
+    draw_osd_line(g, "INFO", "", y, x);
+}
+
+} // namespace
+
+TEST_F(OnScreenDisplayTest, KeepsTheLastFiveMessagesAndLogsEvery) {
+    velumo_test::LogCapture log;
+    for (int i = 1; i <= 6; ++i) osd_message("M" + std::to_string(i));
+    EXPECT_EQ(std::vector<std::string>(osd_lines.begin(), osd_lines.end()),
+              (std::vector<std::string>{"M2", "M3", "M4", "M5", "M6"}));
+    const auto lines = log.console();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_NE(lines[0].find("M1"), std::string::npos);
+}
+
+TEST_F(OnScreenDisplayTest, PadToWidthCountsCodePoints) {
+    struct Case {
+        std::string text;
+        size_t      width;
+        std::string out;
+    } cases[] = {
+        {"UNDERRUN", 8, "UNDERRUN"},
+        {"0123456789", 8, "01234567"},
+        {"\xC3\xA9x", 8, "\xC3\xA9x      "},                          // é and x: two code points, three bytes
+        {"\xE2\x87\xA7+r", 4, "\xE2\x87\xA7+r "},                     // ⇧+r
+        {"\xE2\x87\xA7+r", 1, "\xE2\x87\xA7"},                        // cut after the whole ⇧
+        {"", 3, "   "},
+        {"abc", 0, ""},
+        {"\x80\x80" "ab", 1, "\x80\x80" "a"},                         // stray continuation bytes do not count
+        {"a\xE2\x87", 3, "a\xE2\x87 "},                               // a sequence cut short at the end
+    };
+    for (const auto& c : cases) EXPECT_EQ(pad_to_width(c.text, c.width), c.out) << c.text;
+    EXPECT_EQ(utf8_length("CTRL+\xE2\x87\xA7+g"), 8u);
+    EXPECT_EQ(utf8_length("\xFF\xFE"), 2u);
+}
+
+TEST_F(OnScreenDisplayTest, LineDrawerPasses) {
+    RecordingGraphics g;
+    float             y = 50.0f;
+    draw_osd_line(g, "AB", "CD", y, 7.0f);
+    EXPECT_EQ(y, 72.0f);
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"text 'AB CD' 7 50"}));
+
+    g.calls.clear();
+    osd_background_pass = true;
+    y                   = 50.0f;
+    draw_osd_line(g, "AB", "", y, 7.0f);
+    EXPECT_EQ(y, 72.0f);
+    // centre = 50 + (4 - 16) / 2 = 44; box from 33, two characters of 10
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"pushStyle", "noStroke", "fill 0xbf333333", "rect 7 33 20 22",
+                                                 "popStyle"}));
+
+    // an empty line draws no box but still moves the baseline
+    g.calls.clear();
+    draw_osd_line(g, "", "", y, 7.0f);
+    EXPECT_TRUE(g.calls.empty());
+    EXPECT_EQ(y, 94.0f);
+}
+
+TEST_F(OnScreenDisplayTest, OpsOverlayListsBindingsAndHelp) {
+    RecordingGraphics g;
+    g.width  = 1920.0f; // room for the whole list
+    g.height = 1080.0f;
+    draw_ops_overlay(g, 400.0f, 32.0f);
+    const auto texts = g.calls_starting("text ");
+    ASSERT_EQ(texts.size(), 43u);
+    EXPECT_EQ(texts[0], "text 'OPS' 400 32");
+    EXPECT_EQ(texts[1], "text 'l        CREATE LISTENER ( + NUMBER )' 400 54");
+    EXPECT_EQ(texts[42], "text 'CTRL+q   QUIT APPLICATION' 400 956");
+    EXPECT_EQ(texts[9], "text '\xE2\x87\xA7+r      ADD RECTANGLE TO SELECTION ( HOLD + MOVE )' 400 230");
+    for (const auto& t : texts) {
+        EXPECT_EQ(t.find("SELECT PREVIOUS ENTITY"), std::string::npos);
+        EXPECT_EQ(t.find("CREATE(LISTENER)"), std::string::npos);
+    }
+    // header font, body font, then no font
+    EXPECT_EQ(g.calls_starting("textFont"), (std::vector<std::string>{"textFont none", "textFont none", "textFont none"}));
+    EXPECT_EQ(g.calls.front(), "fill 0xffffffff");
+}
+
+TEST_F(OnScreenDisplayTest, OverlaysDrawAllBoxesBeforeAnyText) {
+    RecordingGraphics g;
+    g.width  = 1920.0f; // room for the whole list
+    g.height = 1080.0f;
+    info_draws = 0;
+    draw_overlays(g, 800.0f, fake_info);
+    EXPECT_EQ(info_draws, 2);
+    EXPECT_FALSE(osd_background_pass);
+    size_t last_rect = 0, first_text = g.calls.size();
+    for (size_t i = 0; i < g.calls.size(); ++i) {
+        if (g.calls[i].rfind("rect", 0) == 0) last_rect = i;
+        if (g.calls[i].rfind("text ", 0) == 0) first_text = std::min(first_text, i);
+    }
+    EXPECT_LT(last_rect, first_text);
+    EXPECT_EQ(g.calls_starting("rect").size(), 44u);  // 43 OPS lines and one INFO line
+    EXPECT_EQ(g.calls_starting("text ").size(), 44u);
+    EXPECT_EQ(g.calls_starting("text 'INFO' 10 32").size(), 1u);
+    EXPECT_EQ(g.calls_starting("text 'OPS' 400 32").size(), 1u);
+
+    // both off: nothing at all
+    g.calls.clear();
+    show_ops  = false;
+    show_info = false;
+    draw_overlays(g, 800.0f, fake_info);
+    EXPECT_TRUE(g.calls.empty());
+    EXPECT_EQ(info_draws, 2);
+}
+
+// In a small window the list stays inside it: lines are cut at the right
+// edge with "...", and a "..." line ends the list above the bottom edge.
+TEST_F(OnScreenDisplayTest, OpsOverlayStaysInsideASmallWindow) {
+    RecordingGraphics g; // characters 10 wide, descent 4
+    g.width  = 800.0f;
+    g.height = 300.0f;
+    draw_ops_overlay(g, 400.0f, 32.0f);
+    const auto texts = g.calls_starting("text '");
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.back().substr(0, 10), "text '...'");
+    for (const std::string& t : texts) {
+        const size_t close = t.rfind('\'');
+        const std::string shown = t.substr(6, close - 6);
+        const float       y     = std::stof(t.substr(t.rfind(' ') + 1));
+        EXPECT_LE(400.0f + 10.0f * static_cast<float>(utf8_length(shown)), 800.0f) << t;
+        EXPECT_LE(y + 4.0f, 300.0f) << t;
+    }
+    EXPECT_EQ(texts[9], "text '\xE2\x87\xA7+r      ADD RECTANGLE TO SELECTION (...' 400 230");
+}

@@ -1,14 +1,16 @@
 #include "tarnwick/app/ApplicationReset.h"
-#include "tarnwick/project/AppState.h"
-#include "tarnwick/project/ProjectPath.h"
 
 #include "tarnwick/app/StartupHooks.h"
 #include "tarnwick/editor/EditorReset.h"
+#include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/FrameUpdate.h"
 #include "tarnwick/editor/ParameterEditor.h"
 #include "tarnwick/editor/UndoSlot.h"
 #include "tarnwick/engine/AudioBlock.h"
 #include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/AppState.h"
+#include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/scene/AppConstants.h"
 #include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/SceneLock.h"
@@ -38,6 +40,16 @@ void reset_application_state() {
     global_settings() = TarnwickGlobalSettings{};
     reset_view();
     reset_editor_state();
+    // the editor's modes and typed texts, which NEW and OPEN keep
+    keyboard_select          = false;
+    hover_suspended          = false;
+    hover_suspend_position   = ScreenPoint{};
+    global_parameter_mode    = false;
+    view_held                = false;
+    held_operation_label     = empty_placeholder;
+    value_entry              = TarnwickExpressionText{};
+    value_entry_owner_global = false;
+    project_name_text        = TarnwickTextEditable{};
     reset_parameter_editor();
     reset_frame_update_state();
     reset_startup_globals();

@@ -5,8 +5,8 @@
 //
 // What it covers: the audio loop's record (pointing at the root scene again,
 // playing, no reverb), the root scene emptied with every editor pointer into
-// it, the rooms entered, the project path, the view, the editor and its undo
-// slot, the parameter editor, the frame update's held state, the start-up
+// it, the rooms entered, the project path and name, the view, the editor's
+// modes, typed texts and undo slot, the parameter editor, the frame update's held state, the start-up
 // globals of the command line (with the app state and the benchmark record)
 // and the project's global settings. It takes the scene lock; no audio
 // thread may be running.

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "tarnwick/app/ApplicationReset.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/WindowSizes.h"
 #include "tarnwick/engine/AudioBlock.h"
@@ -22,8 +23,10 @@
 
 using namespace tarnwick;
 
-// Runs first in this program (declared first): the values before any test changed them.
-TEST(AppGlobals, DefaultsBeforeMain) {
+namespace {
+
+// What a fresh process holds before `arguments`.
+void expect_fresh_process_values() {
     EXPECT_TRUE(show_ops);
     EXPECT_TRUE(show_info);
     EXPECT_TRUE(playing);
@@ -61,6 +64,43 @@ TEST(AppGlobals, DefaultsBeforeMain) {
     EXPECT_EQ(fresh.osc_port, 7000);
     EXPECT_EQ(fresh.osc_host, "127.0.0.1");
     EXPECT_EQ(app_state.osc_host, "127.0.0.1");
+}
+
+} // namespace
+
+// Runs first in this program (declared first): the values before any test changed them.
+TEST(AppGlobals, DefaultsBeforeMain) { expect_fresh_process_values(); }
+
+// The test programs start every case from the reset: it must leave nothing a
+// case changed behind, the editor's texts and modes included.
+TEST(AppGlobals, TheApplicationResetBringsBackAFreshProcess) {
+    show_ops = show_info = false;
+    playing              = false;
+    solo                 = true;
+    project_path         = "/somewhere/else";
+    keyboard_select      = true;
+    hover_suspended      = true;
+    global_parameter_mode = true;
+    view_held            = true;
+    held_operation_label = "DRAG";
+    value_entry.text     = "12+3";
+    value_entry.cursor   = 4;
+    value_entry.editing  = true;
+    value_entry_owner_global = true;
+    project_name_text.text   = "named";
+    project_name_text.cursor = 5;
+    app_state.osc_host       = "10.0.0.1";
+
+    reset_application_state();
+
+    expect_fresh_process_values();
+    EXPECT_FALSE(keyboard_select);
+    EXPECT_FALSE(hover_suspended);
+    EXPECT_FALSE(global_parameter_mode);
+    EXPECT_FALSE(view_held);
+    EXPECT_TRUE(value_entry.text.empty());
+    EXPECT_FALSE(value_entry_owner_global);
+    EXPECT_EQ(project_name_text.cursor, 0u);
 }
 
 // The editor's names and the audio loop's fields are one state.

@@ -3,7 +3,36 @@
 # becomes part of velumo_test_<area>, whose GoogleTest cases are registered
 # with CTest under the given labels.
 find_package(GTest REQUIRED)
+option(VELUMO_UNITY_TESTS "Compile each test area's files in batches (faster whole builds)" ON)
 include(GoogleTest)
+
+# The framework's test programs run one process per GoogleTest suite (CTest
+# test `<suite>.*`), not one per case: under the sanitizers a process's start,
+# its leak check and, in the GL areas, a display connection and a GL context
+# cost more than most cases, and the framework's cases pass together, as a
+# whole run of each program shows. The application's programs
+# (WHOLE_PROGRAM) keep one process per case beside their whole run.
+# The suites are listed when CTest starts, so that a new case joins at once.
+function(velumo_suite_tests target labels timeout)
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(PROGRAM [==[$<TARGET_FILE:${target}>]==])
+if(EXISTS \"\${PROGRAM}\")
+  if(NOT EXISTS [==[${ctest_file}]==] OR \"\${PROGRAM}\" IS_NEWER_THAN [==[${ctest_file}]==])
+    set(WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}]==])
+    set(CTEST_FILE [==[${ctest_file}]==])
+    set(LABELS [==[${labels}]==])
+    set(TIMEOUT ${timeout})
+    include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])
+  endif()
+  include([==[${ctest_file}]==])
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
 
 #
 # MAIN names a library with the program's own `main` in place of
@@ -12,7 +41,7 @@ include(GoogleTest)
 # process-wide state behind for the next shows (CTest otherwise runs each
 # case in a process of its own).
 function(velumo_test_area area)
-  cmake_parse_arguments(ARG "WHOLE_PROGRAM" "TIMEOUT;MAIN" "LABELS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PROGRAM" "TIMEOUT;MAIN" "LABELS;LIBS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # programs/ holds small helper executables that tests start as children
   list(FILTER sources EXCLUDE REGEX "/programs/")
@@ -29,13 +58,31 @@ function(velumo_test_area area)
   # file's compile time by 40 %). Sanitizer reports still name file and line;
   # the framework and the application under test keep -O1 and full -g.
   target_compile_options(${target} PRIVATE "$<$<CONFIG:Debug>:-O0;-g1>")
+  # The test files of an area compile in batches, one object per batch: each
+  # file alone spends most of its time instantiating and instrumenting the
+  # same gtest, library and header code again (a batch of four scene test
+  # files took 16 s of CPU against 34 s apart). Files whose file-scope names
+  # clash with a batch neighbour's are listed in ALONE. GCC's subobject-linkage
+  # warning is meant for headers and fires on every batched fixture.
+  if(VELUMO_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    foreach(file IN LISTS ARG_ALONE)
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_WHOLE_PROGRAM)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+  else()
+    velumo_suite_tests(${target} "${ARG_LABELS}" 900)
+  endif()
   if(ARG_WHOLE_PROGRAM)
     add_test(NAME ${target}.whole_program COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${target}.whole_program PROPERTIES LABELS "${ARG_LABELS};whole_program" TIMEOUT 900)

@@ -188,8 +188,12 @@ void draw_hook() {
         benchmark.record_frame(stamps);
         benchmark.phase.store(PHASE_STEADY);
         if (benchmark.finished()) {
-            benchmark.write_report();
-            velumo::exit();
+            // a report that was asked for and not written fails the run, as in the offline render
+            if (benchmark.write_report()) {
+                velumo::exit();
+            } else {
+                velumo::exit_with_failure();
+            }
         }
     }
     if (quit_after_frames > 0 && velumo::frameCount >= quit_after_frames) {

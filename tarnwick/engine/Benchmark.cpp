@@ -399,7 +399,8 @@ bool Benchmark::write_report() const {
     std::printf("%s", text.c_str());
     std::fflush(stdout);
     if (report.empty()) return true;
-    if (!velumo::write_file_atomically(report, text, "write_report")) {
+    // a FIFO the user named waits for its reader, as shell tools do
+    if (!velumo::write_file_atomically(report, text, "write_report", velumo::FifoReader::wait)) {
         velumo::warning("could not write report '", report, "'");
         return false;
     }

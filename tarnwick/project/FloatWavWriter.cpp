@@ -61,6 +61,15 @@ std::array<unsigned char, 44> stream_header(int channels, int sample_rate) {
     return h;
 }
 
+// Why a write failed: the system's reason once, though libsndfile's own
+// words for a system error repeat it ("No space left on device.").
+std::string write_failure(const std::string& library, int system) {
+    if (system == 0) return library;
+    const std::string reason = std::strerror(system);
+    if (library.find(reason) != std::string::npos) return reason;
+    return library + " (" + reason + ")";
+}
+
 } // namespace
 
 FloatWavWriter::~FloatWavWriter() { discard(); }
@@ -91,7 +100,7 @@ void FloatWavWriter::fail(const std::string& reason) {
 
 void FloatWavWriter::discard() { release(); }
 
-bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate) {
+bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate, velumo::FifoReader fifo) {
     release();
     path_           = path;
     channels_       = channels;
@@ -120,7 +129,7 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
     }
     if (target.kind == velumo::WriteTargetKind::stream) {
         // a FIFO or device the user named: written directly, never replaced
-        fd_ = velumo::open_write_stream(target.path);
+        fd_ = velumo::open_write_stream(target.path, fifo);
         if (fd_ < 0) {
             fail(errno == ENXIO && S_ISFIFO(target.mode) ? std::string("no one reads the FIFO") : std::strerror(errno));
             return false;
@@ -183,8 +192,7 @@ bool FloatWavWriter::write(const float* interleaved, int64_t frames) {
     const int        er = errno;
     if (n != frames) {
         // the file stays open for finish_kept; finish and discard drop it
-        velumo::error("cannot write '", path_, "': ", sf_strerror(file_),
-                      er != 0 ? std::string(" (") + std::strerror(er) + ")" : std::string());
+        velumo::error("cannot write '", path_, "': ", write_failure(sf_strerror(file_), er));
         failed_       = true;
         write_failed_ = true;
         return false;
@@ -271,6 +279,13 @@ bool FloatWavWriter::move_into_place() {
         return false;
     }
     temp_name_.clear();
+    // until the folder is synced a power cut may lose the new name; the
+    // folder descriptor is O_PATH (no read permission needed), so the sync
+    // opens the folder again through it
+    if (const int unsynced = velumo::sync_folder(folder_fd_, "."); unsynced != 0) {
+        fail(std::string("could not sync its folder: ") + std::strerror(unsynced));
+        return false;
+    }
     path_ = current_path(); // the folder may have been renamed while the file was written
     ::close(folder_fd_);
     folder_fd_ = -1;

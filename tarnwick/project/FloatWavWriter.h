@@ -6,7 +6,8 @@
 // ends up a plain RIFF WAV (format tag 3) unless it passes 4 GiB, where a
 // RIFF header's sizes would overflow. The data goes to a temporary file
 // beside the target and is renamed over it only by a `finish` that checked
-// every write, the header and the close: a failure at any point logs one
+// every write, the header and the close, and the folder is synced after the
+// rename so that the file survives a power cut: a failure at any point logs one
 // error line, removes the temporary file and reports false, so no truncated
 // file is ever left under the target's name. Only a regular file is ever
 // replaced: a FIFO or character device the user named (`--out /dev/stdout`)
@@ -28,6 +29,8 @@
 #include <cstdint>
 #include <string>
 
+#include "velumo/core/WriteTarget.h"
+
 struct sf_private_tag;
 
 namespace tarnwick {
@@ -41,8 +44,10 @@ public:
 
     // Starts a file for `path`; refuses a folder or other node that is not a
     // file, FIFO or character device, a bad format and a folder where no
-    // temporary file can be made. False with an error line.
-    bool open(const std::string& path, int channels, int sample_rate);
+    // temporary file can be made. False with an error line. A FIFO no one
+    // reads yet is refused, or waited for when `fifo` says so.
+    bool open(const std::string& path, int channels, int sample_rate,
+              velumo::FifoReader fifo = velumo::FifoReader::refuse);
 
     // Appends `frames` interleaved frames. After the first failure every
     // later call returns false without another line.

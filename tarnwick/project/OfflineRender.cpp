@@ -90,7 +90,8 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
 
     FloatWavWriter wav;
     const bool     writing = !benchmark.out.empty();
-    if (writing && !wav.open(benchmark.out, 2, sample_rate)) return 1; // the writer said why
+    // a FIFO the user named waits for its reader, as shell tools do; the writer says why it fails
+    if (writing && !wav.open(benchmark.out, 2, sample_rate, velumo::FifoReader::wait)) return 1;
 
     std::vector<float> left(block, 0.0f), right(block, 0.0f), stereo(2 * static_cast<size_t>(block), 0.0f);
     const uint64_t     blocks = offline_block_count(rate, benchmark.seconds, block);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/Recorder.h"
@@ -103,13 +104,18 @@ std::string resolve_project_folder(const std::string& path) {
 }
 
 bool copy_project_folder(const std::string& from, const std::string& to) {
-    const auto fail = [&](const std::error_code& ec) {
+    // What this copy made, removed again when it fails part-way (a full disk,
+    // a file-size limit): a cut-short project.json would look like a project.
+    std::vector<fs::path> made;
+    const auto            fail = [&](const std::error_code& ec) {
         velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
+        std::error_code ignored;
+        for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored); // a folder only when empty
         return false;
     };
     std::error_code ec;
     if (!fs::is_directory(from, ec)) return fail(ec ? ec : std::make_error_code(std::errc::not_a_directory));
-    fs::create_directory(to, ec);
+    if (fs::create_directory(to, ec)) made.push_back(to);
     if (ec) return fail(ec);
     // a target inside the source must not be copied into itself
     const fs::path target = fs::weakly_canonical(to, ec);
@@ -127,13 +133,15 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
             continue;
         }
         const fs::path destination = fs::path(to) / source.lexically_relative(from);
+        const bool     taken       = fs::exists(fs::symlink_status(destination, type_ec));
         if (fs::is_symlink(status)) {
-            if (!fs::exists(fs::symlink_status(destination, type_ec))) fs::copy_symlink(source, destination, ec);
+            if (!taken) fs::copy_symlink(source, destination, ec);
         } else if (folder) {
             fs::create_directory(destination, ec);
         } else if (fs::is_regular_file(status)) {
             fs::copy_file(source, destination, fs::copy_options::skip_existing, ec);
         }
+        if (!taken && fs::exists(fs::symlink_status(destination, type_ec))) made.push_back(destination);
         if (ec) return fail(ec);
     }
     if (ec) return fail(ec);

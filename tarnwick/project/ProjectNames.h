@@ -53,7 +53,8 @@ std::string resolve_project_folder(const std::string& path);
 // existing file: every entry, the "recordings" folder included, but leftover
 // temporary files of interrupted writes and the file of a recording still
 // running; links stay links.
-// "copied project ..." on success, a warning with the reason and false on failure.
+// "copied project ..." on success, a warning with the reason and false on
+// failure; what a failed copy made is removed again (what was there stays).
 bool copy_project_folder(const std::string& from, const std::string& to);
 
 } // namespace tarnwick

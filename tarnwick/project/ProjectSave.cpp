@@ -25,6 +25,7 @@
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/data/json/JSONSave.h"
 
@@ -175,6 +176,9 @@ void rename_project() {
             return;
         }
         velumo::console("renamed project '", old_path, "' to '", target, "'");
+        // the move lives in the folder that holds both names: synced, it survives a power cut
+        if (const int unsynced = velumo::sync_folder(AT_FDCWD, fs::path(target).parent_path().string()); unsynced != 0)
+            velumo::warning("could not sync the folder of '", target, "': ", std::strerror(unsynced));
         set_project_path(target);
         save_in_place(target);
         return;

@@ -8,6 +8,7 @@
 
 #include "support/LogCapture.h"
 #include "support/PrivateNodes.h"
+#include "support/SyncLog.h"
 #include "support/TestPaths.h"
 #include "support/WithoutRoot.h"
 #include "velumo/core/AtomicWrite.h"
@@ -180,6 +181,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, AtomicWriteThroughLink, ::testing::Values(
     LinkCase{"dangling_link_creates_its_target", {{"a/link.json", "../b/made.json"}}, "b/made.json", false}
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// A save lasts through a power cut only when the folder that holds the new
+// name is synced after the rename: the sync must succeed, reach the folder
+// the file lies in (where a link leads, not where the link is) and come after
+// the rename, when the name already holds the new content.
+TEST(AtomicWrite, SyncsTheFolderOfTheFileAfterTheRename) {
+    struct Case {
+        const char* what;
+        const char* name;   // what the save is given, in the scratch folder
+        const char* target; // the file it writes
+        bool        exists;
+    };
+    const Case cases[] = {
+        {"a new file", "a/new.json", "a/new.json", false},
+        {"a file replaced", "a/old.json", "a/old.json", true},
+        {"a link into another folder", "a/link.json", "b/real.json", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velumo_test::TempDir dir;
+        fs::create_directory(dir / "a");
+        fs::create_directory(dir / "b");
+        const fs::path target = dir / c.target;
+        if (c.exists) velumo_test::write_file(target, "old");
+        if (std::string(c.name) != c.target) fs::create_symlink(fs::path("..") / c.target, dir / c.name);
+
+        velumo_test::SyncLog synced([&] {
+            std::error_code ec;
+            return fs::exists(target, ec) ? velumo_test::read_file(target) : std::string("(none)");
+        });
+        ASSERT_TRUE(write_file_atomically((dir / c.name).string(), "new"));
+        const std::vector<velumo_test::SyncCall> folder = synced.folder_syncs(target.parent_path().string());
+        ASSERT_FALSE(folder.empty()) << "the folder was not synced";
+        EXPECT_EQ(folder.back().seen, "new") << "synced before the rename";
+        for (const velumo_test::SyncCall& call : synced.calls()) EXPECT_EQ(call.result, 0) << "a sync failed";
+    }
+}
 
 TEST(AtomicWrite, LinkLoopFails) {
     velumo_test::TempDir dir;

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
+#include <string>
 
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
+#include "support/TestPaths.h"
 #include "velumo/runtime/Lifecycle.h"
 #include "velumo/runtime/RunState.h"
 
@@ -22,6 +30,7 @@ TEST(RunSketch, ExitCodeTellsANormalEndFromAFailure) {
     };
     const Case cases[] = {
         {"exit()", [] { velumo::exit(); }, 0},
+        {"exit_with_failure()", [] { velumo::exit_with_failure(); }, 1},
         {"exception", [] { throw std::runtime_error("sketch broke"); }, 1},
     };
     for (const Case& c : cases) {
@@ -30,7 +39,49 @@ TEST(RunSketch, ExitCodeTellsANormalEndFromAFailure) {
         probe::hooks.draw = c.draw;
         EXPECT_EQ(velumo::run_sketch(1, no_arguments), c.exit_code) << c.what;
         EXPECT_TRUE(probe::journal_has("shutdown")) << c.what; // quit runs in both cases
-        EXPECT_EQ(log.contains("'AppIterate' :: uncaught exception: sketch broke"), c.exit_code == 1) << c.what;
+        EXPECT_EQ(log.contains("'AppIterate' :: uncaught exception: sketch broke"),
+                  std::string(c.what) == "exception") << c.what;
     }
     probe::reset();
+}
+
+// Under a file-size limit (`ulimit -f`) a write past it fails with EFBIG, as
+// on a full disk, from the sketch's first callback on: the kernel's signal
+// for it would end the process and lose whatever was not saved.
+TEST(RunSketch, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProcess) {
+    struct sigaction previous{};
+    struct sigaction default_action{};
+    default_action.sa_handler = SIG_DFL;
+    sigaction(SIGXFSZ, &default_action, &previous);
+    velumo_test::TempDir dir;
+    probe::reset();
+    bool ignored = false;
+    bool filled  = false;
+    int  failure = 0;
+    probe::hooks.arguments = [&](const std::vector<std::string>&) {
+        struct sigaction now{};
+        sigaction(SIGXFSZ, nullptr, &now);
+        ignored = now.sa_handler == SIG_IGN;
+        if (!ignored) return; // the write below would end this test program
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small   = saved;
+        small.rlim_cur = 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const int         fd = ::open((dir / "big").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const std::string bytes(4096, 'x');
+        filled  = ::write(fd, bytes.data(), 1024) == 1024; // up to the limit
+        failure = ::write(fd, bytes.data(), bytes.size()) < 0 ? errno : 0;
+        ::close(fd);
+        setrlimit(RLIMIT_FSIZE, &saved);
+    };
+    probe::hooks.draw = [] { velumo::exit(); };
+    EXPECT_EQ(velumo::run_sketch(1, no_arguments), 0);
+    EXPECT_TRUE(ignored) << "the file-size signal still ends the process";
+    if (ignored) {
+        EXPECT_TRUE(filled);
+        EXPECT_EQ(failure, EFBIG);
+    }
+    probe::reset();
+    sigaction(SIGXFSZ, &previous, nullptr);
 }

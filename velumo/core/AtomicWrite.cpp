@@ -46,8 +46,9 @@ int write_sync_close(int fd, std::string_view content) {
 
 // A FIFO or a character device the user named: written directly, as a
 // temporary file renamed over it would replace the node itself.
-bool write_stream(const WriteTarget& target, std::string_view content, const char* caller, const std::string& path) {
-    const int fd = open_write_stream(target.path);
+bool write_stream(const WriteTarget& target, std::string_view content, const char* caller, const std::string& path,
+                  FifoReader fifo) {
+    const int fd = open_write_stream(target.path, fifo);
     if (fd < 0) {
         const int reason = errno;
         if (reason == ENXIO && S_ISFIFO(target.mode)) {
@@ -88,7 +89,7 @@ bool write_in_place(const std::filesystem::path& target, std::string_view conten
 
 } // namespace
 
-bool write_file_atomically(const std::string& path, std::string_view content, const char* caller) {
+bool write_file_atomically(const std::string& path, std::string_view content, const char* caller, FifoReader fifo) {
     if (path.empty()) {
         report_failure(caller, path, "a file needs a name");
         return false;
@@ -98,7 +99,7 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
         report_failure(caller, path, classified.reason);
         return false;
     }
-    if (classified.kind == WriteTargetKind::stream) return write_stream(classified, content, caller, path);
+    if (classified.kind == WriteTargetKind::stream) return write_stream(classified, content, caller, path, fifo);
     const std::filesystem::path target = classified.path;
     const bool                  exists = classified.exists;
 
@@ -149,6 +150,12 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
     if (!ok) {
         ::unlink(temp_name.c_str());
         report_failure(caller, path, saved_errno);
+        return false;
+    }
+    // the rename lives in the folder: until the folder is synced a power cut
+    // may bring back the old name, or no name at all for a new file
+    if (const int unsynced = sync_folder(AT_FDCWD, folder.string()); unsynced != 0) {
+        report_failure(caller, path, std::string("could not sync its folder: ") + std::strerror(unsynced));
         return false;
     }
     return true;

@@ -1,8 +1,10 @@
 #pragma once
 // The one way the framework replaces a file: write a temporary file in the
 // same folder, check every write and the close, then rename it over the
-// target. A failure at any step logs, removes the temporary file and leaves
-// the old file untouched. Every saver (JSON, tables, strings, projects, the
+// target and sync the folder, so that the new name survives a power cut. A
+// failure at any step before the rename logs, removes the temporary file and
+// leaves the old file untouched (a folder that then fails to sync is
+// reported as a failure too, the new content in place). Every saver (JSON, tables, strings, projects, the
 // application state) goes through here so no failed save can lose data.
 //
 // A save behaves as writing into the file would, not as replacing it:
@@ -24,11 +26,16 @@
 #include <string>
 #include <string_view>
 
+#include "velumo/core/WriteTarget.h"
+
 namespace velumo {
 
-// Returns true when `path` now holds exactly `content`. `caller` names the
-// public function in the log line ("'caller' :: ...").
-bool write_file_atomically(const std::string& path, std::string_view content, const char* caller = "save");
+// Returns true when `path` now holds exactly `content`, synced with the
+// folder that names it. `caller` names the public function in the log line
+// ("'caller' :: ..."). A FIFO no one reads yet is refused unless `fifo` says
+// to wait for its reader (see WriteTarget.h).
+bool write_file_atomically(const std::string& path, std::string_view content, const char* caller = "save",
+                           FifoReader fifo = FifoReader::refuse);
 
 // Removes the temporary files that saves of `path` left behind when they were
 // killed before their rename: only names of this writer's own pattern beside

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "velumo/core/Logging.h"
+
 namespace velumo {
 
 namespace {
@@ -67,8 +69,16 @@ WriteTarget classify_write_target(const std::string& path) {
     return target;
 }
 
-int open_write_stream(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+int open_write_stream(const std::string& path, FifoReader fifo) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENXIO && fifo == FifoReader::wait) {
+        // only a FIFO without a reader answers ENXIO here
+        console("waiting for a reader of '", path, "'");
+        do {
+            fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        return fd; // opened without O_NONBLOCK: blocking already
+    }
     if (fd < 0) return -1;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -92,6 +102,15 @@ int write_fully(int fd, const void* data, size_t size) {
         size -= static_cast<size_t>(written);
     }
     return 0;
+}
+
+int sync_folder(int at, const std::string& folder) {
+    // a descriptor opened for reading: one opened with O_PATH cannot be synced
+    const int fd = ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES ? 0 : errno; // a folder we may write but not read cannot be synced by us
+    const int failure = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return failure;
 }
 
 bool may_replace(const std::string& path) {

@@ -8,8 +8,10 @@
 // state file linked to /dev/null) is written directly, with no temporary
 // file beside it: renaming over a device node would turn it into a plain
 // file, and as root that destroys a node the whole system uses. Everything
-// else (a folder, a block device, a socket) is refused. A FIFO is opened
-// without waiting: with no reader it is refused rather than hanging the save.
+// else (a folder, a block device, a socket) is refused. A FIFO with no
+// reader yet is refused by default, so that a save of the program's own
+// state never hangs; an output the user named (`--out`, `--report`) waits
+// for its reader instead, as shell tools do, and says so on one line.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -38,9 +40,22 @@ std::optional<std::string> follow_links(const std::string& path);
 // Decides what a save to `path` may do (see above).
 WriteTarget classify_write_target(const std::string& path);
 
-// Opens a `stream` target for writing without waiting for a FIFO's reader;
-// the descriptor is blocking afterwards. -1 with errno set when it fails.
-int open_write_stream(const std::string& path);
+// What a write does with a FIFO no one reads yet.
+enum class FifoReader {
+    refuse, // fail with ENXIO at once
+    wait,   // log that it waits, then wait for the reader
+};
+
+// Opens a `stream` target for writing; a FIFO without a reader is refused or
+// waited for as `fifo` says. The descriptor is blocking afterwards. -1 with
+// errno set when it fails.
+int open_write_stream(const std::string& path, FifoReader fifo = FifoReader::refuse);
+
+// Syncs the folder `folder` names (relative to the folder descriptor `at`,
+// or AT_FDCWD), so that the names renamed into it last through a power cut.
+// 0, or the errno of the failure; a file system that cannot sync a folder
+// (EINVAL) and a folder this process may not read count as done.
+int sync_folder(int at, const std::string& folder);
 
 // Writes all `size` bytes, going on after short writes and EINTR: 0 when
 // everything went out, else the errno of the failure.

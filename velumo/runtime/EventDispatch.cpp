@@ -98,7 +98,8 @@ platform::AppResult AppEvent(void*, const platform::PlatformEvent& event) {
         capture_camera_event(event.type - CAMERA_EVENT_FIRST, event.device.which);
     }
     dispatch_event(convert_sdl_event(event));
-    return running.load() ? platform::AppResult::Continue : platform::AppResult::Success;
+    if (running.load()) return platform::AppResult::Continue;
+    return exit_failed.load() ? platform::AppResult::Failure : platform::AppResult::Success;
 }
 
 void dispatch_event(const FrameworkEvent& event) {

@@ -97,7 +97,8 @@ void end_of_turn() {
 }
 
 platform::AppResult turn_result() {
-    return running.load() ? platform::AppResult::Continue : platform::AppResult::Success;
+    if (running.load()) return platform::AppResult::Continue;
+    return exit_failed.load() ? platform::AppResult::Failure : platform::AppResult::Success;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 namespace velumo {
 
 std::atomic<bool> running{true};
+std::atomic<bool> exit_failed{false};
 std::atomic<bool> no_loop{false};
 std::atomic<bool> redraw_requested{false};
 
@@ -18,6 +19,11 @@ int     frameCount      = 0;
 float   frame_rate      = 60.0f;
 
 void exit() {
+    running.store(false);
+}
+
+void exit_with_failure() {
+    exit_failed.store(true);
     running.store(false);
 }
 
@@ -43,6 +49,7 @@ void request_window_close() {
 
 void reset_run_state() {
     running.store(true);
+    exit_failed.store(false);
     no_loop.store(false);
     redraw_requested.store(false);
     setup_pending          = true;

@@ -1,16 +1,19 @@
 #pragma once
 // The frame loop's run state and the small API sketches use to steer it
-// (`exit`, `noLoop`, `loop`, `redraw`, `request_window_close`).
+// (`exit`, `exit_with_failure`, `noLoop`, `loop`, `redraw`,
+// `request_window_close`).
 //
-// Only `running`, `no_loop` and `redraw_requested` are atomic: they are the
-// flags another thread (the update thread, the audio thread) may write. The
-// rest belongs to the main thread. Frame times are steady-clock nanoseconds.
+// Only `running`, `exit_failed`, `no_loop` and `redraw_requested` are atomic:
+// they are the flags another thread (the update thread, the audio thread) may
+// write. The rest belongs to the main thread. Frame times are steady-clock
+// nanoseconds.
 #include <atomic>
 #include <cstdint>
 
 namespace velumo {
 
 extern std::atomic<bool> running;          // cleared by exit, quit events, Escape
+extern std::atomic<bool> exit_failed;      // set by exit_with_failure: the run ends with status 1
 extern std::atomic<bool> no_loop;          // after the first frame, draw only on redraw
 extern std::atomic<bool> redraw_requested; // one frame although no_loop is set
 
@@ -25,6 +28,9 @@ extern int     frameCount;      // frames drawn so far
 extern float   frame_rate;      // measured frames per second of the last frame
 
 void exit();
+// Ends the run like `exit`, but the process's exit status says it failed
+// (a benchmark whose report could not be written).
+void exit_with_failure();
 bool is_running();
 void noLoop();
 void loop();

@@ -2,6 +2,7 @@
 // the order AppInit calls them.
 #include "velumo/runtime/Startup.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ constexpr const char* APPLICATION_VERSION    = "1.0";
 constexpr const char* APPLICATION_IDENTIFIER = "org.velumo.sketch";
 
 // ---- settings phase --------------------------------------------------------
+
+// Under a file-size limit (`ulimit -f`) the kernel ends a process at its
+// first write past the limit, losing everything not yet saved. Ignored, that
+// write fails with EFBIG instead, and every writer reports it and keeps what
+// it had, as on a full disk. First of all, so that a sketch's `arguments`
+// (which may already write files) is covered too.
+void ignore_file_size_signal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 void remember_executable_path(int argc, char** argv) {
     if (argc > 0 && argv != nullptr && argv[0] != nullptr) executable_path = argv[0];
@@ -304,6 +314,7 @@ void adopt_main_graphics_size() {
 } // namespace
 
 platform::AppResult AppInit(void**, int argc, char** argv) {
+    ignore_file_size_signal();
     remember_executable_path(argc, argv);
     install_sketch_callbacks();
     call_arguments(argument_list(argc, argv));

@@ -2,7 +2,9 @@
 // Start-up (`AppInit`): everything between the process entry and the first
 // turn of the frame loop.
 //
-// The order is fixed and matters: the sketch's `arguments()` and
+// The order is fixed and matters: the file-size signal is ignored before
+// anything can write (a write past `ulimit -f` then fails instead of ending
+// the process); the sketch's `arguments()` and
 // `settings()` run first and may place their own subsystem records or
 // creation callbacks; then the settings lock, the subsystems are created
 // (graphics, audio, libraries, input events), the platform parts they need

@@ -7,18 +7,23 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TestPaths.h"
@@ -37,9 +42,11 @@ std::string slurp(const std::filesystem::path& path) { return velumo_test::read_
 
 // Starts the program with `args` and an environment without a display,
 // HOME set to `home`; its output goes to files in `home`.
-// Starts in `working_folder` when one is given.
-ProgramRun run_program(const std::vector<std::string>& args, const std::filesystem::path& home,
-                       const std::filesystem::path& working_folder = {}) {
+// Starts in `working_folder` when one is given. `file_size_limit` (bytes)
+// becomes the child's RLIMIT_FSIZE, with SIGXFSZ at its default action
+// whatever this process does with it. 0 when it could not start.
+pid_t start_program(const std::vector<std::string>& args, const std::filesystem::path& home,
+                    const std::filesystem::path& working_folder = {}, rlim_t file_size_limit = RLIM_INFINITY) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -67,16 +74,43 @@ ProgramRun run_program(const std::vector<std::string>& args, const std::filesyst
     posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
-    ProgramRun   run;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t xfsz;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &xfsz);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // the child inherits the limit; this process writes nothing until it is put back
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = std::min(file_size_limit, saved.rlim_max);
+    setrlimit(RLIMIT_FSIZE, &limited);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the program `start_program` started; status -1 when it did not
+// start or did not exit (a signal ended it).
+ProgramRun finish_program(pid_t pid, const std::filesystem::path& home) {
+    ProgramRun run;
+    if (pid > 0) {
         int status = 0;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = slurp(out_file);
-    run.err = slurp(err_file);
+    run.out = slurp(home / "stdout.txt");
+    run.err = slurp(home / "stderr.txt");
     return run;
+}
+
+ProgramRun run_program(const std::vector<std::string>& args, const std::filesystem::path& home,
+                       const std::filesystem::path& working_folder = {}, rlim_t file_size_limit = RLIM_INFINITY) {
+    return finish_program(start_program(args, home, working_folder, file_size_limit), home);
 }
 
 // a UDP port nobody uses right now (bound and released at once)
@@ -302,4 +336,108 @@ TEST(TarnwickProgramTest, ARunInTheDefaultResourceFolderRemembersItsState) {
     expect_no_sanitizer_report(run);
     // the default resource folder: Documents/tarnwick below HOME
     EXPECT_TRUE(std::filesystem::exists(home.path() / "Documents/tarnwick/app-state.json"));
+}
+
+namespace {
+
+std::filesystem::path tone_project() {
+    return velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / "tone.tarnwick";
+}
+
+} // namespace
+
+// Under a file-size limit (`ulimit -f`) a render that outgrows it fails as on
+// a full disk: status 1, the reason on a line, neither the file nor a
+// temporary one left. The kernel's signal for the write does not end it.
+TEST(TarnwickProgramTest, AnOfflineRenderPastTheFileSizeLimitFailsCleanly) {
+    velumo_test::TempDir home;
+    const auto           folder = home.path() / "out";
+    std::filesystem::create_directories(folder);
+    const auto       out = folder / "a.wav";
+    const ProgramRun run = run_program({"--render-offline", tone_project().string(), "--seconds", "2", "--sample-rate",
+                                        "48000", "--out", out.string(), "--resource-path", home.path().string()},
+                                       home.path(), {}, 256 * 1024); // 2 s of float stereo is 768 KB
+    EXPECT_EQ(run.status, 1) << "-1: ended by a signal\n" << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.err.find("cannot write '" + out.string() + "': "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// A report that cannot be written ends the run with status 1, a benchmark's
+// as an offline render's.
+TEST(TarnwickProgramTest, AReportThatCannotBeWrittenEndsTheRunWithStatusOne) {
+    for (const char* mode : {"--render-offline", "--benchmark"}) {
+        SCOPED_TRACE(mode);
+        velumo_test::TempDir home;
+        const auto           report = home.path() / "missing" / "r.json";
+        const ProgramRun     run    = run_program({mode, tone_project().string(), "--seconds", "1", "--report",
+                                                   report.string(), "--resource-path", home.path().string()},
+                                                  home.path());
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        EXPECT_NE(run.err.find("could not write report '" + report.string() + "'"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(report));
+    }
+}
+
+// A FIFO named as the output or the report waits for its reader, however
+// late it comes, as shell tools do, and says so on one line; the reader then
+// gets the whole stream.
+TEST(TarnwickProgramTest, AnOutputOrReportNamedByAFifoWaitsForItsReader) {
+    struct Case {
+        const char*              what;
+        std::vector<std::string> args; // the FIFO follows
+        std::string              starts;
+    };
+    const std::string tone  = tone_project().string();
+    const Case        cases[] = {
+        {"render out", {"--render-offline", tone, "--seconds", "1", "--out"}, "RIFF"},
+        {"render report", {"--render-offline", tone, "--seconds", "1", "--report"}, "{"},
+        {"benchmark report", {"--benchmark", tone, "--seconds", "1", "--report"}, "{"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velumo_test::TempDir home;
+        const auto           fifo = home.path() / "pipe";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {fifo.string(), "--resource-path", home.path().string()});
+        const pid_t pid = start_program(args, home.path());
+        ASSERT_GT(pid, 0);
+
+        const std::string waiting = "waiting for a reader of '" + fifo.string() + "'";
+        const auto        log     = [&] { return slurp(home.path() / "stdout.txt") + slurp(home.path() / "stderr.txt"); };
+        const auto        until   = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (log().find(waiting) == std::string::npos && std::chrono::steady_clock::now() < until &&
+               log().find("no one reads") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const bool said = log().find(waiting) != std::string::npos;
+        if (said) std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the reader comes late
+
+        // Opened without waiting, so that a writer that gave up cannot hang
+        // the test; nothing read before the first byte counts as the end.
+        std::string received;
+        const int   fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        while (said && std::chrono::steady_clock::now() < until) {
+            char          buffer[65536];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                received.append(buffer, static_cast<size_t>(got));
+            } else if (got == 0 && !received.empty()) {
+                break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        ::close(fd);
+        const ProgramRun run = finish_program(pid, home.path());
+        EXPECT_TRUE(said) << run.out << run.err;
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        EXPECT_EQ(received.substr(0, c.starts.size()), c.starts);
+        const std::string all = run.out + run.err;
+        EXPECT_EQ(all.find(waiting), all.rfind(waiting)) << "said more than once\n" << all;
+    }
 }

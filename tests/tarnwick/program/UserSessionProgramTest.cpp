@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/PrivateNodes.h"
 #include "support/TestPaths.h"
 #include "velumo/data/json/JSONArray.h"
 #include "velumo/data/json/JSONLoad.h"
@@ -69,8 +72,11 @@ std::vector<std::string> environment_with(const std::vector<std::string>& change
 }
 
 // Starts `args[0]` (looked up on PATH) with stdout and stderr into files; 0 on
-// failure. Descriptors without close-on-exec are inherited.
-pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const fs::path& out, const fs::path& err) {
+// failure. Descriptors without close-on-exec are inherited. `file_size_limit`
+// (bytes) becomes the child's RLIMIT_FSIZE, with SIGXFSZ at its default
+// action whatever this process does with it.
+pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const fs::path& out, const fs::path& err,
+            rlim_t file_size_limit = RLIM_INFINITY) {
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -81,8 +87,23 @@ pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const f
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t xfsz;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &xfsz);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // the child inherits the limit; this process writes nothing until it is put back
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited   = saved;
+    limited.rlim_cur = std::min(file_size_limit, saved.rlim_max);
+    setrlimit(RLIMIT_FSIZE, &limited);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -185,6 +206,7 @@ class UserSession : public ::testing::Test {
 protected:
     velumo_test::TempDir home;
     fs::path             resources;
+    fs::path             audio_file; // where SDL's disk driver writes what it plays
     std::string          display;
     pid_t                xserver = 0;
     pid_t                program = 0;
@@ -192,7 +214,8 @@ protected:
     void SetUp() override {
         if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no display to drive the program on";
         if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed: nothing to press keys with";
-        resources = home / "res";
+        resources  = home / "res";
+        audio_file = home / "audio.raw";
         fs::create_directories(resources);
         velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
         start_xserver();
@@ -243,12 +266,12 @@ protected:
         return velumo_test::read_file(home / "xdotool.out");
     }
 
-    void launch(const fs::path& project) {
+    void launch(const fs::path& project, rlim_t file_size_limit = RLIM_INFINITY) {
         program = spawn({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360", "--project",
                          project.string()},
                         environment_with({"DISPLAY=" + display, "HOME=" + home.path().string(), "SDL_AUDIODRIVER=disk",
-                                          "SDL_DISKAUDIOFILE=" + (home / "audio.raw").string()}),
-                        home / "out.txt", home / "err.txt");
+                                          "SDL_DISKAUDIOFILE=" + audio_file.string()}),
+                        home / "out.txt", home / "err.txt", file_size_limit);
         ASSERT_NE(program, 0);
     }
 
@@ -391,6 +414,95 @@ TEST_F(UserSession, RecordingStartedAndStoppedGivesAWavAsLongAsTheTimeBetween) {
     // acted: a wide margin, yet a file of half or twice the length fails.
     const double recorded = static_cast<double>(wav.frames) / wav.rate;
     EXPECT_NEAR(recorded, seconds, 0.75 + 0.15 * seconds) << wav.frames << " frames at " << wav.rate << " Hz";
+}
+
+// The size limit of the two tests below (`ulimit -f`): far less than a
+// second of float stereo, far more than the log of a session.
+constexpr rlim_t kFileSizeLimit = 256 * 1024;
+
+// Under a file-size limit a recording that outgrows it stops with what
+// reached the disk kept, and the session goes on: its unsaved edit is saved
+// afterwards and the program ends cleanly. SDL's disk driver plays into a
+// private null device, which no limit touches.
+TEST_F(UserSession, ARecordingPastTheFileSizeLimitKeepsWhatItWroteAndTheSessionGoesOn) {
+    audio_file = home / "null";
+    if (!velumo_test::make_char_device(audio_file, 1, velumo_test::kNullMinor)) GTEST_SKIP() << "cannot make a null device here";
+    const fs::path project = empty_project();
+    launch(project, kFileSizeLimit);
+    take_window(450, 100);
+    if (HasFatalFailure()) return;
+
+    press("g");
+    press("1");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[001]")) << log();
+    press("ctrl+shift+r");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : RECORD ON")) << log();
+    ASSERT_TRUE(wait_for_log("' stopped: the disk refused a write; kept ")) << log();
+    press("ctrl+s");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : saved project '" + project.string() + "'")) << log();
+    quit_and_expect_clean_exit();
+
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(project / "recordings")) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string bytes = velumo_test::read_file(files[0]);
+    EXPECT_LE(bytes.size(), kFileSizeLimit);
+    const WavInfo wav = read_float_stereo_wav(bytes);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    EXPECT_GT(wav.frames, 0u);
+    const auto saved = velumo::loadJSONObject((project / "project.json").string());
+    ASSERT_NE(saved, nullptr);
+    ASSERT_NE(saved->getJSONArray("generators"), nullptr);
+    EXPECT_EQ(saved->getJSONArray("generators")->size(), 1);
+}
+
+// Under a file-size limit a project save that outgrows it fails as on a full
+// disk: the project on disk stays whole, no temporary or cut-short file is
+// left anywhere, and the session goes on to a clean end.
+TEST_F(UserSession, AProjectSavePastTheFileSizeLimitFailsAndKeepsTheProjectWhole) {
+    audio_file = home / "null";
+    if (!velumo_test::make_char_device(audio_file, 1, velumo_test::kNullMinor)) GTEST_SKIP() << "cannot make a null device here";
+    // eight comments of 60,000 characters far off screen: about twice the limit
+    const fs::path folder = home / "large.tarnwick";
+    fs::create_directories(folder);
+    std::string comments;
+    for (int i = 0; i < 8; ++i) {
+        comments += std::string(i == 0 ? "" : ",") + R"({"type": "comment_box", "id": )" + std::to_string(i + 1) +
+                    R"(, "position": {"x": 100000, "y": )" + std::to_string(1000 * i) + R"(, "z": 0}, "text": ")" +
+                    std::string(60000, 'a' + i) + "\"}";
+    }
+    const std::string original = R"({"version": 4, "id_counter": 9, "comments": [)" + comments +
+                                 R"(], "listeners": [], "manipulators": [], "transporters": [], "generators": [],
+                                    "global": {"snap": true, "grid": 50},
+                                    "view": {"pan": {"x": 0, "y": 0}, "play": false, "scale": 1}})";
+    ASSERT_GT(original.size(), kFileSizeLimit);
+    velumo_test::write_file(folder / "project.json", original);
+    launch(folder, kFileSizeLimit);
+    take_window(450, 100);
+    if (HasFatalFailure()) return;
+
+    press("g");
+    press("1");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[009]")) << log(); // ids 1 to 8 are the comments
+    press("ctrl+s");
+    // in place first, then as a new project in the projects folder
+    ASSERT_TRUE(wait_for_log("could not save the project to '")) << log();
+    EXPECT_NE(log().find("File too large"), std::string::npos) << log();
+    press("ctrl+q");
+    ASSERT_TRUE(wait_for_log("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT")) << log();
+    quit_and_expect_clean_exit();
+
+    EXPECT_EQ(velumo_test::read_file(folder / "project.json"), original);
+    for (const fs::path& where : {folder, resources}) {
+        for (const auto& entry : fs::recursive_directory_iterator(where)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".tmp-"), std::string::npos) << entry.path();
+            if (name == "project.json") {
+                EXPECT_EQ(velumo_test::read_file(entry.path()), original) << entry.path();
+            }
+        }
+    }
 }
 
 } // namespace

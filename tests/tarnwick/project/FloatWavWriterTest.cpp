@@ -8,11 +8,14 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/SyncLog.h"
 #include "support/TestPaths.h"
 #include "tarnwick/project/FloatWavWriter.h"
+#include "tarnwick/support/LogLines.h"
 
 namespace fs = std::filesystem;
 using tarnwick::FloatWavWriter;
@@ -136,4 +139,60 @@ TEST(FloatWavWriter, AnUnfinishedWriterLeavesNothing) {
         ASSERT_TRUE(w.write(stereo_ramp(8).data(), 8));
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A failed write says why on one line, and says it once: the reason the
+// system gave is not repeated in the library's words.
+TEST(FloatWavWriter, AFailedWriteNamesItsReasonOnce) {
+    TempDir        dir;
+    const fs::path out  = dir / "a.wav";
+    const auto     data = stereo_ramp(4096);
+    LogCapture     log;
+    FloatWavWriter w;
+    {
+        FileSizeLimit limit(16 * 1024);
+        ASSERT_TRUE(w.open(out.string(), 2, 48000));
+        for (int i = 0; i < 8 && w.write(data.data() + i * 1024, 512); ++i) {
+        }
+    }
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_TRUE(tarnwick_test::line_ends_with(log.errors().front(), " : cannot write '" + out.string() + "': File too large"))
+        << log.errors().front();
+    w.discard();
+}
+
+// A finished file lasts through a power cut only when its folder is synced
+// after the rename: the sync must succeed and come after the rename, when
+// the target's name already holds the finished file. Both ways of finishing.
+TEST(FloatWavWriter, SyncsTheFolderAfterTheRename) {
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "finish_kept" : "finish");
+        TempDir        dir;
+        const fs::path out  = dir / "a.wav";
+        const auto     data = stereo_ramp(4096);
+        LogCapture     log;
+        FloatWavWriter w;
+        ASSERT_TRUE(w.open(out.string(), 2, 48000));
+        if (kept) {
+            FileSizeLimit limit(16 * 1024);
+            for (int i = 0; i < 8 && w.write(data.data() + i * 1024, 512); ++i) {
+            }
+        } else {
+            ASSERT_TRUE(w.write(data.data(), 4096));
+        }
+        velumo_test::SyncLog synced([&] {
+            std::error_code ec;
+            return fs::exists(out, ec) ? std::to_string(fs::file_size(out, ec)) : std::string("(none)");
+        });
+        if (kept) {
+            ASSERT_GT(w.finish_kept(), 0);
+        } else {
+            ASSERT_TRUE(w.finish());
+        }
+        const std::vector<velumo_test::SyncCall> folder = synced.folder_syncs(dir.path().string());
+        ASSERT_FALSE(folder.empty()) << "the folder was not synced";
+        EXPECT_EQ(folder.back().seen, std::to_string(fs::file_size(out)))
+            << "synced before the rename";
+        for (const velumo_test::SyncCall& call : synced.calls()) EXPECT_EQ(call.result, 0) << "a sync failed";
+    }
 }

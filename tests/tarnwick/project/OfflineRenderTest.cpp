@@ -18,12 +18,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "support/LogCapture.h"
 #include "support/PrivateNodes.h"
 #include "support/TestPaths.h"
+#include "tarnwick/support/LogLines.h"
 #include "tarnwick/engine/AudioBlock.h"
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/engine/ReverbEffect.h"
@@ -250,29 +252,36 @@ TEST_F(OfflineRender, AFullFileSystemFailsAndLeavesNoFile) {
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(log.contains("cannot write '" + benchmark.out + "'")) << ::testing::PrintToString(log.problems());
     EXPECT_TRUE(empty);
+    // the reason once, not again in the sound library's words
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_TRUE(tarnwick_test::line_ends_with(log.errors().front(),
+                                              " : cannot write '" + benchmark.out + "': No space left on device"))
+        << log.errors().front();
 }
 
 // A FIFO or a device named as the output is written directly and never
 // replaced: a device that refuses writes (a private copy of the full
-// device) and a FIFO no one reads fail with status 1, a null device and a
-// FIFO with a reader take the WAV. Private nodes only, never the system's.
+// device) fails with status 1, a null device and a FIFO with a reader take
+// the WAV, and a FIFO whose reader comes late is waited for (saying so).
+// Private nodes only, never the system's.
 TEST_F(OfflineRender, AnOutputThatIsADeviceOrFifoIsWrittenDirectlyOrFailsAndIsNeverReplaced) {
     struct Case {
         const char* name;
         bool (*make)(const fs::path&);
-        bool        through_link, reader;
+        bool        through_link;
+        int         reader; // 0: none, 1: from the start, 2: only once the render waits
         int         status;
         std::string error;
     };
     const auto full = [](const fs::path& p) { return velumo_test::make_char_device(p, 1, velumo_test::kFullMinor); };
     const auto null = [](const fs::path& p) { return velumo_test::make_char_device(p, 1, velumo_test::kNullMinor); };
     const Case cases[] = {
-        {"full device", full, false, false, 1, ""},
-        {"link to a full device", full, true, false, 1, ""},
-        {"null device", null, false, false, 0, ""},
-        {"fifo no one reads", velumo_test::make_fifo, false, false, 1, "no one reads the FIFO"},
-        {"fifo with a reader", velumo_test::make_fifo, false, true, 0, ""},
-        {"socket", velumo_test::make_socket, false, false, 1, "it is not a file"},
+        {"full device", full, false, 0, 1, ""},
+        {"link to a full device", full, true, 0, 1, ""},
+        {"null device", null, false, 0, 0, ""},
+        {"fifo whose reader comes late", velumo_test::make_fifo, false, 2, 0, ""},
+        {"fifo with a reader", velumo_test::make_fifo, false, 1, 0, ""},
+        {"socket", velumo_test::make_socket, false, 0, 1, "it is not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,10 +300,21 @@ TEST_F(OfflineRender, AnOutputThatIsADeviceOrFifoIsWrittenDirectlyOrFailsAndIsNe
         std::string       received;
         std::atomic<bool> done{false};
         std::thread       reader;
-        if (c.reader) {
-            const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK);
-            ASSERT_GE(fd, 0);
-            reader = std::thread([fd, &received, &done] {
+        LogCapture        log;
+        const std::string waiting = "waiting for a reader of '" + out.string() + "'";
+        if (c.reader != 0) {
+            const bool late = c.reader == 2;
+            int        fd   = late ? -1 : ::open(node.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_TRUE(late || fd >= 0);
+            reader = std::thread([fd, late, &node, &received, &done, &log, &waiting]() mutable {
+                // the late reader comes once the render has said that it waits (or gave up)
+                while (late && !done.load() && !tarnwick_test::has_line(log.console(), waiting))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (late) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK);
+                    if (fd < 0) return;
+                }
                 char buffer[4096];
                 for (;;) {
                     const bool    finished = done.load();
@@ -310,12 +330,12 @@ TEST_F(OfflineRender, AnOutputThatIsADeviceOrFifoIsWrittenDirectlyOrFailsAndIsNe
                 ::close(fd);
             });
         }
-        LogCapture log;
-        const int  status = render();
-        done              = true;
+        const int status = render();
+        done             = true;
         if (reader.joinable()) reader.join();
 
         EXPECT_EQ(status, c.status);
+        EXPECT_EQ(tarnwick_test::has_line(log.console(), waiting), c.reader == 2) << ::testing::PrintToString(log.console());
         if (c.status != 0) {
             EXPECT_TRUE(log.contains("cannot write '" + out.string() + "': ")) << ::testing::PrintToString(log.problems());
             EXPECT_TRUE(log.contains(c.error)) << ::testing::PrintToString(log.problems());
@@ -327,7 +347,7 @@ TEST_F(OfflineRender, AnOutputThatIsADeviceOrFifoIsWrittenDirectlyOrFailsAndIsNe
         size_t entries = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(here.path())) ++entries;
         EXPECT_EQ(entries, c.through_link ? 2u : 1u) << "a temporary file was left";
-        if (c.reader) {
+        if (c.reader != 0) {
             // 0.1 s at 48 kHz in whole blocks of 256: 19 blocks of float stereo after the header
             EXPECT_GE(received.size(), 19u * 256u * 2u * sizeof(float));
             EXPECT_TRUE(received.rfind("RIFF", 0) == 0 || received.rfind("RF64", 0) == 0)

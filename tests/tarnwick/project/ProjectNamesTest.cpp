@@ -4,8 +4,13 @@
 // a file) and set_project_path.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
@@ -151,6 +156,48 @@ TEST(ProjectNames, CopyTakesRecordingsLeavesLeftoversBehindAndOverwritesNothing)
     log.clear();
     EXPECT_FALSE(copy_project_folder((dir / "missing").string(), (dir / "c.tarnwick").string()));
     EXPECT_TRUE(log.contains("could not copy project '" + (dir / "missing").string() + "' to '"));
+}
+
+// A copy that fails part-way (a file-size limit, as a full disk) removes
+// what it made: a cut-short project.json would look like a project. What
+// the target folder held before stays.
+TEST(ProjectNames, AFailedCopyRemovesWhatItMade) {
+    TempDir        dir;
+    const fs::path from = dir / "a.tarnwick";
+    fs::create_directories(from);
+    fs::create_directories(dir / "b.tarnwick");
+    write_file(from / "notes.txt", "notes");
+    write_file(from / "project.json", std::string(64 * 1024, 'p'));
+    write_file(dir / "b.tarnwick" / "mine.txt", "mine");
+    struct Case {
+        const char*              target;
+        std::vector<std::string> left; // the target's entries afterwards; none: no target folder
+    };
+    for (const Case& c : {Case{"b.tarnwick", {"mine.txt"}}, Case{"c.tarnwick", {}}}) {
+        SCOPED_TRACE(c.target);
+        const fs::path   to = dir / c.target;
+        LogCapture       log;
+        struct sigaction ignore{}, previous{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &previous);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small   = saved;
+        small.rlim_cur = 16 * 1024;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool copied = copy_project_folder(from.string(), to.string());
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sigaction(SIGXFSZ, &previous, nullptr);
+
+        EXPECT_FALSE(copied);
+        EXPECT_TRUE(log.contains("could not copy project '" + from.string() + "' to '" + to.string() + "': "));
+        std::vector<std::string> left;
+        std::error_code          ec;
+        for (fs::recursive_directory_iterator it(to, ec), end; !ec && it != end; it.increment(ec))
+            left.push_back(it->path().filename().string());
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(fs::exists(to), !c.left.empty());
+    }
 }
 
 TEST(ProjectNames, SetProjectPathFillsTheNameField) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/SyncLog.h"
 #include "support/TestPaths.h"
 #include "support/WithoutRoot.h"
 #include "tarnwick/editor/EditorState.h"
@@ -370,6 +371,24 @@ TEST_F(Project, SaveUnderATypedName) {
             }
         }
     }
+}
+
+// Naming an untitled project moves its folder: the folder that holds both
+// names is synced after the move, so that the new name survives a power cut.
+TEST_F(Project, NamingAnUntitledProjectSyncsTheFolderThatHoldsIt) {
+    build_scene();
+    quietly([] { save_as_new_project(); });
+    const std::string old = project_path;
+    ASSERT_TRUE(is_untitled_project(old));
+    const fs::path renamed = projects / "song.tarnwick";
+    project_name_text.text = "song";
+    velumo_test::SyncLog synced([&] { return std::string(fs::exists(renamed) && !fs::exists(old) ? "moved" : "not yet"); });
+    LogCapture log;
+    rename_project();
+    ASSERT_EQ(project_path, renamed.string()) << ::testing::PrintToString(log.problems());
+    const std::vector<velumo_test::SyncCall> folder = synced.folder_syncs(projects.string());
+    ASSERT_FALSE(folder.empty()) << "the projects folder was not synced";
+    EXPECT_EQ(folder.front().seen, "moved");
 }
 
 TEST_F(Project, SaveOntoAnExistingFolderSavesAsNew) {

@@ -1,15 +1,22 @@
 // A frame of N filled rects and N filled circles, each with a 1 px stroke,
 // at 1280 x 720 through UShapeRendererOpenGL_3 (sorted order, so fills go
-// instanced and strokes batch), against a bare loop that draws the same rects
-// and circles as two instanced draw calls with a minimal program: the most
-// this machine's GL does for those shapes. One iteration is one frame,
-// finished with glFinish; 30 repetitions give the median frame time (5
-// at N = 100,000, whose frames take seconds in software GL).
+// instanced and strokes become instanced outlines), against a bare loop that
+// draws the same rects and circles as two instanced draw calls of one quad
+// each with a minimal program (the 1 px outline and the circle's edge in the
+// fragment program): the most this machine's GL does for those shapes. Each
+// runs on a canvas without multisampling (`plain`) and on one with 4 samples
+// resolved at the end of the frame, as a sketch's default window canvas is
+// (`samples4`). One iteration is one frame, finished with glFinish; 30
+// repetitions give the median frame time (5 at N = 100,000, whose frames take
+// seconds in software GL).
 //
-// peak_rss_mb is the process's peak resident memory while the benchmark ran
-// (the kernel's high-water mark is reset before its first frame, after the
-// canvas of the previous mode or N is dropped), so each N shows what its
-// frames cost beyond the process's base.
+// faults_per_frame is the process's minor page faults during the frame
+// (getrusage): memory the heap handed back to the kernel and faulted in
+// again shows there. peak_rss_mb is the process's peak resident memory while
+// the benchmark ran (the kernel's high-water mark is reset before its first
+// frame, after the canvas of the previous mode or N is dropped), so each N
+// shows what its frames cost beyond the process's base; base_rss_mb is the
+// resident memory of the process with its GL context made, before any canvas.
 //
 // Needs an X display (DISPLAY); the canvas is an offscreen framebuffer of a
 // hidden window's context.
@@ -17,7 +24,9 @@
 #include <glad/gl.h>
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -40,13 +49,15 @@ using namespace velumo;
 constexpr int WIDTH  = 1280;
 constexpr int HEIGHT = 720;
 
-// an offscreen canvas with its own framebuffer and a shape renderer
+// an offscreen canvas with its own framebuffer and a shape renderer; with samples > 0 it draws into
+// multisampled storage that end_frame resolves into a plain texture, as a window's swap does
 class BenchCanvas : public PGraphicsOpenGL {
 public:
     UShapeRendererOpenGL_3 renderer;
-    uint32_t               color_texture = 0, depth_buffer = 0;
+    uint32_t               color_texture = 0, color_buffer = 0, depth_buffer = 0, resolved_framebuffer = 0;
+    int                    samples       = 0;
 
-    BenchCanvas() : PGraphicsOpenGL(true) {
+    explicit BenchCanvas(int sample_count) : PGraphicsOpenGL(true), samples(sample_count) {
         init(nullptr, WIDTH, HEIGHT, false);
         renderer.init(this);
         shape_renderer = &renderer;
@@ -54,8 +65,10 @@ public:
     ~BenchCanvas() override {
         shape_renderer = nullptr;
         OGL_delete_framebuffer(framebuffer_id);
+        if (resolved_framebuffer != 0) OGL_delete_framebuffer(resolved_framebuffer);
         OGL_delete_texture(color_texture);
         glDeleteRenderbuffers(1, &depth_buffer);
+        if (color_buffer != 0) glDeleteRenderbuffers(1, &color_buffer);
     }
     std::string name() override { return "BenchCanvas"; }
     void upload_texture(PImage*, const PackedColor*, int, int, int, int) override {}
@@ -72,17 +85,42 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glGenRenderbuffers(1, &depth_buffer);
         glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
         GLuint framebuffer = 0;
         glGenFramebuffers(1, &framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_texture, 0);
+        if (samples > 0) {
+            glGenRenderbuffers(1, &color_buffer);
+            glBindRenderbuffer(GL_RENDERBUFFER, color_buffer);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_buffer);
+            GLuint resolved = 0;
+            glGenFramebuffers(1, &resolved);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolved);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_texture, 0);
+            resolved_framebuffer = resolved;
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        } else {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_texture, 0);
+        }
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_buffer);
-        framebuffer_id      = framebuffer;
-        framebuffer_width   = w;
-        framebuffer_height  = h;
-        render_to_offscreen = true;
+        framebuffer_id          = framebuffer;
+        framebuffer_id_resolved = resolved_framebuffer;
+        framebuffer_multisample = samples > 0;
+        framebuffer_width       = w;
+        framebuffer_height      = h;
+        render_to_offscreen     = true;
         OGL_invalidate_state();
+    }
+    // the resolve a window's swap does, then the wait for the frame's end
+    void end_frame() {
+        if (samples > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_id);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_framebuffer);
+            glBlitFramebuffer(0, 0, WIDTH, HEIGHT, 0, 0, WIDTH, HEIGHT, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            OGL_invalidate_state();
+        }
+        glFinish();
     }
 };
 
@@ -92,14 +130,37 @@ void reset_peak_resident() {
     clear << "5";
 }
 
-// VmHWM in MiB, 0 when it cannot be read.
-double peak_resident_mb() {
-    std::ifstream status("/proc/self/status");
-    std::string   line;
+// a field of /proc/self/status in kB as MiB, 0 when it cannot be read
+double status_mb(const char* field) {
+    std::ifstream     status("/proc/self/status");
+    std::string       line;
+    const std::string prefix = std::string(field) + ":";
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
     }
     return 0.0;
+}
+
+double peak_resident_mb() { return status_mb("VmHWM"); }
+
+// the process's minor page faults so far
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Times the frames of `state`, counting the page faults they take.
+template <typename Frame>
+void run_frames(benchmark::State& state, Frame&& frame) {
+    long faults = 0;
+    for (auto _ : state) {
+        const long before = minor_faults();
+        frame();
+        faults += minor_faults() - before;
+    }
+    state.counters["faults_per_frame"] =
+        static_cast<double>(faults) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 struct Scene {
@@ -128,6 +189,7 @@ struct Context {
     SDL_Window*   window  = nullptr;
     SDL_GLContext context = nullptr;
     bool          ok      = false;
+    double        base_rss_mb = 0.0; // resident with the context made, before any canvas
 };
 
 Context& context() {
@@ -146,6 +208,7 @@ Context& context() {
         if (made.ok) {
             install_opengl_gpu_backend();
             OGL_invalidate_state();
+            made.base_rss_mb = status_mb("VmRSS");
         }
         return made;
     }();
@@ -166,53 +229,58 @@ void draw_frame(BenchCanvas& canvas, const Scene& scene) {
         canvas.circle(scene.circles[i], scene.circles[i + 1], scene.circles[i + 2]);
     }
     canvas.endDraw();
-    glFinish();
+    canvas.end_frame();
 }
 
-void BM_ShapeRenderer(benchmark::State& state, int stroke_render_mode) {
+void BM_ShapeRenderer(benchmark::State& state, int stroke_render_mode, int samples) {
     if (!context().ok) {
         state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
         return;
     }
-    // a fresh canvas for each mode and N, so that what an earlier benchmark's frames left behind is not
-    // counted in this one's peak; its first frame, untimed, grows the streams to their size
+    // a fresh canvas for each mode, canvas and N, so that what an earlier benchmark's frames left behind is
+    // not counted in this one's peak; its first frames, untimed, grow the streams and records to their size
     static std::unique_ptr<BenchCanvas> canvas;
     static int                          canvas_of = -1;
-    const int                           key       = stroke_render_mode * 1000000 + static_cast<int>(state.range(0));
-    const Scene&                        scene     = make_scene(static_cast<int>(state.range(0)));
+    const int    key   = (stroke_render_mode * 100 + samples) * 1000000 + static_cast<int>(state.range(0));
+    const Scene& scene = make_scene(static_cast<int>(state.range(0)));
     if (canvas_of != key) {
         canvas.reset();
         reset_peak_resident();
-        canvas                     = std::make_unique<BenchCanvas>();
+        canvas                     = std::make_unique<BenchCanvas>(samples);
         canvas->shape_render_order = SHAPE_RENDER_ORDER_SORTED;
         canvas->stroke_render_mode = stroke_render_mode;
         canvas_of                  = key;
-        draw_frame(*canvas, scene);
+        for (int warm = 0; warm < 2; ++warm) draw_frame(*canvas, scene);
     }
-    for (auto _ : state) draw_frame(*canvas, scene);
+    run_frames(state, [&] { draw_frame(*canvas, scene); });
     canvas->beginDraw();
     canvas->endDraw();
     state.counters["draw_calls"]  = canvas->renderer.frame_statistics().draw_calls;
     state.counters["peak_rss_mb"] = peak_resident_mb();
+    state.counters["base_rss_mb"] = context().base_rss_mb;
 }
 
 // ---- the bare loop --------------------------------------------------------------------------
 
-// The 1 px stroke is drawn in the fragment program from the unit coordinate
-// and the shape's size in pixels, so each shape stays one instance.
+// Each shape is one instance of a unit quad; the 1 px stroke is drawn in the
+// fragment program from the unit coordinate and the shape's size in pixels,
+// and a circle's quad leaves out what lies outside its rim.
 constexpr const char* BARE_VERTEX = R"(#version 330 core
 layout(location = 0) in vec2 a_unit;
 layout(location = 1) in vec4 a_rect;  // x, y, w, h in pixels (circles: centre and radii)
 layout(location = 2) in vec4 a_color;
 uniform vec2 u_size;
+uniform int u_circle;
 out vec4 v_color;
 out vec2 v_unit;
 flat out vec2 v_extent;
 void main() {
-    vec2 p = a_rect.xy + a_unit * a_rect.zw;
+    // circles span -1..1 around their centre, rects 0..1 from their corner
+    vec2 unit = u_circle == 1 ? a_unit * 2.0 - 1.0 : a_unit;
+    vec2 p = a_rect.xy + unit * a_rect.zw;
     gl_Position = vec4(p.x / u_size.x * 2.0 - 1.0, 1.0 - p.y / u_size.y * 2.0, 0.0, 1.0);
     v_color = a_color;
-    v_unit = a_unit;
+    v_unit = unit;
     v_extent = a_rect.zw;
 }
 )";
@@ -225,7 +293,9 @@ out vec4 frag_color;
 void main() {
     float edge;
     if (u_circle == 1) {
-        edge = (1.0 - length(v_unit)) * min(v_extent.x, v_extent.y);
+        float r = length(v_unit);
+        if (r > 1.0) discard;
+        edge = (1.0 - r) * min(v_extent.x, v_extent.y);
     } else {
         vec2 d = min(v_unit, 1.0 - v_unit) * v_extent;
         edge = min(d.x, d.y);
@@ -234,11 +304,13 @@ void main() {
 }
 )";
 
+// The bare loop's GL objects and its instance storage, kept from frame to frame: each frame rewrites
+// the records in place and uploads them into buffers that grow only when a frame needs more.
 struct BareLoop {
-    GLuint program = 0, quad_vao = 0, circle_vao = 0, quad_vbo = 0, circle_vbo = 0, rect_instances = 0,
-           circle_instances = 0;
-    GLint  size_location = -1, circle_location = -1;
-    GLsizei circle_vertices = 0;
+    GLuint             program = 0, quad_vao = 0, quad_vbo = 0, instances = 0;
+    GLint              size_location = -1, circle_location = -1;
+    GLsizeiptr         instance_capacity = 0; // bytes of the instance buffer
+    std::vector<float> records;               // rects, then circles: x, y, w, h, r, g, b, a
 
     static GLuint compile(GLenum stage, const char* source) {
         const GLuint shader = glCreateShader(stage);
@@ -257,93 +329,97 @@ struct BareLoop {
         size_location   = glGetUniformLocation(program, "u_size");
         circle_location = glGetUniformLocation(program, "u_circle");
         const float quad[] = {0, 0, 1, 0, 0, 1, 1, 1};
-        std::vector<float> circle = {0, 0};
-        for (int i = 0; i <= 36; ++i) {
-            const float a = static_cast<float>(i) * 0.17453294f;
-            circle.insert(circle.end(), {std::cos(a), std::sin(a)});
-        }
-        circle_vertices = static_cast<GLsizei>(circle.size() / 2);
-        make_mesh(quad_vao, quad_vbo, rect_instances, quad, sizeof(quad));
-        make_mesh(circle_vao, circle_vbo, circle_instances, circle.data(),
-                  static_cast<GLsizeiptr>(circle.size() * sizeof(float)));
-    }
-    static void make_mesh(GLuint& vao, GLuint& vbo, GLuint& instances, const float* data, GLsizeiptr bytes) {
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
-        glGenBuffers(1, &vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, bytes, data, GL_STATIC_DRAW);
+        glGenVertexArrays(1, &quad_vao);
+        glBindVertexArray(quad_vao);
+        glGenBuffers(1, &quad_vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, quad_vbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
         glGenBuffers(1, &instances);
-        glBindBuffer(GL_ARRAY_BUFFER, instances);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 32, nullptr);
         glVertexAttribDivisor(1, 1);
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(16));
         glVertexAttribDivisor(2, 1);
         glBindVertexArray(0);
     }
     ~BareLoop() {
-        const GLuint buffers[] = {quad_vbo, circle_vbo, rect_instances, circle_instances};
-        glDeleteBuffers(4, buffers);
+        const GLuint buffers[] = {quad_vbo, instances};
+        glDeleteBuffers(2, buffers);
         glDeleteVertexArrays(1, &quad_vao);
-        glDeleteVertexArrays(1, &circle_vao);
         glDeleteProgram(program);
+    }
+    // instance attributes from record `first` on
+    void bind_instances(size_t first) const {
+        const auto base = static_cast<uintptr_t>(first * 8 * sizeof(float));
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(base));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(base + 16));
+    }
+    void frame(BenchCanvas& canvas, const Scene& scene) {
+        // the instance records are built and uploaded every frame, as a sketch's shapes would be
+        const size_t rects = scene.rects.size() / 4, circles = scene.circles.size() / 3;
+        records.resize((rects + circles) * 8);
+        float* out = records.data();
+        for (size_t i = 0; i < scene.rects.size(); i += 4, out += 8) {
+            const float record[8] = {scene.rects[i], scene.rects[i + 1], scene.rects[i + 2], scene.rects[i + 3],
+                                     0.78f,          0.31f,              0.16f,              1.0f};
+            std::copy(record, record + 8, out);
+        }
+        for (size_t i = 0; i < scene.circles.size(); i += 3, out += 8) {
+            const float r         = scene.circles[i + 2] * 0.5f;
+            const float record[8] = {scene.circles[i], scene.circles[i + 1], r, r, 0.16f, 0.47f, 0.86f, 1.0f};
+            std::copy(record, record + 8, out);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, canvas.framebuffer_id);
+        glViewport(0, 0, WIDTH, HEIGHT);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(program);
+        glUniform2f(size_location, WIDTH, HEIGHT);
+        glBindVertexArray(quad_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instances);
+        const auto bytes = static_cast<GLsizeiptr>(records.size() * sizeof(float));
+        if (bytes > instance_capacity) {
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+            instance_capacity = bytes;
+        }
+        // the previous frame ended with glFinish: its records are no longer read
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, records.data());
+        glUniform1i(circle_location, 0);
+        bind_instances(0);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(rects));
+        glUniform1i(circle_location, 1);
+        bind_instances(rects);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(circles));
+        glBindVertexArray(0);
+        canvas.end_frame();
     }
 };
 
-void BM_BareInstancedLoop(benchmark::State& state) {
+void BM_BareInstancedLoop(benchmark::State& state, int samples) {
     if (!context().ok) {
         state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
         return;
     }
     static std::unique_ptr<BenchCanvas> canvas;
     static std::unique_ptr<BareLoop>    bare;
-    if (!canvas) canvas = std::make_unique<BenchCanvas>();
-    if (!bare) bare = std::make_unique<BareLoop>();
-    const Scene&       scene = make_scene(static_cast<int>(state.range(0)));
-    reset_peak_resident();
-    std::vector<float> rects, circles;
-    auto frame = [&] {
-        // the instance records are built and uploaded every frame, as a sketch's shapes would be
-        rects.clear();
-        circles.clear();
-        for (size_t i = 0; i < scene.rects.size(); i += 4) {
-            rects.insert(rects.end(), {scene.rects[i], scene.rects[i + 1], scene.rects[i + 2], scene.rects[i + 3],
-                                       0.78f, 0.31f, 0.16f, 1.0f});
-        }
-        for (size_t i = 0; i < scene.circles.size(); i += 3) {
-            const float r = scene.circles[i + 2] * 0.5f;
-            circles.insert(circles.end(), {scene.circles[i], scene.circles[i + 1], r, r, 0.16f, 0.47f, 0.86f, 1.0f});
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, canvas->framebuffer_id);
-        glViewport(0, 0, WIDTH, HEIGHT);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glUseProgram(bare->program);
-        glUniform2f(bare->size_location, WIDTH, HEIGHT);
-        glBindBuffer(GL_ARRAY_BUFFER, bare->rect_instances);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(rects.size() * sizeof(float)), rects.data(),
-                     GL_STREAM_DRAW);
-        glUniform1i(bare->circle_location, 0);
-        glBindVertexArray(bare->quad_vao);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(rects.size() / 8));
-        glBindBuffer(GL_ARRAY_BUFFER, bare->circle_instances);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(circles.size() * sizeof(float)), circles.data(),
-                     GL_STREAM_DRAW);
-        glUniform1i(bare->circle_location, 1);
-        glBindVertexArray(bare->circle_vao);
-        glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, bare->circle_vertices, static_cast<GLsizei>(circles.size() / 8));
-        glBindVertexArray(0);
-        glFinish();
-    };
-    for (auto _ : state) frame();
+    static int                          canvas_of = -1;
+    const Scene&                        scene     = make_scene(static_cast<int>(state.range(0)));
+    const int                           key       = samples * 1000000 + static_cast<int>(state.range(0));
+    if (canvas_of != key) {
+        canvas.reset();
+        reset_peak_resident();
+        canvas    = std::make_unique<BenchCanvas>(samples);
+        canvas_of = key;
+        if (!bare) bare = std::make_unique<BareLoop>();
+        for (int warm = 0; warm < 2; ++warm) bare->frame(*canvas, scene);
+    }
+    run_frames(state, [&] { bare->frame(*canvas, scene); });
     OGL_invalidate_state(); // the bare loop changed state behind the cache
     state.counters["peak_rss_mb"] = peak_resident_mb();
+    state.counters["base_rss_mb"] = context().base_rss_mb;
 }
 
 void frame_arguments(benchmark::internal::Benchmark* b) {
@@ -355,12 +431,24 @@ void large_frame_arguments(benchmark::internal::Benchmark* b) {
     b->Arg(100000)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(BM_BareInstancedLoop)->Apply(frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d, STROKE_RENDER_MODE_TRIANGULATE_2D)->Apply(frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader, STROKE_RENDER_MODE_LINE_SHADER)->Apply(frame_arguments);
-BENCHMARK(BM_BareInstancedLoop)->Apply(large_frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d, STROKE_RENDER_MODE_TRIANGULATE_2D)->Apply(large_frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader, STROKE_RENDER_MODE_LINE_SHADER)->Apply(large_frame_arguments);
+constexpr int PLAIN    = 0; // no multisampling
+constexpr int SAMPLES4 = 4; // a sketch's default canvas
+
+BENCHMARK_CAPTURE(BM_BareInstancedLoop, plain, PLAIN)->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN)->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader_plain, STROKE_RENDER_MODE_LINE_SHADER, PLAIN)
+    ->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_BareInstancedLoop, samples4, SAMPLES4)->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_samples4, STROKE_RENDER_MODE_TRIANGULATE_2D, SAMPLES4)
+    ->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_BareInstancedLoop, plain, PLAIN)->Apply(large_frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN)
+    ->Apply(large_frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader_plain, STROKE_RENDER_MODE_LINE_SHADER, PLAIN)
+    ->Apply(large_frame_arguments);
+BENCHMARK_CAPTURE(BM_BareInstancedLoop, samples4, SAMPLES4)->Apply(large_frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_samples4, STROKE_RENDER_MODE_TRIANGULATE_2D, SAMPLES4)
+    ->Apply(large_frame_arguments);
 
 } // namespace
 

@@ -34,6 +34,14 @@ Vertex make_vertex(float x, float y, float z, const float normal[4], const Color
 
 bool collects_fill(int kind) { return kind != POINTS && kind != LINES && kind != LINE_STRIP; }
 
+// The builder's list back from a submitted record, emptied: with its room when the renderer copied the
+// vertices, else (the renderer kept them) a new one with room for as many.
+void take_back_list(std::vector<Vertex>& builder_list, std::vector<Vertex>& record_list, size_t count) {
+    builder_list.swap(record_list);
+    builder_list.clear();
+    if (builder_list.capacity() < count) builder_list.reserve(count);
+}
+
 } // namespace
 
 void PGraphics::beginShape(int kind) {
@@ -121,9 +129,9 @@ void PGraphics::finish_fill_shape(bool close, bool force) {
     UShape shape;
     shape.kind     = shape_kind;
     shape.filled   = true;
-    // an exact-size copy: the record stays lean and the builder keeps its room for the next shape
-    shape.vertices.assign(fill_vertices.begin(), fill_vertices.end());
-    fill_vertices.clear();
+    // the record lends the builder's list: a renderer that copies it hands it back with its room
+    const size_t count = fill_vertices.size();
+    shape.vertices.swap(fill_vertices);
     shape.model_matrix = model_matrix;
     shape.transparent  = (fill_enabled && fill_color[3] < 1.0f) || force || shape_has_transparent_vertex;
     shape.closed              = close;
@@ -133,6 +141,7 @@ void PGraphics::finish_fill_shape(bool close, bool force) {
     shape.light_index         = lights_enabled ? light_state_index() : 0;
     shape.shader              = custom_shader;
     shape_renderer->submit_shape(&shape);
+    take_back_list(fill_vertices, shape.vertices, count);
 }
 
 void PGraphics::finish_stroke_shape(bool close, bool force) {
@@ -147,8 +156,8 @@ void PGraphics::finish_stroke_shape(bool close, bool force) {
     shape.stroke_cap_round_resolution  = stroke_cap_round_resolution;
     shape.stroke_miter_limit_angle     = stroke_miter_limit_angle;
     shape.filled                       = false;
-    shape.vertices.assign(stroke_vertices.begin(), stroke_vertices.end()); // exact size, as for fills
-    stroke_vertices.clear();
+    const size_t count = stroke_vertices.size();
+    shape.vertices.swap(stroke_vertices); // lent, as for fills
     shape.model_matrix = model_matrix;
     shape.transparent  = (stroke_enabled && stroke_color[3] < 1.0f) || force ||
                         stroke_render_mode == STROKE_RENDER_MODE_TRIANGULATE_2D || shape_has_transparent_vertex;
@@ -159,6 +168,7 @@ void PGraphics::finish_stroke_shape(bool close, bool force) {
     shape.light_index         = 0;
     shape.shader              = custom_shader;
     shape_renderer->submit_shape(&shape);
+    take_back_list(stroke_vertices, shape.vertices, count);
 }
 
 void PGraphics::submit_mesh_record(VertexBuffer* buffer, bool transparent) {

@@ -2,8 +2,10 @@
 // The finished shape record a PGraphics hands to its UShapeRenderer.
 //
 // A plain value: the renderer copies or moves what it keeps (it may steal
-// `vertices`) and the builder forgets the record after submitting it, so
-// nothing ever holds a pointer into a submitted UShape. The defaults below
+// `vertices`), and after submitting it the builder takes back whatever list
+// `vertices` still holds (its own, lent to the record, when the renderer
+// copied) and forgets the record, so nothing ever holds a pointer into a
+// submitted UShape. The defaults below
 // are those of a record whose builder does not copy the graphics' stroke
 // settings (fill and mesh records).
 #include <cstdint>

@@ -321,7 +321,11 @@ bool RenderModeConverter::convert_stroke_to_instanced_outline(UShape& shape) {
     shape.instance_uv_rect[1] = depth;
     shape.instance_uv_rect[2] = shape.stroke_join == STROKE_JOIN_NONE ? 1.0f : 0.0f;
     shape.instance_uv_rect[3] = 0.0f;
-    std::vector<Vertex>().swap(shape.vertices);
+    if (spare_lists != nullptr) {
+        spare_lists->give_back(shape.vertices);
+    } else {
+        std::vector<Vertex>().swap(shape.vertices);
+    }
     return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include "velumo/graphics/Matrix4.h"
 #include "velumo/graphics/UShape.h"
+#include "velumo/graphics/opengl/VertexListPool.h"
 
 namespace velumo {
 
@@ -57,6 +58,8 @@ public:
     // defer_transparent_triangles is set as well (their triangles are not sorted one by one)
     bool                defer_strokes               = false;
     bool                defer_transparent_triangles = false;
+    // where the vertex lists that a conversion no longer needs go for reuse; null: they are freed
+    VertexListPool*     spare_lists                 = nullptr;
 
     RenderModeConverter() = default;
     RenderModeConverter(const RenderModeConverter&)            = delete;

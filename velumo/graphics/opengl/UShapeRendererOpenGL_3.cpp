@@ -109,6 +109,7 @@ void UShapeRendererOpenGL_3::init(PGraphics* canvas) {
 void UShapeRendererOpenGL_3::init(PGraphics* canvas, std::array<std::unique_ptr<PShader>, SHADER_ROLE_COUNT> role_programs) {
     graphics              = canvas;
     converter.graphics    = canvas;
+    converter.spare_lists = &vertex_lists;
     builtin_color_program = true; // until set_shader_program replaces it: the outline program draws as it does
     programs           = std::move(role_programs);
     for (int i = 0; i < SHADER_ROLE_COUNT; ++i) roles.programs[static_cast<size_t>(i)] = programs[static_cast<size_t>(i)].get();
@@ -243,6 +244,7 @@ void UShapeRendererOpenGL_3::set_shader_program(int role, std::unique_ptr<PShade
 
 void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     if (shape == nullptr) return;
+    if (lists_hold_last_flush) recycle_flush_lists();
     counters.total += 1;
     if (shape->instance_kind != INSTANCE_NONE) {
         counters.opaque += 1;
@@ -265,11 +267,30 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     if (shape->kind == POINTS) counters.points += 1;
     if (is_line_kind(shape->kind)) counters.lines += 1;
     counters.vertices += shape->vertices.size();
-    shapes.push_back(std::move(*shape));
+    // the record is copied into a list of the pool's: the builder keeps its own list and its room
+    std::vector<Vertex> list;
+    if (!shape->vertices.empty()) {
+        list = vertex_lists.take(shape->vertices.size());
+        list.assign(shape->vertices.begin(), shape->vertices.end());
+    }
+    std::vector<Vertex> given;
+    given.swap(shape->vertices);
+    shapes.push_back(*shape);
+    shape->vertices.swap(given);
+    shapes.back().vertices.swap(list);
     shapes.back().instance_kind = INSTANCE_NONE;
 }
 
+void UShapeRendererOpenGL_3::recycle_flush_lists() {
+    lists_hold_last_flush = false;
+    for (std::vector<UShape>* list : {&point_list, &line_list, &other_list}) {
+        for (UShape& shape : *list) vertex_lists.give_back(shape.vertices);
+        list->clear();
+    }
+}
+
 void UShapeRendererOpenGL_3::begin_frame_statistics() {
+    vertex_lists.settle(); // a frame ends here: keep the lists it took, free older spares
     const int64_t now = now_nanoseconds();
     const double  dt  = static_cast<double>(now - last_frame_time) / 1e9;
     last_frame_time   = now;
@@ -352,6 +373,7 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
     const int64_t start = now_nanoseconds();
     const size_t  count = shapes.size();
     counters.flushes += 1;
+    if (lists_hold_last_flush) recycle_flush_lists();
     if (!shapes.empty() && graphics != nullptr) {
         reset_flush_state();
         flush_view       = view;
@@ -389,6 +411,8 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
     }
     shapes.clear();
     shapes.reserve(count);
+    // the lists stay readable until the next record or flush, which gives them back
+    lists_hold_last_flush = true;
     counters.flush_microseconds += static_cast<double>(now_nanoseconds() - start) / 1000.0;
 }
 
@@ -601,12 +625,17 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
         items.push_back(item);
     }
 
-    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    // a stable order without stable_sort's scratch buffer, which was a large allocation every flush
+    for (size_t i = 0; i < items.size(); ++i) items[i].order = static_cast<uint32_t>(i);
+    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.bucket != b.bucket) return a.bucket < b.bucket;
-        if (a.bucket == 3) return a.depth > b.depth;
+        if (a.bucket == 3) {
+            if (a.depth != b.depth) return a.depth > b.depth;
+            return a.order < b.order;
+        }
         const auto key = [](const DrawItem& i) {
             return std::make_tuple(static_cast<uint32_t>(i.kind), i.texture, static_cast<uint32_t>(i.light_index),
-                                   i.primitive, i.transparent);
+                                   i.primitive, i.transparent, i.order);
         };
         return key(a) < key(b);
     });
@@ -687,6 +716,7 @@ size_t UShapeRendererOpenGL_3::gather_chunk(size_t begin) {
 }
 
 void UShapeRendererOpenGL_3::release_chunk() {
+    for (UShape& shape : chunk_shapes) vertex_lists.give_back(shape.vertices);
     chunk_shapes.clear();
 }
 

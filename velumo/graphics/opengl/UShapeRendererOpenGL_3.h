@@ -16,7 +16,10 @@
 // geometry-shader modes) only when their part is drawn, their converted
 // vertices released before the next part: a huge frame costs draw calls and
 // a bounded amount of memory beyond its records, not memory in proportion to
-// its strokes. Main thread, with the canvas's context current.
+// its strokes. Records, vertex lists, items and instance records keep their
+// storage from frame to frame (the lists through a pool of size classes), so
+// a sketch that draws the same each frame allocates almost nothing once its
+// first frames are drawn. Main thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -29,6 +32,7 @@
 #include "velumo/graphics/opengl/RenderModeConverter.h"
 #include "velumo/graphics/opengl/ShaderRoles.h"
 #include "velumo/graphics/opengl/ShapeStreams.h"
+#include "velumo/graphics/opengl/VertexListPool.h"
 
 namespace velumo {
 
@@ -94,6 +98,7 @@ public:
         float         depth          = 0.0f;
         bool          builtin        = false;
         uint8_t       pending        = 0; // PENDING_*: the item stands for a stroke still to be converted
+        uint32_t      order          = 0; // place before sorting: equal keys keep it
     };
     // how the shapes a pending stroke becomes are made into items
     static constexpr uint8_t PENDING_NONE         = 0;
@@ -139,6 +144,9 @@ public:
     std::deque<UShape>                                         chunk_shapes;
     std::vector<UShape>                                        pending_results;
     uint64_t                                                   chunk_bytes = ShapeStreams::CHUNK_BYTES;
+    // the vertex lists of kept records come from here and go back once the flush that drew them is over
+    VertexListPool                                             vertex_lists;
+    bool                                                       lists_hold_last_flush = false;
     Counters                                                   counters;
     OpenGLFrameStats                                           last_stats;
     int64_t                                                    last_frame_time = 0;
@@ -203,6 +211,8 @@ private:
     // chunk_bytes of vertices or instance records; one past the last flush item taken
     size_t gather_chunk(size_t begin);
     void   release_chunk();
+    // gives the vertex lists of the last flush's records back to vertex_lists
+    void   recycle_flush_lists();
     void upload_items();
     void build_batches();
     void upload_flush_uniforms(const Mat4& view_projection);

@@ -1,0 +1,29 @@
+#pragma once
+// Counts operator new calls on the calling thread while a CountingAllocations
+// guard lives. The counting replacements of the global allocation functions
+// sit in AllocationCounter.cpp, beside the counter: a test program that uses
+// the counter links them in, and a program that does not keeps the library's
+// own. Only operator new is seen; C code that calls malloc (the GL driver) is
+// not counted.
+#include <cstdint>
+
+namespace velumo_test {
+
+// operator new calls counted so far on this thread
+uint64_t counted_allocations();
+
+class CountingAllocations {
+public:
+    CountingAllocations();
+    ~CountingAllocations();
+    CountingAllocations(const CountingAllocations&)            = delete;
+    CountingAllocations& operator=(const CountingAllocations&) = delete;
+    // calls since this guard was made
+    uint64_t count() const;
+
+private:
+    bool     saved_;
+    uint64_t start_;
+};
+
+} // namespace velumo_test

@@ -16,7 +16,10 @@
 // geometry-shader modes) only when their part is drawn, their converted
 // vertices released before the next part: a huge frame costs draw calls and
 // a bounded amount of memory beyond its records, not memory in proportion to
-// its strokes. Main thread, with the canvas's context current.
+// its strokes. A stroke whose triangles overlap where covering a place twice
+// would show (RENDER_MODE_STROKE_ONCE) is a draw call of its own under a
+// stencil value of its own (StrokeStencil), so each sample is written once.
+// Main thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -29,6 +32,7 @@
 #include "velumo/graphics/opengl/RenderModeConverter.h"
 #include "velumo/graphics/opengl/ShaderRoles.h"
 #include "velumo/graphics/opengl/ShapeStreams.h"
+#include "velumo/graphics/opengl/StrokeStencil.h"
 
 namespace velumo {
 
@@ -94,6 +98,7 @@ public:
         float         depth          = 0.0f;
         bool          builtin        = false;
         uint8_t       pending        = 0; // PENDING_*: the item stands for a stroke still to be converted
+        bool          stroke_once    = false; // a stroke whose triangles overlap: each sample covered once
     };
     // how the shapes a pending stroke becomes are made into items
     static constexpr uint8_t PENDING_NONE         = 0;
@@ -138,6 +143,7 @@ public:
     // bytes of vertices or instance records a part holds at most (a single larger item is a part of its own)
     std::deque<UShape>                                         chunk_shapes;
     std::vector<UShape>                                        pending_results;
+    StrokeStencil                                              stroke_stencil;
     uint64_t                                                   chunk_bytes = ShapeStreams::CHUNK_BYTES;
     Counters                                                   counters;
     OpenGLFrameStats                                           last_stats;

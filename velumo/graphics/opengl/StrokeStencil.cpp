@@ -14,6 +14,11 @@ void StrokeStencil::begin_flush() {
     given.clear();
 }
 
+void StrokeStencil::forget_strokes() {
+    current = nullptr;
+    given.clear();
+}
+
 int StrokeStencil::stencil_bits() const {
     GLint framebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
@@ -49,7 +54,6 @@ void StrokeStencil::select(const void* stroke) {
             glStencilMask(0xFF);
             glClearStencil(0);
             glClear(GL_STENCIL_BUFFER_BIT);
-            ++clear_count;
             next_value = 1;
             given.clear();
         }

@@ -17,9 +17,8 @@
 // (overlaps covered twice).
 //
 // The stencil state it sets is not in OGL_state_cache; end() switches the
-// test off and puts GL's default stencil function and operations back. Main thread, inside a flush, with the canvas's framebuffer
-// bound.
-#include <cstdint>
+// test off and puts GL's default stencil function and operations back. Main
+// thread, inside a flush, with the canvas's framebuffer bound.
 #include <utility>
 #include <vector>
 
@@ -32,17 +31,17 @@ public:
     // what is drawn next belongs to `stroke` (any pointer that is the same for all of one stroke's draws and
     // differs between strokes); null: drawn without the stencil
     void select(const void* stroke);
+    // the strokes given so far are gone (their records may be reused for others): the next ones take new
+    // values, the stencil is not cleared for that
+    void forget_strokes();
     // the stencil test off
     void end();
 
-    uint32_t clears() const { return clear_count; } // stencil clears so far
-
 private:
-    const void* current     = nullptr;
-    int         next_value  = 0;  // the value the next stroke takes; 0: the stencil is to be cleared first
-    int         largest     = -1; // the largest value the bound framebuffer's stencil holds; -1: not asked yet
-    bool        enabled     = false;
-    uint32_t    clear_count = 0;
+    const void* current    = nullptr;
+    int         next_value = 0;  // the value the next stroke takes; 0: the stencil is to be cleared first
+    int         largest    = -1; // the largest value the bound framebuffer's stencil holds; -1: not asked yet
+    bool        enabled    = false;
     // the strokes that have a value since the last clear (at most 255), with it
     std::vector<std::pair<const void*, int>> given;
 

@@ -691,6 +691,7 @@ size_t UShapeRendererOpenGL_3::gather_chunk(size_t begin) {
 
 void UShapeRendererOpenGL_3::release_chunk() {
     chunk_shapes.clear();
+    stroke_stencil.forget_strokes(); // the next part's strokes may live where these did
 }
 
 void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {

@@ -9,6 +9,9 @@
 // (`samples4`). One iteration is one frame, finished with glFinish; 30
 // repetitions give the median frame time (5 at N = 100,000, whose frames take
 // seconds in software GL).
+// BM_RoundStroke draws one round-joined stroke of N points opaque and at alpha
+// 128, where the stroke is drawn under the stencil so that it covers each
+// sample once.
 //
 // faults_per_frame is the process's minor page faults during the frame
 // (getrusage): memory the heap handed back to the kernel and faulted in
@@ -27,6 +30,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -422,6 +426,56 @@ void BM_BareInstancedLoop(benchmark::State& state, int samples) {
     state.counters["base_rss_mb"] = context().base_rss_mb;
 }
 
+// ---- one long round stroke --------------------------------------------------------------------
+
+// A wavy open curve of N points, 10 px wide with round joins and caps, in the
+// default stroke mode: segments far shorter than the width, so the stroke's
+// pieces overlap many times over. Opaque, its triangles are drawn as they
+// come; at alpha 128 the stroke is drawn under a stencil value of its own so
+// that each sample is written once. One iteration is one frame (stroking,
+// upload, drawing), finished with glFinish.
+std::vector<std::array<float, 2>> wavy_curve(int n) {
+    std::vector<std::array<float, 2>> points;
+    for (int i = 0; i < n; ++i) {
+        const double a = 6.283185307179586 * i / n;
+        points.push_back({static_cast<float>(640 + 400 * std::cos(a) + 20 * std::sin(37 * a)),
+                          static_cast<float>(360 + 250 * std::sin(a))});
+    }
+    return points;
+}
+
+void BM_RoundStroke(benchmark::State& state, float alpha) {
+    if (!context().ok) {
+        state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
+        return;
+    }
+    static std::unique_ptr<BenchCanvas> canvas;
+    if (!canvas) {
+        canvas                     = std::make_unique<BenchCanvas>(0); // no multisampling
+        canvas->shape_render_order = SHAPE_RENDER_ORDER_SORTED;
+    }
+    const std::vector<std::array<float, 2>> points = wavy_curve(static_cast<int>(state.range(0)));
+    auto frame = [&] {
+        canvas->beginDraw();
+        canvas->background_f(0.1f, 0.1f, 0.1f, 1.0f);
+        canvas->noFill();
+        canvas->stroke(255.0f, alpha);
+        canvas->strokeWeight(10.0f);
+        canvas->strokeJoin(STROKE_JOIN_ROUND);
+        canvas->strokeCap(STROKE_CAP_ROUND);
+        canvas->beginShape();
+        for (const auto& p : points) canvas->vertex(p[0], p[1]);
+        canvas->endShape(false);
+        canvas->endDraw();
+        glFinish();
+    };
+    frame();
+    for (auto _ : state) frame();
+    canvas->beginDraw();
+    canvas->endDraw();
+    state.counters["draw_calls"] = canvas->renderer.frame_statistics().draw_calls;
+}
+
 void frame_arguments(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)->Unit(
         benchmark::kMillisecond)->UseRealTime();
@@ -441,6 +495,8 @@ BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader_plain, STROKE_RENDER_MODE
 BENCHMARK_CAPTURE(BM_BareInstancedLoop, samples4, SAMPLES4)->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_samples4, STROKE_RENDER_MODE_TRIANGULATE_2D, SAMPLES4)
     ->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_RoundStroke, opaque, 255.0f)->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_RoundStroke, alpha_128, 128.0f)->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_BareInstancedLoop, plain, PLAIN)->Apply(large_frame_arguments);
 BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN)
     ->Apply(large_frame_arguments);

@@ -111,6 +111,47 @@ TEST_F(RenderModeConverterTest, Triangulate2DMapsBackToWhereTheStrokerPutIt) {
     }
 }
 
+// Which 2-D strokes are drawn covering each sample once: those whose pieces
+// overlap (the outline path) where covering twice would show.
+TEST_F(RenderModeConverterTest, Triangulate2DMarksOverlappingStrokesWhereTwiceShows) {
+    struct Case {
+        const char* name;
+        int32_t     join, cap;
+        bool        closed;
+        float       alpha;
+        int         blend;
+        bool        once;
+    };
+    const Case cases[] = {
+        {"round, alpha 0.5", STROKE_JOIN_ROUND, STROKE_CAP_BUTT, false, 0.5f, BLEND, true},
+        {"round cap, alpha 0.5", STROKE_JOIN_BEVEL, STROKE_CAP_ROUND, false, 0.5f, BLEND, true},
+        {"square cap miter, alpha 0.5", STROKE_JOIN_MITER, STROKE_CAP_SQUARE, false, 0.5f, BLEND, true},
+        {"closed round, alpha 0.5", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, true, 0.5f, BLEND, true},
+        {"round, opaque", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 1.0f, BLEND, false},
+        {"round, opaque, add", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 1.0f, ADD, true},
+        {"round, opaque, multiply", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 1.0f, MULTIPLY, true},
+        {"round, alpha 0.5, replace", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 0.5f, REPLACE, false},
+        {"bevel butt, alpha 0.5", STROKE_JOIN_BEVEL, STROKE_CAP_BUTT, false, 0.5f, BLEND, false},
+        {"closed miter square cap, alpha 0.5", STROKE_JOIN_MITER, STROKE_CAP_SQUARE, true, 0.5f, BLEND, false},
+    };
+    canvas.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        others.clear();
+        canvas.blend_mode  = c.blend;
+        UShape stroke      = shape_of(POLYGON, {{10, 10, 0}, {60, 20, 0}, {40, 70, 0}});
+        stroke.stroke_join = c.join;
+        stroke.stroke_cap  = c.cap;
+        stroke.closed      = c.closed;
+        stroke.transparent = true;
+        for (Vertex& v : stroke.vertices) v.color[3] = c.alpha;
+        run(stroke);
+        ASSERT_EQ(others.size(), 1u);
+        EXPECT_EQ(others[0].shader_role == RENDER_MODE_STROKE_ONCE, c.once);
+    }
+    canvas.blend_mode = BLEND;
+}
+
 TEST_F(RenderModeConverterTest, SingularProjectionSkipsMode80StrokesWithOneWarning) {
     canvas.projection_matrix = Mat4{};
     for (int i = 0; i < 3; ++i) run(shape_of(POLYGON, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}));

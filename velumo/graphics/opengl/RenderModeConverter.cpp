@@ -14,6 +14,7 @@
 #include "velumo/graphics/StrokeConversion.h"
 #include "velumo/graphics/TubeStroke.h"
 #include "velumo/graphics/opengl/LineShaderGeometry.h"
+#include "velumo/graphics/tessellation/PolylineStroker.h"
 
 namespace velumo {
 
@@ -38,6 +39,17 @@ bool warned_submission_mode        = false;
 bool warned_singular               = false;
 
 void move_into(std::vector<UShape>& list, UShape& shape) { list.push_back(std::move(shape)); }
+
+// Whether a place drawn twice in the blend mode looks different from one drawn
+// once: not in the replacing modes, nor in alpha blending with opaque colours.
+bool covering_twice_shows(int blend_mode, const std::vector<Vertex>& vertices) {
+    if (blend_mode >= REPLACE && blend_mode <= BURN) return false;
+    if (blend_mode >= ADD && blend_mode <= MULTIPLY_ALPHA) return true;
+    for (const Vertex& v : vertices) {
+        if (!(v.color[3] >= 1.0f)) return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -368,11 +380,18 @@ void RenderModeConverter::convert_stroke_shape_for_triangulate_2d(std::vector<US
         v.position[2] = static_cast<float>(r[2] / r[3]);
         v.position[3] = 1.0f;
     }
+    bool overlapping = false; // the outline path's pieces overlap; the quad paths' only at inner corners
+    for (const UShape& strip : stroke_pieces) {
+        overlapping = overlapping || stroke_takes_outline_path(strip.stroke_join, strip.stroke_cap, strip.closed);
+    }
     UShape result;
     result.kind        = TRIANGLES;
     result.filled      = true;
     result.vertices    = std::move(out);
     result.transparent = shape.transparent;
+    if (overlapping && covering_twice_shows(graphics->get_blend_mode(), result.vertices)) {
+        result.shader_role = RENDER_MODE_STROKE_ONCE;
+    }
     triangle_list.push_back(std::move(result));
 }
 

@@ -36,6 +36,9 @@ inline constexpr uint8_t RENDER_MODE_LINE_GEOMETRY    = 4;
 inline constexpr uint8_t RENDER_MODE_POINT_GEOMETRY   = 5;
 // a stroke left as submitted, to be converted by convert_pending_stroke when the renderer draws it
 inline constexpr uint8_t RENDER_MODE_STROKE_PENDING   = 6;
+// a 2-D stroke whose triangles overlap where covering a place twice would show (a translucent colour, or a
+// blend mode that adds up): the plain program draws it, covering each sample once
+inline constexpr uint8_t RENDER_MODE_STROKE_ONCE      = 7;
 
 class RenderModeConverter {
 public:

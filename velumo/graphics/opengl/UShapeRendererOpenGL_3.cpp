@@ -376,6 +376,7 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
     if (lists_hold_last_flush) recycle_flush_lists();
     if (!shapes.empty() && graphics != nullptr) {
         reset_flush_state();
+        stroke_stencil.begin_flush();
         flush_view       = view;
         flush_projection = projection;
         Mat4 view_projection{};
@@ -423,6 +424,7 @@ UShapeRendererOpenGL_3::DrawItem UShapeRendererOpenGL_3::new_item(uint8_t bucket
     item.bucket       = bucket;
     item.shape        = &shape;
     item.vertex_count = shape.vertex_buffer != nullptr ? 0 : static_cast<uint32_t>(shape.vertices.size());
+    item.stroke_once  = shape.shader_role == RENDER_MODE_STROKE_ONCE;
     return item;
 }
 
@@ -665,6 +667,7 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
         streams.fence_streams();
         begin = end;
     }
+    stroke_stencil.end();
     release_chunk();
     OGL_bind_vertex_array(0);
 }
@@ -718,6 +721,7 @@ size_t UShapeRendererOpenGL_3::gather_chunk(size_t begin) {
 void UShapeRendererOpenGL_3::release_chunk() {
     for (UShape& shape : chunk_shapes) vertex_lists.give_back(shape.vertices);
     chunk_shapes.clear();
+    stroke_stencil.forget_strokes(); // the next part's strokes may live where these did
 }
 
 void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
@@ -747,6 +751,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
         streams.fence_streams();
         begin = end;
     }
+    stroke_stencil.end();
     release_chunk();
     OGL_bind_vertex_array(0);
 }
@@ -777,7 +782,8 @@ void UShapeRendererOpenGL_3::build_batches() {
             if (tail.builtin && tail.bucket == item.bucket && tail.kind == item.kind && tail.texture == item.texture &&
                 tail.light_index == item.light_index && tail.primitive == item.primitive &&
                 tail.transparent == item.transparent && tail.block == item.block &&
-                item.first == last.first + last.count) {
+                item.first == last.first + last.count && tail.stroke_once == item.stroke_once &&
+                (!item.stroke_once || tail.shape == item.shape)) {
                 last.item_count += 1;
                 last.count += item.vertex_count;
                 continue;
@@ -931,6 +937,7 @@ void UShapeRendererOpenGL_3::upload_lights(int role, int32_t light_index) {
 void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool apply_transparency) {
     const DrawItem& item = items[batch.first_item];
     if (item.block != -1) streams.bind_block(item.block);
+    stroke_stencil.select(item.stroke_once ? item.shape : nullptr);
     if (!item.builtin) {
         draw_custom(item);
         return;

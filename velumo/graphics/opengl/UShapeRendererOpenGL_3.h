@@ -19,7 +19,10 @@
 // its strokes. Records, vertex lists, items and instance records keep their
 // storage from frame to frame (the lists through a pool of size classes), so
 // a sketch that draws the same each frame allocates almost nothing once its
-// first frames are drawn. Main thread, with the canvas's context current.
+// first frames are drawn. A stroke whose triangles overlap where covering a
+// place twice would show (RENDER_MODE_STROKE_ONCE) is a draw call of its own
+// under a stencil value of its own (StrokeStencil), so each sample is written
+// once. Main thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -32,6 +35,7 @@
 #include "velumo/graphics/opengl/RenderModeConverter.h"
 #include "velumo/graphics/opengl/ShaderRoles.h"
 #include "velumo/graphics/opengl/ShapeStreams.h"
+#include "velumo/graphics/opengl/StrokeStencil.h"
 #include "velumo/graphics/opengl/VertexListPool.h"
 
 namespace velumo {
@@ -99,6 +103,7 @@ public:
         bool          builtin        = false;
         uint8_t       pending        = 0; // PENDING_*: the item stands for a stroke still to be converted
         uint32_t      order          = 0; // place before sorting: equal keys keep it
+        bool          stroke_once    = false; // a stroke whose triangles overlap: each sample covered once
     };
     // how the shapes a pending stroke becomes are made into items
     static constexpr uint8_t PENDING_NONE         = 0;
@@ -143,6 +148,7 @@ public:
     // bytes of vertices or instance records a part holds at most (a single larger item is a part of its own)
     std::deque<UShape>                                         chunk_shapes;
     std::vector<UShape>                                        pending_results;
+    StrokeStencil                                              stroke_stencil;
     uint64_t                                                   chunk_bytes = ShapeStreams::CHUNK_BYTES;
     // the vertex lists of kept records come from here and go back once the flush that drew them is over
     VertexListPool                                             vertex_lists;

@@ -402,6 +402,11 @@ void stroke_outline(bool closed, int32_t join, int32_t cap, const std::vector<St
                           });
 }
 
+bool stroke_takes_outline_path(int32_t join, int32_t cap, bool closed) {
+    const bool cheap_join = join == STROKE_JOIN_BEVEL || join == STROKE_JOIN_MITER || join == STROKE_JOIN_NONE;
+    return !(cheap_join && (cap == STROKE_CAP_BUTT || closed));
+}
+
 void stroke_polyline_2d(const std::vector<StrokePoint>& points, bool closed, int32_t join, int32_t cap,
                         std::vector<StrokePoint>& out, float weight, float join_step, float cap_step,
                         float miter_limit) {
@@ -414,13 +419,16 @@ void stroke_polyline_2d(const std::vector<StrokePoint>& points, bool closed, int
     if (distinct.size() < 2) return;
     const std::vector<StrokeSegment> segments = build_stroke_segments(distinct, closed);
 
-    if (cap == STROKE_CAP_BUTT || closed) {
+    if (!stroke_takes_outline_path(join, cap, closed)) {
         switch (join) {
             case STROKE_JOIN_BEVEL: stroke_quads_bevel(closed, segments, hw, out); return;
             case STROKE_JOIN_MITER: stroke_quads_miter(closed, segments, hw, miter_limit, out); return;
-            case STROKE_JOIN_NONE: stroke_quads_only(closed, segments, hw, out); return;
-            default: stroke_outline(closed, join, cap, segments, hw, join_step, cap_step, miter_limit, out); return;
+            default: stroke_quads_only(closed, segments, hw, out); return;
         }
+    }
+    if (cap == STROKE_CAP_BUTT || closed) {
+        stroke_outline(closed, join, cap, segments, hw, join_step, cap_step, miter_limit, out);
+        return;
     }
     int32_t outline_join = join;
     if (join == STROKE_JOIN_MITER) outline_join = OUTLINE_JOIN_MITER;

@@ -10,8 +10,10 @@
 // stroke's convex pieces as a fan of its own. Both cost time in proportion to
 // the triangles they emit; both cover the union of the pieces, some places
 // more than once (the inner side of a turn, and wherever segments shorter
-// than the width fold back over their neighbours), so a transparent stroke
-// blends twice there.
+// than the width fold back over their neighbours). The OpenGL renderer draws
+// the outline path's triangles so that each place is covered once where
+// covering twice would show (see stroke_takes_outline_path); a transparent
+// stroke of the cheap paths blends twice on the inner side of a turn.
 //
 // Decisions a reader would not guess:
 // - Repeated points (closer than 1e-4) are dropped before the segments are
@@ -72,6 +74,11 @@ inline constexpr int STROKE_MAX_ARC_STEPS = 1024;
 void stroke_polyline_2d(const std::vector<StrokePoint>& points, bool closed, int32_t join, int32_t cap,
                         std::vector<StrokePoint>& out, float weight, float join_step, float cap_step,
                         float miter_limit);
+
+// True when stroke_polyline_2d gives these settings to the outline path, whose
+// pieces overlap wherever the stroke turns or its segments are shorter than
+// the width (a renderer draws those so that each place is covered once).
+bool stroke_takes_outline_path(int32_t join, int32_t cap, bool closed);
 
 // ---- the stroker's parts, for tests ------------------------------------------
 

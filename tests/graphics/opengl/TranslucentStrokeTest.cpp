@@ -1,0 +1,228 @@
+// Translucent 2-D strokes whose pieces overlap (round joins and caps, square
+// caps, segments far shorter than the weight) read back from a single-sample
+// canvas: every pixel a stroke covers shows exactly one layer of its colour,
+// in every shape order and in a blend mode where drawing twice adds up, and
+// it covers the same pixels as the same stroke drawn opaque. Separate
+// strokes still lay their layers over each other, however many a frame has.
+#include <glad/gl.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GLTestContext.h"
+#include "RendererCanvas.h"
+#include "support/LogCapture.h"
+#include "velumo/graphics/opengl/GLStateCache.h"
+
+namespace velumo_test {
+namespace translucent_stroke {
+
+using namespace velumo;
+using Polyline = std::vector<std::array<float, 2>>;
+
+constexpr int W = 128;
+constexpr int H = 128;
+
+Polyline zigzag() { // 1 px steps up and down
+    Polyline p;
+    for (int i = 0; i <= 80; ++i) p.push_back({24.0f + static_cast<float>(i), 60.0f + static_cast<float>(i % 2)});
+    return p;
+}
+
+Polyline hairpins() { // a serpentine whose turns are 2 px apart
+    Polyline p;
+    for (int row = 0; row < 12; ++row) {
+        const float y = 30.0f + 2.0f * static_cast<float>(row);
+        if (row % 2 == 0) {
+            p.push_back({20.0f, y});
+            p.push_back({100.0f, y});
+        } else {
+            p.push_back({100.0f, y});
+            p.push_back({20.0f, y});
+        }
+    }
+    return p;
+}
+
+Polyline small_ring() { // closed, radius 3 under weight 10
+    Polyline p;
+    for (int i = 0; i < 12; ++i) {
+        const double a = 6.283185307179586 * i / 12;
+        p.push_back({64.0f + 3.0f * static_cast<float>(std::cos(a)), 64.0f + 3.0f * static_cast<float>(std::sin(a))});
+    }
+    return p;
+}
+
+Polyline wavy_curve() { // 250 points, segments about 1 px
+    Polyline p;
+    for (int i = 0; i < 250; ++i) {
+        const double a = 6.283185307179586 * i / 250;
+        p.push_back({static_cast<float>(64 + 40 * std::cos(a) + 4 * std::sin(37 * a)),
+                     static_cast<float>(64 + 30 * std::sin(a))});
+    }
+    return p;
+}
+
+Polyline joints() { // an ordinary polyline of 4 segments
+    return {{14, 104}, {40, 24}, {66, 104}, {92, 24}, {116, 90}};
+}
+
+struct TortureCase {
+    const char* name;
+    Polyline (*points)();
+    bool    closed;
+    int32_t join;
+    int32_t cap;
+};
+
+const TortureCase TORTURE[] = {
+    {"ZigZagRound", zigzag, false, STROKE_JOIN_ROUND, STROKE_CAP_ROUND},
+    {"HairpinsRound", hairpins, false, STROKE_JOIN_ROUND, STROKE_CAP_ROUND},
+    {"HairpinsBevelRoundCap", hairpins, false, STROKE_JOIN_BEVEL, STROKE_CAP_ROUND},
+    {"SmallRingRound", small_ring, true, STROKE_JOIN_ROUND, STROKE_CAP_ROUND},
+    {"WavyCurveRound", wavy_curve, false, STROKE_JOIN_ROUND, STROKE_CAP_ROUND},
+    {"JointsRound", joints, false, STROKE_JOIN_ROUND, STROKE_CAP_BUTT},
+    {"JointsMiterSquareCap", joints, false, STROKE_JOIN_MITER, STROKE_CAP_SQUARE},
+    {"JointsBevelSquareCap", joints, false, STROKE_JOIN_BEVEL, STROKE_CAP_SQUARE},
+    {"ZigZagMiterSquareCap", zigzag, false, STROKE_JOIN_MITER, STROKE_CAP_SQUARE},
+};
+
+struct Order {
+    const char* name;
+    int         order;
+    bool        depth_sort;
+};
+
+const Order ORDERS[] = {
+    {"Sorted", SHAPE_RENDER_ORDER_SORTED, false},
+    {"DepthSorted", SHAPE_RENDER_ORDER_SORTED, true},
+    {"Submission", SHAPE_RENDER_ORDER_SUBMISSION, false},
+    {"Immediate", SHAPE_RENDER_ORDER_IMMEDIATE, false},
+};
+
+class TranslucentStrokeTest : public GLTest {
+protected:
+    LogCapture                      log;
+    std::unique_ptr<RendererCanvas> canvas;
+
+    void SetUp() override {
+        GLTest::SetUp();
+        canvas = make_renderer_canvas(W, H);
+    }
+    void TearDown() override {
+        canvas.reset();
+        GLTest::TearDown();
+    }
+
+    void begin(const Order& order, float background) {
+        begin_frame(*canvas);
+        canvas->shape_render_order = order.order;
+        canvas->hint(order.depth_sort ? ENABLE_DEPTH_SORT : DISABLE_DEPTH_SORT);
+        canvas->background_f(background, background, background, 1.0f);
+        canvas->noFill();
+    }
+    void draw(const Polyline& points, bool closed) {
+        canvas->beginShape();
+        for (const auto& p : points) canvas->vertex(p[0], p[1]);
+        canvas->endShape(closed);
+    }
+    // the red channel of every pixel, row 0 at the bottom
+    std::vector<int> finish_and_read_red() {
+        canvas->endDraw();
+        OGL_bind_framebuffer(GL_FRAMEBUFFER, canvas->framebuffer_id);
+        const std::vector<uint8_t> rgba = read_pixels(W, H);
+        std::vector<int>           red(static_cast<size_t>(W * H));
+        for (size_t i = 0; i < red.size(); ++i) red[i] = rgba[4 * i];
+        return red;
+    }
+    // the picture of one stroke in the style, black on white
+    std::vector<int> stroke_picture(const TortureCase& c, const Order& order, float alpha) {
+        begin(order, 1.0f);
+        canvas->stroke(0.0f, alpha);
+        canvas->strokeWeight(10.0f);
+        canvas->strokeJoin(c.join);
+        canvas->strokeCap(c.cap);
+        draw(c.points(), c.closed);
+        return finish_and_read_red();
+    }
+};
+
+TEST_F(TranslucentStrokeTest, OverlappingPiecesCoverEachPixelOnce) {
+    for (const Order& order : ORDERS) {
+        for (const TortureCase& c : TORTURE) {
+            SCOPED_TRACE(std::string(c.name) + " " + order.name);
+            const std::vector<int> opaque      = stroke_picture(c, order, 255.0f);
+            const std::vector<int> translucent = stroke_picture(c, order, 128.0f);
+            // one layer of black at alpha 128 over white
+            constexpr int one_layer = 127;
+            int covered = 0, darker = 0, coverage_differs = 0;
+            for (size_t i = 0; i < opaque.size(); ++i) {
+                const bool under_opaque = opaque[i] != 255, under_translucent = translucent[i] != 255;
+                covered += under_opaque ? 1 : 0;
+                darker += translucent[i] < one_layer - 1 ? 1 : 0;
+                coverage_differs += under_opaque != under_translucent ? 1 : 0;
+                if (under_opaque) {
+                    EXPECT_EQ(opaque[i], 0) << "pixel " << i;
+                }
+            }
+            ASSERT_GT(covered, 100);
+            EXPECT_EQ(darker, 0) << "of " << covered << " covered pixels";
+            EXPECT_EQ(coverage_differs, 0);
+        }
+    }
+}
+
+// Adding twice shows even for an opaque colour: the pieces are not allowed to
+// overlap there either.
+TEST_F(TranslucentStrokeTest, OpaqueStrokeInAddModeAddsOnce) {
+    for (const Order& order : ORDERS) {
+        SCOPED_TRACE(order.name);
+        begin(order, 0.0f);
+        canvas->blendMode(ADD);
+        canvas->stroke(100.0f);
+        canvas->strokeWeight(10.0f);
+        canvas->strokeJoin(STROKE_JOIN_ROUND);
+        canvas->strokeCap(STROKE_CAP_ROUND);
+        draw(zigzag(), false);
+        Polyline ring = small_ring(); // clear of the zig-zag: separate strokes do add up
+        for (auto& p : ring) p[1] += 40.0f;
+        draw(ring, true);
+        canvas->blendMode(BLEND);
+        const std::vector<int> red = finish_and_read_red();
+        int covered = 0, brighter = 0;
+        for (const int value : red) {
+            covered += value != 0 ? 1 : 0;
+            brighter += value > 101 ? 1 : 0;
+        }
+        EXPECT_GT(covered, 100);
+        EXPECT_EQ(brighter, 0) << "of " << covered << " covered pixels";
+    }
+}
+
+// Two strokes over one place are two layers, also when hundreds of strokes
+// come between them in the frame (more than the stencil has values).
+TEST_F(TranslucentStrokeTest, SeparateStrokesStillLayer) {
+    for (const Order& order : ORDERS) {
+        SCOPED_TRACE(order.name);
+        begin(order, 1.0f);
+        canvas->stroke(0.0f, 128.0f);
+        canvas->strokeWeight(10.0f);
+        canvas->strokeJoin(STROKE_JOIN_ROUND);
+        canvas->strokeCap(STROKE_CAP_ROUND);
+        draw({{20, 20}, {30, 24}, {40, 20}}, false);
+        // 254 between them: the second is the 256th stroke, the first past the 255 values of an 8-bit stencil
+        for (int i = 0; i < 254; ++i) {
+            const float x = 60.0f + static_cast<float>(i % 10) * 6.0f, y = 60.0f + static_cast<float>(i / 10) * 2.0f;
+            draw({{x, y}, {x + 1.0f, y + 0.5f}, {x + 2.0f, y}}, false);
+        }
+        draw({{20, 20}, {30, 24}, {40, 20}}, false);
+        const std::vector<int> red = finish_and_read_red();
+        // sketch pixel (30, 22), row H - 1 - 22 from the bottom: two layers, 255 x (1 - 128 / 255)^2
+        EXPECT_NEAR(red[static_cast<size_t>((H - 1 - 22) * W + 30)], 63, 1);
+    }
+}
+
+} // namespace translucent_stroke
+} // namespace velumo_test

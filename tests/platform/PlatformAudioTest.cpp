@@ -155,6 +155,28 @@ TEST_F(PlatformAudio, NoCallbackAfterCloseAndTheStreamMovesWithItsQueue) {
     EXPECT_TRUE(wait_for_calls(feeder, calls_at_close + 2)); // the callback went along
 }
 
+TEST_F(PlatformAudio, ADeviceThatRunsDryAfterTheStreamDeliveredCountsShortfalls) {
+    // Silent until the stream first delivers: no shortfall, however long the
+    // device waits. Then a block and a half of sound and nothing more: the
+    // device takes what there is and plays silence, counted from then on.
+    AudioStream*        stream = stereo_stream();
+    const AudioDeviceID device = open_playback();
+    ASSERT_TRUE(bind_audio_stream(device, stream)) << platform_error();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // about five device periods
+    EXPECT_EQ(take_audio_stream_shortfalls(stream), 0u);
+
+    const std::vector<float> sound(1536 * 2, 0.25f);
+    ASSERT_TRUE(put_audio_stream_data(stream, sound.data(), static_cast<int>(sound.size() * 4)));
+    uint32_t shortfalls = 0;
+    for (int i = 0; i < 500 && shortfalls < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shortfalls += take_audio_stream_shortfalls(stream);
+    }
+    EXPECT_GE(shortfalls, 3u);
+    EXPECT_EQ(get_audio_stream_queued(stream), 0);
+    EXPECT_EQ(take_audio_stream_shortfalls(nullptr), 0u);
+}
+
 TEST_F(PlatformAudio, PausedDeviceIsReportedThroughItsStream) {
     AudioStream*        stream = stereo_stream();
     const AudioDeviceID device = open_playback();

@@ -3,6 +3,8 @@
 
 #include "velumo/core/Logging.h"
 
+#include <cstring>
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #if defined(__GNUC__)
@@ -18,6 +20,24 @@
 #endif
 
 namespace velumo {
+
+bool declared_image_size(const uint8_t* buffer, int length, int64_t& width, int64_t& height) {
+    if (buffer == nullptr || length <= 0) return false;
+    static constexpr uint8_t png_start[16] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (length >= 24 && std::memcmp(buffer, png_start, sizeof(png_start)) == 0) {
+        const auto big_endian = [](const uint8_t* p) {
+            return (int64_t{p[0]} << 24) | (int64_t{p[1]} << 16) | (int64_t{p[2]} << 8) | int64_t{p[3]};
+        };
+        width  = big_endian(buffer + 16);
+        height = big_endian(buffer + 20);
+        return true;
+    }
+    int w = 0, h = 0, channels = 0;
+    if (stbi_info_from_memory(buffer, length, &w, &h, &channels) == 0) return false;
+    width  = w;
+    height = h;
+    return true;
+}
 
 DecodedImage decode_image_memory(const uint8_t* buffer, int length) {
     DecodedImage image;

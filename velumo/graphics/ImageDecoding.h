@@ -20,6 +20,18 @@ struct DecodedImage {
     int      channels = 0;
 };
 
+// The most pixels an image may have: 16384 x 16384, 1 GiB packed. Up to this
+// every format decodes at any channel count (PNG's decoder stops at 1 GiB of
+// decoded bytes, the others at 2 GiB), so a larger header is refused before
+// decoding and reported with its size rather than as an undecodable file.
+inline constexpr int64_t IMAGE_PIXEL_LIMIT = int64_t{1} << 28;
+
+// The width and height an encoded image's header declares, read without
+// decoding; false when they cannot be read. PNG's header is read here
+// directly, since the decoder's own header query refuses a size it could not
+// decode.
+bool declared_image_size(const uint8_t* buffer, int length, int64_t& width, int64_t& height);
+
 DecodedImage decode_image_memory(const uint8_t* buffer, int length);
 // false when the file cannot be opened or decoded
 DecodedImage decode_image_file(const std::string& path);

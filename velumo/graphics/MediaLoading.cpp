@@ -8,6 +8,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/NameLoading.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/graphics/ImageDecoding.h"
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PImage.h"
 
@@ -26,6 +27,13 @@ PImage* loadImage(const std::string& name) {
     const std::vector<uint8_t> bytes = media_bytes(name);
     if (bytes.empty()) {
         error("'", "loadImage", "' :: ", "loading image failed: '", name, "'");
+        return nullptr;
+    }
+    int64_t declared_width = 0, declared_height = 0;
+    if (declared_image_size(bytes.data(), static_cast<int>(bytes.size()), declared_width, declared_height) &&
+        declared_width * declared_height > IMAGE_PIXEL_LIMIT) {
+        error("'", "loadImage", "' :: ", "loading image failed: '", name, "': its header declares ", declared_width,
+              " x ", declared_height, " pixels, more than the limit of ", IMAGE_PIXEL_LIMIT, " (16384 x 16384)");
         return nullptr;
     }
     return new PImage(bytes.data(), static_cast<int>(bytes.size()));

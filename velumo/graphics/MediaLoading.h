@@ -14,7 +14,10 @@ namespace velumo {
 class PImage;
 class PFont;
 
-// Null after "'loadImage' :: loading image failed: '<name>'".
+// Null after "'loadImage' :: loading image failed: '<name>'": no bytes, or a
+// header declaring more than IMAGE_PIXEL_LIMIT pixels (the line then names
+// the declared size and the limit). Bytes that do not decode otherwise give
+// an image of 0 x 0, as PImage's memory constructor does.
 PImage* loadImage(const std::string& name);
 
 // The glyphs of `characters` (UTF-8) prepared at `size`; null after

@@ -13,6 +13,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -192,14 +193,20 @@ public:
         if (dst) given_dst = *dst;
     }
 
-    // Device thread of a playback device: what the device takes.
+    // Device thread of a playback device: what the device takes. Once the
+    // stream has delivered anything, a take it cannot fill is a shortfall:
+    // the device plays silence in the middle of the stream's sound. Before
+    // the first delivery the device only waits for the stream to start.
     int pull_for_device(uint8_t* out, int length) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         if (get_callback) {
             const int additional = length - static_cast<int>(queue.size());
             if (additional > 0) get_callback(get_userdata, this, additional, length);
         }
-        return static_cast<int>(queue.read(out, static_cast<size_t>(length)));
+        const int got = static_cast<int>(queue.read(out, static_cast<size_t>(length)));
+        if (got < length && (delivered || got > 0)) shortfalls.fetch_add(1, std::memory_order_relaxed);
+        if (got > 0) delivered = true;
+        return got;
     }
 
     // Device thread of a recording device: what the device captured. When
@@ -227,6 +234,8 @@ public:
     AudioStreamCallback  put_callback = nullptr;
     void*                put_userdata = nullptr;
     LogicalDevice*       device       = nullptr; // under table_mutex
+    bool                  delivered    = false;     // under the stream's lock
+    std::atomic<uint32_t> shortfalls{0};
 };
 
 namespace {
@@ -579,6 +588,10 @@ int get_audio_stream_available(AudioStream* stream) {
 
 int get_audio_stream_queued(AudioStream* stream) {
     return get_audio_stream_available(stream);
+}
+
+uint32_t take_audio_stream_shortfalls(AudioStream* stream) {
+    return stream != nullptr ? stream->shortfalls.exchange(0, std::memory_order_relaxed) : 0;
 }
 
 bool clear_audio_stream(AudioStream* stream) {

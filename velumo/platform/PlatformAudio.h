@@ -121,6 +121,10 @@ int  get_audio_stream_data(AudioStream* stream, void* out, int length);
 int  get_audio_stream_available(AudioStream* stream); // bytes ready to get; -1 on error
 int  get_audio_stream_queued(AudioStream* stream);    // bytes put and not yet taken; -1 on error
 bool clear_audio_stream(AudioStream* stream);
+// Times a playback device took less than it asked for from the stream since
+// the last call, counted only after the stream first delivered sound (the
+// device then played silence inside it); resets the count. Any thread.
+uint32_t take_audio_stream_shortfalls(AudioStream* stream);
 
 // The device the stream is bound to.
 bool pause_audio_stream_device(AudioStream* stream);

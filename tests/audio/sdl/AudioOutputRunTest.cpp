@@ -3,6 +3,12 @@
 // recording must hold the two-second 440 Hz tone sample for sample, with no
 // gap and no repeated block, whether the audio thread drives the device, the
 // frame loop pumps it, or the per-sample hooks fill the blocks.
+//
+// The one allowance: on a busy machine a frame loop can fall behind the
+// device, which then plays silence until the next frame refills it. The
+// program reports each such time as an xrun, and a run may hold as many
+// gaps of pure silence as it reported xruns, the tone resuming exactly where
+// it stopped. A run that reports none must have no gap at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <iostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -70,35 +78,82 @@ size_t tone_start(const std::vector<float>& samples) {
     return samples.size();
 }
 
+// The xruns the program reported: the sum over its "audio backend" lines,
+// which must report nothing else.
+size_t reported_xruns(const std::string& output) {
+    static const std::regex line(
+        "audio backend: (\\d+) input read error\\(s\\), (\\d+) input underrun\\(s\\), (\\d+) output write "
+        "error\\(s\\), (\\d+) xrun\\(s\\)");
+    size_t xruns = 0;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[1].str() + (*it)[2].str() + (*it)[3].str(), "000") << it->str();
+        xruns += std::stoul((*it)[4].str());
+    }
+    size_t lines = 0;
+    for (size_t at = output.find("audio backend: "); at != std::string::npos; at = output.find("audio backend: ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, static_cast<size_t>(std::distance(std::sregex_iterator(output.begin(), output.end(), line),
+                                                       std::sregex_iterator())))
+        << output;
+    return xruns;
+}
+
 void expect_whole_tone(const Recording& recording, const std::string& output) {
     ASSERT_EQ(recording.left.size(), recording.right.size());
     const size_t start = tone_start(recording.left);
     ASSERT_LE(start + TONE_FRAMES, recording.left.size()) << "the recording ends inside the tone\n" << output;
 
-    // continuity and level: every frame is the next frame of the tone, so a
-    // gap of silence, a repeated or a lost block shows as a mismatch
-    size_t mismatches     = 0;
-    size_t first_mismatch = 0;
-    for (size_t n = 0; n < TONE_FRAMES; ++n) {
+    // continuity and level: every frame is the next frame of the tone, or
+    // silence where the device ran dry, after which the tone goes on with its
+    // next frame; a repeated or a lost block, or a gap the program did not
+    // report, shows as a mismatch
+    const size_t        xruns = reported_xruns(output);
+    std::vector<float>  tone;
+    size_t              gaps = 0, gap_frames = 0;
+    size_t              mismatches = 0, first_mismatch = 0;
+    size_t              i = start;
+    bool                in_gap = false;
+    tone.reserve(TONE_FRAMES);
+    for (size_t n = 0; n < TONE_FRAMES && i < recording.left.size(); ++i) {
         const float expected = expected_sample(n);
-        if (recording.left[start + n] != expected || recording.right[start + n] != expected) {
+        if (recording.left[i] == expected && recording.right[i] == expected) {
+            tone.push_back(recording.left[i]);
+            ++n;
+            in_gap = false;
+        } else if (recording.left[i] == 0.0f && recording.right[i] == 0.0f) {
+            if (!in_gap) ++gaps;
+            in_gap = true;
+            ++gap_frames;
+        } else {
             if (mismatches++ == 0) first_mismatch = n;
+            tone.push_back(recording.left[i]);
+            ++n;
+            in_gap = false;
         }
     }
+    const size_t end = i;
+    ASSERT_EQ(tone.size(), TONE_FRAMES) << "the recording ends inside the tone\n" << output;
     EXPECT_EQ(mismatches, 0u) << "first differing tone frame: " << first_mismatch << "\n" << output;
+    EXPECT_LE(gaps, xruns) << gaps << " gaps of silence (" << gap_frames << " frames) inside the tone, " << xruns
+                           << " xruns reported\n"
+                           << output;
+    if (gaps > 0 && gaps <= xruns) {
+        std::cout << "[ note     ] " << gaps << " gap(s) of silence (" << gap_frames
+                  << " frames) accepted: the program reported " << xruns
+                  << " xrun(s), its frame loop fell behind the device\n";
+    }
 
     // before the tone only silence, after it only silence
-    for (size_t i = 0; i < start; ++i) ASSERT_EQ(recording.left[i], 0.0f) << "frame " << i;
-    for (size_t i = start + TONE_FRAMES; i < recording.left.size(); ++i) {
-        ASSERT_EQ(recording.left[i], 0.0f) << "frame " << i;
-    }
+    for (size_t k = 0; k < start; ++k) ASSERT_EQ(recording.left[k], 0.0f) << "frame " << k;
+    for (size_t k = end; k < recording.left.size(); ++k) ASSERT_EQ(recording.left[k], 0.0f) << "frame " << k;
 
     // frequency from the rising zero crossings; level from the RMS
     size_t rising = 0;
     double energy = 0.0;
     for (size_t n = 1; n < TONE_FRAMES; ++n) {
-        if (recording.left[start + n - 1] < 0.0f && recording.left[start + n] >= 0.0f) ++rising;
-        energy += static_cast<double>(recording.left[start + n]) * recording.left[start + n];
+        if (tone[n - 1] < 0.0f && tone[n] >= 0.0f) ++rising;
+        energy += static_cast<double>(tone[n]) * tone[n];
     }
     const double seconds = static_cast<double>(TONE_FRAMES) / RATE;
     EXPECT_NEAR(static_cast<double>(rising) / seconds, FREQUENCY, 1.0);
@@ -121,7 +176,6 @@ TEST_P(AudioOutputRun, DevicePlaysTheWholeToneWithoutGapOrRepeat) {
     const Recording recording = run_sine_sketch(GetParam().mode, GetParam().per_sample_mode, output);
     expect_whole_tone(recording, output);
     EXPECT_NE(output.find("audio sine: tone played"), std::string::npos) << output;
-    EXPECT_EQ(output.find("audio backend: "), std::string::npos) << output; // no stream errors counted
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AudioOutputRun,

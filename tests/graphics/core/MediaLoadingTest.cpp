@@ -72,6 +72,30 @@ TEST_F(MediaLoadingTest, DataURIIsNotAnImageSource) {
     EXPECT_TRUE(log.contains("loading image failed"));
 }
 
+TEST_F(MediaLoadingTest, ImageDeclaredLargerThanTheLimitGivesNullAndOneLineWithItsSize) {
+    // The red pixel with its header's size changed (the decoder reads no
+    // checksum): too large to decode, and the line must say why.
+    struct Case {
+        uint32_t width, height;
+    };
+    for (const Case c : {Case{100000, 100000}, Case{70000, 20000}}) {
+        std::string bytes = kRedPixelPNG;
+        for (int i = 0; i < 4; ++i) {
+            bytes[16 + i] = static_cast<char>((c.width >> (24 - 8 * i)) & 0xff);
+            bytes[20 + i] = static_cast<char>((c.height >> (24 - 8 * i)) & 0xff);
+        }
+        velumo_test::write_file(base_ / "data" / "huge.png", bytes);
+        const std::string       size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        velumo_test::LogCapture log;
+        std::unique_ptr<PImage> image(loadImage("huge.png"));
+        EXPECT_EQ(image, nullptr) << size;
+        ASSERT_EQ(log.problems().size(), 1u) << size;
+        EXPECT_TRUE(log.contains("'loadImage' :: loading image failed: 'huge.png': its header declares " + size +
+                                 " pixels, more than the limit of 268435456 (16384 x 16384)"))
+            << log.problems()[0];
+    }
+}
+
 TEST_F(MediaLoadingTest, FontPreparesTheDefaultCharacterSet) {
     set_base_path(velumo_test::build_dir().string() + "/");
     std::unique_ptr<PFont> font(loadFont("fonts/JetBrainsMono-Regular.ttf", 16.0f));

@@ -8,6 +8,7 @@
 #include "graphics/tessellation/support/Coverage.h"
 #include "graphics/tessellation/support/EarClipReference.h"
 #include "graphics/tessellation/support/PolygonFixtures.h"
+#include "graphics/tessellation/support/TouchingHoles.h"
 
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/graphics/tessellation/EarClipper.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -600,6 +602,57 @@ TEST(EarClipperRandom, ManyHolesAndRandomRingsMatchTheSpecification) {
         EXPECT_EQ(clip(rings, {0, static_cast<size_t>(uniform(1, 30))}), expected);
         const size_t points = point_count(rings);
         for (uint32_t index : expected) EXPECT_LT(index, points);
+    }
+}
+
+// Inputs per grid; VELUMO_TOUCHING_HOLES_SAMPLE asks for a larger sample
+// (run by hand to measure the rate, not in the test suite).
+int touching_holes_sample() {
+    const char* asked = std::getenv("VELUMO_TOUCHING_HOLES_SAMPLE");
+    return asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 300;
+}
+
+TEST(EarClipperRandom, TouchingHolesAreCoveredExactlyInEveryTurn) {
+    // Valid polygons whose holes touch the outline and each other at
+    // vertices, on edges and along edges: the triangles must cover the
+    // even-odd area exactly, by the scan-line sampler, in every quarter turn.
+    // The clipper alone missed or doubled area on some of these (two holes
+    // sharing no edge among them); it now checks its triangles' area and
+    // refills such a polygon with the sweep.
+    const int sample = touching_holes_sample();
+    for (const int grid : {6, 10}) {
+        for (const bool one_hole : {false, true}) {
+            std::mt19937 random(static_cast<uint32_t>(7919 * grid + one_hole));
+            int          failures = 0;
+            for (int n = 0; n < sample; ++n) {
+                const Polygon polygon = random_touching_holes(random, grid, one_hole);
+                Rings         rings   = to_rings(polygon);
+                bool          failed  = false;
+                for (int quarter = 0; quarter < 4; ++quarter, turn(rings)) {
+                    const std::vector<Triangle> triangles = triangles_of(rings, clip(rings));
+                    // 200 lines: every triangle on the grid spans at least
+                    // one unit of height, so at least 20 of them.
+                    const Coverage c = measure_coverage(to_polygon(rings), 0, as_cover(triangles), 200);
+                    // Holes may fill the whole outline: nothing to cover.
+                    const double allowed = sampler_tolerance * std::max(c.rule_area, c.bbox_area);
+                    if (c.mismatch_area > allowed || c.overlap_area > allowed) {
+                        failed = true;
+                    }
+                }
+                if (failed && ++failures <= 3) {
+                    std::ostringstream text;
+                    for (const Ring& r : polygon) {
+                        text << " [";
+                        for (Point p : r) text << " (" << p.x << ", " << p.y << ")";
+                        text << " ]";
+                    }
+                    ADD_FAILURE() << "grid 0.." << grid << ", input " << n << ":" << text.str();
+                }
+            }
+            std::cout << "[ report   ] grid 0.." << grid << (one_hole ? ", one hole: " : ", holes: ") << failures
+                      << " of " << sample << " inputs miss or double area in some turn\n";
+            EXPECT_EQ(failures, 0);
+        }
     }
 }
 

@@ -218,13 +218,19 @@ void pump_main_loop_devices() {
     }
 }
 
-void report_audio_errors() {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point last_report = Clock::now();
-    print_noted_audio_warnings();
-    const Clock::time_point now = Clock::now();
-    if (now - last_report <= std::chrono::nanoseconds(999'999'999)) return;
-    last_report                = now;
+namespace {
+
+// A playback device that ran dry played silence inside the sound: an xrun.
+// A threaded device fills its stream as the device asks, so in practice only
+// a main-loop device whose frames fall behind the device causes one.
+void count_output_shortfalls() {
+    for (AudioDeviceStreams* record : audio_device_streams) {
+        if (record == nullptr || record->output_stream == nullptr) continue;
+        audio_xruns.fetch_add(platform::take_audio_stream_shortfalls(record->output_stream));
+    }
+}
+
+void print_audio_error_counts() {
     const uint32_t read_errors = audio_input_read_errors.exchange(0);
     const uint32_t underruns   = audio_input_underruns.exchange(0);
     const uint32_t write_errors = audio_output_write_errors.exchange(0);
@@ -232,6 +238,25 @@ void report_audio_errors() {
     if (read_errors == 0 && underruns == 0 && write_errors == 0 && xruns == 0) return;
     warning("audio backend: ", read_errors, " input read error(s), ", underruns, " input underrun(s), ", write_errors,
             " output write error(s), ", xruns, " xrun(s) in the last second");
+}
+
+} // namespace
+
+void report_audio_errors() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last_report = Clock::now();
+    print_noted_audio_warnings();
+    count_output_shortfalls();
+    const Clock::time_point now = Clock::now();
+    if (now - last_report <= std::chrono::nanoseconds(999'999'999)) return;
+    last_report = now;
+    print_audio_error_counts();
+}
+
+void report_audio_errors_at_end() {
+    print_noted_audio_warnings();
+    count_output_shortfalls();
+    print_audio_error_counts();
 }
 
 void print_noted_audio_warnings() {

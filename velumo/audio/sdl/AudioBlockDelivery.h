@@ -12,7 +12,9 @@
 // REAL-TIME BOUNDARY. The two stream callbacks and everything they call run
 // on the audio thread: they allocate nothing, log nothing and take no lock
 // but the streams' own. Failures there only count (atomic increments);
-// `report_audio_errors` prints the counts on the main thread once a second.
+// `report_audio_errors` prints the counts on the main thread once a second
+// (with the xruns, the times a playback device ran dry: see
+// take_audio_stream_shortfalls), and once more at shutdown.
 // The per-sample forms' once-only warnings are noted there too and printed
 // by the main thread's next report step.
 #include <atomic>
@@ -27,7 +29,7 @@ class PAudio;
 extern std::atomic<uint32_t> audio_input_read_errors;   // reading an input stream failed
 extern std::atomic<uint32_t> audio_input_underruns;     // the output callback read less than a block
 extern std::atomic<uint32_t> audio_output_write_errors; // writing a block to an output stream failed
-extern std::atomic<uint32_t> audio_xruns;               // never counted by the framework; reported with the others
+extern std::atomic<uint32_t> audio_xruns;               // a playback device ran dry inside the sound
 
 // Audio thread. Userdata: the device's AudioDeviceStreams record.
 void audio_output_stream_callback(void* userdata, platform::AudioStream* stream, int additional_amount,
@@ -41,6 +43,10 @@ void run_audio_block_step(PAudio& device);
 // Main thread, the two steps of the subsystem's update_loop.
 void pump_main_loop_devices();
 void report_audio_errors();
+// Main thread, at shutdown while the devices still play: whatever the
+// counters hold since the last report, so the last second of a run is not
+// lost.
+void report_audio_errors_at_end();
 
 // Main thread: prints the once-only per-sample warnings the audio thread
 // has noted since the last call (report_audio_errors calls it).

@@ -131,8 +131,11 @@ void audio_event(const FrameworkEvent& event) {
 }
 
 // Closing a device waits for its audio thread, so nothing runs in a
-// callback once the streams and the PAudio buffers are freed.
+// callback once the streams and the PAudio buffers are freed. The last
+// report comes first: a device that runs dry while it is being stopped is
+// no fault of the run.
 void shutdown_audio() {
+    report_audio_errors_at_end();
     for (AudioDeviceStreams* record : audio_device_streams) {
         if (record == nullptr) continue;
         record->running.store(false, std::memory_order_release);

@@ -115,7 +115,11 @@ void EarClipper::triangulate(std::span<const EarRing> rings) {
                 clip_ears(outer, 0);
             }
         }
-        if (non_finite_) indices.clear();
+        if (non_finite_) {
+            indices.clear();
+        } else {
+            check_coverage(rings);
+        }
     } catch (const std::bad_alloc&) {
         indices.clear();
         indices.shrink_to_fit();

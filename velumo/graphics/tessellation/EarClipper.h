@@ -59,6 +59,17 @@
 // - The pass cascade runs on an explicit stack instead of recursing, in the
 //   same order, so a hostile polygon split many times cannot exhaust the
 //   C++ stack.
+// - Holes that touch the outline and each other can still be bridged so that
+//   part of the area is lost or covered twice. Every run therefore checks
+//   itself in linear time (EarClipperSelfCheck.cpp): the triangles' area and
+//   their first and second moments (the integrals of x, y, x², xy, y²) must
+//   equal the outline's less the holes', within a tolerance scaled to the
+//   polygon. Where they do not, the sweep-line tessellator fills the rings
+//   under the even-odd rule, and its triangles replace the clipper's when
+//   they pass the same check and name input points only (no crossing was
+//   split). Rings that cross themselves or each other have no such region
+//   to match and keep the clipper's triangles. A loss and a double that
+//   agree in area and in all five moments would still pass.
 #include "velumo/graphics/tessellation/EarRing.h"
 #include "velumo/graphics/tessellation/EdgeBands.h"
 #include "velumo/graphics/tessellation/NodePool.h"
@@ -108,6 +119,11 @@ private:
     EarNode* cut_local_crossings(EarNode* start);
     void     split_and_clip(EarNode* start);
 
+    // EarClipperSelfCheck.cpp: the coverage check and the sweep's refill.
+    void check_coverage(std::span<const EarRing> rings);
+    bool covers_rings(std::span<const EarRing> rings, const std::vector<uint32_t>& triangles);
+    void refill_by_sweep(std::span<const EarRing> rings);
+
     // EarClipperHoles.cpp: bridging the holes to the outline.
     EarNode* merge_holes(std::span<const EarRing> rings, EarNode* outer);
     void     start_ordered_merge(std::span<const EarRing> rings, EarNode* outer);
@@ -142,6 +158,8 @@ private:
     std::vector<EarNode*>    hole_queue_;
     std::vector<EarNode*>    ties_;
     std::vector<PendingClip> pending_;
+    std::vector<EarPoint>    points_; // every ring's points in index order
+    std::vector<uint32_t>    swept_;  // the sweep's triangles as indices
 };
 
 } // namespace velumo

@@ -55,12 +55,13 @@ float expected_sample(size_t n) {
     return static_cast<float>(AMPLITUDE * std::sin(2.0 * PI * FREQUENCY * static_cast<double>(n) / RATE));
 }
 
-// Runs the sketch on the disk driver and returns what the device played.
+// Runs the sketch on the disk driver and returns what the device played. The
+// time-out only catches a hang: a loaded machine has taken close to a minute.
 Recording run_sine_sketch(const std::string& mode, int per_sample_mode, std::string& output) {
     velumo_test::TempDir folder;
     const std::string    raw  = (folder / "played.raw").string();
     const std::string    log  = (folder / "run.log").string();
-    const std::string    command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " timeout 60 " +
+    const std::string    command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " timeout 180 " +
                                 VELUMO_AUDIO_PROGRAMS_DIR "/sine_tone_run " + mode + " " +
                                 std::to_string(per_sample_mode) + " > " + log + " 2>&1";
     const int status = std::system(command.c_str());

@@ -773,7 +773,7 @@ TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     keys("g1");
     ASSERT_EQ(root_scene.generators.size(), 1u);
     EXPECT_TRUE(has_unsaved_changes());
-    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled *");
+    EXPECT_EQ(window_title_text(), "tarnwick - untitled *");
     std::vector<TarnwickEntity*> visible;
     update_frame_locked(HeldKeys{}, visible);
     EXPECT_TRUE(info_frame.unsaved);
@@ -793,6 +793,6 @@ TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     mark_project_saved();
     update_frame_locked(HeldKeys{}, visible);
     EXPECT_FALSE(info_frame.unsaved);
-    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled");
+    EXPECT_EQ(window_title_text(), "tarnwick - untitled");
     velumo::running = false;
 }

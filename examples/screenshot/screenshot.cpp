@@ -1,7 +1,8 @@
 // A window drawn with the default OpenGL renderer: a rectangle, an ellipse,
 // stroked lines meeting in a join, an image and text, saved as a PNG through
-// read-back. The first argument names the file (screenshot.png by default);
-// the sketch prints the path and quits.
+// read-back. The first argument names the file (screenshot.png by default,
+// a relative name beside the program); the sketch prints the full path and
+// quits.
 //
 // The layout is fixed (see the constants) so that a test can check the
 // picture against the same shapes computed on the CPU.
@@ -62,7 +63,8 @@ void draw() {
     fill(255, 255, 0);
     text("velumo", 20, 150);
 
-    if (saveFrame(target)) console("screenshot saved to ", target);
+    // a relative name goes beside the program: say where
+    if (saveFrame(target)) console("screenshot saved to ", resolve_path(target));
     exit();
 }
 

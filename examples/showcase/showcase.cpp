@@ -55,7 +55,14 @@ void shape_modes(float x, float y) {
                 vertex(left + 45 + 40 * std::cos(a), y + 45 - 40 * std::sin(a));
             }
         } else {
-            for (int k = 0; k < 8; ++k) vertex(left + 10 + (k / 2) * 25.0f, y + 10 + (k % 2) * 70.0f + (k % 3) * 4.0f);
+            // eight points in two rows, zig-zag: the order the strips and the
+            // lists of lines and triangles take; QUADS wants each quad's corners
+            // going around, so it swaps the last two of every four
+            const bool quads = kinds[i] == QUADS;
+            for (int n = 0; n < 8; ++n) {
+                const int k = quads && n % 4 >= 2 ? n ^ 1 : n;
+                vertex(left + 10 + (k / 2) * 25.0f, y + 10 + (k % 2) * 70.0f + (k % 3) * 4.0f);
+            }
         }
         endShape(kinds[i] == POLYGON);
         label(names[i], left + 5, y + 110);

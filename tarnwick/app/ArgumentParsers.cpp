@@ -1,5 +1,7 @@
-// Command-line number parsers: digits only, bounded length.
+// Command-line number parsers: digits only.
 #include "tarnwick/app/ArgumentParsers.h"
+
+#include <limits>
 
 namespace tarnwick {
 
@@ -34,13 +36,20 @@ bool parse_size(std::string_view text, int& width, int& height) {
     return true;
 }
 
-bool parse_positive_argument(const std::vector<std::string>& arguments, size_t& index, int& value) {
-    if (index + 1 >= arguments.size()) return false;
-    const std::string& next = arguments[index + 1];
-    if (next.empty() || next.size() > 9 || !all_digits(next)) return false;
-    index += 1;
-    value = digits_value(next);
-    return value > 0;
+bool parse_count(std::string_view text, int& value) {
+    if (text.empty() || !all_digits(text)) return false;
+    constexpr int most = std::numeric_limits<int>::max();
+    int           v    = 0;
+    for (char c : text) {
+        const int digit = c - '0';
+        if (v > (most - digit) / 10) {
+            v = most;
+            break;
+        }
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
 }
 
 } // namespace tarnwick

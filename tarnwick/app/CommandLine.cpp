@@ -1,7 +1,10 @@
 // The option loop of the command line. Each rule reads like one row of the
-// option table; `take_next` is the only way an option consumes the argument
-// after it, so "an option that did not take its value leaves it to be read as
-// an option" holds everywhere.
+// option table; `take_next` and `take_value` are the only ways an option
+// consumes the argument after it. An option that expects a value takes the
+// next argument unless it is an option itself ("--..."), and then owns it,
+// valid or not: a refused value gets the option's one warning and is never
+// read again as an unknown argument. Numbers out of an option's range are cut
+// to it, on either side, with a line naming what was typed.
 #include "tarnwick/app/CommandLine.h"
 
 #include <algorithm>
@@ -85,11 +88,50 @@ bool take_next(const std::vector<std::string>& args, size_t& index, std::string&
     return true;
 }
 
-void clamp_option(const char* option, int& value, int lo, int hi) {
-    const int clamped = std::clamp(value, lo, hi);
-    if (clamped == value) return;
-    velumo::warning("'", option, "' ", value, " is out of range ( ", lo, " … ", hi, " ). using ", clamped, ".");
-    value = clamped;
+// the value after an option that expects one: none at the end or before another option
+bool take_value(const std::vector<std::string>& args, size_t& index, std::string& value) {
+    if (index + 1 >= args.size() || starts_with(args[index + 1], "--")) return false;
+    value = args[++index];
+    return true;
+}
+
+// a count of 1 to 9 digits, greater than 0
+bool positive_count(const std::string& text, int& value) {
+    int parsed = 0;
+    if (text.size() > 9 || !parse_count(text, parsed) || parsed == 0) return false;
+    value = parsed;
+    return true;
+}
+
+// the value cut to [lo, hi], with a line naming the text as typed
+template <class T>
+T clamp_option(const char* option, const std::string& typed, T value, T lo, T hi) {
+    const T clamped = std::clamp(value, lo, hi);
+    if (clamped != value) {
+        velumo::warning("'", option, "' ", typed, " is out of range ( ", lo, " … ", hi, " ). using ", clamped, ".");
+    }
+    return clamped;
+}
+
+// A count greater than 0, of any length, cut to [lo, hi]; false for anything else.
+bool read_ranged_count(const char* option, const std::string& text, int& value, int lo, int hi) {
+    int parsed = 0;
+    if (!parse_count(text, parsed) || parsed == 0) return false;
+    value = clamp_option(option, text, parsed, lo, hi);
+    return true;
+}
+
+// Seconds as people type them: digits with at most one decimal point ("10",
+// "0.1", "2."), greater than 0, cut to the range; false for anything else.
+bool read_seconds(const std::string& text, float& value) {
+    const auto digits = std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto points = std::count(text.begin(), text.end(), '.');
+    if (digits == 0 || points > 1 || static_cast<size_t>(digits + points) != text.size()) return false;
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !(parsed > 0.0)) return false;
+    value = static_cast<float>(clamp_option("--seconds", text, parsed, min_seconds, static_cast<double>(max_seconds)));
+    return true;
 }
 
 void clamp_window_size(const char* option, int& width, int& height) {
@@ -188,9 +230,9 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
                 warning("'--project' expects a project folder. starting untitled.");
         } else if (arg == "--quit-after-frames") {
             // 0 is taken: it means off
-            int frames = 0;
-            if (next_is_count(args, i)) {
-                parse_positive_argument(args, i, frames);
+            std::string value;
+            int         frames = 0;
+            if (take_value(args, i, value) && value.size() <= 9 && parse_count(value, frames)) {
                 o.quit_after_frames = frames;
             } else {
                 warning("'--quit-after-frames' expects a number of frames. ignoring it.");
@@ -205,39 +247,37 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
                 warning("'", arg, "' expects a project folder. ignoring it.");
             }
         } else if (arg == "--seconds") {
-            int seconds = 0;
-            if (parse_positive_argument(args, i, seconds)) {
-                clamp_option("--seconds", seconds, 1, max_seconds);
-                o.benchmark.seconds = static_cast<float>(seconds);
-            } else {
+            std::string value;
+            if (!take_value(args, i, value) || !read_seconds(value, o.benchmark.seconds)) {
                 warning("'--seconds' expects a number of seconds. ignoring it.");
             }
         } else if (arg == "--report" || arg == "--out") {
             std::string& target = arg == "--report" ? o.benchmark.report : o.benchmark.out;
             if (!take_next(args, i, target)) warning("'", arg, "' expects a file. ignoring it.");
         } else if (arg == "--buffer") {
-            if (parse_positive_argument(args, i, o.audio_buffer_size)) {
-                clamp_option("--buffer", o.audio_buffer_size, min_buffer_size, max_buffer_size);
-            } else {
+            std::string value;
+            if (!take_value(args, i, value) ||
+                !read_ranged_count("--buffer", value, o.audio_buffer_size, min_buffer_size, max_buffer_size)) {
                 warning("'--buffer' expects a number of frames. using default.");
                 o.audio_buffer_size = -1;
             }
         } else if (arg == "--sample-rate") {
-            if (parse_positive_argument(args, i, o.audio_sample_rate)) {
-                clamp_option("--sample-rate", o.audio_sample_rate, min_sample_rate, max_sample_rate);
-            } else {
+            std::string value;
+            if (!take_value(args, i, value) ||
+                !read_ranged_count("--sample-rate", value, o.audio_sample_rate, min_sample_rate, max_sample_rate)) {
                 warning("'--sample-rate' expects a rate in Hz. using default.");
                 o.audio_sample_rate = -1;
             }
         } else if (arg == "--fps") {
-            if (!parse_positive_argument(args, i, o.frame_rate_cap)) {
+            std::string value;
+            if (!take_value(args, i, value) || !positive_count(value, o.frame_rate_cap)) {
                 warning("'--fps' expects frames per second. using the display refresh rate.");
                 o.frame_rate_cap = 0;
             }
         } else if (arg == "--scene-density") {
-            if (parse_positive_argument(args, i, o.scene_density)) {
-                clamp_option("--scene-density", o.scene_density, min_scene_density, max_scene_density);
-            } else {
+            std::string value;
+            if (!take_value(args, i, value) ||
+                !read_ranged_count("--scene-density", value, o.scene_density, min_scene_density, max_scene_density)) {
                 warning("'--scene-density' expects a pixel density. using native.");
                 o.scene_density = 0;
             }
@@ -245,10 +285,11 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
             o.midi_clock_out_option = std::string();
             if (i + 1 < args.size() && !starts_with(args[i + 1], "--")) o.midi_clock_out_option = args[++i];
         } else if (arg == "--midi-offset") {
-            float offset = 0.0f;
-            if (i + 1 < args.size() && parse_milliseconds(args[i + 1], offset)) {
-                ++i;
-                o.midi_offset_option = offset;
+            std::string value;
+            float       offset = 0.0f;
+            if (take_value(args, i, value) && parse_milliseconds(value, offset)) {
+                o.midi_offset_option =
+                    clamp_option("--midi-offset", value, offset, -max_midi_offset_ms, max_midi_offset_ms);
             } else {
                 warning("'--midi-offset' expects milliseconds. ignoring it.");
                 o.midi_offset_option = NAN;
@@ -256,18 +297,17 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (arg == "--osc") {
             o.osc_option_given = true;
             o.osc_option_on    = true;
-            if (i + 1 < args.size()) {
-                if (args[i + 1] == "off") {
-                    ++i;
+            // the port is optional: another option next keeps the remembered one
+            std::string value;
+            int         port = 0;
+            if (take_value(args, i, value)) {
+                if (value == "off") {
                     o.osc_option_on = false;
-                } else if (!starts_with(args[i + 1], "--")) {
-                    int port = 0;
-                    if (parse_positive_argument(args, i, port) && port <= 65535) {
-                        o.osc_port_option = port;
-                    } else {
-                        warning("'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port.");
-                        o.osc_port_option = 0;
-                    }
+                } else if (positive_count(value, port) && port <= 65535) {
+                    o.osc_port_option = port;
+                } else {
+                    warning("'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port.");
+                    o.osc_port_option = 0;
                 }
             }
         } else if (arg == "--osc-host") {

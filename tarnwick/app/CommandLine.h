@@ -3,10 +3,11 @@
 // turns the arguments into `StartupOptions`.
 //
 // Every argument is outside input. A bad or missing value gives one warning
-// naming the option and what it expected, and the option keeps its default;
-// an argument that an option did not take is examined as an option of its
-// own, so a bad value is usually reported a second time as unknown. Sizes are
-// clamped to ranges a device or a window can honour, with a warning. Nothing
+// naming the option and what it expected, and the option keeps its default.
+// An option that expects a value takes the next argument unless that one
+// begins with "--" (which is then read as an option): a bad value is reported
+// once, never a second time as an unknown argument. Numbers are cut, with a
+// warning, to ranges a device, a window or the MIDI clock can honour. Nothing
 // here opens a file, starts a program or ends the process: the arguments hook
 // (StartupHooks.h) acts on the result.
 #include <cmath>
@@ -20,14 +21,16 @@
 namespace tarnwick {
 
 // the limits of the clamped options
-inline constexpr int min_sample_rate     = 8000;
-inline constexpr int max_sample_rate     = 384000;
-inline constexpr int min_buffer_size     = 16;
-inline constexpr int max_buffer_size     = 16384;
-inline constexpr int min_scene_density   = 1;
-inline constexpr int max_scene_density   = 8;
-inline constexpr int max_seconds         = 86400;
-inline constexpr int max_window_side     = 16384;
+inline constexpr int    min_sample_rate    = 8000;
+inline constexpr int    max_sample_rate    = 384000;
+inline constexpr int    min_buffer_size    = 16;
+inline constexpr int    max_buffer_size    = 16384;
+inline constexpr int    min_scene_density  = 1;
+inline constexpr int    max_scene_density  = 8;
+inline constexpr double min_seconds        = 0.001;
+inline constexpr int    max_seconds        = 86400;
+inline constexpr float  max_midi_offset_ms = 100.0f; // either way
+inline constexpr int    max_window_side    = 16384;
 
 // What `--benchmark`, `--render-offline`, `--seconds`, `--report` and `--out`
 // ask for; the benchmark and the offline render read it from `startup_options`.

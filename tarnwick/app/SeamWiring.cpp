@@ -52,7 +52,7 @@ std::vector<Slot> listed_slots() {
         {"project_context.reset_editor_state", bool(p.reset_editor_state)},
         {"project_context.osd_message", bool(p.osd_message)},
         {"project_context.update_window_title", bool(p.update_window_title)},
-        {"project_context.shipped_folder", bool(p.shipped_folder)},
+        {"project_context.shipped_folders", bool(p.shipped_folders)},
         {"sample_library_context.library_folder", bool(s.library_folder)},
         {"sample_library_context.osd_message", bool(s.osd_message)},
         {"stack_drag_running", stack_drag_running != nullptr},

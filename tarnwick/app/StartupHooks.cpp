@@ -99,7 +99,8 @@ void override_remembered_state(const StartupOptions& o) {
         app_state.midi_clock_out = !off;
         app_state.midi_port      = off ? std::string() : *o.midi_clock_out_option;
     }
-    if (!std::isnan(o.midi_offset_option)) app_state.midi_offset = std::clamp(o.midi_offset_option, -100.0f, 100.0f);
+    if (!std::isnan(o.midi_offset_option))
+        app_state.midi_offset = std::clamp(o.midi_offset_option, -max_midi_offset_ms, max_midi_offset_ms);
     if (o.osc_option_given) app_state.osc = o.osc_option_on;
     if (o.osc_port_option > 0) app_state.osc_port = o.osc_port_option;
     if (o.osc_host_option) {

@@ -16,6 +16,7 @@
 #include "tarnwick/editor/FrameUpdate.h"
 #include "tarnwick/editor/ModeToggles.h"
 #include "tarnwick/editor/MousePosition.h"
+#include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/editor/Rooms.h"
 #include "tarnwick/editor/SceneMarks.h"
 #include "tarnwick/editor/UndoSlot.h"
@@ -127,6 +128,7 @@ void create_sampler_generator() {
     const std::vector<std::string> names = sample_names();
     if (names.empty()) {
         velumo::warning("no sample loaded: cannot create a sampler generator");
+        osd_message("NO SAMPLE LOADED: ADD WAV OR MP3 FILES TO THE SAMPLES FOLDER, THEN CTRL+r");
         return;
     }
     const std::string& wanted = global_settings().sample;

@@ -35,6 +35,14 @@ namespace {
 
 constexpr size_t parameter_name_width = 12;
 
+// The names' column: 12 wide, or wider when a name needs it (EXPLODE_HOVER
+// has 13 letters), so a value never runs into its name.
+size_t name_column(const std::vector<TweakParameter>& parameters) {
+    size_t width = parameter_name_width;
+    for (const TweakParameter& p : parameters) width = std::max(width, utf8_length(p.name) + 1);
+    return width;
+}
+
 bool editor_on() { return parameter_target != nullptr || global_parameter_mode; }
 
 bool is_comment_box(const TarnwickEntity* e) { return dynamic_cast<const TarnwickCommentBox*>(e) != nullptr; }
@@ -322,16 +330,18 @@ void refresh_parameter_editor() {
     f.parameter_lines.clear();
     const TarnwickTextEditable* t = editing_text();
     value_entry_shown             = t == &value_entry;
-    for (const TweakParameter& p : get_tweak_parameters()) {
+    const std::vector<TweakParameter> parameters = get_tweak_parameters();
+    const size_t                      column     = name_column(parameters);
+    for (const TweakParameter& p : parameters) {
         const std::string value =
             value_entry_shown && p.name == value_entry_parameter ? value_entry.text : p.shown_text();
-        f.parameter_lines.push_back(pad_to_width(p.name, parameter_name_width) + value);
+        f.parameter_lines.push_back(pad_to_width(p.name, column) + value);
     }
     const int lines      = static_cast<int>(f.parameter_lines.size());
     f.parameter_selected = lines == 0 || parameter_index < 0 ? 0 : std::min(parameter_index, lines - 1);
     f.parameter_cursor   = -1;
     if (t != nullptr && !is_comment_box(parameter_target) && lines > 0) {
-        f.parameter_cursor = static_cast<int>(parameter_name_width + t->clamped_cursor());
+        f.parameter_cursor = static_cast<int>(column + t->clamped_cursor());
     }
 }
 

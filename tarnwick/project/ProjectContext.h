@@ -9,6 +9,7 @@
 // the rest on the main thread without it.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -22,10 +23,10 @@ struct ProjectContext {
     std::function<void()>                   reset_editor_state;
     std::function<void(const std::string&)> osd_message;
     std::function<void()>                   update_window_title;
-    // the program's own data folder: a project inside it ships with the
-    // program, and a build copies it over again, so SAVE writes it into the
-    // projects folder instead
-    std::function<std::string()> shipped_folder;
+    // the folders whose projects ship with the program, the program's data
+    // folder and the source tree's it is copied from: a build copies them
+    // over again, so SAVE writes such a project into the projects folder
+    std::function<std::vector<std::string>()> shipped_folders;
 };
 
 extern ProjectContext project_context;

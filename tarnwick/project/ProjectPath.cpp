@@ -30,8 +30,10 @@ bool title_marks_unsaved = false;
 
 } // namespace
 
+// ASCII only: SDL under the C locale drops a title with other characters from
+// _NET_WM_NAME, the name window managers show.
 std::string window_title_text() {
-    return std::string("tarnwick \xE2\x80\x94 ") + (project_path.empty() ? "untitled" : project_name_from_path(project_path)) +
+    return std::string("tarnwick - ") + (project_path.empty() ? "untitled" : project_name_from_path(project_path)) +
            (has_unsaved_changes() ? " *" : "");
 }
 

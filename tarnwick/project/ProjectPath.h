@@ -12,7 +12,7 @@ extern std::string project_path; // current project folder; empty while untitled
 // the editable project name (the parameter editor's NAME entry in global mode)
 extern TarnwickTextEditable project_name_text;
 
-// "tarnwick — " + the project name, or "untitled" without a project folder,
+// "tarnwick - " + the project name, or "untitled" without a project folder,
 // then " *" while edits are unsaved. Without a window (offline rendering,
 // tests) nothing happens.
 void update_window_title();

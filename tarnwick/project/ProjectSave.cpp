@@ -70,25 +70,27 @@ void save_in_place(const std::string& folder) {
     }
 }
 
-// inside the program's data folder, which the next build copies over again
-bool is_shipped_project(const std::string& folder) {
-    if (folder.empty() || !project_context.shipped_folder) return false;
-    const std::string shipped = project_context.shipped_folder();
-    if (shipped.empty()) return false;
-    std::error_code ec;
-    const fs::path  data    = fs::weakly_canonical(shipped, ec);
-    if (ec) return false;
-    const fs::path project = fs::weakly_canonical(folder, ec);
-    if (ec) return false;
-    const auto [end, _] = std::mismatch(data.begin(), data.end(), project.begin(), project.end());
-    return end == data.end();
-}
-
 std::string library_folder() {
     return sample_library_context.library_folder ? sample_library_context.library_folder() : std::string();
 }
 
 } // namespace
+
+bool is_shipped_project(const std::string& folder) {
+    if (folder.empty() || !project_context.shipped_folders) return false;
+    std::error_code ec;
+    const fs::path  project = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    for (const std::string& shipped : project_context.shipped_folders()) {
+        if (shipped.empty()) continue;
+        fs::path data = fs::weakly_canonical(shipped, ec);
+        if (ec) continue;
+        if (data.filename().empty()) data = data.parent_path(); // "data/" of a folder not there
+        const auto [end, _] = std::mismatch(data.begin(), data.end(), project.begin(), project.end());
+        if (end == data.end()) return true;
+    }
+    return false;
+}
 
 bool save_project(const std::string& folder) {
     std::error_code ec;
@@ -140,7 +142,10 @@ void rename_project() {
     const bool                       untitled = is_untitled_project(project_path);
     const std::optional<std::string> name     = project_name_for_folder(project_name_text.text);
     const bool                       shipped  = is_shipped_project(project_path);
-    if (shipped) velumo::console("'", project_path, "' ships with the program: saving it in the projects folder");
+    if (shipped) {
+        velumo::console("'", project_path, "' ships with the program: saving it in the projects folder");
+        osd("SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER");
+    }
     if (!name) {
         if (shipped) {
             save_as_new_project();

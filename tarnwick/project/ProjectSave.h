@@ -29,4 +29,9 @@ void rename_project();
 // SAVE_AS_NEW
 void save_as_new_project();
 
+// Inside a folder the program ships its projects in (`shipped_folders`, see
+// ProjectContext.h): SAVE puts such a project into the projects folder and
+// says so on screen.
+bool is_shipped_project(const std::string& folder);
+
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 // OscReceiver on loopback: messages from oscpack's outbound stream and from
-// liblo's `oscsend` (an independent sender), bundles, malformed datagrams,
-// binding failures and closing.
+// liblo's `oscsend` (an independent sender), bundles, malformed datagrams
+// (reported through the log, with time stamp and level like every other
+// line), binding failures and closing.
 #include "velumo/platform/OscReceiver.h"
 #include "velumo/platform/OscErrorThrottle.h"
 
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 #include <netinet/in.h>
+#include <regex>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +56,19 @@ private:
     velumo_test::TempDir dir_;
     int                  saved_ = -1;
 };
+
+// The lines of `text` as the log writes warnings: each must carry the time
+// stamp and the level; these are taken off, a line without them is marked.
+std::vector<std::string> logged_warnings(const std::string& text) {
+    static const std::regex  header(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} VELUMO\.WARNING : (.*)$)");
+    std::vector<std::string> messages;
+    std::istringstream       lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        messages.push_back(std::regex_match(line, match, header) ? match[1].str() : "no log header: " + line);
+    }
+    return messages;
+}
 
 struct Received {
     std::string              address;
@@ -178,7 +193,7 @@ TEST_F(OscReceiverTest, UnsupportedTypeIsReportedAndLeftOut) {
     EXPECT_EQ(messages[0].type_tags, "ihf");
     ASSERT_EQ(messages[0].arguments.size(), 2u);
     EXPECT_EQ(messages[0].arguments[1].type, OscReceiver::ArgumentType::FLOAT);
-    EXPECT_EQ(err.text(), "+++ OSC error: unsupported type 'h'\n");
+    EXPECT_EQ(logged_warnings(err.text()), std::vector<std::string>{"+++ OSC error: unsupported type 'h'"});
 }
 
 TEST_F(OscReceiverTest, NestedBundlesAreWalkedInOrder) {
@@ -207,7 +222,8 @@ TEST_F(OscReceiverTest, MalformedDatagramIsReportedAndTheReceiverGoesOn) {
     const auto messages = collector_.wait_for(1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].address, "/after");
-    EXPECT_EQ(err.text(), "+++ OSC error: element size must be multiple of four\n");
+    EXPECT_EQ(logged_warnings(err.text()),
+              std::vector<std::string>{"+++ OSC error: element size must be multiple of four"});
 }
 
 // A flood of bad datagrams prints a line a second at most; the lines still
@@ -223,10 +239,8 @@ TEST_F(OscReceiverTest, FloodOfMalformedDatagramsIsThrottledAndCounted) {
     ASSERT_EQ(collector_.wait_for(1).size(), 1u);
     receiver_.close();
 
-    std::istringstream lines(err.text());
-    std::string        line;
-    int                printed = 0, accounted = 0;
-    while (std::getline(lines, line)) {
+    int printed = 0, accounted = 0;
+    for (const std::string& line : logged_warnings(err.text())) {
         ++printed;
         ASSERT_EQ(line.rfind("+++ OSC error: ", 0), 0u) << line;
         const size_t count_at = line.find_first_of("0123456789");
@@ -290,6 +304,12 @@ TEST(OscReceiverOpen, HostsAndErrors) {
     ASSERT_TRUE(receiver.open(port, "0.0.0.0")) << receiver.error; // the first binding was closed
     EXPECT_FALSE(receiver.open(port, "255.255.255.255"));
     EXPECT_EQ(receiver.error, "cannot listen on 255.255.255.255:" + std::to_string(port) + ": address does not resolve");
+    // an IPv6 address resolves well enough; the receiver is IPv4 only
+    for (const char* host : {"::1", "::", "fe80::1"}) {
+        EXPECT_FALSE(receiver.open(port, host));
+        EXPECT_EQ(receiver.error, "cannot listen on " + std::string(host) + ":" + std::to_string(port) +
+                                      ": IPv6 is not supported, only IPv4 addresses");
+    }
 }
 
 TEST(OscSenderTest, SendsToAReceiverAndRefusesWithoutSocket) {
@@ -297,10 +317,12 @@ TEST(OscSenderTest, SendsToAReceiverAndRefusesWithoutSocket) {
     {
         StderrCapture err;
         sender.send("x", 1);
-        EXPECT_EQ(err.text(), "+++ OSC error: no transmit socket created\n");
+        EXPECT_EQ(logged_warnings(err.text()), std::vector<std::string>{"+++ OSC error: no transmit socket created"});
     }
     EXPECT_FALSE(sender.open("no-such-host.invalid", 9));
     EXPECT_EQ(sender.error, "cannot send to no-such-host.invalid:9: address does not resolve");
+    EXPECT_FALSE(sender.open("::1", 9));
+    EXPECT_EQ(sender.error, "cannot send to ::1:9: IPv6 is not supported, only IPv4 addresses");
 
     Collector   collector;
     OscReceiver receiver;

@@ -5,8 +5,9 @@
 // repeats the break until the thread reports that the loop has returned.
 #include "velumo/platform/OscReceiver.h"
 
+#include <arpa/inet.h>
+
 #include <chrono>
-#include <cstdio>
 #include <exception>
 
 #include <ip/IpEndpointName.h>
@@ -14,6 +15,7 @@
 #include <ip/UdpSocket.h>
 #include <osc/OscReceivedElements.h>
 
+#include "velumo/core/Logging.h"
 #include "velumo/core/TextUtils.h"
 #include "velumo/platform/OscErrorThrottle.h"
 
@@ -29,6 +31,15 @@ std::string trimmed_end(const std::string& text) {
 
 bool is_multicast(unsigned long address) { return (address & 0xF0000000UL) == 0xE0000000UL; }
 
+// oscpack's sockets are IPv4 only: an IPv6 literal gets a reason of its own,
+// not "does not resolve"
+bool is_ipv6_address(const std::string& host) {
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
+}
+
+const char* const ipv6_refusal = ": IPv6 is not supported, only IPv4 addresses";
+
 // 0 when the name does not resolve (also for 255.255.255.255)
 unsigned long resolve_host(const std::string& host) {
     const unsigned long address = GetHostByName(host.c_str());
@@ -37,11 +48,7 @@ unsigned long resolve_host(const std::string& host) {
 
 } // namespace
 
-void print_osc_error(const std::string& text) {
-    const std::string line = "+++ OSC error: " + trimmed_end(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
+void print_osc_error(const std::string& text) { warning("+++ OSC error: ", trimmed_end(text)); }
 
 // ---- listener -----------------------------------------------------------------
 
@@ -137,6 +144,10 @@ bool OscReceiver::open(int port, const std::string& host) {
     endpoint_ = (host.empty() ? std::string("*") : host) + ":" + std::to_string(port);
 
     unsigned long address = IpEndpointName::ANY_ADDRESS;
+    if (is_ipv6_address(host)) {
+        error = "cannot listen on " + endpoint_ + ipv6_refusal;
+        return false;
+    }
     if (!host.empty() && host != "0.0.0.0") {
         address = resolve_host(host);
         if (address == 0) {
@@ -196,6 +207,10 @@ bool OscSender::open(const std::string& host, int port) {
     error.clear();
     const std::string endpoint = host + ":" + std::to_string(port);
     unsigned long     address  = IpEndpointName::ANY_ADDRESS;
+    if (is_ipv6_address(host)) {
+        error = "cannot send to " + endpoint + ipv6_refusal;
+        return false;
+    }
     if (host != "0.0.0.0") {
         address = resolve_host(host);
         if (address == 0) {

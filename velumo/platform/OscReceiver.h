@@ -5,12 +5,14 @@
 // datagrams to one peer.
 //
 // The receiver takes no lock: a handler that shares data with other threads
-// synchronises it itself. Errors while receiving go straight to standard
-// error as "+++ OSC error: " lines, not through the log (at most one line a
-// second, with the count of those left out; `close` prints the count still
-// unprinted), and never stop the receiver, except a failure of the receive
-// loop itself, after which it says that it stopped listening. After `close`
-// returns no handler runs or will run. This header needs oscpack's include path: link the `velumo_osc` target.
+// synchronises it itself. Errors while receiving are logged as warnings
+// "+++ OSC error: ..." (at most one line a second, with the count of those
+// left out; `close` logs the count still unprinted), and never stop the
+// receiver, except a failure of the receive loop itself, after which it says
+// that it stopped listening. Both ends speak IPv4 only: an IPv6 address is
+// refused with a reason saying so. After `close` returns no handler runs or
+// will run. This header needs oscpack's include path: link the `velumo_osc`
+// target.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -114,8 +116,8 @@ private:
     std::unique_ptr<UdpTransmitSocket> socket_;
 };
 
-// Writes "+++ OSC error: " and the text (trailing white space removed) to
-// standard error.
+// Logs "+++ OSC error: " and the text (trailing white space removed) as a
+// warning, with the log's time stamp and level like every other line.
 void print_osc_error(const std::string& text);
 
 } // namespace velumo

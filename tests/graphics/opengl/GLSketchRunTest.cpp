@@ -192,6 +192,17 @@ TEST(GLSketchRun, SecondWindowMirrorsTheMainCanvasAndCloses) {
     EXPECT_FALSE(r.has("VELUMO.WARNING")) << r.output;
 }
 
+// A relative name lands beside the program, and the line says where.
+TEST(GLSketchRun, ScreenshotNamesTheFolderOfARelativeName) {
+    const std::string name = "screenshot-named-relative.png";
+    const std::string full = std::string(VELUMO_EXAMPLES_DIR) + "/" + name;
+    std::remove(full.c_str());
+    const ChildRun r = run_example("screenshot", name);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(r.has("screenshot saved to " + full + "\n")) << r.output;
+    EXPECT_EQ(std::remove(full.c_str()), 0) << full;
+}
+
 TEST(GLSketchRun, ShowcaseRunsForItsSecondsAndSavesItsLastFrame) {
     TempDir           dir;
     const std::string shot = (dir / "showcase.png").string();
@@ -200,8 +211,17 @@ TEST(GLSketchRun, ShowcaseRunsForItsSecondsAndSavesItsLastFrame) {
     EXPECT_TRUE(r.has("showcase: screenshot saved to " + shot)) << r.output;
     EXPECT_FALSE(r.has("VELUMO.ERROR")) << r.output;
     const velumo::PImage image(shot);
-    EXPECT_EQ(static_cast<int>(image.width), 960);
-    EXPECT_EQ(static_cast<int>(image.height), 540);
+    ASSERT_EQ(static_cast<int>(image.width), 960);
+    ASSERT_EQ(static_cast<int>(image.height), 540);
+
+    // The QUADS cell's two quads, each filled down to its lower edge: corners
+    // given in a strip's zig-zag order would draw bow-ties, whose lower
+    // middle stays empty.
+    const uint32_t quads_fill = 0x878cb4; // fill(180, 140, 135), red in the low byte
+    const auto     fill_mask  = mask_of(image, quads_fill);
+    for (const auto& [x, y] : {std::array<int, 2>{592, 95}, std::array<int, 2>{642, 98}}) {
+        EXPECT_TRUE(fill_mask[static_cast<size_t>(y) * 960 + x]) << "quad below (" << x << ", " << y << ") is not filled";
+    }
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The command line's size and count parsers.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
-#include <vector>
 
 #include "tarnwick/app/ArgumentParsers.h"
 
@@ -28,30 +28,31 @@ TEST(ParseSize, CaseTable) {
     }
 }
 
-TEST(ParsePositiveArgument, CaseTable) {
+TEST(ParseCount, CaseTable) {
+    constexpr int most = std::numeric_limits<int>::max();
     struct Case {
-        std::vector<std::string> args;
-        size_t                   index;
-        bool                     ok;
-        size_t                   index_after;
-        int                      value_after;
+        const char* text;
+        bool        ok;
+        int         value_after;
     } cases[] = {
-        {{"--buffer", "512"}, 0, true, 1, 512},
-        {{"--buffer", "0"}, 0, false, 1, 0},            // consumed, but refused
-        {{"--buffer", "1234567890"}, 0, false, 0, -1},  // ten digits
-        {{"--buffer", "999999999"}, 0, true, 1, 999999999},
-        {{"--buffer", "12a"}, 0, false, 0, -1},
-        {{"--buffer", "-5"}, 0, false, 0, -1},
-        {{"--buffer", ""}, 0, false, 0, -1},
-        {{"--buffer"}, 0, false, 0, -1},                // last argument
-        {{"a", "--fps", "30"}, 1, true, 2, 30},
-        {{"a", "b"}, 5, false, 5, -1},                  // index beyond the list
+        {"512", true, 512},
+        {"0", true, 0},
+        {"999999999", true, 999999999},
+        {"1234567890", true, 1234567890},
+        {"2147483647", true, most},
+        {"2147483648", true, most},                     // one more saturates
+        {"123456789012345678901234567890", true, most}, // far too large, still a number
+        {"0000000000000000512", true, 512},             // leading zeros are no overflow
+        {"12a", false, -1},
+        {"-5", false, -1},
+        {"+5", false, -1},
+        {" 5", false, -1},
+        {"1.5", false, -1},
+        {"", false, -1},
     };
     for (const Case& c : cases) {
-        size_t index = c.index;
-        int    value = -1;
-        EXPECT_EQ(parse_positive_argument(c.args, index, value), c.ok) << c.args.back();
-        EXPECT_EQ(index, c.index_after) << c.args.back();
-        EXPECT_EQ(value, c.value_after) << c.args.back();
+        int value = -1;
+        EXPECT_EQ(parse_count(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value_after) << c.text;
     }
 }

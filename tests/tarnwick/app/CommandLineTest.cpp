@@ -1,5 +1,6 @@
 // The option loop: a table of command lines, each with the options it must
-// produce and the exact warning lines, in order. A case lists only the
+// produce and the exact warning lines, in order. A refused value is reported
+// once, by its option, and is not read again as an argument of its own. A case lists only the
 // fields it changes; every other field must keep its default.
 #include <gtest/gtest.h>
 
@@ -181,7 +182,11 @@ const std::vector<Case>& cases() {
         {"quit after 120 frames", {"--quit-after-frames", "120"},
          [](StartupOptions& o) { o.quit_after_frames = 120; }, {}},
         {"quit after a ten-digit number", {"--quit-after-frames", "1234567890"}, [](StartupOptions&) {},
-         {"'--quit-after-frames' expects a number of frames. ignoring it.", unknown("1234567890")}},
+         {"'--quit-after-frames' expects a number of frames. ignoring it."}},
+        {"quit after frames then an option", {"--quit-after-frames", "--swap-stereo"},
+         [](StartupOptions& o) { o.swap_stereo = true; },
+         {"'--quit-after-frames' expects a number of frames. ignoring it."},
+         {"swapping left and right output channels"}},
         {"benchmark", {"--benchmark", "p.tarnwick", "--seconds", "3", "--report", "r.json"},
          [](StartupOptions& o) {
              o.benchmark.enabled = true;
@@ -205,9 +210,23 @@ const std::vector<Case>& cases() {
          {"'--seconds' expects a number of seconds. ignoring it."}},
         {"seconds above a day", {"--seconds", "100000"},
          [](StartupOptions& o) { o.benchmark.seconds = 86400.0f; },
-         {"'--seconds' 100000 is out of range ( 1 … 86400 ). using 86400."}},
+         {"'--seconds' 100000 is out of range ( 0.001 … 86400 ). using 86400."}},
+        {"seconds 0.1", {"--seconds", "0.1"}, [](StartupOptions& o) { o.benchmark.seconds = 0.1f; }, {}},
+        {"seconds 2.", {"--seconds", "2."}, [](StartupOptions& o) { o.benchmark.seconds = 2.0f; }, {}},
+        {"seconds below a millisecond", {"--seconds", "0.0001"},
+         [](StartupOptions& o) { o.benchmark.seconds = 0.001f; },
+         {"'--seconds' 0.0001 is out of range ( 0.001 … 86400 ). using 0.001."}},
+        {"seconds negative", {"--seconds", "-1"}, [](StartupOptions&) {},
+         {"'--seconds' expects a number of seconds. ignoring it."}},
+        {"seconds with an exponent", {"--seconds", "1e3"}, [](StartupOptions&) {},
+         {"'--seconds' expects a number of seconds. ignoring it."}},
         {"buffer then a word", {"--buffer", "big"}, [](StartupOptions&) {},
-         {"'--buffer' expects a number of frames. using default.", unknown("big")}},
+         {"'--buffer' expects a number of frames. using default."}},
+        {"buffer -1", {"--buffer", "-1"}, [](StartupOptions&) {},
+         {"'--buffer' expects a number of frames. using default."}},
+        {"buffer then an option", {"--buffer", "--swap-stereo"}, [](StartupOptions& o) { o.swap_stereo = true; },
+         {"'--buffer' expects a number of frames. using default."},
+         {"swapping left and right output channels"}},
         {"buffer 0 takes the 0 and warns once", {"--buffer", "0"}, [](StartupOptions&) {},
          {"'--buffer' expects a number of frames. using default."}},
         {"buffer too small", {"--buffer", "4"}, [](StartupOptions& o) { o.audio_buffer_size = 16; },
@@ -219,16 +238,26 @@ const std::vector<Case>& cases() {
         {"sample rate too high", {"--sample-rate", "999999999"},
          [](StartupOptions& o) { o.audio_sample_rate = 384000; },
          {"'--sample-rate' 999999999 is out of range ( 8000 … 384000 ). using 384000."}},
+        {"sample rate of ten digits", {"--sample-rate", "1000000000"},
+         [](StartupOptions& o) { o.audio_sample_rate = 384000; },
+         {"'--sample-rate' 1000000000 is out of range ( 8000 … 384000 ). using 384000."}},
+        {"sample rate of thirty digits", {"--sample-rate", "123456789012345678901234567890"},
+         [](StartupOptions& o) { o.audio_sample_rate = 384000; },
+         {"'--sample-rate' 123456789012345678901234567890 is out of range ( 8000 … 384000 ). using 384000."}},
+        {"sample rate too low", {"--sample-rate", "1"}, [](StartupOptions& o) { o.audio_sample_rate = 8000; },
+         {"'--sample-rate' 1 is out of range ( 8000 … 384000 ). using 8000."}},
         {"sample rate negative", {"--sample-rate", "-48000"}, [](StartupOptions&) {},
-         {"'--sample-rate' expects a rate in Hz. using default.", unknown("-48000")}},
+         {"'--sample-rate' expects a rate in Hz. using default."}},
         {"fps 30", {"--fps", "30"}, [](StartupOptions& o) { o.frame_rate_cap = 30; }, {}},
         {"fps 0", {"--fps", "0"}, [](StartupOptions&) {},
+         {"'--fps' expects frames per second. using the display refresh rate."}},
+        {"fps inf", {"--fps", "inf"}, [](StartupOptions&) {},
          {"'--fps' expects frames per second. using the display refresh rate."}},
         {"scene density 2", {"--scene-density", "2"}, [](StartupOptions& o) { o.scene_density = 2; }, {}},
         {"scene density 64", {"--scene-density", "64"}, [](StartupOptions& o) { o.scene_density = 8; },
          {"'--scene-density' 64 is out of range ( 1 … 8 ). using 8."}},
         {"scene density 1.5", {"--scene-density", "1.5"}, [](StartupOptions&) {},
-         {"'--scene-density' expects a pixel density. using native.", unknown("1.5")}},
+         {"'--scene-density' expects a pixel density. using native."}},
         {"midi clock out then fullscreen", {"--midi-clock-out", "--fullscreen"},
          [](StartupOptions& o) {
              o.midi_clock_out_option = "";
@@ -240,14 +269,23 @@ const std::vector<Case>& cases() {
          [](StartupOptions& o) { o.midi_clock_out_option = "off"; }, {}},
         {"midi clock out twice: the last wins", {"--midi-clock-out", "Synth 1", "--midi-clock-out"},
          [](StartupOptions& o) { o.midi_clock_out_option = ""; }, {}},
-        {"midi offset 250 (clamped later)", {"--midi-offset", "250"},
-         [](StartupOptions& o) { o.midi_offset_option = 250.0f; }, {}},
+        {"midi offset 250", {"--midi-offset", "250"}, [](StartupOptions& o) { o.midi_offset_option = 100.0f; },
+         {"'--midi-offset' 250 is out of range ( -100 … 100 ). using 100."}},
+        {"midi offset 1e10", {"--midi-offset", "1e10"}, [](StartupOptions& o) { o.midi_offset_option = 100.0f; },
+         {"'--midi-offset' 1e10 is out of range ( -100 … 100 ). using 100."}},
+        {"midi offset -1e10", {"--midi-offset", "-1e10"},
+         [](StartupOptions& o) { o.midi_offset_option = -100.0f; },
+         {"'--midi-offset' -1e10 is out of range ( -100 … 100 ). using -100."}},
         {"midi offset -12.5", {"--midi-offset", "-12.5"}, [](StartupOptions& o) { o.midi_offset_option = -12.5f; },
          {}},
         {"midi offset 5ms", {"--midi-offset", "5ms"}, [](StartupOptions&) {},
-         {"'--midi-offset' expects milliseconds. ignoring it.", unknown("5ms")}},
+         {"'--midi-offset' expects milliseconds. ignoring it."}},
         {"midi offset inf", {"--midi-offset", "inf"}, [](StartupOptions&) {},
-         {"'--midi-offset' expects milliseconds. ignoring it.", unknown("inf")}},
+         {"'--midi-offset' expects milliseconds. ignoring it."}},
+        {"midi offset then an option", {"--midi-offset", "--fullscreen"},
+         [](StartupOptions& o) { o.start_fullscreen = true; },
+         {"'--midi-offset' expects milliseconds. ignoring it."},
+         {"starting in fullscreen mode"}},
         {"midi offset at the end", {"--midi-offset"}, [](StartupOptions&) {},
          {"'--midi-offset' expects milliseconds. ignoring it."}},
         {"osc alone", {"--osc"},
@@ -271,6 +309,12 @@ const std::vector<Case>& cases() {
          },
          {"'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."}},
         {"osc 0", {"--osc", "0"},
+         [](StartupOptions& o) {
+             o.osc_option_given = true;
+             o.osc_option_on    = true;
+         },
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."}},
+        {"osc -1", {"--osc", "-1"},
          [](StartupOptions& o) {
              o.osc_option_given = true;
              o.osc_option_on    = true;

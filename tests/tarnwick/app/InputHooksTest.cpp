@@ -313,16 +313,16 @@ TEST_F(InputHooksTest, SettingsAskForTheWindowAudioAndKeys) {
 }
 
 TEST_F(InputHooksTest, ProjectPathNameAndTitle) {
-    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled");
+    EXPECT_EQ(window_title_text(), "tarnwick - untitled");
     set_project_path(std::string("/tmp/x/../songs/untitled-2026-01-01_10-00-00.tarnwick"));
     EXPECT_EQ(project_path, "/tmp/songs/untitled-2026-01-01_10-00-00.tarnwick");
     EXPECT_EQ(project_name_text.text, "");
-    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled-2026-01-01_10-00-00");
+    EXPECT_EQ(window_title_text(), "tarnwick - untitled-2026-01-01_10-00-00");
 
     set_project_path(std::string("/tmp/songs/Night Drive.tarnwick/"));
     EXPECT_EQ(project_name_text.text, "Night Drive");
     EXPECT_EQ(project_name_text.cursor, 11u);
-    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 Night Drive");
+    EXPECT_EQ(window_title_text(), "tarnwick - Night Drive");
 
     set_project_path(std::string("relative.tarnwick"));
     EXPECT_TRUE(std::filesystem::path(project_path).is_absolute());

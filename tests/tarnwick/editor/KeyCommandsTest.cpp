@@ -360,11 +360,15 @@ std::vector<std::string> no_samples() { return {}; }
 TEST_F(KeyCommandsTest, NoSamplerWithoutSamples) {
     set_sample_names_source(&no_samples);
     const int32_t ids = next_entity_id;
+    osd_lines.clear();
     keys("g2");
     EXPECT_TRUE(root_scene.generators.empty());
     EXPECT_EQ(next_entity_id, ids);
     EXPECT_FALSE(undo_available);
     EXPECT_TRUE(logged("no sample loaded: cannot create a sampler generator"));
+    // the screen says why nothing appeared, and what to do about it
+    ASSERT_FALSE(osd_lines.empty());
+    EXPECT_EQ(osd_lines.back(), "NO SAMPLE LOADED: ADD WAV OR MP3 FILES TO THE SAMPLES FOLDER, THEN CTRL+r");
     EXPECT_EQ(pending_create, nullptr);
 }
 
@@ -773,7 +777,7 @@ TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     keys("g1");
     ASSERT_EQ(root_scene.generators.size(), 1u);
     EXPECT_TRUE(has_unsaved_changes());
-    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled *");
+    EXPECT_EQ(window_title_text(), "tarnwick - untitled *");
     std::vector<TarnwickEntity*> visible;
     update_frame_locked(HeldKeys{}, visible);
     EXPECT_TRUE(info_frame.unsaved);
@@ -793,6 +797,6 @@ TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     mark_project_saved();
     update_frame_locked(HeldKeys{}, visible);
     EXPECT_FALSE(info_frame.unsaved);
-    EXPECT_EQ(window_title_text(), "tarnwick \xE2\x80\x94 untitled");
+    EXPECT_EQ(window_title_text(), "tarnwick - untitled");
     velumo::running = false;
 }

@@ -223,6 +223,28 @@ TEST_F(ParameterEditorTest, DisplayLines) {
     EXPECT_EQ(info_frame.parameter_cursor, 12 + 2);
 }
 
+// The global list holds a name longer than the usual column (EXPLODE_HOVER):
+// every name keeps a blank before its value, the values start in one column,
+// and the text cursor counts from there.
+TEST_F(ParameterEditorTest, GlobalNamesStandApartFromTheirValues) {
+    toggle_global_parameter_mode();
+    refresh_parameter_editor();
+    const std::vector<TweakParameter> parameters = get_tweak_parameters();
+    ASSERT_EQ(info_frame.parameter_lines.size(), parameters.size());
+    const size_t column = info_frame.parameter_lines[0].size() - parameters[0].shown_text().size();
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const std::string& line  = info_frame.parameter_lines[i];
+        const std::string& name  = parameters[i].name;
+        const std::string  value = parameters[i].shown_text();
+        EXPECT_GT(column, name.size()) << line;
+        EXPECT_EQ(line, name + std::string(column > name.size() ? column - name.size() : 0, ' ') + value);
+    }
+    select("NAME");
+    press(scancode_return);
+    refresh_parameter_editor();
+    EXPECT_EQ(info_frame.parameter_cursor, static_cast<int>(column + project_name_text.clamped_cursor()));
+}
+
 TEST_F(ParameterEditorTest, TextCursorKeysStopAtTheEnds) {
     TarnwickTextEditable& t = project_name_text;
     toggle_global_parameter_mode();

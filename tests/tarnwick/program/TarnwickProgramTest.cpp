@@ -180,7 +180,7 @@ TEST(TarnwickProgramTest, AHeadlessRunReadsAndWritesItsStateAndEndsCleanly) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_no_sanitizer_report(run);
     EXPECT_NE(run.err.find("'--buffer' expects a number of frames. using default."), std::string::npos);
-    EXPECT_NE(run.err.find("ignoring unknown argument 'x'"), std::string::npos);
+    EXPECT_EQ(run.err.find("ignoring unknown argument 'x'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("is not a loopback address"), std::string::npos);
     EXPECT_NE(run.out.find("loaded app state from '" + (resources / "app-state.json").string() + "'"),
               std::string::npos);
@@ -214,6 +214,65 @@ TEST(TarnwickProgramTest, ListingMidiPortsEndsTheRunWithStatusZero) {
     EXPECT_NE(run.out.find("+++ \n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("+++ MIDI output ports\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("+++\t"), std::string::npos) << run.out;
+}
+
+// A refused or out-of-range value, as the program prints it: one line, never
+// a second one that calls the value an unknown argument. --list-midi-ports
+// ends the run right after reading the options before it.
+TEST(TarnwickProgramTest, EachBadOptionValueIsReportedOnce) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string              line; // empty: taken without a word
+    };
+    const Case cases[] = {
+        {{"--osc", "-1"}, "'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."},
+        {{"--buffer", "-1"}, "'--buffer' expects a number of frames. using default."},
+        {{"--fps", "inf"}, "'--fps' expects frames per second. using the display refresh rate."},
+        {{"--sample-rate", "1000000000"},
+         "'--sample-rate' 1000000000 is out of range ( 8000 … 384000 ). using 384000."},
+        {{"--sample-rate", "1"}, "'--sample-rate' 1 is out of range ( 8000 … 384000 ). using 8000."},
+        {{"--seconds", "0.1"}, ""},
+        {{"--midi-offset", "1e10"}, "'--midi-offset' 1e10 is out of range ( -100 … 100 ). using 100."},
+    };
+    std::vector<std::string> args;
+    size_t                   lines = 0;
+    for (const Case& c : cases) {
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        lines += c.line.empty() ? 0 : 1;
+    }
+    args.push_back("--list-midi-ports");
+    velumo_test::TempDir home;
+    const ProgramRun     run = run_program(args, home.path());
+    EXPECT_EQ(run.status, 0);
+    expect_no_sanitizer_report(run);
+    EXPECT_EQ(run.err.find("unknown argument"), std::string::npos) << run.err;
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = run.err.find(text); at != std::string::npos; at = run.err.find(text, at + 1)) ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        if (!c.line.empty()) {
+            EXPECT_EQ(count(c.line + "\n"), 1u) << c.line << "\n" << run.err;
+        }
+    }
+    EXPECT_EQ(count("VELUMO.WARNING"), lines) << run.err;
+}
+
+// The OSC receiver is IPv4 only: an IPv6 address is refused for that reason,
+// not as one that "does not resolve", and OSC stays on the remembered address.
+TEST(TarnwickProgramTest, AnIPv6OSCHostIsRefusedAsIPv6) {
+    velumo_test::TempDir home;
+    const ProgramRun     run = run_program({"--osc-host", "::1", "--quit-after-frames", "1", "--resource-path",
+                                            (home.path() / "res").string()},
+                                           home.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.err.find("'--osc-host' '::1' cannot be listened on ( cannot listen on ::1:0: IPv6 is not supported, "
+                           "only IPv4 addresses ): the address is not used or remembered. OSC listens on '127.0.0.1'."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("does not resolve"), std::string::npos) << run.err;
 }
 
 TEST(TarnwickProgramTest, OSCAndMIDIClockOutOpenAtSetUpAndFailCleanlyWithoutADevice) {

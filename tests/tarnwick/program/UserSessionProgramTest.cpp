@@ -210,6 +210,7 @@ protected:
     std::string          display;
     pid_t                xserver = 0;
     pid_t                program = 0;
+    std::string          window; // xdotool's id of the program's window, once take_window found it
 
     void SetUp() override {
         if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no display to drive the program on";
@@ -302,7 +303,7 @@ protected:
     // manager X sends keys to the window under the pointer as well.
     void take_window(int x, int y) {
         ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : scene canvas: 640x360")) << log();
-        std::string window;
+        window.clear();
         const auto  until = Clock::now() + 60s;
         while (window.empty() && Clock::now() < until) {
             const std::optional<std::string> found = xdotool({"search", "--onlyvisible", "--name", "Tarnwick"});
@@ -322,6 +323,27 @@ protected:
         ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : INFO o", 1)) << log();
         press("ctrl+i");
         ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : INFO o", 2)) << log();
+    }
+
+    // the window's _NET_WM_NAME as xprop prints it, e.g. `_NET_WM_NAME(UTF8_STRING) = "x"`
+    std::string net_wm_name() {
+        const pid_t pid = spawn({"xprop", "-id", window, "_NET_WM_NAME"}, environment_with({"DISPLAY=" + display}),
+                                home / "xprop.out", home / "xprop.err");
+        if (pid == 0 || wait_exit(pid, 60s) != 0) return "xprop failed: " + velumo_test::read_file(home / "xprop.err");
+        std::string text = velumo_test::read_file(home / "xprop.out");
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    // true once the window manager's name of the window reads `title`
+    bool wait_for_title(const std::string& title) {
+        const std::string wanted = "_NET_WM_NAME(UTF8_STRING) = \"" + title + "\"";
+        const auto        until  = Clock::now() + 60s;
+        while (Clock::now() < until) {
+            if (net_wm_name() == wanted) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
     }
 
     void press(const std::string& keys) { EXPECT_TRUE(xdotool({"key", "--delay", "50", keys})) << keys; }
@@ -384,6 +406,26 @@ TEST_F(UserSession, CreateAGeneratorAtTheSnappedPointerUndoRedoSaveAndQuit) {
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->getFloat("x"), 150.0f);
     EXPECT_EQ(position->getFloat("y"), -100.0f);
+}
+
+// Window managers show _NET_WM_NAME, not the legacy WM_NAME: the project's
+// name and the unsaved mark must reach it, under the C locale too.
+TEST_F(UserSession, TheTitleBarShowsTheProjectAndItsUnsavedMark) {
+    if (!on_path("xprop")) GTEST_SKIP() << "xprop is not installed: nothing to read the window's name with";
+    const fs::path project = empty_project();
+    launch(project);
+    take_window(320, 180);
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(wait_for_title("tarnwick - session")) << net_wm_name();
+    press("g");
+    press("1");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[001]")) << log();
+    EXPECT_TRUE(wait_for_title("tarnwick - session *")) << net_wm_name();
+    press("ctrl+s");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : saved project '" + project.string() + "'")) << log();
+    EXPECT_TRUE(wait_for_title("tarnwick - session")) << net_wm_name();
+    quit_and_expect_clean_exit();
 }
 
 TEST_F(UserSession, RecordingStartedAndStoppedGivesAWavAsLongAsTheTimeBetween) {

@@ -650,7 +650,7 @@ TEST_F(Project, SavingAShippedProjectWritesItIntoTheProjectsFolder) {
     build_scene();
     quietly([&] { save_project(demo.string()); });
     const std::string shipped_json = project_json(demo);
-    project_context.shipped_folder = [data] { return data.string(); };
+    project_context.shipped_folders = [data] { return std::vector<std::string>{data.string()}; };
 
     struct Case {
         const char* what;
@@ -671,9 +671,14 @@ TEST_F(Project, SavingAShippedProjectWritesItIntoTheProjectsFolder) {
             root_scene.prepare_caches();
         }
         LogCapture log;
+        screen.clear();
         rename_project();
         EXPECT_TRUE(log.problems().empty() || c.untitled) << log.problems().front();
         EXPECT_TRUE(has_line(log.console(), "'" + demo.string() + "' ships with the program: saving it in the projects folder"));
+        // the user, who looks at the window and not the log, learns where the work went
+        ASSERT_FALSE(screen.empty());
+        EXPECT_EQ(screen.front(), "SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER");
+        EXPECT_EQ(screen.back(), "SAVED");
         EXPECT_EQ(fs::path(project_path).parent_path(), projects) << project_path;
         if (c.untitled) {
             EXPECT_TRUE(is_untitled_project(project_path)) << project_path;

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# scripts/run without a display prints where the picture and the sound of its
+# run went. A run that wrote neither (--help, and every option that skips the
+# demo) names neither, and an earlier run's files are never passed off as
+# this run's. The package installer, cmake, Xvfb and the program are stand-ins
+# in a scratch copy of the script's folder.
+set -euo pipefail
+root=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/run-script.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/scripts" "$work/bin" "$work/build/tarnwick/data"
+cp "$root/scripts/run" "$work/scripts/run"
+printf '#!/bin/sh\nexit 0\n' >"$work/scripts/install-deps"
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+# an X server that never comes up: the script waits for it, then goes on
+printf '#!/bin/sh\nexec sleep 30\n' >"$work/bin/Xvfb"
+cat >"$work/build/tarnwick/tarnwick" <<'PROGRAM'
+#!/bin/sh
+for argument in "$@"; do
+  case "$argument" in --help|-h) echo "usage: tarnwick [options]"; exit 0 ;; esac
+done
+printf 'picture' >"$TARNWICK_SCREENSHOT"
+printf 'sound' >"$SDL_DISKAUDIOFILE"
+echo "sanitized sample rate for input/output : 44100"
+PROGRAM
+chmod +x "$work/scripts/run" "$work/scripts/install-deps" "$work/bin/cmake" "$work/bin/Xvfb" \
+  "$work/build/tarnwick/tarnwick"
+
+screenshot="$work/build/tarnwick-demo.png"
+audio="$work/build/tarnwick-demo-audio.raw"
+run() {
+  env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" VELUMO_RUN_BUILD_DIR="$work/build" \
+    "$work/scripts/run" "$@" 2>&1
+}
+failed=0
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+
+# files of an earlier run lie there
+printf 'old picture' >"$screenshot"
+printf 'old sound' >"$audio"
+out=$(run --help)
+echo "$out"
+grep -q "usage: tarnwick" <<<"$out" || fail "--help printed no help"
+grep -q -- "$screenshot" <<<"$out" && fail "--help named a screenshot it did not write"
+grep -q -- "$audio" <<<"$out" && fail "--help named a sound file it did not write"
+
+out=$(run)
+echo "$out"
+grep -q "last frame is $screenshot" <<<"$out" || fail "the demo run did not name its screenshot"
+grep -q "the sound it played is $audio (raw 32-bit float stereo at 44100 Hz)" <<<"$out" ||
+  fail "the demo run did not name its sound"
+[ "$(cat "$screenshot")" = picture ] || fail "the screenshot named is not this run's"
+exit "$failed"

@@ -21,7 +21,7 @@ namespace tarnwick {
 
 void reset_application_state() {
     set_scene_lock(nullptr); // a case may have installed a lock of its own
-    SceneLockHold hold;
+    MainThreadSceneLock hold;
     // The editor's pointers go first, while what they point at still exists.
     clear_editor_references();
     // A case may have pointed the audio loop at a scene of its own (or at

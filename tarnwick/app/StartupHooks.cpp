@@ -172,7 +172,7 @@ void shutdown_hook() {
 
     // the audio device is closed by now; the lock only keeps this honest
     // should anything else still reach the scene
-    SceneLockHold hold;
+    MainThreadSceneLock hold;
     AudioLoopState& audio = audio_loop_state();
     delete audio.master_reverb;
     audio.master_reverb = nullptr;

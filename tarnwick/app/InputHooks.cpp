@@ -37,7 +37,7 @@ void keyReleased() {
         end_audition();
     }
     // a moved string: assigning the `const char*` trips GCC 12's -Wrestrict
-    held_operation_label = std::string(empty_placeholder);
+    held_operation_label = empty_placeholder;
 }
 
 void mouseMoved() {

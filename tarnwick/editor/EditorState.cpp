@@ -13,7 +13,7 @@ bool                         hover_suspended          = false;
 ScreenPoint                  hover_suspend_position;
 std::vector<TarnwickEntity*> selection;
 TarnwickGenerator*           audition_generator   = nullptr;
-std::string                  held_operation_label = empty_placeholder;
+std::string_view             held_operation_label = empty_placeholder;
 bool                         view_held            = false;
 TarnwickExpressionText       value_entry;
 TarnwickEntity*              value_entry_owner        = nullptr;

@@ -65,7 +65,7 @@ std::string operation_text() {
         return dynamic_cast<TarnwickGeneratorRoom*>(parameter_target) != nullptr ? "EDIT NAME" : "EDIT COMMENT";
     }
     if (pending_create != nullptr) return "CREATE " + pending_create->keyword;
-    return held_operation_label;
+    return std::string(held_operation_label);
 }
 
 float bar_height(float v) {

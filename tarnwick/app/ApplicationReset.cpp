@@ -10,7 +10,7 @@
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
 #include "tarnwick/project/ProjectPath.h"
-#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/EmptyPlaceholder.h"
 #include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/SceneLock.h"

@@ -13,7 +13,7 @@
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/ModeToggles.h"
 #include "tarnwick/scene/SceneLock.h"
-#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/EmptyPlaceholder.h"
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/Settings.h"

@@ -1,7 +1,7 @@
 // The editor's state, with its values at start.
 #include "tarnwick/editor/EditorState.h"
 
-#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/EmptyPlaceholder.h"
 
 namespace tarnwick {
 

@@ -10,7 +10,6 @@
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/engine/AudioEvent.h"
 #include "tarnwick/engine/SceneTree.h"
-#include "tarnwick/scene/AppConstants.h"
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Version.h"
 #include "tarnwick/scene/ViewState.h"

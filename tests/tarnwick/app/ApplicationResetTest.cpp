@@ -2,15 +2,23 @@
 // before every case: it must bring back what a fresh process holds.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tarnwick/app/ApplicationReset.h"
+#include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/editor/EditorState.h"
+#include "tarnwick/editor/StackExplosion.h"
 #include "tarnwick/editor/WindowSizes.h"
 #include "tarnwick/engine/AudioBlock.h"
 #include "tarnwick/engine/AudioDeviceSettings.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
+#include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
+#include "velumo/audio/SamplerT.h"
 
 using namespace tarnwick;
 
@@ -81,6 +89,12 @@ TEST(ApplicationReset, BringsBackAFreshProcess) {
     project_name_text.text   = "named";
     project_name_text.cursor = 5;
     app_state.osc_host       = "10.0.0.1";
+    next_entity_id           = 500;
+    note_project_change();
+    EXPECT_FALSE(confirm_quit(1000)); // warned: a second CTRL+q would quit
+    sample_list.push_back(new velumo::SamplerT<float>(new float[4]{}, 4, 48000.0f, true));
+    project_context.osd_message = [](const std::string&) {};
+    stack_drag_running          = [] { return true; };
 
     reset_application_state();
 
@@ -92,4 +106,8 @@ TEST(ApplicationReset, BringsBackAFreshProcess) {
     EXPECT_TRUE(value_entry.text.empty());
     EXPECT_FALSE(value_entry_owner_global);
     EXPECT_EQ(project_name_text.cursor, 0u);
+    EXPECT_EQ(next_entity_id, 1);
+    EXPECT_FALSE(has_unsaved_changes());
+    EXPECT_TRUE(sample_list.empty());
+    EXPECT_EQ(empty_seams(StartupPath::window).size(), listed_seam_count(StartupPath::window));
 }

@@ -1,5 +1,6 @@
 #include "tarnwick/app/ApplicationReset.h"
 
+#include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/app/StartupHooks.h"
 #include "tarnwick/editor/EditorReset.h"
 #include "tarnwick/editor/EditorState.h"
@@ -10,8 +11,10 @@
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
 #include "tarnwick/project/ProjectPath.h"
-#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/scene/EmptyPlaceholder.h"
 #include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/TransportClock.h"
@@ -21,7 +24,7 @@ namespace tarnwick {
 
 void reset_application_state() {
     set_scene_lock(nullptr); // a case may have installed a lock of its own
-    SceneLockHold hold;
+    MainThreadSceneLock hold;
     // The editor's pointers go first, while what they point at still exists.
     clear_editor_references();
     // A case may have pointed the audio loop at a scene of its own (or at
@@ -34,7 +37,10 @@ void reset_application_state() {
     audio.playing         = true;
     room_stack.clear();
     root_scene.clear();
+    free_samples(sample_list); // no sampler is left to play from it
+    next_entity_id = 1;
     project_path.clear();
+    mark_project_saved(); // nothing unsaved, no quit warned
     show_ops  = true;
     show_info = true;
     global_settings() = TarnwickGlobalSettings{};
@@ -53,6 +59,7 @@ void reset_application_state() {
     reset_parameter_editor();
     reset_frame_update_state();
     reset_startup_globals();
+    clear_seams(); // set-up, or the test, connects what it uses
 }
 
 } // namespace tarnwick

@@ -12,7 +12,6 @@
 #include "tarnwick/app/StartupHooks.h"
 #include "tarnwick/editor/FrameUpdate.h"
 #include "tarnwick/editor/RecordingCommands.h"
-#include "tarnwick/engine/AudioBlock.h"
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/ViewState.h"
@@ -150,15 +149,12 @@ void draw_hook() {
     if (profile_frames) frame_profile.frame_begin();
 
     {
-        audio_hold.store(true, std::memory_order_release);
-        scene_mutex.lock();
-        audio_hold.store(false, std::memory_order_release);
+        MainThreadSceneLock lock;
         stamps.lock_acquired = stamp();
         update_frame_locked(current_held_keys(), visible);
-        scene_mutex.unlock();
-        stamps.update_done   = stamp();
-        stamps.lock_released = stamps.update_done;
     }
+    stamps.update_done   = stamp();
+    stamps.lock_released = stamps.update_done;
     poll_recording();
 
     velumo::PGraphics* g = velumo::g;

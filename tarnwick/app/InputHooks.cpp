@@ -12,8 +12,8 @@
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/ModeToggles.h"
-#include "tarnwick/engine/SceneEditLock.h"
-#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/scene/EmptyPlaceholder.h"
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/Settings.h"
@@ -33,11 +33,11 @@ void settings() {
 void keyReleased() {
     if (is_ctrl_scancode(velumo::keyCode)) ctrl_held = false;
     if (audition_generator != nullptr) {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         end_audition();
     }
     // a moved string: assigning the `const char*` trips GCC 12's -Wrestrict
-    held_operation_label = std::string(empty_placeholder);
+    held_operation_label = empty_placeholder;
 }
 
 void mouseMoved() {

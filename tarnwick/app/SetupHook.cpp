@@ -376,7 +376,7 @@ void setup_hook() {
                                    static_cast<uint32_t>(std::max(0, velumo::get_audio_sample_rate())));
         benchmark.reserve();
     }
-    report_empty_seams();
+    report_empty_seams(StartupPath::window);
 }
 
 } // namespace tarnwick

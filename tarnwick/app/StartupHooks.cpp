@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/app/SetupHook.h"
 #include "tarnwick/editor/RecordingCommands.h"
 #include "tarnwick/engine/AudioBlock.h"
@@ -48,6 +49,7 @@ LifecycleSeams default_lifecycle_seams() {
     LifecycleSeams seams;
     seams.render_offline = [] {
         connect_project_contexts(); // the project's samples come from the library folder too
+        report_empty_seams(StartupPath::offline_render);
         return render_offline(audio_sample_rate, audio_buffer_size, lifecycle_seams.open_project);
     };
     seams.open_project         = [](const std::string& path) { return tarnwick::open_project(path); };
@@ -58,7 +60,7 @@ LifecycleSeams default_lifecycle_seams() {
     return seams;
 }
 
-LifecycleSeams lifecycle_seams = default_lifecycle_seams();
+LifecycleSeams lifecycle_seams;
 
 namespace {
 
@@ -173,7 +175,7 @@ void shutdown_hook() {
 
     // the audio device is closed by now; the lock only keeps this honest
     // should anything else still reach the scene
-    SceneLockHold hold;
+    MainThreadSceneLock hold;
     AudioLoopState& audio = audio_loop_state();
     delete audio.master_reverb;
     audio.master_reverb = nullptr;

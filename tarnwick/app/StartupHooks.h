@@ -47,9 +47,11 @@ extern int         scene_density;     // 0: native
 extern StartupOptions startup_options;
 
 // What the hooks call in parts that live elsewhere; tests fill the slots
-// with recorders. `render_offline` starts as the offline render, which opens
-// its project through `open_project`; the MIDI listing, the recorder, MIDI
-// clock out, OSC and `open_project` start as the real ones.
+// with recorders. Empty in a fresh process: the program's `arguments`
+// callback fills them with `default_lifecycle_seams()` (SeamWiring.h), the
+// real ones: the offline render (which opens its project through
+// `open_project` and checks its seams first), the MIDI listing, the
+// recorder, MIDI clock out, OSC and opening a project.
 struct LifecycleSeams {
     std::function<void()> list_midi_ports;      // print the MIDI ports (the MIDI library's own listing)
     std::function<int()>  render_offline;       // render the `benchmark` project; the exit status

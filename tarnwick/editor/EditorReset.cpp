@@ -5,7 +5,7 @@
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/FrameUpdate.h"
 #include "tarnwick/editor/Stacks.h"
-#include "tarnwick/engine/SceneEditLock.h"
+#include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/scene/Scene.h"
 
@@ -31,7 +31,7 @@ void clear_editor_references() {
 }
 
 void replace_root_scene(TarnwickScene& next) {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     clear_editor_references();
     root_scene.swap(next);
     root_scene.prepare_caches();

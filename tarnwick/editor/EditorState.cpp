@@ -1,7 +1,7 @@
 // The editor's state, with its values at start.
 #include "tarnwick/editor/EditorState.h"
 
-#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/EmptyPlaceholder.h"
 
 namespace tarnwick {
 
@@ -13,7 +13,7 @@ bool                         hover_suspended          = false;
 ScreenPoint                  hover_suspend_position;
 std::vector<TarnwickEntity*> selection;
 TarnwickGenerator*           audition_generator   = nullptr;
-std::string                  held_operation_label = empty_placeholder;
+std::string_view             held_operation_label = empty_placeholder;
 bool                         view_held            = false;
 TarnwickExpressionText       value_entry;
 TarnwickEntity*              value_entry_owner        = nullptr;

@@ -8,6 +8,7 @@
 // whoever deletes an entity or replaces the scene clears them first (entity
 // deletion does that for the one entity it deletes).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarnwick/editor/ExpressionText.h"
@@ -31,7 +32,7 @@ extern bool            hover_suspended;       // hover picking paused until the 
 extern ScreenPoint     hover_suspend_position; // ...this point
 extern std::vector<TarnwickEntity*> selection;
 extern TarnwickGenerator* audition_generator;  // triggered by AUDITION until its key is released
-extern std::string        held_operation_label; // "-" when no held operation runs
+extern std::string_view   held_operation_label; // a fixed text; "-" when no held operation runs
 extern bool               view_held;            // VIEW is active this frame
 extern TarnwickExpressionText value_entry;      // a typed parameter value
 extern TarnwickEntity*        value_entry_owner; // parameter_target when the entry opened

@@ -43,7 +43,7 @@ bool                         rect_select_add      = false;
 bool                         rect_select_subtract = false;
 std::vector<TarnwickEntity*> highlighted_entities;
 
-FrameUpdateSeams frame_update_seams{&apply_osc_requests, {}, {}, {}, &open_undo_step};
+FrameUpdateSeams frame_update_seams;
 
 namespace {
 
@@ -327,7 +327,6 @@ void reset_frame_update_state() {
     rect_select_add      = false;
     rect_select_subtract = false;
     highlighted_entities.clear();
-    frame_update_seams = FrameUpdateSeams{&apply_osc_requests, {}, {}, {}, &open_undo_step};
 }
 
 } // namespace tarnwick

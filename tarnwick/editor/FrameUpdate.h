@@ -44,14 +44,14 @@ extern bool rect_select_subtract;
 // the selection with the rectangle in progress applied: what is shown as selected
 extern std::vector<TarnwickEntity*> highlighted_entities;
 
-// What the frame calls in parts that live elsewhere; an empty slot is skipped.
+// What the frame calls in parts that live elsewhere; an empty slot is
+// skipped. Set-up fills them (the program's SeamWiring.h), tests what they need.
 struct FrameUpdateSeams {
-    std::function<void()> apply_osc_requests; // starts as OSC control's own
+    std::function<void()> apply_osc_requests; // OSC control's own
     std::function<void(const std::vector<TarnwickEntity*>&)> update_stack_explosion;
     std::function<void(const std::vector<TarnwickEntity*>&)> update_stack_markers;
     std::function<void()> refresh_parameter_editor;
-    // opens an undo step of the kind (1: held operation) under the label;
-    // starts as `open_undo_step`
+    // opens an undo step of the kind (1: held operation) under the label
     std::function<void(int, const std::string&)> begin_undo_step;
 };
 extern FrameUpdateSeams frame_update_seams;

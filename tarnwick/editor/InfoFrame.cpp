@@ -2,7 +2,7 @@
 #include "tarnwick/editor/InfoFrame.h"
 
 #include "tarnwick/project/ProjectPath.h"
-#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/EmptyPlaceholder.h"
 
 namespace tarnwick {
 

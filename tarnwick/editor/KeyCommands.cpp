@@ -1,7 +1,7 @@
 // The key-down and mouse-down hooks: see KeyCommands.h.
 //
 // The plain branch holds the scene lock from its first test to its last; the
-// commands it calls take the same lock again, which nests (SceneEditLock).
+// commands it calls take the same lock again, which nests (MainThreadSceneLock).
 #include "tarnwick/editor/KeyCommands.h"
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/scene/EntityLabel.h"
@@ -27,7 +27,7 @@
 #include "tarnwick/editor/StructuralEdits.h"
 #include "tarnwick/editor/UndoRestore.h"
 #include "tarnwick/engine/AudioBlock.h"
-#include "tarnwick/engine/SceneEditLock.h"
+#include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectOpen.h"
@@ -86,7 +86,7 @@ void ctrl_branch(const KeyEventState& e) {
     }
     if (command_key_matches(cmd::GROUP, e)) group_selection();
     if (command_key_matches(cmd::UNGROUP, e)) {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         ungroup_room();
     } else if (command_key_matches(cmd::UNDO, e)) {
         undo_command(); // takes the lock itself and lets go of it around a restore
@@ -133,7 +133,7 @@ void plain_commands(const KeyEventState& e) {
 }
 
 void plain_branch(const KeyEventState& e) {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     if (command_key_matches(cmd::ABORT, e)) {
         abort_command();
         return;
@@ -243,13 +243,13 @@ void mousePressed() { mouse_pressed(current_key_event(), velumo::isKeyPressed); 
 
 void mouse_pressed(const KeyEventState& held_key, bool key_down) {
     if (key_down && editing_text() == nullptr) {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         KeyEventState held = held_key;
         held.ctrl          = ctrl_held;
         if (command_key_matches(cmd::CREATE_PATH, held)) add_path_point();
     }
     if (editing_text() == nullptr) {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         if (ctrl_held) {
             if (current_entity != nullptr || parameter_editor_on()) toggle_parameter_mode();
             return;
@@ -278,7 +278,7 @@ void mouse_pressed(const KeyEventState& held_key, bool key_down) {
             return;
         }
     }
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     if (auto* circle = dynamic_cast<TarnwickTransporterCircle*>(current_entity)) circle->phase = 0.0;
 }
 

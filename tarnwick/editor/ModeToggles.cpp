@@ -27,7 +27,7 @@
 
 namespace tarnwick {
 
-void (*select_next_entity)() = [] { cycle_current_entity(1); };
+void (*select_next_entity)() = nullptr;
 
 namespace {
 

@@ -31,8 +31,8 @@ void end_audition();
 
 // The SELECT_NEXT step (the selection module's cycle forward from the
 // current entity); keyboard selection calls it when it starts without a
-// current entity. Null: keyboard selection starts with none; tests
-// replace it.
+// current entity; set-up installs it. Null: keyboard selection starts with
+// none.
 extern void (*select_next_entity)();
 
 } // namespace tarnwick

@@ -16,7 +16,7 @@
 #include "tarnwick/editor/Selection.h"
 #include "tarnwick/editor/UndoRestore.h"
 #include "tarnwick/editor/UndoSlot.h"
-#include "tarnwick/engine/SceneEditLock.h"
+#include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/EntityFactories.h"
@@ -146,7 +146,7 @@ int detach_crossing_links(TarnwickScene& scene) {
 }
 
 void duplicate_current_entity() {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     if (current_entity == nullptr || creating_path != nullptr) return;
     TarnwickEntity* h = current_entity;
     TarnwickEntity* o = owner_or_self(h);
@@ -179,7 +179,7 @@ void duplicate_current_entity() {
 
 void delete_room_entity(TarnwickEntity* e) {
     if (e == nullptr) return;
-    SceneEditLock  lock;
+    MainThreadSceneLock  lock;
     TarnwickScene& s = *current_scene;
     if (delete_entity(s.generators, e) || delete_entity(s.listeners, e) || delete_entity(s.transporters, e) ||
         delete_entity(s.manipulators, e) || delete_entity(s.comments, e)) {
@@ -188,7 +188,7 @@ void delete_room_entity(TarnwickEntity* e) {
 }
 
 void delete_current_entity() {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     if (current_entity == nullptr) return;
     TarnwickEntity*   e     = current_entity;
     const std::string label = "DELETE " + entity_label(*owner_or_self(e));
@@ -201,7 +201,7 @@ void delete_current_entity() {
 }
 
 void delete_selection() {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     if (selection.empty()) return;
     const std::vector<TarnwickEntity*> doomed = selection;
     commit_pending_undo();
@@ -220,7 +220,7 @@ void delete_selection() {
 }
 
 void delete_command() {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     if (selection.empty()) {
         delete_current_entity();
     } else {
@@ -229,7 +229,7 @@ void delete_command() {
 }
 
 void delete_all_entities() {
-    SceneEditLock                lock;
+    MainThreadSceneLock                lock;
     std::vector<TarnwickEntity*> before;
     current_scene->collect_entities(before);
     commit_pending_undo();
@@ -250,7 +250,7 @@ void delete_all_entities() {
 }
 
 void detach_current_entity() {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     if (current_entity == nullptr) return;
     TarnwickTransporter* carrier = nullptr;
     for (const auto& t : current_scene->transporters) {
@@ -268,7 +268,7 @@ void detach_current_entity() {
 }
 
 void group_selection() {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     if (selection.empty()) return;
     commit_pending_undo();
     UndoSnapshot                 snapshot = take_undo_snapshot();
@@ -355,7 +355,7 @@ void group_selection() {
 }
 
 void ungroup_room() {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     auto*         room = dynamic_cast<TarnwickGeneratorRoom*>(current_entity);
     if (room == nullptr) return;
     commit_pending_undo();
@@ -380,7 +380,7 @@ void ungroup_room() {
 }
 
 void audition_current_entity() {
-    SceneEditLock lock;
+    MainThreadSceneLock lock;
     if (audition_generator != nullptr || current_entity == nullptr) return;
     TarnwickEntity* o = owner_or_self(current_entity);
     if (auto* t = dynamic_cast<TarnwickTransporter*>(o)) {
@@ -398,15 +398,15 @@ void audition_current_entity() {
 
 void register_editing_commands() {
     set_command_handler(cmd::CREATE_COMMENT, [] {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         create_comment();
     });
     set_command_handler(cmd::PARAM, [] {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         toggle_parameter_mode();
     });
     set_command_handler(cmd::PARAM_GLOBAL, [] {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         toggle_global_parameter_mode();
     });
     set_command_handler(cmd::COPY, &duplicate_current_entity);
@@ -418,12 +418,12 @@ void register_editing_commands() {
     set_command_handler(cmd::UNGROUP, &ungroup_room);
     set_command_handler(cmd::UNDO, &undo_command);
     const CommandHandler parameter_key = [] {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         handle_parameter_keys(current_key_event());
     };
     for (unsigned c = cmd::PARAM_PREVIOUS; c <= cmd::PARAM_INCREASE_COARSE; ++c) set_command_handler(c, parameter_key);
     const CommandHandler text_key = [] {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         if (!handle_text_entry_key(current_key_event())) handle_parameter_keys(current_key_event());
     };
     for (unsigned c = cmd::COMMENT_FINISH; c <= cmd::COMMENT_CURSOR_RIGHT; ++c) set_command_handler(c, text_key);

@@ -14,7 +14,7 @@
 #include "tarnwick/editor/PendingCreate.h"
 #include "tarnwick/editor/SceneMarks.h"
 #include "tarnwick/editor/StructuralEdits.h"
-#include "tarnwick/engine/SceneEditLock.h"
+#include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectState.h"
@@ -156,7 +156,7 @@ bool restore_undo_snapshot(const UndoSnapshot& snapshot) {
         return false;
     }
     {
-        SceneEditLock lock;
+        MainThreadSceneLock lock;
         if (project_context.end_pending_operations) project_context.end_pending_operations();
         store_live_view(*current_scene);
         const std::vector<int> old_path = room_path_ids();
@@ -185,7 +185,7 @@ bool restore_undo_snapshot(const UndoSnapshot& snapshot) {
 }
 
 void undo_command() {
-    std::optional<SceneEditLock> lock(std::in_place);
+    std::optional<MainThreadSceneLock> lock(std::in_place);
 
     if (TarnwickTextEditable* t = editing_text(); t != nullptr && t == &value_entry) {
         value_entry.editing = false;

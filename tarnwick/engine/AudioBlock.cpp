@@ -21,8 +21,6 @@
 
 namespace tarnwick {
 
-std::atomic<bool> audio_hold{false};
-
 AudioLoopState& audio_loop_state() {
     static AudioLoopState state;
     return state;

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <sched.h>
 
+#include "tarnwick/scene/SceneLock.h"
+
 namespace tarnwick {
 
 class TarnwickScene;
@@ -46,9 +48,6 @@ struct AudioLoopState {
 
 // the one state of the process
 AudioLoopState& audio_loop_state();
-
-// set by the main thread around taking the scene mutex (see the contract above)
-extern std::atomic<bool> audio_hold;
 
 // Renders `frames` samples into left and right. The caller holds the scene
 // mutex, has set the effect's targets and has called begin_block on the root

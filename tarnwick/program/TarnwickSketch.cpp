@@ -8,6 +8,7 @@
 
 #include "tarnwick/app/DrawHook.h"
 #include "tarnwick/app/InputHooks.h"
+#include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/app/SetupHook.h"
 #include "tarnwick/app/StartupHooks.h"
 #include "tarnwick/editor/KeyCommands.h"
@@ -15,6 +16,7 @@
 #include "velumo/Velumo.h"
 
 void arguments(const std::vector<std::string>& args) {
+    tarnwick::connect_lifecycle_seams();
     if (const auto status = tarnwick::arguments_hook(args)) {
         std::fflush(stdout);
         std::exit(*status);

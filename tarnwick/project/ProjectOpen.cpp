@@ -95,7 +95,7 @@ bool open_project(const std::string& path) {
     velumo::console("loaded state from '", file, "'");
 
     {
-        std::lock_guard<SceneLock> lock(scene_lock());
+        MainThreadSceneLock lock;
         leave_running_scene();
         global_settings() = state->settings;
         transport_clock().restart_for_new_project();
@@ -128,7 +128,7 @@ void on_open_dialog_result(const std::string& path) {
 void new_project() {
     SampleList fresh = load_samples("");
     {
-        std::lock_guard<SceneLock> lock(scene_lock());
+        MainThreadSceneLock lock;
         leave_running_scene();
         TarnwickGlobalSettings& settings = global_settings();
         app_state.snap      = settings.snap;

@@ -113,7 +113,7 @@ bool save_project(const std::string& folder) {
     {
         // only the copy of the scene is made under the lock: the audio thread
         // waits for it, so the file is written and synced after letting go
-        std::lock_guard<SceneLock> lock(scene_lock());
+        MainThreadSceneLock lock;
         current_scene->view.pan   = Vec3{view_pan.x, view_pan.y, view_pan.z};
         current_scene->view.scale = view_zoom;
         TarnwickView view         = root_scene.view;

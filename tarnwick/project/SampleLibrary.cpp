@@ -161,7 +161,7 @@ std::vector<std::string> replace_sample_list(
     SampleList& list, SampleList new_list,
     const std::function<std::vector<TarnwickGeneratorSampler*>()>& collect) {
     {
-        std::lock_guard<SceneMutex> lock(scene_mutex);
+        MainThreadSceneLock lock;
         if (collect) {
             for (TarnwickGeneratorSampler* generator : collect()) {
                 if (generator == nullptr) continue;

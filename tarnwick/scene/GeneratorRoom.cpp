@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "tarnwick/scene/AppConstants.h"
+#include "tarnwick/scene/EmptyPlaceholder.h"
 #include "tarnwick/scene/EntityIcon.h"
 #include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/ViewState.h"
@@ -82,6 +82,11 @@ void TarnwickGeneratorRoom::reset_playback(bool immediate) {
 std::string TarnwickGeneratorRoom::label() const {
     if (!text.empty()) return text;
     return "ROOM[" + velumo::nf(static_cast<int>(id), 3) + "]";
+}
+
+velumo::PackedColor room_highlight_color() {
+    static const velumo::PackedColor c = velumo::color_pack(1.0f, 0.25f, 0.25f, 1.0f);
+    return c;
 }
 
 namespace {

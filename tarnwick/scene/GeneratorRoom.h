@@ -23,6 +23,7 @@
 #include "tarnwick/scene/LoadContext.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TextEditable.h"
+#include "velumo/core/Color.h"
 
 namespace tarnwick {
 
@@ -64,5 +65,8 @@ public:
     // the name, or "ROOM[" + id in at least three digits + "]" without one
     std::string label() const;
 };
+
+// the room drawing's warning colour (over-level ring and "PEAK >0dB"): red 1, green 0.25, blue 0.25
+velumo::PackedColor room_highlight_color();
 
 } // namespace tarnwick

@@ -90,7 +90,7 @@ std::unique_ptr<TarnwickGeneratorSampler::Player> TarnwickGeneratorSpeech::prepa
 }
 
 void TarnwickGeneratorSpeech::install_speech(std::unique_ptr<Player> speech) {
-    const SceneLockHold locked;
+    const MainThreadSceneLock locked;
     install_player(std::move(speech));
 }
 

@@ -1,9 +1,10 @@
-// The scene mutex, the installed scene lock and the two guards.
+// The scene mutex, the hold flag, the installed scene lock and the two guards.
 #include "tarnwick/scene/SceneLock.h"
 
 namespace tarnwick {
 
-SceneMutex scene_mutex;
+SceneMutex        scene_mutex;
+std::atomic<bool> audio_hold{false};
 
 namespace {
 std::atomic<SceneLock*> installed_lock{nullptr};
@@ -38,11 +39,14 @@ SceneLock& scene_lock() {
 
 void set_scene_lock(SceneLock* lock) { installed_lock.store(lock, std::memory_order_release); }
 
-SceneLockHold::SceneLockHold() : lock_(scene_lock()), taken_(!lock_.held_by_this_thread()) {
-    if (taken_) lock_.lock();
+MainThreadSceneLock::MainThreadSceneLock() : lock_(scene_lock()), taken_(!lock_.held_by_this_thread()) {
+    if (!taken_) return;
+    audio_hold.store(true, std::memory_order_release);
+    lock_.lock();
+    audio_hold.store(false, std::memory_order_release);
 }
 
-SceneLockHold::~SceneLockHold() {
+MainThreadSceneLock::~MainThreadSceneLock() {
     if (taken_) lock_.unlock();
 }
 

@@ -1,22 +1,30 @@
 #pragma once
 // The scene lock: the one mutex that keeps the audio thread's tick apart from
-// the main thread's scene edits, and the seam through which main-thread code
-// reaches it.
+// the main thread's scene edits, and the hold flag that lets the main thread
+// in ahead of the audio thread.
 //
-// `scene_mutex` remembers which thread holds it. Main-thread work that may be
-// called with or without the lock (a speech generator rendering its text from
-// a parameter setter inside a key command, or from a JSON load before its
-// scene is reachable) uses the two guards below: `SceneLockRelease` lets go
-// of the lock around slow work when the calling thread holds it, and
-// `SceneLockHold` takes it only when the calling thread does not already hold
-// it. The mutex itself is not recursive.
+// There are two ways to take it, one per thread:
 //
-// Threads: the audio thread locks the scene once per chunk of at most 64
-// frames; the main thread for edits, loads, saves and drawing. Locking and
-// unlocking store one thread id in an atomic, so the audio side allocates
-// nothing. The lock that main-thread code goes through is `scene_lock()`;
-// tests install their own (to count, or to pair it with a simulated audio
-// thread) with `set_scene_lock`.
+//   - the audio thread locks the mutex it is given once per chunk of at most
+//     64 frames (`render_in_chunks`, AudioBlock.h), after waiting while
+//     `audio_hold` is up;
+//   - everything else (the main thread's edits, loads, saves, the frame
+//     update, shutdown, and the tests that stand in for them) takes a
+//     `MainThreadSceneLock`: it raises `audio_hold` while it waits, so it gets
+//     the scene within one chunk instead of competing with back-to-back
+//     chunks, and takes nothing when this thread already holds the lock, so
+//     code reached both with and without the lock (a speech generator
+//     rendering its text from a parameter setter inside a key command, or
+//     from a JSON load before its scene is reachable) needs no second path.
+//
+// `SceneLockRelease` is the one way to let go: around slow work, when the
+// calling thread holds the lock. The mutex itself is not recursive.
+//
+// `scene_mutex` remembers which thread holds it. Locking and unlocking store
+// one thread id in an atomic, so the audio side allocates nothing. The lock
+// that `MainThreadSceneLock` and `SceneLockRelease` go through is
+// `scene_lock()`; tests install their own (to count, or to pair it with a
+// simulated audio thread) with `set_scene_lock`.
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -31,7 +39,7 @@ public:
     virtual bool held_by_this_thread() const = 0;
 };
 
-// A plain mutex that knows its holder (usable with std::lock_guard and std::unique_lock).
+// A plain mutex that knows its holder (a lockable, as `render_in_chunks` wants).
 class SceneMutex final : public SceneLock {
 public:
     void lock() override;
@@ -47,19 +55,25 @@ private:
 // the process-wide scene mutex that the audio loop and the editor share
 extern SceneMutex scene_mutex;
 
-// The lock main-thread scene work goes through: `scene_mutex` unless another was installed.
+// Up while a `MainThreadSceneLock` waits for the lock; the audio thread
+// yields before each chunk while it is up.
+extern std::atomic<bool> audio_hold;
+
+// The lock `MainThreadSceneLock` goes through: `scene_mutex` unless another was installed.
 SceneLock& scene_lock();
 // Installs `lock` in place of `scene_mutex` (null restores it). Only while no
 // thread holds either.
 void set_scene_lock(SceneLock* lock);
 
-// Holds `scene_lock()` for its lifetime; takes nothing when this thread already holds it.
-class SceneLockHold {
+// Holds `scene_lock()` for its lifetime, taken ahead of the audio thread;
+// takes nothing when this thread already holds it. A structural change made
+// under it must be followed by `TarnwickScene::prepare_caches` before it ends.
+class MainThreadSceneLock {
 public:
-    SceneLockHold();
-    ~SceneLockHold();
-    SceneLockHold(const SceneLockHold&)            = delete;
-    SceneLockHold& operator=(const SceneLockHold&) = delete;
+    MainThreadSceneLock();
+    ~MainThreadSceneLock();
+    MainThreadSceneLock(const MainThreadSceneLock&)            = delete;
+    MainThreadSceneLock& operator=(const MainThreadSceneLock&) = delete;
 
 private:
     SceneLock& lock_;

@@ -10,7 +10,6 @@
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/engine/AudioEvent.h"
 #include "tarnwick/engine/SceneTree.h"
-#include "tarnwick/scene/AppConstants.h"
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Version.h"
 #include "tarnwick/scene/ViewState.h"
@@ -65,7 +64,7 @@ std::string operation_text() {
         return dynamic_cast<TarnwickGeneratorRoom*>(parameter_target) != nullptr ? "EDIT NAME" : "EDIT COMMENT";
     }
     if (pending_create != nullptr) return "CREATE " + pending_create->keyword;
-    return held_operation_label;
+    return std::string(held_operation_label);
 }
 
 float bar_height(float v) {

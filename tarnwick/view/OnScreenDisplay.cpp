@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tarnwick/editor/CommandTable.h"
-#include "tarnwick/scene/AppConstants.h"
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Color.h"
 #include "velumo/core/Logging.h"

@@ -22,7 +22,12 @@ namespace tarnwick {
 
 struct KeyCommand;
 
-constexpr float  osd_line_height = 22.0f;
+constexpr float osd_line_height = 22.0f;
+
+// the overlays' header lines, and what stands between the two halves of a line
+inline constexpr const char* info_header       = "INFO";
+inline constexpr const char* ops_header        = "OPS";
+inline constexpr const char* overlay_separator = " ";
 
 // while true the line drawer draws boxes only, while false text only
 extern bool osd_background_pass;

@@ -4,6 +4,7 @@
 // shutdown that leave no thread or file handle behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -127,6 +128,10 @@ TEST_F(StartupHooksTest, OfflineRenderEndsTheRunWithItsStatusAndReadsNoState) {
     const auto without = arguments_hook(with_folder({"--render-offline", "p.tarnwick"}));
     EXPECT_EQ(without, std::optional<int>(1));
     EXPECT_TRUE(log.contains("cannot open 'p.tarnwick' for the offline render"));
+    const std::vector<std::string> said = log.console(); // the seams are checked before it renders
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& line) {
+        return line.ends_with(" : offline render set-up: all 10 seams connected");
+    }));
     EXPECT_FALSE(app_state.osc);
 }
 

@@ -210,7 +210,7 @@ TEST_F(EntityDeletion, DeletingWhileTheAudioThreadTicks) {
     });
     for (auto* g : inner) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::lock_guard<SceneMutex> lock(scene_mutex);
+        MainThreadSceneLock lock;
         current_entity = g;
         ASSERT_TRUE(delete_entity(room->scene.generators, g));
         root_scene.prepare_caches();

@@ -199,7 +199,7 @@ TEST_F(StructuralEditsTest, EditsAndUndoWhileAudioTicks) {
     auto* room = dynamic_cast<TarnwickGeneratorRoom*>(current_entity);
     ASSERT_NE(room, nullptr);
     {
-        std::lock_guard<SceneLock> lock(scene_lock());
+        MainThreadSceneLock lock;
         room_stack.push_back(room);
         current_scene  = &room->scene;
         current_entity = room->scene.transporters[0].get();

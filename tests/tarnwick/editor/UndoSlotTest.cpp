@@ -16,7 +16,7 @@
 #include "tarnwick/editor/Stacks.h"
 #include "tarnwick/editor/UndoSlot.h"
 #include "tarnwick/engine/AudioBlock.h"
-#include "tarnwick/engine/SceneEditLock.h"
+#include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/GeneratorRoom.h"
@@ -185,7 +185,7 @@ TEST_F(UndoSlotTest, ReplacingTheSceneWhileAudioTicksLeavesNoDanglingPointer) {
         replace_root_scene(loaded); // `loaded` now holds the previous tree
         {
             // the user enters the room and works inside it
-            SceneEditLock lock;
+            MainThreadSceneLock lock;
             current_scene = &entered->scene;
             room_stack    = {entered};
             selection     = {in};

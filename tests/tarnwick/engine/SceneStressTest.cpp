@@ -22,7 +22,7 @@
 #include "tarnwick/engine/MIDIClockProducer.h"
 #include "tarnwick/engine/MIDIClockRing.h"
 #include "tarnwick/engine/RecordingRing.h"
-#include "tarnwick/engine/SceneEdit.h"
+#include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/ManipulatorKinds.h"
@@ -98,7 +98,7 @@ TEST(SceneStress, AudioThreadAgainstMainThreadEdits) {
     auto midi      = std::make_unique<TarnwickMIDIClockRing>();
     auto recording = std::make_unique<TarnwickRecordingRing>();
     {
-        SceneEdit edit;
+        MainThreadSceneLock edit;
         audio_loop_state()               = AudioLoopState{};
         audio_loop_state().root_scene    = &scene;
         audio_loop_state().current_scene = &scene;
@@ -143,7 +143,7 @@ TEST(SceneStress, AudioThreadAgainstMainThreadEdits) {
     const auto end     = std::chrono::steady_clock::now() + std::chrono::duration<double>(stress_seconds());
     while (std::chrono::steady_clock::now() < end) {
         {
-            SceneEdit edit;
+            MainThreadSceneLock edit;
             edit_scene(scene, random, playing);
             audio_loop_state().playing = playing;
         }
@@ -157,7 +157,7 @@ TEST(SceneStress, AudioThreadAgainstMainThreadEdits) {
     recording->stop_feeding();
     recorded_samples += recording->drain([](const float*, uint64_t) {});
     {
-        SceneEdit edit;
+        MainThreadSceneLock edit;
         connect_recording_ring(nullptr);
         midi->set_enabled(false);
         midi_clock_producer().connect(nullptr, 0.0f);

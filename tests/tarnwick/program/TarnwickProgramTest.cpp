@@ -200,6 +200,8 @@ TEST(TarnwickProgramTest, ABenchmarkRunLeavesTheStateFileAlone) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_no_sanitizer_report(run);
     EXPECT_FALSE(std::filesystem::exists(resources / "app-state.json"));
+    // a benchmark starts up as the program does, seams checked
+    EXPECT_NE(run.out.find("set-up: all 23 seams connected"), std::string::npos) << run.out << run.err;
 }
 
 TEST(TarnwickProgramTest, ListingMidiPortsEndsTheRunWithStatusZero) {
@@ -334,6 +336,7 @@ TEST(TarnwickProgramTest, AnOfflineRenderOfAProjectWritesItsWaveAndReport) {
                     home.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_no_sanitizer_report(run);
+    EXPECT_NE(run.out.find("offline render set-up: all 10 seams connected"), std::string::npos) << run.out;
     // 47 blocks of 1,024 frames cover the second; two channels of 32-bit floats
     EXPECT_EQ(wav_data_bytes(slurp(out)), 47L * 1024 * 2 * 4);
     const std::string text = slurp(report);

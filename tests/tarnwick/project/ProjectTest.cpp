@@ -121,7 +121,7 @@ protected:
 
     // a scene of every family, with a sampler playing the library's kick
     void build_scene() {
-        std::lock_guard<SceneLock> lock(scene_lock());
+        MainThreadSceneLock lock;
         auto osc   = std::make_unique<TarnwickGeneratorOscillator>(48000.0f);
         osc->place = {10.0f, 20.0f, 0.0f};
         root_scene.generators.push_back(std::move(osc));
@@ -433,7 +433,7 @@ TEST_F(Project, AFailedWriteKeepsThePreviousFileAndSavesAsNew) {
 
     // the state file grows past a file-size limit: its write fails part-way
     {
-        std::lock_guard<SceneLock> lock(scene_lock());
+        MainThreadSceneLock lock;
         for (int i = 0; i < 200; ++i) root_scene.comments.push_back(std::make_unique<TarnwickCommentBox>());
     }
     rlimit saved{};
@@ -590,7 +590,7 @@ TEST_F(Project, FoldersThatCannotBeWrittenFailVisibly) {
 
 TEST_F(Project, SavingInsideARoomWritesTheRootViewAsItWasLeft) {
     {
-        std::lock_guard<SceneLock> lock(scene_lock());
+        MainThreadSceneLock lock;
         root_scene.generators.push_back(std::make_unique<TarnwickGeneratorRoom>(48000.0f));
         root_scene.prepare_caches();
         root_scene.view.pan   = Vec3{5.0f, 6.0f, 0.0f}; // stored when the room was entered
@@ -666,7 +666,7 @@ TEST_F(Project, SavingAShippedProjectWritesItIntoTheProjectsFolder) {
         const size_t shipped_entities = entity_count();
         project_name_text.text        = c.typed;
         {
-            std::lock_guard<SceneLock> lock(scene_lock());
+            MainThreadSceneLock lock;
             root_scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
             root_scene.prepare_caches();
         }

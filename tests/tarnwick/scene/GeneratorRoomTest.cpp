@@ -256,3 +256,8 @@ TEST(GeneratorRoom, AnOverflowingNestedSumLeavesTheFilterUsable) {
         EXPECT_NEAR(f.room.current_sample(), 1.0f, 0.01f) << overflow; // 0.25 x volume 4
     }
 }
+
+// the over-level ring and "PEAK >0dB" share one light red
+TEST(GeneratorRoom, WarningColourIsLightRed) {
+    EXPECT_EQ(room_highlight_color(), velumo::color_pack(1.0f, 0.25f, 0.25f, 1.0f));
+}

@@ -507,13 +507,13 @@ TEST(SceneLock, KnowsItsHolderAndTheGuardsNest) {
     set_scene_lock(&lock);
     EXPECT_EQ(&scene_lock(), &lock);
     {
-        const SceneLockHold outer;
+        const MainThreadSceneLock outer;
         EXPECT_TRUE(lock.held_by_this_thread());
         bool seen_elsewhere = true;
         std::thread([&] { seen_elsewhere = lock.held_by_this_thread(); }).join();
         EXPECT_FALSE(seen_elsewhere);
         {
-            const SceneLockHold inner; // takes nothing: this thread holds it
+            const MainThreadSceneLock inner; // takes nothing: this thread holds it
             EXPECT_TRUE(lock.held_by_this_thread());
             {
                 const SceneLockRelease released;

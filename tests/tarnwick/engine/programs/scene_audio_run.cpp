@@ -15,7 +15,7 @@
 #include "tarnwick/engine/AudioEvent.h"
 #include "tarnwick/engine/RecordingRing.h"
 #include "tarnwick/engine/ReverbEffect.h"
-#include "tarnwick/engine/SceneEdit.h"
+#include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/ListenerStereo.h"
 #include "tarnwick/scene/Scene.h"
@@ -59,7 +59,7 @@ void setup() {
     scene->prepare_caches();
     prepare_audio_buffers(FRAMES);
 
-    SceneEdit edit;
+    MainThreadSceneLock edit;
     AudioLoopState& s = audio_loop_state();
     s.root_scene      = scene.get();
     s.current_scene   = scene.get();

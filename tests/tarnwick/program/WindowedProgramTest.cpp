@@ -41,7 +41,7 @@ struct ProgramRun {
 
 // A private home with a resource folder whose remembered state hides both
 // overlays, so the whole window shows the scene.
-class WindowShellProgram : public ::testing::Test {
+class WindowedProgram : public ::testing::Test {
 protected:
     velumo_test::TempDir home;
     fs::path             resources;
@@ -149,7 +149,7 @@ const char* const after_splash = "150";
 
 } // namespace
 
-TEST_F(WindowShellProgram, ARunWithAProjectLogsItsStepsAndExitsZero) {
+TEST_F(WindowedProgram, ARunWithAProjectLogsItsStepsAndExitsZero) {
     const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=640x360", "--quit-after-frames", "120", "--project",
                                            project(1.0f).string()});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -164,14 +164,14 @@ TEST_F(WindowShellProgram, ARunWithAProjectLogsItsStepsAndExitsZero) {
     EXPECT_EQ(run.count("VELUMO.ERROR"), 0u) << run.out << run.err;
 }
 
-TEST_F(WindowShellProgram, ProfilingPrintsOneLineEvery300Frames) {
+TEST_F(WindowedProgram, ProfilingPrintsOneLineEvery300Frames) {
     const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=320x180", "--profile-frames", "--quit-after-frames", "602"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.count("FRAMES fps(avg) "), 2u) << run.out;
     EXPECT_EQ(run.count("| vblanks 1:"), 2u);
 }
 
-TEST_F(WindowShellProgram, ThemeDiscColourAndTheBackgroundOption) {
+TEST_F(WindowedProgram, ThemeDiscColourAndTheBackgroundOption) {
     const fs::path shot = home / "theme.png";
     ProgramRun     run  = start(TARNWICK_PROGRAM, {"--window-size=320x180", "--quit-after-frames", after_splash, "--theme",
                                                  "midnight", "--project", project(1.0f).string()},
@@ -193,7 +193,7 @@ TEST_F(WindowShellProgram, ThemeDiscColourAndTheBackgroundOption) {
     EXPECT_TRUE(near(p.at(5, 170), 0, 0, 0, 2)) << std::hex << p.at(5, 170);
 }
 
-TEST_F(WindowShellProgram, IconsStayBetween16And96Pixels) {
+TEST_F(WindowedProgram, IconsStayBetween16And96Pixels) {
     struct Case {
         float zoom;
         int   pixels;
@@ -211,7 +211,7 @@ TEST_F(WindowShellProgram, IconsStayBetween16And96Pixels) {
     }
 }
 
-TEST_F(WindowShellProgram, SetUpFailuresOfTheDataFolder) {
+TEST_F(WindowedProgram, SetUpFailuresOfTheDataFolder) {
     // a copy of the program with a data folder of its own
     const fs::path bin = home / "bin";
     fs::create_directories(bin);
@@ -246,16 +246,16 @@ TEST_F(WindowShellProgram, SetUpFailuresOfTheDataFolder) {
 // Every part the program is built with is connected by the end of set-up: a
 // part left in an empty slot (the parameter editor's display, the stack
 // explosion) makes its key do nothing without a word.
-TEST_F(WindowShellProgram, SetUpLeavesNoSeamEmpty) {
+TEST_F(WindowedProgram, SetUpLeavesNoSeamEmpty) {
     const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=320x180", "--quit-after-frames", "2"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.count("set-up left the seam"), 0u) << run.out << run.err;
-    EXPECT_EQ(run.count("VELUMO.CONSOLE : set-up: all 22 seams connected"), 1u) << run.out << run.err;
+    EXPECT_EQ(run.count("VELUMO.CONSOLE : set-up: all 23 seams connected"), 1u) << run.out << run.err;
 }
 
 // Window sizes past the display are cut to it with a warning, so start-up
 // does not spend minutes on gigabytes of framebuffer the driver cannot use.
-TEST_F(WindowShellProgram, WindowsLargerThanTheDisplayAreCutDown) {
+TEST_F(WindowedProgram, WindowsLargerThanTheDisplayAreCutDown) {
     const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=99999x99999", "--second-window-size=99999x99999",
                                                     "--quit-after-frames", "2"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;

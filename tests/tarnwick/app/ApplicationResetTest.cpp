@@ -1,25 +1,24 @@
-// The application's globals at start, their tie to the audio loop, entity labels,
-// the collection of sampler generators and the value entry's filter.
+// The application's state at start, and the reset the test programs run
+// before every case: it must bring back what a fresh process holds.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <string>
 
 #include "tarnwick/app/ApplicationReset.h"
+#include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/editor/EditorState.h"
+#include "tarnwick/editor/StackExplosion.h"
 #include "tarnwick/editor/WindowSizes.h"
 #include "tarnwick/engine/AudioBlock.h"
 #include "tarnwick/engine/AudioDeviceSettings.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
+#include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectPath.h"
-#include "tarnwick/scene/AppConstants.h"
-#include "tarnwick/scene/EntityLabel.h"
-#include "tarnwick/scene/GeneratorOscillator.h"
-#include "tarnwick/scene/GeneratorSampler.h"
-#include "tarnwick/scene/GeneratorSpeech.h"
-#include "tarnwick/scene/Listener.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
-#include "tarnwick/support/TestRoom.h"
+#include "velumo/audio/SamplerT.h"
 
 using namespace tarnwick;
 
@@ -69,11 +68,11 @@ void expect_fresh_process_values() {
 } // namespace
 
 // Runs first in this program (declared first): the values before any test changed them.
-TEST(AppGlobals, DefaultsBeforeMain) { expect_fresh_process_values(); }
+TEST(ApplicationReset, DefaultsBeforeMain) { expect_fresh_process_values(); }
 
 // The test programs start every case from the reset: it must leave nothing a
 // case changed behind, the editor's texts and modes included.
-TEST(AppGlobals, TheApplicationResetBringsBackAFreshProcess) {
+TEST(ApplicationReset, BringsBackAFreshProcess) {
     show_ops = show_info = false;
     playing              = false;
     solo                 = true;
@@ -90,6 +89,12 @@ TEST(AppGlobals, TheApplicationResetBringsBackAFreshProcess) {
     project_name_text.text   = "named";
     project_name_text.cursor = 5;
     app_state.osc_host       = "10.0.0.1";
+    next_entity_id           = 500;
+    note_project_change();
+    EXPECT_FALSE(confirm_quit(1000)); // warned: a second CTRL+q would quit
+    sample_list.push_back(new velumo::SamplerT<float>(new float[4]{}, 4, 48000.0f, true));
+    project_context.osd_message = [](const std::string&) {};
+    stack_drag_running          = [] { return true; };
 
     reset_application_state();
 
@@ -101,56 +106,8 @@ TEST(AppGlobals, TheApplicationResetBringsBackAFreshProcess) {
     EXPECT_TRUE(value_entry.text.empty());
     EXPECT_FALSE(value_entry_owner_global);
     EXPECT_EQ(project_name_text.cursor, 0u);
-}
-
-// The editor's names and the audio loop's fields are one state.
-TEST(AppGlobals, TransportFlagsAreTheAudioLoopsOwn) {
-    AudioLoopState& s = audio_loop_state();
-    EXPECT_EQ(s.root_scene, &root_scene);
-    solo = true;
-    EXPECT_TRUE(s.solo);
-    solo = false;
-    TarnwickScene plane;
-    current_scene = &plane;
-    EXPECT_EQ(s.current_scene, &plane);
-    current_scene = &root_scene;
-    s.playing     = false;
-    EXPECT_FALSE(playing);
-    s.playing = true;
-}
-
-TEST(AppGlobals, EntityLabelPadsIdsToThreeDigits) {
-    TarnwickListener l;
-    l.id = 7;
-    EXPECT_EQ(entity_label(l), "Listener[007]");
-    l.id = 1234;
-    EXPECT_EQ(entity_label(l), "Listener[1234]");
-}
-
-TEST(AppGlobals, CollectSamplerGeneratorsReachesRoomsAndSkipsSpeech) {
-    auto  sampler = std::make_unique<TarnwickGeneratorSampler>(48000.0f);
-    auto* s1      = sampler.get();
-    root_scene.generators.push_back(std::move(sampler));
-    root_scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
-    root_scene.generators.push_back(std::make_unique<TarnwickGeneratorSpeech>(48000.0f));
-    auto  room  = std::make_unique<tarnwick_test::TestRoom>();
-    auto  inner = std::make_unique<TarnwickGeneratorSampler>(48000.0f);
-    auto* s2    = inner.get();
-    room->inner.generators.push_back(std::move(inner));
-    root_scene.generators.push_back(std::move(room));
-
-    const auto found = collect_sampler_generators();
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], s1);
-    EXPECT_EQ(found[1], s2);
-    root_scene.clear();
-}
-
-TEST(AppGlobals, ValueEntryTakesOnlyExpressionCharacters) {
-    TarnwickExpressionText entry;
-    for (char c : std::string("0123456789 .+-*/")) EXPECT_TRUE(entry.accepts_char(c)) << c;
-    for (char c : std::string("aZ(),e=%_")) EXPECT_FALSE(entry.accepts_char(c)) << c;
-    EXPECT_FALSE(entry.accepts_char(0));
-    EXPECT_FALSE(entry.accepts_char(0x2212)); // a Unicode minus
-    EXPECT_EQ(room_highlight_color(), velumo::color_pack(1.0f, 0.25f, 0.25f, 1.0f));
+    EXPECT_EQ(next_entity_id, 1);
+    EXPECT_FALSE(has_unsaved_changes());
+    EXPECT_TRUE(sample_list.empty());
+    EXPECT_EQ(empty_seams(StartupPath::window).size(), listed_seam_count(StartupPath::window));
 }

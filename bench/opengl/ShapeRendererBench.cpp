@@ -402,6 +402,43 @@ struct BareLoop {
     }
 };
 
+// N circles with a 1 px stroke and no fill: nothing but the instanced outline draw, one instance of the
+// 36-step outline mesh each. cpu_ms_per_frame is the whole process's CPU time (the software rasteriser's
+// threads included) a frame.
+void BM_StrokedCircles(benchmark::State& state) {
+    if (!context().ok) {
+        state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
+        return;
+    }
+    const Scene& scene  = make_scene(static_cast<int>(state.range(0)));
+    auto         canvas = std::make_unique<BenchCanvas>(0);
+    canvas->shape_render_order = SHAPE_RENDER_ORDER_SORTED;
+    const auto frame = [&] {
+        canvas->beginDraw();
+        canvas->background_f(0.1f, 0.1f, 0.1f, 1.0f);
+        canvas->noFill();
+        canvas->stroke(255.0f);
+        canvas->strokeWeight(1.0f);
+        for (size_t i = 0; i < scene.circles.size(); i += 3) {
+            canvas->circle(scene.circles[i], scene.circles[i + 1], scene.circles[i + 2]);
+        }
+        canvas->endDraw();
+        canvas->end_frame();
+    };
+    for (int warm = 0; warm < 2; ++warm) frame();
+    const auto cpu_seconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    };
+    const double before = cpu_seconds();
+    run_frames(state, frame);
+    state.counters["cpu_ms_per_frame"] =
+        (cpu_seconds() - before) * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    OGL_invalidate_state();
+}
+
 void BM_BareInstancedLoop(benchmark::State& state, int samples) {
     if (!context().ok) {
         state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
@@ -497,6 +534,7 @@ BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_samples4, STROKE_RENDER_MODE_TRIAN
     ->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_RoundStroke, opaque, 255.0f)->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_RoundStroke, alpha_128, 128.0f)->Apply(frame_arguments);
+BENCHMARK(BM_StrokedCircles)->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_BareInstancedLoop, plain, PLAIN)->Apply(large_frame_arguments);
 BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN)
     ->Apply(large_frame_arguments);

@@ -302,6 +302,20 @@ TEST_F(ShapeRendererDrawingTest, ManyStrokesKeepTheStreamsBounded) {
     canvas->endDraw();
 }
 
+// The converted vertices of those strokes (about 80 MiB) are released part by
+// part; only the records' own lists (36 points a circle, about 12 MiB with
+// their room) are kept for the next frame.
+TEST_F(ShapeRendererDrawingTest, ConvertedStrokesAreNotKeptForTheNextFrame) {
+    canvas->stroke_render_mode = STROKE_RENDER_MODE_LINE_SHADER;
+    canvas->noFill();
+    canvas->stroke(255.0f);
+    for (int i = 0; i < 3000; ++i) canvas->circle(static_cast<float>(i % 64), static_cast<float>(i / 64), 6.0f);
+    canvas->endDraw();
+    EXPECT_LE(canvas->opengl_shape_renderer()->vertex_lists.spare_bytes(), 16u * 1024u * 1024u);
+    canvas->beginDraw();
+    canvas->endDraw();
+}
+
 class PointModes : public ShapeRendererDrawingTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PointModes, PointOfSizeTenCoversItsSquare) {

@@ -687,9 +687,12 @@ size_t UShapeRendererOpenGL_3::gather_chunk(size_t begin) {
             if (end > begin && vertices >= max_vertices) break;
             // the record lives in this flush's own lists, which are not const
             auto& stroke = const_cast<UShape&>(*item.shape);
+            // a result may carry on the record's own list, which came from the pool
+            const Vertex* pooled = stroke.vertices.data();
             pending_results.clear();
             converter.convert_pending_stroke(pending_results, stroke);
             for (UShape& result : pending_results) {
+                chunk_from_pool.push_back(pooled != nullptr && result.vertices.data() == pooled ? 1 : 0);
                 chunk_shapes.push_back(std::move(result));
                 const UShape& shape = chunk_shapes.back();
                 switch (item.pending) {
@@ -719,8 +722,13 @@ size_t UShapeRendererOpenGL_3::gather_chunk(size_t begin) {
 }
 
 void UShapeRendererOpenGL_3::release_chunk() {
-    for (UShape& shape : chunk_shapes) vertex_lists.give_back(shape.vertices);
+    // the records' own lists go back to the pool; what the conversion made is freed here, so a frame holds
+    // one part's converted vertices at a time, not all of them until the next frame
+    for (size_t i = 0; i < chunk_shapes.size(); ++i) {
+        if (chunk_from_pool[i] != 0) vertex_lists.give_back(chunk_shapes[i].vertices);
+    }
     chunk_shapes.clear();
+    chunk_from_pool.clear();
     stroke_stencil.forget_strokes(); // the next part's strokes may live where these did
 }
 

@@ -147,6 +147,7 @@ public:
     // the strokes converted for the part of the flush being drawn (released before the next part) and the
     // bytes of vertices or instance records a part holds at most (a single larger item is a part of its own)
     std::deque<UShape>                                         chunk_shapes;
+    std::vector<uint8_t>                                       chunk_from_pool; // per chunk shape: its list is the pool's
     std::vector<UShape>                                        pending_results;
     StrokeStencil                                              stroke_stencil;
     uint64_t                                                   chunk_bytes = ShapeStreams::CHUNK_BYTES;

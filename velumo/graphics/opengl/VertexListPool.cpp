@@ -58,4 +58,12 @@ size_t VertexListPool::spare_lists() const {
     return n;
 }
 
+size_t VertexListPool::spare_bytes() const {
+    size_t bytes = 0;
+    for (const auto& spare : spare_) {
+        for (const auto& list : spare) bytes += list.capacity() * sizeof(Vertex);
+    }
+    return bytes;
+}
+
 } // namespace velumo

@@ -31,8 +31,9 @@ public:
     void give_back(std::vector<Vertex>& list);
     // frees the kept lists beyond what the frame since the last settle took of each class
     void settle();
-    // lists kept, over all classes
+    // lists kept, over all classes, and the bytes of their room
     size_t spare_lists() const;
+    size_t spare_bytes() const;
 
 private:
     std::array<std::vector<std::vector<Vertex>>, CLASSES> spare_{};

@@ -11,8 +11,8 @@
 
 #include "GLTestContext.h"
 #include "RendererCanvas.h"
+#include "RendererCanvasFixture.h"
 #include "support/AllocationCounter.h"
-#include "support/LogCapture.h"
 
 namespace velumo_test {
 namespace {
@@ -22,19 +22,9 @@ using namespace velumo;
 constexpr int W = 96;
 constexpr int H = 64;
 
-class FrameStorageTest : public GLTest {
+class FrameStorageTest : public RendererCanvasTest {
 protected:
-    LogCapture                      log;
-    std::unique_ptr<RendererCanvas> canvas;
-
-    void SetUp() override {
-        GLTest::SetUp();
-        canvas = make_renderer_canvas(W, H);
-    }
-    void TearDown() override {
-        canvas.reset();
-        GLTest::TearDown();
-    }
+    FrameStorageTest() : RendererCanvasTest(W, H) {}
 
     // stroked instanced rects and circles, as the shape bench draws them, and plain triangles
     void draw_frame(int shapes) {

@@ -12,7 +12,7 @@
 
 #include "GLTestContext.h"
 #include "RendererCanvas.h"
-#include "support/LogCapture.h"
+#include "RendererCanvasFixture.h"
 #include "velumo/graphics/PShader.h"
 #include "velumo/graphics/StrokeConversion.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
@@ -31,19 +31,13 @@ Points rect_triangles(float x0, float y0, float x1, float y1) {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
 }
 
-class ShapeRendererDrawingTest : public GLTest {
+class ShapeRendererDrawingTest : public RendererCanvasTest {
 protected:
-    LogCapture                      log; // the once-only range lines and warnings stay out of the output
-    std::unique_ptr<RendererCanvas> canvas;
+    ShapeRendererDrawingTest() : RendererCanvasTest(W, H) {}
 
     void SetUp() override {
-        GLTest::SetUp();
-        canvas = make_renderer_canvas(W, H);
+        RendererCanvasTest::SetUp();
         begin_frame(*canvas);
-    }
-    void TearDown() override {
-        canvas.reset();
-        GLTest::TearDown();
     }
 
     std::vector<uint8_t> finish_and_read() {

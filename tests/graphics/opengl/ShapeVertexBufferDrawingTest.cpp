@@ -18,7 +18,7 @@
 
 #include "GLTestContext.h"
 #include "RendererCanvas.h"
-#include "support/LogCapture.h"
+#include "RendererCanvasFixture.h"
 #include "velumo/core/Color.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/shapes/PShape.h"
@@ -116,19 +116,9 @@ struct BufferCase {
     std::function<std::unique_ptr<PShape>()> make;
 };
 
-class ShapeVertexBufferDrawing : public GLTest {
+class ShapeVertexBufferDrawing : public RendererCanvasTest {
 protected:
-    LogCapture                      log;
-    std::unique_ptr<RendererCanvas> canvas;
-
-    void SetUp() override {
-        GLTest::SetUp();
-        canvas = make_renderer_canvas(W, H);
-    }
-    void TearDown() override {
-        canvas.reset();
-        GLTest::TearDown();
-    }
+    ShapeVertexBufferDrawing() : RendererCanvasTest(W, H) {}
 
     // one frame holding only the shape; the shape outlives the flush at endDraw
     // (the flag is per shape, so it is set on every leaf of a group; only a

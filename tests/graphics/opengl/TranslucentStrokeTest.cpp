@@ -13,7 +13,7 @@
 
 #include "GLTestContext.h"
 #include "RendererCanvas.h"
-#include "support/LogCapture.h"
+#include "RendererCanvasFixture.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
 
 namespace velumo_test {
@@ -102,19 +102,9 @@ const Order ORDERS[] = {
     {"Immediate", SHAPE_RENDER_ORDER_IMMEDIATE, false},
 };
 
-class TranslucentStrokeTest : public GLTest {
+class TranslucentStrokeTest : public RendererCanvasTest {
 protected:
-    LogCapture                      log;
-    std::unique_ptr<RendererCanvas> canvas;
-
-    void SetUp() override {
-        GLTest::SetUp();
-        canvas = make_renderer_canvas(W, H);
-    }
-    void TearDown() override {
-        canvas.reset();
-        GLTest::TearDown();
-    }
+    TranslucentStrokeTest() : RendererCanvasTest(W, H) {}
 
     void begin(const Order& order, float background) {
         begin_frame(*canvas);

@@ -9,10 +9,8 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
 
 extern char** environ;
@@ -47,52 +46,25 @@ std::string slurp(const std::filesystem::path& path) { return velumo_test::read_
 // whatever this process does with it. 0 when it could not start.
 pid_t start_program(const std::vector<std::string>& args, const std::filesystem::path& home,
                     const std::filesystem::path& working_folder = {}, rlim_t file_size_limit = RLIM_INFINITY) {
-    std::vector<std::string> env_text;
+    std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
             entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
             continue;
-        env_text.push_back(entry);
+        env.push_back(entry);
     }
-    env_text.push_back("HOME=" + home.string());
-    env_text.push_back("SDL_AUDIODRIVER=dummy");
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    env.push_back("HOME=" + home.string());
+    env.push_back("SDL_AUDIODRIVER=dummy");
 
-    std::vector<std::string> argv_text{TARNWICK_PROGRAM};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const std::string out_file = (home / "stdout.txt").string();
-    const std::string err_file = (home / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t xfsz;
-    sigemptyset(&xfsz);
-    sigaddset(&xfsz, SIGXFSZ);
-    posix_spawnattr_setsigdefault(&attributes, &xfsz);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    // the child inherits the limit; this process writes nothing until it is put back
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = std::min(file_size_limit, saved.rlim_max);
-    setrlimit(RLIMIT_FSIZE, &limited);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
-    setrlimit(RLIMIT_FSIZE, &saved);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    std::vector<std::string> argv{TARNWICK_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    velumo_test::ChildSetup setup;
+    setup.stdout_file     = home / "stdout.txt";
+    setup.stderr_file     = home / "stderr.txt";
+    setup.working_folder  = working_folder;
+    setup.file_size_limit = file_size_limit;
+    return velumo_test::spawn_child(std::move(argv), std::move(env), setup);
 }
 
 // Waits for the program `start_program` started; status -1 when it did not

@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ChildSpawn.h"
 #include "support/PrivateNodes.h"
 #include "support/TestPaths.h"
 #include "velumo/data/json/JSONArray.h"
@@ -71,41 +71,19 @@ std::vector<std::string> environment_with(const std::vector<std::string>& change
     return env;
 }
 
-// Starts `args[0]` (looked up on PATH) with stdout and stderr into files; 0 on
-// failure. Descriptors without close-on-exec are inherited. `file_size_limit`
-// (bytes) becomes the child's RLIMIT_FSIZE, with SIGXFSZ at its default
-// action whatever this process does with it.
+// Starts `args[0]` (looked up on PATH) with stdin from /dev/null and stdout
+// and stderr into files; 0 on failure. Descriptors without close-on-exec are
+// inherited. `file_size_limit` (bytes) becomes the child's RLIMIT_FSIZE, with
+// SIGXFSZ at its default action whatever this process does with it.
 pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const fs::path& out, const fs::path& err,
             rlim_t file_size_limit = RLIM_INFINITY) {
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t xfsz;
-    sigemptyset(&xfsz);
-    sigaddset(&xfsz, SIGXFSZ);
-    posix_spawnattr_setsigdefault(&attributes, &xfsz);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    // the child inherits the limit; this process writes nothing until it is put back
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited   = saved;
-    limited.rlim_cur = std::min(file_size_limit, saved.rlim_max);
-    setrlimit(RLIMIT_FSIZE, &limited);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
-    setrlimit(RLIMIT_FSIZE, &saved);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    velumo_test::ChildSetup setup;
+    setup.stdin_file      = "/dev/null";
+    setup.stdout_file     = out;
+    setup.stderr_file     = err;
+    setup.search_path     = true;
+    setup.file_size_limit = file_size_limit;
+    return velumo_test::spawn_child(std::move(args), std::move(env), setup);
 }
 
 // the exit status once the process ended within `limit`, else nothing

@@ -1,0 +1,50 @@
+#include "support/ChildSpawn.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+
+#include <algorithm>
+
+namespace velumo_test {
+
+pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, const ChildSetup& setup) {
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!setup.stdin_file.empty()) posix_spawn_file_actions_addopen(&actions, 0, setup.stdin_file.c_str(), O_RDONLY, 0);
+    if (!setup.stdout_file.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, setup.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!setup.stderr_file.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, setup.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!setup.working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.working_folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t xfsz;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &xfsz);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // the child inherits the limit; this process writes nothing until it is put back
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited   = saved;
+    limited.rlim_cur = std::min(setup.file_size_limit, saved.rlim_max);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    pid_t     pid     = 0;
+    const int started = setup.search_path
+                            ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data())
+                            : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    if (started != 0) pid = 0;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+} // namespace velumo_test

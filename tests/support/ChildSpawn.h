@@ -1,0 +1,30 @@
+#pragma once
+// Starts a child process for a test with its standard streams in files and a
+// file-size limit of its own. The limit is set in this process around the
+// spawn and put back right after, so the child inherits it; SIGXFSZ goes back
+// to its default action in the child, so a write past the limit ends it the
+// way it would end a user's run, whatever the test runner does with the
+// signal.
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velumo_test {
+
+struct ChildSetup {
+    std::filesystem::path stdin_file;     // opened for reading; empty: inherited
+    std::filesystem::path stdout_file;    // made or truncated; empty: inherited
+    std::filesystem::path stderr_file;    // made or truncated; empty: inherited
+    std::filesystem::path working_folder; // empty: this process's
+    bool   search_path     = false;       // args[0] looked up on PATH
+    rlim_t file_size_limit = RLIM_INFINITY; // bytes, the child's RLIMIT_FSIZE
+};
+
+// Starts `args` with the environment `env` ("NAME=value" entries). Descriptors
+// without close-on-exec are inherited. The pid, or 0 when it could not start.
+pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, const ChildSetup& setup);
+
+} // namespace velumo_test

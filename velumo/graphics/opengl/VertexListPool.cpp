@@ -1,67 +1,69 @@
 #include "velumo/graphics/opengl/VertexListPool.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace velumo {
 
 namespace {
 
-// the class whose every list has room for `count`: ceil(log2 count)
-size_t class_for_count(size_t count) {
-    size_t k = 0;
-    while (k + 1 < VertexListPool::CLASSES && (size_t{1} << k) < count) ++k;
-    return k;
-}
+// the steps of rooms between n's power of two and the next: an eighth of it, at least 1
+size_t step_at(size_t n) { return std::max<size_t>(1, std::bit_floor(n) / 8); }
 
-// the class a list of this room belongs to: floor(log2 capacity)
-size_t class_of_capacity(size_t capacity) {
-    size_t k = 0;
-    while (k + 1 < VertexListPool::CLASSES && (size_t{2} << k) <= capacity) ++k;
-    return k;
+// the largest room not above `capacity`: where a list of that capacity is kept
+size_t room_within(size_t capacity) {
+    if (capacity <= 16) return capacity;
+    const size_t step = step_at(capacity);
+    return capacity / step * step;
 }
 
 } // namespace
 
+size_t VertexListPool::room_for(size_t count) {
+    if (count <= 16) return count;
+    const size_t step = step_at(count);
+    return (count + step - 1) / step * step;
+}
+
 std::vector<Vertex> VertexListPool::take(size_t count) {
-    const size_t k = class_for_count(count);
-    taken_[k] += 1;
+    const size_t room = room_for(count);
+    Room&        kept = rooms_[room];
+    kept.taken += 1;
     std::vector<Vertex> list;
-    auto&               spare = spare_[k];
-    if (!spare.empty()) {
-        list.swap(spare.back());
-        spare.pop_back();
+    if (!kept.spare.empty()) {
+        list.swap(kept.spare.back());
+        kept.spare.pop_back();
     }
-    if (list.capacity() < count) list.reserve(std::max(count, size_t{1} << k));
+    if (list.capacity() < count) list.reserve(room);
     return list;
 }
 
 void VertexListPool::give_back(std::vector<Vertex>& list) {
     if (list.capacity() == 0) return;
     list.clear();
-    auto& spare = spare_[class_of_capacity(list.capacity())];
+    auto& spare = rooms_[room_within(list.capacity())].spare;
     spare.emplace_back();
     spare.back().swap(list);
 }
 
 void VertexListPool::settle() {
-    for (size_t k = 0; k < CLASSES; ++k) {
-        auto& spare = spare_[k];
-        if (spare.size() > taken_[k]) spare.resize(taken_[k]);
-        taken_[k] = 0;
+    for (auto& [room, kept] : rooms_) {
+        if (kept.spare.size() > kept.taken) kept.spare.resize(kept.taken);
+        kept.taken = 0;
     }
 }
 
 size_t VertexListPool::spare_lists() const {
     size_t n = 0;
-    for (const auto& spare : spare_) n += spare.size();
+    for (const auto& [room, kept] : rooms_) n += kept.spare.size();
     return n;
 }
 
 size_t VertexListPool::spare_bytes() const {
     size_t bytes = 0;
-    for (const auto& spare : spare_) {
-        for (const auto& list : spare) bytes += list.capacity() * sizeof(Vertex);
+    for (const auto& [room, kept] : rooms_) {
+        for (const auto& list : kept.spare) bytes += list.capacity() * sizeof(Vertex);
     }
     return bytes;
 }

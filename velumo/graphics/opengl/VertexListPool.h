@@ -6,15 +6,16 @@
 // hands such freed memory back to the kernel, and the next frame faults it
 // in again).
 //
-// Lists are kept by size class: class k holds lists with room for 2^k to
-// 2^(k+1) - 1 vertices, and a list taken for n vertices comes from class
-// ceil(log2 n), made with exactly 2^k of room when that class is empty, so
-// a frame that asks for what the last one asked for finds every list it
-// needs. What the last frame did not take again is freed at the next
+// Lists are kept by room: a list taken for n vertices has room for n rounded
+// up to an eighth of the power of two below n (exactly n up to 16), so a
+// frame that asks for what the last one asked for finds every list it needs,
+// and a list wastes at most an eighth of its room (a 36-point circle gets
+// exactly 36; rounding to powers of two had cost a frame of 100,000 circles
+// about 180 MB). What the last frame did not take again is freed at the next
 // settle(): the pool holds no more than one frame's worth.
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "velumo/graphics/Vertex.h"
@@ -23,21 +24,26 @@ namespace velumo {
 
 class VertexListPool {
 public:
-    static constexpr size_t CLASSES = 32;
-
     // an empty list with room for at least `count` vertices
     std::vector<Vertex> take(size_t count);
     // keeps the storage of `list` for a later take; `list` is left empty, without storage
     void give_back(std::vector<Vertex>& list);
-    // frees the kept lists beyond what the frame since the last settle took of each class
+    // frees the kept lists beyond what the frame since the last settle took of each room
     void settle();
-    // lists kept, over all classes, and the bytes of their room
+    // lists kept, over all rooms, and the bytes of their room
     size_t spare_lists() const;
     size_t spare_bytes() const;
 
+    // the room a list taken for `count` vertices gets
+    static size_t room_for(size_t count);
+
 private:
-    std::array<std::vector<std::vector<Vertex>>, CLASSES> spare_{};
-    std::array<uint32_t, CLASSES>                         taken_{};
+    struct Room {
+        std::vector<std::vector<Vertex>> spare;
+        uint32_t                         taken = 0;
+    };
+    // by room; a room's entry stays once made, so a steady frame allocates no map nodes
+    std::map<size_t, Room> rooms_;
 };
 
 } // namespace velumo

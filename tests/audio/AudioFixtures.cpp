@@ -71,7 +71,10 @@ std::vector<float> sox_decode(const std::filesystem::path& path) {
 QuietStandardError::QuietStandardError() {
     std::fflush(stderr);
     saved_     = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
+    // an anonymous file of our own, gone when closed
+    std::FILE* sink = std::tmpfile();
+    const int  null = sink != nullptr ? dup(fileno(sink)) : -1;
+    if (sink != nullptr) std::fclose(sink);
     if (null >= 0) {
         dup2(null, 2);
         close(null);

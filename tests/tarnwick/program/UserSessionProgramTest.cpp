@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -71,14 +72,16 @@ std::vector<std::string> environment_with(const std::vector<std::string>& change
     return env;
 }
 
-// Starts `args[0]` (looked up on PATH) with stdin from /dev/null and stdout
-// and stderr into files; 0 on failure. Descriptors without close-on-exec are
+// Starts `args[0]` (looked up on PATH) with stdin from an empty file beside
+// `out` and stdout and stderr into files; 0 on failure. Descriptors without close-on-exec are
 // inherited. `file_size_limit` (bytes) becomes the child's RLIMIT_FSIZE, with
 // SIGXFSZ at its default action whatever this process does with it.
 pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const fs::path& out, const fs::path& err,
             rlim_t file_size_limit = RLIM_INFINITY) {
+    const fs::path no_input = out.parent_path() / "stdin.empty";
+    std::ofstream(no_input).close();
     velumo_test::ChildSetup setup;
-    setup.stdin_file      = "/dev/null";
+    setup.stdin_file      = no_input;
     setup.stdout_file     = out;
     setup.stderr_file     = err;
     setup.search_path     = true;

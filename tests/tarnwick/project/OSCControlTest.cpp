@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <random>
@@ -331,7 +332,9 @@ TEST_F(OSCControl, AFloodOfGarbageLeavesTheQueueBoundedAndTheReceiverAnswering) 
 
     // the receiver reports every malformed packet on standard error
     const int saved_stderr = ::dup(2);
-    const int null_fd      = ::open("/dev/null", O_WRONLY);
+    std::FILE* sink        = std::tmpfile(); // an anonymous file of our own, gone when closed
+    const int  null_fd     = ::dup(::fileno(sink));
+    std::fclose(sink);
     ::dup2(null_fd, 2);
 
     std::mt19937      random(1234);

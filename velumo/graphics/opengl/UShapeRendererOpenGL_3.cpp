@@ -267,17 +267,16 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     if (shape->kind == POINTS) counters.points += 1;
     if (is_line_kind(shape->kind)) counters.lines += 1;
     counters.vertices += shape->vertices.size();
-    // the record is copied into a list of the pool's: the builder keeps its own list and its room
+    // the record is kept with a copy of its vertices in a list of the pool's; the builder's own list, with its
+    // room, goes back to it in the record it submitted
     std::vector<Vertex> list;
     if (!shape->vertices.empty()) {
         list = vertex_lists.take(shape->vertices.size());
         list.assign(shape->vertices.begin(), shape->vertices.end());
     }
-    std::vector<Vertex> given;
-    given.swap(shape->vertices);
-    shapes.push_back(*shape);
-    shape->vertices.swap(given);
-    shapes.back().vertices.swap(list);
+    list.swap(shape->vertices);
+    shapes.push_back(std::move(*shape));
+    shape->vertices = std::move(list);
     shapes.back().instance_kind = INSTANCE_NONE;
 }
 

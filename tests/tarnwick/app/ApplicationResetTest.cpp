@@ -18,6 +18,7 @@
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
+#include "tarnwick/support/FreshProcess.h"
 #include "velumo/audio/SamplerT.h"
 
 using namespace tarnwick;
@@ -67,8 +68,14 @@ void expect_fresh_process_values() {
 
 } // namespace
 
-// Runs first in this program (declared first): the values before any test changed them.
-TEST(ApplicationReset, DefaultsBeforeMain) { expect_fresh_process_values(); }
+// The values before `main`, in a child started for the check (here every
+// case starts after the reset).
+TEST(ApplicationReset, DefaultsBeforeMain) {
+    if (!tarnwick_test::in_fresh_process()) {
+        EXPECT_TRUE(tarnwick_test::passes_in_fresh_process());
+    }
+    expect_fresh_process_values();
+}
 
 // The test programs start every case from the reset: it must leave nothing a
 // case changed behind, the editor's texts and modes included.

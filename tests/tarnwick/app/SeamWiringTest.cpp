@@ -1,7 +1,8 @@
-// The program's seams: a fresh process holds every one empty, each start-up
-// path's check names exactly the slots it uses that are still empty, one
-// case for each kind of slot (a member of each record, a plain function
-// pointer) on each path that uses it.
+// The program's seams: a fresh process holds every one empty (a child
+// started for the check, and the reset), each start-up path's check names
+// exactly the slots it uses that are still empty, one case for each kind of
+// slot (a member of each record, a plain function pointer) on each path that
+// uses it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/EntityIcon.h"
+#include "tarnwick/support/FreshProcess.h"
 
 using namespace tarnwick;
 
@@ -39,8 +41,13 @@ void connect_as_the_program_does() {
 
 } // namespace
 
+// The check runs in a child started for it, before anything but static
+// initialisation ran there, and again here after the reset.
 TEST(SeamWiring, AFreshProcessHasEverySeamEmpty) {
-    reset_application_state();
+    if (!tarnwick_test::in_fresh_process()) {
+        EXPECT_TRUE(tarnwick_test::passes_in_fresh_process());
+        reset_application_state();
+    }
     for (StartupPath path : {StartupPath::window, StartupPath::offline_render}) {
         EXPECT_EQ(empty_seams(path).size(), listed_seam_count(path));
     }

@@ -3,6 +3,9 @@
 // left behind, so the cases pass alone (CTest's one process per case) and
 // all together in one process alike.
 //
+// A case run as the child of FreshProcess.h gets no reset: it checks the
+// state of the process as it came.
+//
 // A fresh process has every seam empty; set-up fills most of them with parts
 // that need a window. A case starts with the ones the units reach without
 // one, as they are in the program: the lifecycle hooks' real parts, the
@@ -15,6 +18,7 @@
 #include "tarnwick/editor/ModeToggles.h"
 #include "tarnwick/editor/Selection.h"
 #include "tarnwick/project/OSCControl.h"
+#include "tarnwick/support/FreshProcess.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ class ApplicationStateReset : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    testing::UnitTest::GetInstance()->listeners().Append(new ApplicationStateReset);
+    if (!tarnwick_test::in_fresh_process())
+        testing::UnitTest::GetInstance()->listeners().Append(new ApplicationStateReset);
     return RUN_ALL_TESTS();
 }

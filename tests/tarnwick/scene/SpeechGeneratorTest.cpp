@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -426,7 +425,7 @@ TEST_F(SpeechGeneratorTest, AudioThreadKeepsTickingWhileALongTextSynthesizes) {
 
     // the editor's road: a parameter setter called while the key command holds the lock
     {
-        const std::lock_guard<SceneMutex> editor(scene_mutex);
+        MainThreadSceneLock editor;
         g.text = long_text();
         find(g.get_tweak_parameters(), "PITCH").set(90.0f);
         EXPECT_TRUE(scene_mutex.held_by_this_thread()); // given back to the editor
@@ -442,7 +441,7 @@ TEST_F(SpeechGeneratorTest, AudioThreadKeepsTickingWhileALongTextSynthesizes) {
     advanced               = false;
     velumo::JSONObject object;
     {
-        const std::lock_guard<SceneMutex> saving(scene_mutex);
+        MainThreadSceneLock saving;
         g.save(object);
     }
     TarnwickGeneratorSpeech loaded(44100.0f);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <filesystem>
+#include <string>
 
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/EntityCreation.h"
@@ -58,14 +59,16 @@ void open_project_dialog() {
     velumo::selectFolder("Select a tarnwick project", &on_open_dialog_result, location);
 }
 
-// unsaved edits are never dropped on one key: the first CTRL+q only warns
+// unsaved edits are never dropped on one key: the first CTRL+q only warns,
+// on screen and in one log line, and says how long the second may wait
 void quit_command() {
     if (confirm_quit(velumo::millis())) {
         velumo::exit();
         return;
     }
-    velumo::warning("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT");
-    osd_message("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT");
+    static_assert(quit_confirm_ms % 1000 == 0, "the warning counts whole seconds");
+    osd_message("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT ( WITHIN " + std::to_string(quit_confirm_ms / 1000) +
+                " SECONDS )");
 }
 
 void ctrl_branch(const KeyEventState& e) {

@@ -782,10 +782,14 @@ TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     update_frame_locked(HeldKeys{}, visible);
     EXPECT_TRUE(info_frame.unsaved);
 
+    log.clear();
     press_ctrl('q');
     EXPECT_TRUE(velumo::running);
-    EXPECT_TRUE(logged("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT"));
-    EXPECT_EQ(osd_lines.back(), "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT");
+    // one line, which says how long "again" may wait
+    const std::string warning = "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT ( WITHIN 4 SECONDS )";
+    EXPECT_EQ(log.console().size() + log.problems().size(), 1u);
+    EXPECT_TRUE(logged(warning));
+    EXPECT_EQ(osd_lines.back(), warning);
     press_ctrl('q');
     EXPECT_FALSE(velumo::running) << "the second CTRL+q quits";
 

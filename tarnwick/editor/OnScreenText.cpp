@@ -38,4 +38,22 @@ std::string pad_to_width(const std::string& text, size_t width) {
     return text + std::string(width - points, ' ');
 }
 
+std::vector<std::string> wrap_to_width(const std::string& text, size_t width) {
+    if (width == 0 || utf8_length(text) <= width) return {text};
+    std::vector<std::string> lines;
+    std::string              rest = text;
+    while (utf8_length(rest) > width) {
+        const size_t fits  = pad_to_width(rest, width).size(); // bytes of the first `width` code points
+        const size_t blank = rest[fits] == ' ' ? fits : rest.rfind(' ', fits);
+        std::string  line  = rest.substr(0, blank == std::string::npos ? fits : blank);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.empty()) line = rest.substr(0, fits); // blanks only before the break: cut the word
+        rest.erase(0, line.size());
+        rest.erase(0, rest.find_first_not_of(' '));
+        lines.push_back(std::move(line));
+    }
+    if (!rest.empty()) lines.push_back(rest);
+    return lines;
+}
+
 } // namespace tarnwick

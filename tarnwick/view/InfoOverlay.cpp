@@ -5,11 +5,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/engine/AudioEvent.h"
 #include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/AppState.h"
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Version.h"
 #include "tarnwick/scene/ViewState.h"
@@ -67,6 +70,14 @@ std::string operation_text() {
     return std::string(held_operation_label);
 }
 
+// the width of the widest line, which every box of the block takes
+float block_width(velumo::PGraphics& g, const std::vector<std::string>& lines) {
+    float widest = 0.0f;
+    if (!osd_background_pass) return widest; // only the boxes need it
+    for (const std::string& text : lines) widest = std::max(widest, g.textWidth(text));
+    return widest;
+}
+
 float bar_height(float v) {
     if (v < 0.0f || !std::isfinite(v)) return 1.0f;
     if (v > 1.0f) return meter_height;
@@ -97,13 +108,42 @@ void level_meter(velumo::PGraphics& g, float& y, float x) {
     g.popStyle();
 }
 
-void parameter_list(velumo::PGraphics& g, float& y, float x) {
-    const auto& lines = info_frame.parameter_lines;
+// The message lines after nine blanks, each message wrapped to the room left
+// of the OPS overlay (one blank column kept before it) or, with OPS hidden,
+// to the window: a long message never runs into the key list's text. They
+// are one block (OnScreenDisplay.h).
+void message_lines(velumo::PGraphics& g, float& y, float x) {
+    const float advance = g.textWidth("M");
+    size_t      columns = 0; // no wrapping without a character width to count in
+    if (advance > 0.0f) {
+        const float right = show_ops ? ops_overlay_left(g.width) - advance : g.width;
+        const float fit   = std::floor((right - x) / advance) - static_cast<float>(nine_blanks.size());
+        columns           = static_cast<size_t>(std::max(1.0f, fit));
+    }
+    std::vector<std::string> lines;
+    for (const std::string& message : osd_lines) {
+        for (const std::string& piece : wrap_to_width(message, columns)) lines.push_back(nine_blanks + piece);
+    }
+    const float box_width = block_width(g, lines);
+    for (const std::string& text : lines) draw_osd_block_line(g, text, box_width, y, x);
+}
+
+// The PARAM line and the parameter editor's list, one block (OnScreenDisplay.h):
+// the list sits over the scene, whose icons would otherwise show between
+// the names and the values.
+void parameter_block(velumo::PGraphics& g, float& y, float x) {
+    const auto&              list = info_frame.parameter_lines;
+    std::vector<std::string> lines{osd_line_text(label("PARAM"), info_frame.parameter_header)};
+    for (size_t i = 0; i < list.size(); ++i) {
+        const bool selected = static_cast<int>(i) == info_frame.parameter_selected;
+        lines.push_back((selected ? std::string(8, ' ') + "*" : nine_blanks) + list[i]);
+    }
+    const float box_width = block_width(g, lines);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const bool        selected = static_cast<int>(i) == info_frame.parameter_selected;
-        const std::string text     = (selected ? std::string(8, ' ') + "*" : nine_blanks) + lines[i];
-        const float       baseline = y;
-        draw_osd_line(g, text, "", y, x);
+        const std::string& text     = lines[i];
+        const float        baseline = y;
+        draw_osd_block_line(g, text, box_width, y, x);
+        const bool selected = i > 0 && static_cast<int>(i - 1) == info_frame.parameter_selected;
         const bool blink_on = (velumo::frameCount / cursor_blink_frames) % 2 == 0;
         if (selected && !osd_background_pass && info_frame.parameter_cursor >= 0 && blink_on) {
             const size_t bytes = std::min(text.size(), 9 + static_cast<size_t>(info_frame.parameter_cursor));
@@ -154,9 +194,8 @@ void draw_info_overlay(velumo::PGraphics& g, float x, float y) {
         line(g, "OSC", f.osc_address + (velumo::millis() < f.osc_activity_until_ms ? "  *" : ""), y, x);
     }
     line(g, "RECORD", recording_text(f.recording, f.frames_recorded, f.recording_rate), y, x);
-    for (const std::string& message : osd_lines) draw_osd_line(g, nine_blanks + message, "", y, x);
-    line(g, "PARAM", f.parameter_header, y, x);
-    parameter_list(g, y, x);
+    message_lines(g, y, x);
+    parameter_block(g, y, x);
     g.textFont(nullptr);
 }
 

@@ -2,6 +2,9 @@
 // The INFO overlay: the status panel in the top-left corner, one fact per
 // line (a label padded to 8 code points, a blank, the value), with a level
 // meter two lines high, the on-screen messages and the parameter editor's list.
+// A message longer than the room left of the OPS overlay goes on over more
+// lines instead of running into the key list; the messages and the
+// parameter list are each one block of equal boxes (OnScreenDisplay.h).
 //
 // The overlay keeps no state and reads the frame as the draw hook saw it:
 // besides the editor's globals it reads `info_frame`, which the draw hook

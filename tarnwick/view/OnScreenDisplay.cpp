@@ -23,11 +23,11 @@ namespace {
 constexpr float overlay_top  = 32.0f;
 constexpr float info_left    = 10.0f;
 constexpr float box_alpha    = 0.75f;
+constexpr float block_alpha  = 1.0f;
 
-} // namespace
-
-void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x) {
-    const std::string line = right.empty() ? left : left + overlay_separator + right;
+// the line's text, or in the box pass its box: `box_width` wide, one line high, centred on the text
+void draw_line_or_box(velumo::PGraphics& g, const std::string& line, float box_width, float alpha, float& y,
+                      float x) {
     if (!osd_background_pass) {
         g.text(line, x, y, 0.0f);
     } else if (!line.empty()) {
@@ -35,11 +35,26 @@ void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::str
         const float               centre = y + (g.textDescent() - g.textAscent()) / 2.0f;
         g.pushStyle();
         g.noStroke();
-        g.fill(velumo::color_pack(velumo::color_red(bg), velumo::color_green(bg), velumo::color_blue(bg), box_alpha));
-        g.rect(x, centre - osd_line_height / 2.0f, g.textWidth(line), osd_line_height);
+        g.fill(velumo::color_pack(velumo::color_red(bg), velumo::color_green(bg), velumo::color_blue(bg), alpha));
+        g.rect(x, centre - osd_line_height / 2.0f, box_width, osd_line_height);
         g.popStyle();
     }
     y += osd_line_height;
+}
+
+} // namespace
+
+std::string osd_line_text(const std::string& left, const std::string& right) {
+    return right.empty() ? left : left + overlay_separator + right;
+}
+
+void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x) {
+    const std::string line = osd_line_text(left, right);
+    draw_line_or_box(g, line, osd_background_pass ? g.textWidth(line) : 0.0f, box_alpha, y, x);
+}
+
+void draw_osd_block_line(velumo::PGraphics& g, const std::string& text, float box_width, float& y, float x) {
+    draw_line_or_box(g, text, box_width, block_alpha, y, x);
 }
 
 void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width, float& y, float x) {
@@ -87,11 +102,13 @@ void draw_ops_overlay(velumo::PGraphics& g, float x, float y) {
     g.textFont(nullptr);
 }
 
+float ops_overlay_left(float window_width) { return window_width / 2.0f; }
+
 void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info) {
     if (!show_ops && !show_info) return;
     for (bool boxes : {true, false}) {
         osd_background_pass = boxes;
-        if (show_ops) draw_ops_overlay(g, window_width / 2.0f, overlay_top);
+        if (show_ops) draw_ops_overlay(g, ops_overlay_left(window_width), overlay_top);
         if (show_info && info != nullptr) info(g, info_left, overlay_top);
     }
     osd_background_pass = false;

@@ -40,6 +40,14 @@ extern velumo::PFont* osd_body_font;
 // empty. Draws its box or its text (by `osd_background_pass`); y moves down by
 // one line height either way.
 void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x);
+// One line of a block of lines whose boxes all have `box_width` (the widest
+// line's width) and are opaque: the block reads as one panel, with nothing
+// of the scene showing through it, between its columns or past its shorter
+// lines. Otherwise as draw_osd_line with `text` on the left and nothing on
+// the right.
+void draw_osd_block_line(velumo::PGraphics& g, const std::string& text, float box_width, float& y, float x);
+// the text draw_osd_line draws for the two halves
+std::string osd_line_text(const std::string& left, const std::string& right);
 // one OPS line: the binding padded to `width` code points, then the help text
 void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width, float& y, float x);
 // the header and every listed (group 1) command, the first line at baseline
@@ -47,8 +55,11 @@ void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width
 // line stands for the commands below the bottom edge)
 void draw_ops_overlay(velumo::PGraphics& g, float x, float y);
 
+// Where the OPS overlay starts in a window `window_width` wide: its middle.
+float ops_overlay_left(float window_width);
+
 // The frame's overlay drawing: the box pass, then the text pass, each drawing
-// OPS at (window width / 2, 32) when shown and the INFO overlay (`info`, may
+// OPS at (`ops_overlay_left`, 32) when shown and the INFO overlay (`info`, may
 // be null) at (10, 32) when shown. Nothing is touched when both are off.
 using InfoOverlayDrawer = void (*)(velumo::PGraphics& g, float x, float y);
 void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info);

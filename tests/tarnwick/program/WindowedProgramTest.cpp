@@ -43,8 +43,9 @@ struct ProgramRun {
 // overlays, so the whole window shows the scene.
 class WindowedProgram : public ::testing::Test {
 protected:
-    velumo_test::TempDir home;
-    fs::path             resources;
+    velumo_test::TempDir     home;
+    fs::path                 resources;
+    std::vector<std::string> extra_env; // "NAME=value" entries for the next start
 
     void SetUp() override {
         resources = home / "res";
@@ -63,6 +64,7 @@ protected:
         env.push_back("SDL_AUDIODRIVER=disk");
         env.push_back("SDL_DISKAUDIOFILE=" + (home / "audio.raw").string());
         if (!screenshot.empty()) env.push_back("TARNWICK_SCREENSHOT=" + screenshot);
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -100,6 +102,29 @@ protected:
                                                     "position": {"x": 0, "y": 0}, "radius": 400}],
                                     "view": {"pan": {"x": 0, "y": 0}, "play": false, "scale": )" +
                                     std::to_string(zoom) + "}}");
+        return folder;
+    }
+
+    // a project folder with oscillators only in the left half of a 1600x1000
+    // view (under the INFO overlay), none in the right half; or with none
+    fs::path left_half_project(bool with_oscillators = true) {
+        const fs::path folder = home / (with_oscillators ? "left.tarnwick" : "empty.tarnwick");
+        fs::create_directories(folder);
+        std::string generators;
+        int         id = 1;
+        for (const int x : with_oscillators ? std::vector<int>{-700, -500, -300} : std::vector<int>{}) {
+            for (const int y : {-350, -150, 50, 250, 400}) {
+                if (!generators.empty()) generators += ", ";
+                generators += R"({"type": "generator_oscillator", "id": )" + std::to_string(id++) +
+                              R"(, "position": {"x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) +
+                              R"(}, "radius": 60})";
+            }
+        }
+        velumo_test::write_file(folder / "project.json",
+                                R"({"version": 4, "id_counter": )" + std::to_string(id) +
+                                    R"(, "comments": [], "listeners": [], "manipulators": [], "transporters": [],
+                                    "generators": [)" + generators +
+                                    R"(], "view": {"pan": {"x": 0, "y": 0}, "play": false, "scale": 1}})");
         return folder;
     }
 };
@@ -263,4 +288,64 @@ TEST_F(WindowedProgram, WindowsLargerThanTheDisplayAreCutDown) {
     EXPECT_EQ(run.count("window size: 16384 x 16384 is larger than the display :: using "), 1u) << run.err;
     EXPECT_EQ(run.count("createWindow: 16384 x 16384 is larger than the display :: using "), 1u) << run.err;
     EXPECT_EQ(run.count("VELUMO.ERROR"), 0u) << run.out << run.err;
+}
+
+// The overlays stay readable on a crowded screen at 1600x1000: a message
+// longer than the room left of the key list goes on over more lines instead
+// of running into the key list's text, so the OPS column is the same with
+// and without it (the global parameter list, pushed down, stays left too);
+// and the parameter list is one opaque block, the same over oscillators as
+// over an empty scene.
+TEST_F(WindowedProgram, MessagesAndTheParameterListStayReadable) {
+    velumo_test::write_file(resources / "app-state.json", R"({"show_info": true, "show_ops": true})");
+    const auto picture = [&](const std::vector<std::string>& messages, bool oscillators, const std::string& name) {
+        extra_env = {"CROWDED_SCREEN_GLOBAL_PARAMETERS=1"};
+        for (size_t i = 0; i < messages.size(); ++i)
+            extra_env.push_back("CROWDED_SCREEN_MESSAGE_" + std::to_string(i + 1) + "=" + messages[i]);
+        const fs::path   shot = home / name;
+        const ProgramRun run  = start(CROWDED_SCREEN_PROGRAM,
+                                      {"--window-size=1600x1000", "--quit-after-frames", "5", "--project",
+                                       left_half_project(oscillators).string()},
+                                      shot.string());
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        expect_clean(run);
+        auto p = std::make_unique<Picture>(shot);
+        EXPECT_EQ(p->w, 1600);
+        EXPECT_EQ(p->h, 1000);
+        return p;
+    };
+    const auto plain   = picture({}, true, "plain.png");
+    const auto crowded = picture({"NO SAMPLE LOADED: ADD WAV OR MP3 FILES TO THE SAMPLES FOLDER, THEN CTRL+r",
+                                  "SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER",
+                                  "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT ( WITHIN 4 SECONDS )"},
+                                 true, "crowded.png");
+    const auto empty   = picture({}, false, "empty.png");
+    if (HasFailure()) return;
+    // the pixels of a rectangle that differ between two pictures, and the first of them
+    const auto differing = [](const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+        std::pair<int, std::string> found{0, ""};
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (a.at(x, y) == b.at(x, y)) continue;
+                if (found.first++ == 0) found.second = "first at " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        return found;
+    };
+
+    // the messages show, left of the middle, and nothing of them reaches the
+    // key list, which starts in the middle
+    EXPECT_GT(differing(*plain, *crowded, 0, 0, 800, 1000).first, 1000);
+    const auto [in_key_list, where] = differing(*plain, *crowded, 800, 0, 1600, 1000);
+    EXPECT_EQ(in_key_list, 0) << where;
+
+    // The first ten lines of the parameter list, whose PARAM line has 15
+    // lines above it (the INFO lines and the OPENED message) at 22 pixels
+    // from baseline 32, and whose names and values reach past x 290: there
+    // the oscillators under the list and the empty scene look the same.
+    const int param_baseline = 32 + 15 * 22;
+    const auto [shows_through, at] = differing(*plain, *empty, 10, param_baseline - 6, 290, param_baseline + 9 * 22 + 4);
+    EXPECT_EQ(shows_through, 0) << at;
+    // (the oscillators do show beside the list)
+    EXPECT_GT(differing(*plain, *empty, 0, 0, 800, 1000).first, 1000);
 }

@@ -3,7 +3,9 @@
 // the parameter cursor's blink, and the texts of RECORD, UNDERRUN and ROOM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,58 @@ TEST_F(InfoOverlayTest, EveryLineForAKnownState) {
     EXPECT_EQ(g.calls.front(), "fill 0xffffffff");
     EXPECT_EQ(g.calls_starting("textFont"), (Calls{"textFont none", "textFont none", "textFont none"}));
     EXPECT_TRUE(g.calls_starting("rect").empty()); // no peaks, no cursor
+}
+
+// A message longer than the room left of the OPS overlay goes on over more
+// lines after the nine blanks, none reaching into the key list; with OPS
+// hidden the window's width is the room.
+TEST_F(InfoOverlayTest, LongMessagesWrapLeftOfTheOpsOverlay) {
+    const bool saved_ops = show_ops;
+    osd_lines = {"NO SAMPLE LOADED: ADD WAV OR MP3 FILES TO THE SAMPLES FOLDER, THEN CTRL+r", "SAVED"};
+    const std::string blanks(9, ' ');
+    const auto        message_lines = [] {
+        Calls lines = draw_text_pass();
+        const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& t) { return t.starts_with("RECORD"); });
+        const auto last  = std::find_if(lines.begin(), lines.end(), [](const std::string& t) { return t.starts_with("PARAM"); });
+        return first < last ? Calls(first + 1, last) : Calls{};
+    };
+
+    show_ops = true; // 800 wide with characters 10 wide: OPS from x 400, one blank column kept before it
+    EXPECT_EQ(message_lines(), (Calls{blanks + "NO SAMPLE LOADED: ADD WAV OR", blanks + "MP3 FILES TO THE SAMPLES",
+                                      blanks + "FOLDER, THEN CTRL+r", blanks + "SAVED"}));
+    for (const std::string& line : message_lines()) EXPECT_LE(10.0f + 10.0f * static_cast<float>(line.size()), 390.0f) << line;
+
+    show_ops = false;
+    EXPECT_EQ(message_lines(), (Calls{blanks + "NO SAMPLE LOADED: ADD WAV OR MP3 FILES TO THE SAMPLES FOLDER, THEN",
+                                      blanks + "CTRL+r", blanks + "SAVED"}));
+    show_ops = saved_ops;
+}
+
+// The messages and the parameter list are each one block: every box of a
+// block is as wide as its widest line and opaque, so nothing of the scene
+// shows through, between the list's names and values or past its shorter
+// lines.
+TEST_F(InfoOverlayTest, MessagesAndParameterListAreBlocksOfEqualBoxes) {
+    osd_lines                   = {"SAVED", "NOTHING TO UNDO"};
+    info_frame.parameter_header = "GLOBAL";
+    info_frame.parameter_lines  = {"BPM 120.0", "A"};
+    osd_background_pass         = true;
+    RecordingGraphics g; // characters 10 wide
+    draw_info_overlay(g, 10.0f, 32.0f);
+    const Calls rects = g.calls_starting("rect ");
+    ASSERT_EQ(rects.size(), 14u + 2u + 3u); // the lines above, two messages, PARAM and its two lines
+    const auto width = [](const std::string& rect) {
+        std::istringstream in(rect.substr(5));
+        float              x = 0, y = 0, w = 0;
+        in >> x >> y >> w;
+        return w;
+    };
+    EXPECT_EQ(width(rects[13]), 120.0f); // RECORD   OFF: a box of its own width
+    for (size_t i : {14u, 15u}) EXPECT_EQ(width(rects[i]), 240.0f) << rects[i]; // "         NOTHING TO UNDO"
+    for (size_t i : {16u, 17u, 18u}) EXPECT_EQ(width(rects[i]), 180.0f) << rects[i]; // "         BPM 120.0"
+    // opaque, in the background colour: the other lines' boxes let a quarter through
+    EXPECT_EQ(g.calls_starting("fill 0xff333333").size(), 5u);
+    EXPECT_EQ(g.calls_starting("fill 0xbf333333").size(), 14u);
 }
 
 TEST_F(InfoOverlayTest, BoxPassDrawsOneBoxPerLineAndNoText) {

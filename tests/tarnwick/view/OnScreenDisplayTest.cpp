@@ -72,6 +72,26 @@ TEST_F(OnScreenDisplayTest, PadToWidthCountsCodePoints) {
     EXPECT_EQ(utf8_length("\xFF\xFE"), 2u);
 }
 
+TEST_F(OnScreenDisplayTest, WrapToWidthBreaksAfterTheLastWordThatFits) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        size_t      width;
+        Lines       lines;
+    } cases[] = {
+        {"NO SAMPLE LOADED: ADD WAV", 10, {"NO SAMPLE", "LOADED:", "ADD WAV"}},
+        {"SAVED", 5, {"SAVED"}},
+        {"SAVED AS", 5, {"SAVED", "AS"}},                                 // the blank at the break is dropped
+        {"AB    CD", 3, {"AB", "CD"}},                                    // so are all the blanks there
+        {"ABCDEFGHIJ", 4, {"ABCD", "EFGH", "IJ"}},                        // a word longer than a line is cut
+        {"   ABCDEF", 4, {"   A", "BCDE", "F"}},                          // blanks only before the break
+        {"\xE2\x87\xA7+r \xE2\x87\xA7+r", 3, {"\xE2\x87\xA7+r", "\xE2\x87\xA7+r"}}, // code points, not bytes
+        {"AB CD", 0, {"AB CD"}},
+        {"", 3, {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wrap_to_width(c.text, c.width), c.lines) << c.text << " / " << c.width;
+}
+
 TEST_F(OnScreenDisplayTest, LineDrawerPasses) {
     RecordingGraphics g;
     float             y = 50.0f;

@@ -516,6 +516,10 @@ TEST_F(UserSession, AProjectSavePastTheFileSizeLimitFailsAndKeepsTheProjectWhole
     quit_and_expect_clean_exit();
 
     EXPECT_EQ(velumo_test::read_file(folder / "project.json"), original);
+    // the fallback's copy names the real cause, and its failure leaves no new folder behind
+    EXPECT_EQ(log().find("Input/output error"), std::string::npos) << log();
+    EXPECT_NE(log().find("could not copy project '" + folder.string() + "' to '"), std::string::npos) << log();
+    for (const auto& entry : fs::directory_iterator(resources / "projects")) ADD_FAILURE() << "left: " << entry.path();
     for (const fs::path& where : {folder, resources}) {
         for (const auto& entry : fs::recursive_directory_iterator(where)) {
             if (!entry.is_regular_file()) continue;

@@ -2,7 +2,8 @@
 // Projects that ship with the program, such as the demo in the data folder.
 // A repository tracks them and every build copies them over again, so no
 // command writes into one: SAVE puts a copy in the projects folder (and the
-// copy is the open project from then on).
+// copy is the open project from then on), RECORD records into the resource
+// folder's "recordings".
 //
 // What counts travels with the files, not with the build: a project ships
 // when a folder above it holds the marker file `shipped_marker_name`, which

@@ -767,6 +767,68 @@ TEST_F(Project, SavingAShippedProjectWritesItIntoTheProjectsFolder) {
     EXPECT_EQ(snapshot(data), shipped);
 }
 
+// RECORD while a shipped project is open writes nothing into it: the take
+// goes to the resource folder's recordings, as an untitled project's does,
+// whole, and the line on screen names that folder. Where the shipped folder
+// is read-only (an installed program) the take is made all the same.
+TEST_F(Project, ARecordingOfAShippedProjectGoesToTheResourceFolder) {
+    const fs::path    demo       = checkout_demo();
+    const fs::path    data       = demo.parent_path();
+    const fs::path    recordings = dir / "resource" / "recordings";
+    const std::string resources  = resource_folder;
+    resource_folder              = (dir / "resource").string();
+    ASSERT_TRUE(quietly_true([&] { return open_project(demo.string()); }));
+
+    // a second of sound; what is wrong with the take, or "" when it is whole where the lines say
+    const auto record = [&]() -> std::string {
+        LogCapture log;
+        osd_lines.clear();
+        start_recording_at(48000, std::time(nullptr));
+        if (!recorder.is_recording()) return "no recording started: " + ::testing::PrintToString(log.problems());
+        std::vector<float> left(4800, 0.25f), right(4800, -0.5f);
+        for (int i = 0; i < 10; ++i) recorder.write(left.data(), right.data(), 4800);
+        stop_recording();
+        const fs::path take = recorder.path;
+        if (take.parent_path() != recordings) return "recorded into " + take.string();
+        if (!has_line(log.console(), "RECORD on: '" + take.string() + "'")) return "no RECORD on line";
+        if (!has_line(log.console(), "'" + demo.string() + "' ships with the program: recording into '" +
+                                         recordings.string() + "'"))
+            return "no line about the shipped project";
+        if (std::find(osd_lines.begin(), osd_lines.end(), "RECORD ON: INTO '" + recordings.string() + "'") ==
+            osd_lines.end())
+            return "the screen does not name the folder";
+        SF_INFO  info{};
+        SNDFILE* wav = sf_open(take.c_str(), SFM_READ, &info);
+        if (wav == nullptr) return "the take does not open";
+        std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
+        const sf_count_t   read = sf_readf_float(wav, frames.data(), info.frames);
+        sf_close(wav);
+        if (read != 48000 || info.channels != 2 || frames[0] != 0.25f || frames.back() != -0.5f)
+            return "the take is not whole: " + std::to_string(read) + " frames";
+        return "";
+    };
+
+    const auto before = snapshot(data);
+    EXPECT_EQ(record(), "");
+    EXPECT_EQ(snapshot(data), before);
+
+    // read-only, for a user whom permissions bind
+    for (const fs::path& p : {dir.path(), dir / "other-checkout"}) velumo_test::open_folder_to_everyone(p.c_str());
+    fs::create_directories(recordings);
+    for (const fs::path& p : {dir / "resource", recordings}) fs::permissions(p, fs::perms::all);
+    for (const fs::path& p : {data, demo, demo / "samples"})
+        fs::permissions(p, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    const auto read_only = snapshot(data);
+    const auto whole     = velumo_test::run_without_root([&] { return record().empty(); });
+    const auto after     = snapshot(data);
+    for (const fs::path& p : {data, demo, demo / "samples"}) fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
+    resource_folder = resources;
+    if (!whole) GTEST_SKIP() << "cannot give up root";
+    EXPECT_TRUE(*whole);
+    EXPECT_EQ(after, read_only);
+}
+
 // A copy counts only once it is on disk: each file SAVE AS NEW copies is
 // synced before the folder that names it, and every folder that gained a
 // name is synced. A folder sync that fails makes the save fail: the open

@@ -243,9 +243,7 @@ void connect_project_contexts() {
     };
     project_context.osd_message          = [](const std::string& text) { osd_message(text); };
     project_context.update_window_title  = [] { update_window_title(); };
-    project_context.shipped_folders      = [] {
-        return std::vector<std::string>{velumo::dataPath(""), TARNWICK_SOURCE_DATA_DIR};
-    };
+    project_context.shipped_folders      = [] { return std::vector<std::string>{velumo::dataPath("")}; };
     sample_library_context.library_folder = [] { return samples_path(); };
     sample_library_context.osd_message    = [](const std::string& text) { osd_message(text); };
 }

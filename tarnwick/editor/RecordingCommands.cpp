@@ -14,6 +14,7 @@
 #include "tarnwick/editor/RecordingReport.h"
 #include "tarnwick/project/Recorder.h"
 #include "tarnwick/project/ResourcePaths.h"
+#include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/Logging.h"
 #include "velumo/runtime/AudioQueries.h"
 
@@ -66,7 +67,8 @@ void remove_reservation(const std::string& path) {
 
 } // namespace
 
-bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, std::time_t when) {
+bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, std::time_t when,
+                        const std::string& message) {
     std::error_code ec;
     fs::create_directories(folder_text, ec);
     if (ec) {
@@ -90,15 +92,29 @@ bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, st
         return false;
     }
     velumo::console("RECORD on: '", path, "'");
-    osd_message("RECORD ON");
+    osd_message(message);
     return true;
 }
 
+void start_recording_at(uint32_t sample_rate, std::time_t when) {
+    if (project_path.empty()) {
+        start_recording_in(resource_path("recordings"), sample_rate, when);
+        return;
+    }
+    if (!is_shipped_project(project_path)) {
+        start_recording_in((fs::path(project_path) / "recordings").string(), sample_rate, when);
+        return;
+    }
+    // nothing is written into a shipped project: its takes go where an untitled project's go
+    const std::string folder = resource_path("recordings");
+    if (recorder.is_recording()) return;
+    velumo::console("'", project_path, "' ships with the program: recording into '", folder, "'");
+    start_recording_in(folder, sample_rate, when, "RECORD ON: INTO '" + folder + "'");
+}
+
 void start_recording() {
-    const std::string folder = project_path.empty() ? resource_path("recordings")
-                                                    : (fs::path(project_path) / "recordings").string();
     const int rate = velumo::get_audio_sample_rate();
-    start_recording_in(folder, rate > 0 ? static_cast<uint32_t>(rate) : 0, std::time(nullptr));
+    start_recording_at(rate > 0 ? static_cast<uint32_t>(rate) : 0, std::time(nullptr));
 }
 
 void stop_recording() {

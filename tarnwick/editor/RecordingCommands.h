@@ -13,11 +13,16 @@
 namespace tarnwick {
 
 // RECORD while idle: into the open project's "recordings" folder, or the
-// resource folder's while the project was never saved, at the device's rate.
+// resource folder's while the project was never saved or ships with the
+// program (nothing is written into a shipped project; the on-screen line
+// then names the folder), at the device's rate.
 void start_recording();
-// The same into `folder` at `sample_rate` with the time stamp of `when`;
-// true when a recording started.
-bool start_recording_in(const std::string& folder, uint32_t sample_rate, std::time_t when);
+// The same at `sample_rate` with the time stamp of `when`.
+void start_recording_at(uint32_t sample_rate, std::time_t when);
+// Into `folder` at `sample_rate` with the time stamp of `when`, `message`
+// on screen once it runs; true when a recording started.
+bool start_recording_in(const std::string& folder, uint32_t sample_rate, std::time_t when,
+                        const std::string& message = "RECORD ON");
 
 // RECORD while recording, and shutdown: finishes the file and reports the
 // duration; when a write failed, "RECORD FAILED" with how much of the take

@@ -23,9 +23,8 @@ struct ProjectContext {
     std::function<void()>                   reset_editor_state;
     std::function<void(const std::string&)> osd_message;
     std::function<void()>                   update_window_title;
-    // the folders whose projects ship with the program, the program's data
-    // folder and the source tree's it is copied from: a build copies them
-    // over again, so SAVE writes such a project into the projects folder
+    // the folders whose projects ship with the program even without the
+    // marker file (the program's data folder): see ShippedProjects.h
     std::function<std::vector<std::string>()> shipped_folders;
 };
 

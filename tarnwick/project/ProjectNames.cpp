@@ -3,18 +3,22 @@
 // there", never as an exception out of a key command.
 #include "tarnwick/project/ProjectNames.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/Recorder.h"
+#include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
 
@@ -61,12 +65,11 @@ std::string project_folder_path(const std::string& parent, const std::string& na
 }
 
 std::string unique_untitled_folder(const std::string& parent) {
-    std::error_code ec;
-    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (!parent.empty()) velumo::create_folders_synced(parent);
     const std::string base      = untitled_prefix + local_time_stamp();
     std::string       candidate = project_folder_path(parent, base);
     for (int n = 2; n < 100000; ++n) {
-        if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+        if (::mkdir(candidate.c_str(), 0777) == 0) return candidate; // its parent is synced by the save
         if (errno != EEXIST) return candidate; // the save reports why it cannot be made
         candidate = project_folder_path(parent, base + "-" + std::to_string(n));
     }
@@ -138,13 +141,23 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
             if (!taken) fs::copy_symlink(source, destination, ec);
         } else if (folder) {
             fs::create_directory(destination, ec);
-        } else if (fs::is_regular_file(status)) {
-            fs::copy_file(source, destination, fs::copy_options::skip_existing, ec);
+        } else if (fs::is_regular_file(status) && !taken) {
+            // synced before it takes its name: a power cut never leaves a cut-short file
+            if (const int failure = velumo::copy_file_atomically(source.string(), destination.string()); failure != 0)
+                ec = std::error_code(failure, std::generic_category());
         }
         if (!taken && fs::exists(fs::symlink_status(destination, type_ec))) made.push_back(destination);
         if (ec) return fail(ec);
     }
     if (ec) return fail(ec);
+    // The new names live in the folders that hold them: each one that gained
+    // an entry is synced, innermost first, before the copy counts.
+    std::set<fs::path> changed;
+    for (const fs::path& entry : made) changed.insert(entry.parent_path());
+    for (auto folder = changed.rbegin(); folder != changed.rend(); ++folder) {
+        if (const int unsynced = velumo::sync_folder(AT_FDCWD, folder->string()); unsynced != 0)
+            return fail(std::error_code(unsynced, std::generic_category()));
+    }
     velumo::console("copied project '", from, "' to '", to, "'");
     return true;
 }

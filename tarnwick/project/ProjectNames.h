@@ -52,9 +52,11 @@ std::string resolve_project_folder(const std::string& path);
 // Copies the folder `from` into the new or empty folder `to`, never over an
 // existing file: every entry, the "recordings" folder included, but leftover
 // temporary files of interrupted writes and the file of a recording still
-// running; links stay links.
-// "copied project ..." on success, a warning with the reason and false on
-// failure; what a failed copy made is removed again (what was there stays).
+// running; links stay links. Each file is synced before it takes its name,
+// and every folder that gained an entry is synced before the copy counts.
+// "copied project ..." on success, a warning with the reason (as the system
+// gave it) and false on failure; what a failed copy made is removed again
+// (what was there stays).
 bool copy_project_folder(const std::string& from, const std::string& to);
 
 } // namespace tarnwick

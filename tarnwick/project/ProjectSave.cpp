@@ -3,10 +3,8 @@
 #include "tarnwick/project/ProjectSave.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectState.h"
 #include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/ShippedProjects.h"
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/SceneLock.h"
@@ -49,13 +48,14 @@ bool exists_at(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// A rename that never replaces an existing entry (a plain rename would
-// replace an empty folder of the target's name).
-int rename_without_replacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (exists_at(to)) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+// A failed save removes the folder it made for the project, with whatever
+// a copy had put in it: an empty or half-filled untitled folder would pile
+// up in the projects folder with every failure. Only ever given a folder
+// that was not there before this save began.
+void remove_made_folder(const std::string& folder) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec) velumo::warning("could not remove '", folder, "' that the failed save made: ", ec.message());
 }
 
 // the plain save of SAVE: in place, or as a new project when that fails
@@ -70,35 +70,31 @@ void save_in_place(const std::string& folder) {
     }
 }
 
+// SAVE into `folder`, which this save made (or is about to): when the save
+// fails, the folder goes again before the save falls back to a new project.
+void save_in_made_folder(const std::string& folder) {
+    if (save_project(folder)) return;
+    velumo::warning("could not save to '", folder, "'. saving as a new project instead.");
+    remove_made_folder(folder);
+    save_as_new_project();
+}
+
 std::string library_folder() {
     return sample_library_context.library_folder ? sample_library_context.library_folder() : std::string();
 }
 
 } // namespace
 
-bool is_shipped_project(const std::string& folder) {
-    if (folder.empty() || !project_context.shipped_folders) return false;
-    std::error_code ec;
-    const fs::path  project = fs::weakly_canonical(folder, ec);
-    if (ec) return false;
-    for (const std::string& shipped : project_context.shipped_folders()) {
-        if (shipped.empty()) continue;
-        fs::path data = fs::weakly_canonical(shipped, ec);
-        if (ec) continue;
-        if (data.filename().empty()) data = data.parent_path(); // "data/" of a folder not there
-        const auto [end, _] = std::mismatch(data.begin(), data.end(), project.begin(), project.end());
-        if (end == data.end()) return true;
-    }
-    return false;
-}
-
 bool save_project(const std::string& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        velumo::warning("could not create project folder '", folder, "': ", ec.message());
+    if (is_shipped_project(folder)) {
+        velumo::warning("'", folder, "' ships with the program: nothing is written into it");
         return save_failed();
     }
+    if (const int reason = velumo::create_folders_synced(folder); reason != 0) {
+        velumo::warning("could not create project folder '", folder, "': ", std::strerror(reason));
+        return save_failed();
+    }
+    std::error_code ec;
     const std::string file = (fs::path(folder) / project_file_name).string();
     // Where the folder refuses new files the file would be written in place,
     // and a failure part-way would then damage the only copy.
@@ -130,7 +126,15 @@ bool save_project(const std::string& folder) {
     velumo::console("saved state to '", file, "'");
     // what saves killed before their rename left in this folder
     velumo::remove_stale_temporaries(file);
-    copy_used_samples(folder, library_folder(), used_samples);
+    // the folder's own name, made by this save or by the one that chose it
+    fs::path holder = fs::path(folder).lexically_normal();
+    if (!holder.has_filename()) holder = holder.parent_path(); // "a.tarnwick/"
+    holder = holder.parent_path();
+    if (const int unsynced = velumo::sync_folder(AT_FDCWD, holder.empty() ? "." : holder.string()); unsynced != 0) {
+        velumo::warning("could not sync the folder that holds '", folder, "': ", std::strerror(unsynced));
+        return save_failed();
+    }
+    if (!copy_used_samples(folder, library_folder(), used_samples)) return save_failed();
     mark_project_saved();
     set_project_path(folder);
     velumo::console("saved project '", project_path, "'");
@@ -138,14 +142,14 @@ bool save_project(const std::string& folder) {
     return true;
 }
 
-void rename_project() {
+namespace {
+
+std::string projects_folder() { return project_context.projects_folder ? project_context.projects_folder() : ""; }
+
+// SAVE: `shipped` projects go to the projects folder, as a named copy or a new one
+void save_under_typed_name(bool shipped) {
     const bool                       untitled = is_untitled_project(project_path);
     const std::optional<std::string> name     = project_name_for_folder(project_name_text.text);
-    const bool                       shipped  = is_shipped_project(project_path);
-    if (shipped) {
-        velumo::console("'", project_path, "' ships with the program: saving it in the projects folder");
-        osd("SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER");
-    }
     if (!name) {
         if (shipped) {
             save_as_new_project();
@@ -154,9 +158,8 @@ void rename_project() {
         }
         return;
     }
-    const std::string parent = project_path.empty() || shipped
-                                   ? (project_context.projects_folder ? project_context.projects_folder() : "")
-                                   : fs::path(project_path).parent_path().string();
+    const std::string parent =
+        project_path.empty() || shipped ? projects_folder() : fs::path(project_path).parent_path().string();
     const std::string target = project_folder_path(parent, *name);
     if (target == project_path) {
         save_in_place(project_path);
@@ -168,12 +171,12 @@ void rename_project() {
         return;
     }
     if (project_path.empty()) {
-        save_in_place(target);
+        save_in_made_folder(target);
         return;
     }
-    if (untitled) {
+    if (untitled && !shipped) {
         const std::string old_path = project_path;
-        const int         reason   = rename_without_replacing(old_path, target);
+        const int         reason   = velumo::rename_without_replacing(old_path, target);
         if (reason != 0) {
             velumo::warning("could not rename '", old_path, "' to '", target, "': ", std::strerror(reason),
                             ". saving as a new project instead.");
@@ -185,25 +188,43 @@ void rename_project() {
         if (const int unsynced = velumo::sync_folder(AT_FDCWD, fs::path(target).parent_path().string()); unsynced != 0)
             velumo::warning("could not sync the folder of '", target, "': ", std::strerror(unsynced));
         set_project_path(target);
-        save_in_place(target);
+        save_in_place(target); // the user's folder, moved: kept whatever happens
         return;
     }
-    std::error_code ec;
-    fs::create_directories(parent, ec); // a shipped project's copy may be the projects folder's first
+    velumo::create_folders_synced(parent); // a shipped project's copy may be the projects folder's first
     if (!copy_project_folder(project_path, target)) {
         velumo::warning("saving as a new project instead.");
         save_as_new_project();
         return;
     }
-    save_in_place(target);
+    save_in_made_folder(target);
+}
+
+} // namespace
+
+void rename_project() {
+    const bool shipped = is_shipped_project(project_path);
+    if (!shipped) {
+        save_under_typed_name(false);
+        return;
+    }
+    const std::string shipped_path = project_path;
+    velumo::console("'", shipped_path, "' ships with the program: saving it in the projects folder");
+    osd("SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER");
+    save_under_typed_name(true);
+    // the copy is the open project now: later saves and recordings go there, and the screen says so
+    if (project_path != shipped_path) osd("NOW EDITING THE COPY: " + project_path);
 }
 
 void save_as_new_project() {
-    const std::string target =
-        unique_untitled_folder(project_context.projects_folder ? project_context.projects_folder() : "");
-    std::error_code ec;
+    const std::string target = unique_untitled_folder(projects_folder());
+    std::error_code   ec;
+    // made empty just now, or not there: whatever it holds after a failure is this save's
+    const bool fresh = !exists_at(target) || (fs::is_directory(target, ec) && fs::is_empty(target, ec));
     if (!project_path.empty() && fs::is_directory(project_path, ec)) copy_project_folder(project_path, target);
-    if (!save_project(target)) velumo::warning("could not save the project to '", target, "'");
+    if (save_project(target)) return;
+    velumo::warning("could not save the project to '", target, "'");
+    if (fresh) remove_made_folder(target);
 }
 
 } // namespace tarnwick

@@ -10,7 +10,13 @@
 // files is refused rather than written in place; and a failure falls back
 // to saving as a new project, which copies only what earlier saves
 // completed. Every failure is a warning in the log and "SAVE FAILED" on
-// screen. No operation here deletes a project folder or a file in one.
+// screen. A save counts only once what it wrote and copied is synced, with
+// the folders that name it. No operation here deletes a project folder or a
+// file in one, except the new folder a failed save made itself.
+//
+// A project that ships with the program (ShippedProjects.h) is never
+// written into: SAVE copies it into the projects folder, says so on screen
+// and goes on with the copy; `save_project` refuses such a folder.
 //
 // Main thread only; `save_project` holds `scene_mutex` only while it turns
 // the scene into JSON; writing and syncing the file, the folder copies and
@@ -21,6 +27,7 @@ namespace tarnwick {
 
 // Writes the running project into `folder` (created with its parents) and
 // makes it the current project; copies the used library samples into it.
+// False, with "SAVE FAILED" on screen, when any of that failed.
 bool save_project(const std::string& folder);
 
 // SAVE
@@ -28,10 +35,5 @@ void rename_project();
 
 // SAVE_AS_NEW
 void save_as_new_project();
-
-// Inside a folder the program ships its projects in (`shipped_folders`, see
-// ProjectContext.h): SAVE puts such a project into the projects folder and
-// says so on screen.
-bool is_shipped_project(const std::string& folder);
 
 } // namespace tarnwick

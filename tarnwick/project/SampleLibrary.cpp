@@ -1,13 +1,12 @@
 // The sample library (see SampleLibrary.h). Copies go to a hidden temporary
-// name in the project's folder first and are renamed into place, so a copy
-// cut short never leaves a damaged sample that a later save would take for
-// the project's own.
+// name in the project's folder first, are synced and only then take their
+// name, so a copy cut short (or a power cut after the save) never leaves a
+// damaged sample that a later save would take for the project's own.
 #include "tarnwick/engine/AudioDeviceSettings.h"
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/SampleLibrary.h"
 
-#include <stdlib.h>
-#include <unistd.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +22,9 @@
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "velumo/audio/ResampleBuffer.h"
+#include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/WriteTarget.h"
 #include "velumo/runtime/LoadSample.h"
 
 namespace fs = std::filesystem;
@@ -45,8 +46,8 @@ bool is_sample_file(const fs::path& path) {
     return ext == ".wav" || ext == ".mp3";
 }
 
-// Copies `from` to `to`, never over an existing entry; the data goes to a
-// temporary file beside `to` first. Returns the reason on failure, "" on
+// Copies `from` to `to`, never over an existing entry, through a synced
+// temporary file (see AtomicWrite.h). Returns the reason on failure, "" on
 // success. An existing `to` here is no sample file (the scan would have
 // listed it), so it is reported rather than taken for a copy.
 std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
@@ -58,18 +59,8 @@ std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
         reason += "' exists and is not a sample file";
         return reason;
     }
-    std::string tmp = (to.parent_path() / ".sample-copy-XXXXXX").string();
-    const int   fd  = mkstemp(tmp.data());
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
-    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        // link() refuses an existing name, where rename would replace it
-        if (::link(tmp.c_str(), to.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
-    }
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return ec ? ec.message() : std::string{};
+    const int failure = velumo::copy_file_atomically(from.string(), to.string());
+    return failure == 0 ? std::string{} : std::strerror(failure);
 }
 
 } // namespace
@@ -201,26 +192,35 @@ void reload_samples() {
     if (sample_library_context.osd_message) sample_library_context.osd_message("RELOAD SAMPLES");
 }
 
-void copy_used_samples(const std::string& project_folder, const std::string& library_folder,
+bool copy_used_samples(const std::string& project_folder, const std::string& library_folder,
                        const std::set<std::string>& used_names) {
     const fs::path target_folder = fs::path(project_folder) / "samples";
     const auto     library       = scan_sample_folder(library_folder);
     const auto     in_project    = scan_sample_folder(target_folder.string());
 
+    bool copied = false;
     for (const std::string& name : used_names) {
         auto source = library.find(name);
         if (source == library.end() || in_project.count(name)) continue;
 
-        std::error_code ec;
-        fs::create_directories(target_folder, ec);
-        const fs::path destination = target_folder / fs::path(source->second).filename();
-        const std::string reason = ec ? ec.message() : copy_without_overwrite(source->second, destination);
+        const int         unmade      = velumo::create_folders_synced(target_folder.string());
+        const fs::path    destination = target_folder / fs::path(source->second).filename();
+        const std::string reason = unmade != 0 ? std::strerror(unmade) : copy_without_overwrite(source->second, destination);
         if (!reason.empty()) {
             velumo::warning("could not copy sample '", source->second, "' into the project: ", reason);
             continue;
         }
         velumo::console("copied sample '", source->second, "' to '", destination.string(), "'");
+        copied = true;
     }
+    // the copies' names live in the folder: synced once for all of them
+    if (!copied) return true;
+    if (const int unsynced = velumo::sync_folder(AT_FDCWD, target_folder.string()); unsynced != 0) {
+        velumo::warning("could not sync the folder '", target_folder.string(), "': ", std::strerror(unsynced),
+                        ". the copied samples may not last");
+        return false;
+    }
+    return true;
 }
 
 } // namespace tarnwick

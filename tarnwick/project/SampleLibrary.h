@@ -69,9 +69,11 @@ std::vector<std::string> replace_sample_list(
     const std::function<std::vector<TarnwickGeneratorSampler*>()>& collect);
 
 // Copies every name of `used_names` that the library has and the project's
-// "samples" folder lacks into that folder, flat. Failures are warnings; the
-// caller's save goes on.
-void copy_used_samples(const std::string& project_folder, const std::string& library_folder,
+// "samples" folder lacks into that folder, flat, each synced before it takes
+// its name. A file that cannot be copied is a warning and the rest goes on;
+// false (with a warning) only when the folder holding the copies cannot be
+// synced, so that they might not outlast a power cut: the save has failed.
+bool copy_used_samples(const std::string& project_folder, const std::string& library_folder,
                        const std::set<std::string>& used_names);
 
 } // namespace tarnwick

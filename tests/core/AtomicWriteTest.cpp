@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <filesystem>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/LogCapture.h"
 #include "support/PrivateNodes.h"
@@ -368,4 +375,76 @@ TEST(AtomicWrite, RemovesOnlyItsOwnStaleUnlockedTemporaries) {
                              "project.json"}) {
         EXPECT_TRUE(fs::exists(dir / kept)) << kept;
     }
+}
+
+// A copy takes its name only whole and synced: the bytes and permissions of
+// the source, synced; never over an existing entry;
+// no temporary file left; and when the disk refuses (a file-size limit) the
+// kernel's own reason comes back with nothing left behind.
+TEST(AtomicWrite, ACopyTakesItsNameOnlyWholeAndSynced) {
+    velumo_test::TempDir dir;
+    const fs::path       from = dir / "kick.wav";
+    velumo_test::write_file(from, std::string(200 * 1024, 'k'));
+    ::chmod(from.c_str(), 0640);
+    const fs::path to = dir / "copy" / "kick.wav";
+    fs::create_directory(dir / "copy");
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir / "copy")) names.push_back(e.path().filename().string());
+        return names;
+    };
+    {
+        velumo_test::SyncLog synced;
+        ASSERT_EQ(copy_file_atomically(from.string(), to.string()), 0);
+        struct stat copy{};
+        ::stat(to.c_str(), &copy);
+        bool file_synced = false;
+        for (const velumo_test::SyncCall& call : synced.calls())
+            file_synced = file_synced || (!call.folder && call.inode == copy.st_ino && call.result == 0);
+        EXPECT_TRUE(file_synced);
+        EXPECT_EQ(copy.st_mode & 0777, 0640u);
+        EXPECT_EQ(velumo_test::read_file(to), velumo_test::read_file(from));
+        EXPECT_EQ(entries(), std::vector<std::string>{"kick.wav"});
+    }
+    velumo_test::write_file(dir / "copy" / "taken.wav", "mine");
+    EXPECT_EQ(copy_file_atomically(from.string(), (dir / "copy" / "taken.wav").string()), EEXIST);
+    EXPECT_EQ(velumo_test::read_file(dir / "copy" / "taken.wav"), "mine");
+    EXPECT_EQ(copy_file_atomically((dir / "missing.wav").string(), (dir / "copy" / "new.wav").string()), ENOENT);
+
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small   = saved;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int refused = copy_file_atomically(from.string(), (dir / "copy" / "big.wav").string());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_EQ(refused, EFBIG);
+    std::vector<std::string> left = entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"kick.wav", "taken.wav"}));
+}
+
+// New folders last through a power cut: each is synced into the folder that
+// holds it, after it was made; what existed stays and is not reported.
+TEST(AtomicWrite, NewFoldersAreSyncedIntoTheFolderThatHoldsThem) {
+    velumo_test::TempDir dir;
+    const fs::path       deep = dir / "a" / "b" / "c";
+    std::vector<std::string> made;
+    {
+        velumo_test::SyncLog synced;
+        ASSERT_EQ(create_folders_synced(deep.string() + "/", &made), 0);
+        EXPECT_EQ(made, (std::vector<std::string>{(dir / "a").string(), (dir / "a" / "b").string(),
+                                                  (dir / "a" / "b" / "c").string()}));
+        for (const fs::path& holder : {dir.path(), dir / "a", dir / "a" / "b"})
+            EXPECT_FALSE(synced.folder_syncs(holder.string()).empty()) << holder;
+    }
+    made.clear();
+    EXPECT_EQ(create_folders_synced(deep.string(), &made), 0);
+    EXPECT_TRUE(made.empty());
+    velumo_test::write_file(dir / "file", "x");
+    EXPECT_EQ(create_folders_synced((dir / "file" / "sub").string()), ENOTDIR);
 }

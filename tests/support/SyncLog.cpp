@@ -15,20 +15,30 @@ std::mutex                    log_mutex;
 bool                          logging = false;
 std::vector<SyncCall>         log_calls;
 std::function<std::string()>  log_look;
+SyncFault                     log_fault;
+
+// what `fd` names: its link in /proc, as the kernel resolves it
+std::string descriptor_path(int fd) {
+    char          target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
 
 } // namespace
 
-SyncLog::SyncLog(std::function<std::string()> look) {
+SyncLog::SyncLog(std::function<std::string()> look, SyncFault fault) {
     std::lock_guard<std::mutex> lock(log_mutex);
-    logging  = true;
-    log_look = std::move(look);
+    logging   = true;
+    log_look  = std::move(look);
+    log_fault = std::move(fault);
     log_calls.clear();
 }
 
 SyncLog::~SyncLog() {
     std::lock_guard<std::mutex> lock(log_mutex);
-    logging = false;
-    log_look = nullptr;
+    logging   = false;
+    log_look  = nullptr;
+    log_fault = nullptr;
     log_calls.clear();
 }
 
@@ -55,6 +65,7 @@ extern "C" int fsync(int fd) {
     using namespace velumo_test;
     SyncCall call;
     bool     wanted = false;
+    int      fault  = 0;
     {
         std::lock_guard<std::mutex> lock(log_mutex);
         wanted = logging;
@@ -63,10 +74,17 @@ extern "C" int fsync(int fd) {
             call.folder = S_ISDIR(about.st_mode);
             call.device = about.st_dev;
             call.inode  = about.st_ino;
+            call.path   = descriptor_path(fd);
             if (call.folder && log_look) call.seen = log_look();
+            if (log_fault) fault = log_fault(call);
         }
     }
-    const int result = static_cast<int>(::syscall(SYS_fsync, fd));
+    int result = -1;
+    if (fault != 0) {
+        errno = fault;
+    } else {
+        result = static_cast<int>(::syscall(SYS_fsync, fd));
+    }
     if (wanted) {
         const int reason = errno;
         call.result      = result;

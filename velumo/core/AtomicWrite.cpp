@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "velumo/core/Logging.h"
 #include "velumo/core/WriteTarget.h"
@@ -72,6 +74,33 @@ std::string temporary_prefix(const std::filesystem::path& target) {
     return prefix;
 }
 
+// Creates the hidden temporary file for `target` in `folder`, locked until it
+// is closed (so remove_stale_temporaries leaves it alone); its name goes to
+// `name`. -1 with errno set when it cannot be made.
+int open_temporary(const std::filesystem::path& folder, const std::filesystem::path& target, std::string& name) {
+    name         = (folder / (temporary_prefix(target) + "XXXXXX")).string();
+    const int fd = mkstemp(name.data());
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+// Copies what `in` holds into `out`, then syncs and closes `out` (closed in
+// every case): 0, or the errno of the first failure.
+int copy_sync_close(int in, int out) {
+    std::vector<char> buffer(64 * 1024);
+    int               failure = 0;
+    while (failure == 0) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failure = errno;
+        if (got <= 0) break;
+        failure = write_fully(out, buffer.data(), static_cast<size_t>(got));
+    }
+    if (failure == 0 && ::fsync(out) != 0) failure = errno;
+    if (::close(out) != 0 && failure == 0) failure = errno;
+    return failure;
+}
+
 // For a folder that refuses new files around a file the process may write:
 // the content goes straight into the file. A failure part-way leaves the
 // file partly written, which is why this is only the fallback.
@@ -113,8 +142,8 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     // a hidden name beside the target, so the rename stays on one file system
-    std::string temp_name = (folder / (temporary_prefix(target) + "XXXXXX")).string();
-    const int   fd        = mkstemp(temp_name.data());
+    std::string temp_name;
+    const int   fd = open_temporary(folder, target, temp_name);
     if (fd < 0) {
         const int reason = errno;
         if (exists && (reason == EACCES || reason == EPERM)) {
@@ -123,9 +152,6 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
         report_failure(caller, path, std::string("could not create a temporary file: ") + std::strerror(reason));
         return false;
     }
-    // held until the close: tells remove_stale_temporaries that this one is being written
-    ::flock(fd, LOCK_EX | LOCK_NB);
-
     // keep the permissions of the file being replaced, else the usual 0666 & ~umask
     if (exists) {
         ::fchmod(fd, classified.mode & 07777);
@@ -184,6 +210,76 @@ int remove_stale_temporaries(const std::string& path, std::chrono::seconds older
         ::close(fd);
     }
     return removed;
+}
+
+int copy_file_atomically(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    struct stat source{};
+    int         reason = 0;
+    if (::fstat(in, &source) != 0) {
+        reason = errno;
+    } else if (!S_ISREG(source.st_mode)) {
+        reason = S_ISDIR(source.st_mode) ? EISDIR : EINVAL;
+    }
+    if (reason != 0) {
+        ::close(in);
+        return reason;
+    }
+    const std::filesystem::path target = to;
+    std::filesystem::path       folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string temp_name;
+    const int   out = open_temporary(folder, target, temp_name);
+    if (out < 0) {
+        const int reason = errno;
+        ::close(in);
+        return reason;
+    }
+    ::fchmod(out, source.st_mode & 07777);
+    int failure = copy_sync_close(in, out);
+    ::close(in);
+    if (failure == 0) failure = rename_without_replacing(temp_name, to);
+    if (failure != 0) ::unlink(temp_name.c_str());
+    return failure;
+}
+
+int create_folders_synced(const std::string& folder, std::vector<std::string>* made) {
+    if (folder.empty()) return ENOENT;
+    // the missing folders, innermost first, then made outermost first
+    std::vector<std::filesystem::path> missing;
+    std::filesystem::path              p = std::filesystem::path(folder).lexically_normal();
+    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path(); // "a/b/" is "a/b"
+    for (; !p.empty(); p = p.parent_path()) {
+        struct stat entry{};
+        if (::stat(p.c_str(), &entry) == 0) {
+            if (!S_ISDIR(entry.st_mode)) return ENOTDIR;
+            break;
+        }
+        if (errno != ENOENT) return errno;
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0) {
+            if (errno == EEXIST) continue; // made meanwhile by someone else: not ours
+            return errno;
+        }
+        if (made != nullptr) made->push_back(it->string());
+        std::filesystem::path parent = it->parent_path();
+        if (parent.empty()) parent = ".";
+        if (const int unsynced = sync_folder(AT_FDCWD, parent.string()); unsynced != 0) return unsynced;
+    }
+    return 0;
+}
+
+int rename_without_replacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // a file system that cannot refuse in the rename itself
+    struct stat entry{};
+    if (::lstat(to.c_str(), &entry) == 0) return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 } // namespace velumo

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "velumo/core/WriteTarget.h"
 
@@ -43,5 +44,27 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
 // and never one a save is writing now (it holds a lock on it). Returns how
 // many were removed.
 int remove_stale_temporaries(const std::string& path, std::chrono::seconds older_than = std::chrono::seconds(60));
+
+// Copies the file `from` (links followed) to the new name `to` the same way:
+// the content goes into a temporary file beside `to` (the pattern above, so a
+// killed copy's leftover is recognised), is synced with the permissions of
+// `from`, and only then takes the name, which it never takes from an
+// existing entry (EEXIST). A failure removes the temporary file. The folder
+// is not synced here: a caller that copies many files into one folder syncs
+// it once (sync_folder) before the copies count. 0, or the errno of the first
+// failure as the kernel gave it (a file-size limit is EFBIG).
+int copy_file_atomically(const std::string& from, const std::string& to);
+
+// Creates `folder` with every missing parent and syncs the folder that holds
+// each new one, so the new names last through a power cut. An existing folder
+// is no error. 0, or the errno of the failure; `made` (when given) receives
+// the folders this call created, outermost first, also when a later step failed.
+int create_folders_synced(const std::string& folder, std::vector<std::string>* made = nullptr);
+
+// Renames `from` to `to` unless something exists at `to` (EEXIST): a plain
+// rename would replace a file, or an empty folder of that name. Where the
+// file system cannot refuse atomically, the name is checked just before.
+// 0 or the errno of the failure.
+int rename_without_replacing(const std::string& from, const std::string& to);
 
 } // namespace velumo

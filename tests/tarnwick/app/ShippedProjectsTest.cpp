@@ -1,7 +1,8 @@
 // Which projects the program counts as shipped once set-up has wired the
-// project code: the build's data folder and the source tree's, whose demo
-// the help's example opens, so SAVE never rewrites a file the next build
-// ships.
+// project code: the build's data folder, and any project below a folder that
+// carries the marker file, as the repository's data folder does, so no build
+// rewrites a demo that some checkout tracks (its own source tree's, a second
+// clone's, a moved checkout's).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +11,7 @@
 #include "support/TestPaths.h"
 #include "tarnwick/app/SetupHook.h"
 #include "tarnwick/project/ProjectContext.h"
-#include "tarnwick/project/ProjectSave.h"
+#include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/PathUtils.h"
 
 using namespace tarnwick;
@@ -24,7 +25,7 @@ protected:
     void TearDown() override { project_context = ProjectContext{}; }
 };
 
-TEST_F(ShippedProjects, TheBuildsAndTheSourceTreesDemoAreShipped) {
+TEST_F(ShippedProjects, TheBuildsAndEveryCheckoutsDemoAreShipped) {
     struct Case {
         const char* what;
         std::string folder;
@@ -32,6 +33,13 @@ TEST_F(ShippedProjects, TheBuildsAndTheSourceTreesDemoAreShipped) {
     };
     velumo_test::TempDir elsewhere;
     const fs::path       source = velumo_test::source_dir();
+    // another clone of the repository: its data folder and its marker, as git checks them out
+    const fs::path clone = elsewhere / "clone";
+    fs::create_directories(clone / "data" / "demo.tarnwick");
+    fs::copy_file(source / "data" / "demo.tarnwick" / "project.json", clone / "data" / "demo.tarnwick" / "project.json");
+    fs::copy_file(source / "data" / shipped_marker_name, clone / "data" / shipped_marker_name);
+    fs::create_directories(elsewhere / "mine.tarnwick");
+    fs::create_directory_symlink(clone / "data" / "demo.tarnwick", elsewhere / "linked.tarnwick");
     for (const Case& c : {
              Case{"the build's demo", velumo::dataPath("demo.tarnwick"), true},
              Case{"the source tree's demo", (source / "data" / "demo.tarnwick").string(), true},
@@ -39,8 +47,13 @@ TEST_F(ShippedProjects, TheBuildsAndTheSourceTreesDemoAreShipped) {
                   (source / "data" / "demo.tarnwick" / "project.json").string(), true},
              Case{"the source tree's demo through '..'", (source / "tests" / ".." / "data" / "demo.tarnwick").string(),
                   true},
+             Case{"another clone's demo", (clone / "data" / "demo.tarnwick").string(), true},
+             Case{"another clone's demo, with a trailing separator", (clone / "data" / "demo.tarnwick").string() + "/",
+                  true},
+             Case{"a link to another clone's demo", (elsewhere / "linked.tarnwick").string(), true},
              Case{"a project beside the source tree's data folder", (source / "data-2" / "a.tarnwick").string(), false},
              Case{"a project of the user's", (elsewhere / "mine.tarnwick").string(), false},
+             Case{"no project", "", false},
          }) {
         EXPECT_EQ(is_shipped_project(c.folder), c.shipped) << c.what << ": " << c.folder;
     }

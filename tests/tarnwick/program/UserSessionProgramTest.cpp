@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -181,6 +182,23 @@ WavInfo read_float_stereo_wav(const std::string& bytes) {
     }
     info.problem = "no data chunk";
     return info;
+}
+
+// Every entry below `folder` with its bytes (files), target (links) or
+// "folder": equal before and after shows that nothing was written into it.
+std::map<std::string, std::string> folder_contents(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            entries[name] = velumo_test::read_file(entry.path());
+        }
+    }
+    return entries;
 }
 
 class UserSession : public ::testing::Test {
@@ -516,6 +534,10 @@ TEST_F(UserSession, AProjectSavePastTheFileSizeLimitFailsAndKeepsTheProjectWhole
     quit_and_expect_clean_exit();
 
     EXPECT_EQ(velumo_test::read_file(folder / "project.json"), original);
+    // the fallback's copy names the real cause, and its failure leaves no new folder behind
+    EXPECT_EQ(log().find("Input/output error"), std::string::npos) << log();
+    EXPECT_NE(log().find("could not copy project '" + folder.string() + "' to '"), std::string::npos) << log();
+    for (const auto& entry : fs::directory_iterator(resources / "projects")) ADD_FAILURE() << "left: " << entry.path();
     for (const fs::path& where : {folder, resources}) {
         for (const auto& entry : fs::recursive_directory_iterator(where)) {
             if (!entry.is_regular_file()) continue;
@@ -526,6 +548,44 @@ TEST_F(UserSession, AProjectSavePastTheFileSizeLimitFailsAndKeepsTheProjectWhole
             }
         }
     }
+}
+
+// Another checkout's demo (a second clone, as git checks it out, marker and
+// all) is never written into by any command: a recording made while it is
+// open goes to the resource folder's recordings, whole, and the on-screen line
+// says so; CTRL+s saves a copy in the projects folder and goes on with it.
+TEST_F(UserSession, AnotherCheckoutsDemoIsNeverWrittenInto) {
+    const fs::path data = home / "clone" / "data";
+    const fs::path demo = data / "demo.tarnwick";
+    fs::create_directories(demo);
+    const fs::path source = velumo_test::source_dir() / "data";
+    fs::copy_file(source / "demo.tarnwick" / "project.json", demo / "project.json");
+    fs::copy_file(source / "tarnwick-shipped.txt", data / "tarnwick-shipped.txt");
+    const std::map<std::string, std::string> before = folder_contents(data);
+    launch(demo);
+    take_window(320, 180);
+    if (HasFatalFailure()) return;
+
+    const fs::path recordings = resources / "recordings";
+    press("ctrl+shift+r");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : RECORD ON: INTO '" + recordings.string() + "'")) << log();
+    std::this_thread::sleep_for(2s);
+    press("ctrl+shift+r");
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : RECORD OFF")) << log();
+    press("ctrl+s");
+    const fs::path copy = resources / "projects" / "demo.tarnwick";
+    ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : NOW EDITING THE COPY: " + copy.string())) << log();
+    quit_and_expect_clean_exit();
+
+    EXPECT_EQ(folder_contents(data), before) << "the demo was written into";
+    EXPECT_TRUE(fs::is_regular_file(copy / "project.json"));
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(recordings)) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(log().find("RECORD on: '" + files[0].string() + "'"), std::string::npos) << log();
+    const WavInfo wav = read_float_stereo_wav(velumo_test::read_file(files[0]));
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    EXPECT_GT(wav.frames, wav.rate); // more than a second of the two
 }
 
 } // namespace

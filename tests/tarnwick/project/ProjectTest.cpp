@@ -11,10 +11,15 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <memory>
@@ -37,7 +42,9 @@
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/project/Recorder.h"
+#include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/ShippedProjects.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/GeneratorRoom.h"
@@ -75,6 +82,45 @@ void write_sample(const fs::path& path, int frames = 480) {
     for (int i = 0; i < frames; ++i) data[static_cast<size_t>(i)] = static_cast<float>(i % 40) / 40.0f - 0.5f;
     sf_writef_float(f, data.data(), frames);
     sf_close(f);
+}
+
+// What a folder holds, entry by entry: each file's size and hash, each
+// link's target, each folder, with their permissions. Equal before and after
+// shows that nothing was written, added or removed below it.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    std::error_code                    ec;
+    if (!fs::exists(folder, ec)) return entries;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+        const fs::file_status status = it->symlink_status();
+        std::string&          entry  = entries[it->path().lexically_relative(folder).string()];
+        if (fs::is_symlink(status)) {
+            entry = "link to " + fs::read_symlink(it->path()).string();
+        } else if (fs::is_directory(status)) {
+            entry = "folder";
+        } else {
+            const std::string bytes = read_file(it->path());
+            entry = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+        }
+        entry += " mode " + std::to_string(static_cast<int>(status.permissions()));
+    }
+    return entries;
+}
+
+// runs `f` with files limited to `bytes` (a full disk), SIGXFSZ ignored so a write fails instead
+template <class F>
+void under_file_size_limit(rlim_t bytes, F f) {
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small   = saved;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    f();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
 }
 
 class Project : public ::testing::Test {
@@ -140,6 +186,18 @@ protected:
     }
 
     std::string project_json(const fs::path& folder) { return read_file(folder / "project.json"); }
+
+    // Another checkout of the repository: its data folder carries the marker
+    // of shipped projects, its demo the scene of build_scene and its sample.
+    fs::path checkout_demo() {
+        const fs::path data = dir / "other-checkout" / "data";
+        const fs::path demo = data / "demo.tarnwick";
+        build_scene();
+        quietly([&] { save_project(demo.string()); });
+        write_file(data / shipped_marker_name, "ships");
+        quietly([] { new_project(); });
+        return demo;
+    }
 
     size_t entity_count() {
         std::vector<TarnwickEntity*> all;
@@ -641,27 +699,30 @@ TEST_F(Project, ProjectsChangeUnderAPlayingAudioThread) {
     EXPECT_TRUE(log.errors().empty());
 }
 
-// A project in the program's data folder ships with the program, and the
-// next build copies it over again: SAVE puts the user's work in the projects
-// folder, never into the data folder.
+// A project in a data folder that carries the marker ships with the
+// program, and the next build copies it over again (a repository tracks it):
+// SAVE puts the user's work in the projects folder, never into the data
+// folder, and says on screen that the copy is the open project now. This
+// holds for any checkout's demo, not only the one the build came from.
 TEST_F(Project, SavingAShippedProjectWritesItIntoTheProjectsFolder) {
-    const fs::path data = dir / "bin" / "data";
-    const fs::path demo = data / "demo.tarnwick";
-    build_scene();
-    quietly([&] { save_project(demo.string()); });
-    const std::string shipped_json = project_json(demo);
-    project_context.shipped_folders = [data] { return std::vector<std::string>{data.string()}; };
+    const fs::path demo     = checkout_demo();
+    const fs::path data     = demo.parent_path();
+    const fs::path untitled = data / "untitled-2020-01-01_00-00-00.tarnwick"; // SAVE would move such a folder
+    fs::copy(demo, untitled, fs::copy_options::recursive);
+    const auto shipped = snapshot(data);
 
     struct Case {
         const char* what;
-        const char* typed;     // the project name at SAVE
-        bool        untitled;  // saved as a new untitled project, else as projects/demo.tarnwick
+        fs::path    folder;   // the shipped project opened
+        const char* typed;    // the project name at SAVE
+        std::string saved_as; // the folder in `projects`; empty: a new untitled one
     };
-    for (const Case c : {Case{"first save: a named copy", "demo", false}, Case{"the name is taken: a new one", "demo", true},
-                         Case{"no name: a new one", "", true}}) {
+    for (const Case& c : {Case{"first save: a named copy", demo, "demo", "demo.tarnwick"},
+                          Case{"the name is taken: a new one", demo, "demo", ""}, Case{"no name: a new one", demo, "", ""},
+                          Case{"an untitled shipped folder: copied, not moved", untitled, "song", "song.tarnwick"}}) {
         SCOPED_TRACE(c.what);
         bool opened = false;
-        quietly([&] { opened = open_project(demo.string()); });
+        quietly([&] { opened = open_project(c.folder.string()); });
         ASSERT_TRUE(opened);
         const size_t shipped_entities = entity_count();
         project_name_text.text        = c.typed;
@@ -673,19 +734,20 @@ TEST_F(Project, SavingAShippedProjectWritesItIntoTheProjectsFolder) {
         LogCapture log;
         screen.clear();
         rename_project();
-        EXPECT_TRUE(log.problems().empty() || c.untitled) << log.problems().front();
-        EXPECT_TRUE(has_line(log.console(), "'" + demo.string() + "' ships with the program: saving it in the projects folder"));
-        // the user, who looks at the window and not the log, learns where the work went
-        ASSERT_FALSE(screen.empty());
+        EXPECT_TRUE(log.problems().empty() || c.saved_as.empty()) << log.problems().front();
+        EXPECT_TRUE(has_line(log.console(), "'" + c.folder.string() + "' ships with the program: saving it in the projects folder"));
+        // the user, who looks at the window and not the log, learns where the work went and what is open now
+        ASSERT_GE(screen.size(), 3u);
         EXPECT_EQ(screen.front(), "SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER");
-        EXPECT_EQ(screen.back(), "SAVED");
+        EXPECT_EQ(screen[screen.size() - 2], "SAVED");
+        EXPECT_EQ(screen.back(), "NOW EDITING THE COPY: " + project_path);
         EXPECT_EQ(fs::path(project_path).parent_path(), projects) << project_path;
-        if (c.untitled) {
+        if (c.saved_as.empty()) {
             EXPECT_TRUE(is_untitled_project(project_path)) << project_path;
         } else {
-            EXPECT_EQ(project_path, (projects / "demo.tarnwick").string());
+            EXPECT_EQ(project_path, (projects / c.saved_as).string());
         }
-        EXPECT_EQ(project_json(demo), shipped_json);
+        EXPECT_EQ(snapshot(data), shipped);
         const std::string saved = project_path;
         quietly([&] { opened = open_project(saved); });
         EXPECT_TRUE(opened);
@@ -695,4 +757,194 @@ TEST_F(Project, SavingAShippedProjectWritesItIntoTheProjectsFolder) {
     quietly([&] { open_project((projects / "demo.tarnwick").string()); });
     quietly([] { rename_project(); });
     EXPECT_EQ(project_path, (projects / "demo.tarnwick").string());
+
+    // and nothing writes into a shipped folder directly either
+    LogCapture log;
+    screen.clear();
+    EXPECT_FALSE(save_project(demo.string()));
+    EXPECT_TRUE(log.contains("'" + demo.string() + "' ships with the program: nothing is written into it"));
+    EXPECT_EQ(screen, std::vector<std::string>{"SAVE FAILED"});
+    EXPECT_EQ(snapshot(data), shipped);
+}
+
+// RECORD while a shipped project is open writes nothing into it: the take
+// goes to the resource folder's recordings, as an untitled project's does,
+// whole, and the line on screen names that folder. Where the shipped folder
+// is read-only (an installed program) the take is made all the same.
+TEST_F(Project, ARecordingOfAShippedProjectGoesToTheResourceFolder) {
+    const fs::path    demo       = checkout_demo();
+    const fs::path    data       = demo.parent_path();
+    const fs::path    recordings = dir / "resource" / "recordings";
+    const std::string resources  = resource_folder;
+    resource_folder              = (dir / "resource").string();
+    ASSERT_TRUE(quietly_true([&] { return open_project(demo.string()); }));
+
+    // a second of sound; what is wrong with the take, or "" when it is whole where the lines say
+    const auto record = [&]() -> std::string {
+        LogCapture log;
+        osd_lines.clear();
+        start_recording_at(48000, std::time(nullptr));
+        if (!recorder.is_recording()) return "no recording started: " + ::testing::PrintToString(log.problems());
+        std::vector<float> left(4800, 0.25f), right(4800, -0.5f);
+        for (int i = 0; i < 10; ++i) recorder.write(left.data(), right.data(), 4800);
+        stop_recording();
+        const fs::path take = recorder.path;
+        if (take.parent_path() != recordings) return "recorded into " + take.string();
+        if (!has_line(log.console(), "RECORD on: '" + take.string() + "'")) return "no RECORD on line";
+        if (!has_line(log.console(), "'" + demo.string() + "' ships with the program: recording into '" +
+                                         recordings.string() + "'"))
+            return "no line about the shipped project";
+        if (std::find(osd_lines.begin(), osd_lines.end(), "RECORD ON: INTO '" + recordings.string() + "'") ==
+            osd_lines.end())
+            return "the screen does not name the folder";
+        SF_INFO  info{};
+        SNDFILE* wav = sf_open(take.c_str(), SFM_READ, &info);
+        if (wav == nullptr) return "the take does not open";
+        std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
+        const sf_count_t   read = sf_readf_float(wav, frames.data(), info.frames);
+        sf_close(wav);
+        if (read != 48000 || info.channels != 2 || frames[0] != 0.25f || frames.back() != -0.5f)
+            return "the take is not whole: " + std::to_string(read) + " frames";
+        return "";
+    };
+
+    const auto before = snapshot(data);
+    EXPECT_EQ(record(), "");
+    EXPECT_EQ(snapshot(data), before);
+
+    // read-only, for a user whom permissions bind
+    for (const fs::path& p : {dir.path(), dir / "other-checkout"}) velumo_test::open_folder_to_everyone(p.c_str());
+    fs::create_directories(recordings);
+    for (const fs::path& p : {dir / "resource", recordings}) fs::permissions(p, fs::perms::all);
+    for (const fs::path& p : {data, demo, demo / "samples"})
+        fs::permissions(p, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    const auto read_only = snapshot(data);
+    const auto whole     = velumo_test::run_without_root([&] { return record().empty(); });
+    const auto after     = snapshot(data);
+    for (const fs::path& p : {data, demo, demo / "samples"}) fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
+    resource_folder = resources;
+    if (!whole) GTEST_SKIP() << "cannot give up root";
+    EXPECT_TRUE(*whole);
+    EXPECT_EQ(after, read_only);
+}
+
+// A copy counts only once it is on disk: each file SAVE AS NEW copies is
+// synced before the folder that names it, and every folder that gained a
+// name is synced. A folder sync that fails makes the save fail: the open
+// project stays the previous one, its folder as it was, and nothing of the
+// failed save is left in the projects folder.
+TEST_F(Project, CopiesAreSyncedAndAFailingFolderSyncFailsTheSave) {
+    build_scene();
+    const fs::path song = projects / "song.tarnwick";
+    ASSERT_TRUE(quietly_true([&] { return save_project(song.string()); }));
+    fs::create_directories(song / "recordings");
+    write_file(song / "recordings" / "take.wav", "take");
+    {
+        velumo_test::SyncLog synced;
+        LogCapture           log;
+        save_as_new_project();
+        const fs::path copy = project_path;
+        ASSERT_NE(copy, song);
+        ASSERT_TRUE(fs::is_regular_file(copy / "samples" / "kick.wav"));
+        const std::vector<velumo_test::SyncCall> calls = synced.calls();
+        const auto last_sync_of = [&](const fs::path& path, bool folder) {
+            struct stat about{};
+            ::stat(path.c_str(), &about);
+            int last = -1;
+            for (size_t i = 0; i < calls.size(); ++i) {
+                if (calls[i].folder == folder && calls[i].result == 0 && calls[i].device == about.st_dev &&
+                    calls[i].inode == about.st_ino)
+                    last = static_cast<int>(i);
+            }
+            return last;
+        };
+        for (const fs::path& file : {copy / "samples" / "kick.wav", copy / "recordings" / "take.wav"}) {
+            SCOPED_TRACE(file);
+            const int synced_file = last_sync_of(file, false);
+            EXPECT_GE(synced_file, 0) << "never synced";
+            EXPECT_GT(last_sync_of(file.parent_path(), true), synced_file) << "its folder was not synced after it";
+        }
+        for (const fs::path& folder : {copy, projects}) EXPECT_GE(last_sync_of(folder, true), 0) << folder;
+    }
+    quietly([&] { open_project(song.string()); });
+
+    const auto inside_a_new_folder = [&](const velumo_test::SyncCall& call, const std::string& below) {
+        const std::string untitled = (projects / "untitled-").string();
+        return call.folder && call.path.rfind(untitled, 0) == 0 &&
+               call.path.size() >= below.size() && call.path.compare(call.path.size() - below.size(), below.size(), below) == 0;
+    };
+    struct Case {
+        const char*                                     what;
+        std::function<int(const velumo_test::SyncCall&)> fault;
+        const char*                                     typed; // the name at SAVE; nullptr: SAVE AS NEW
+    };
+    const Case cases[] = {
+        {"SAVE AS NEW: the new folder cannot be synced",
+         [&](const velumo_test::SyncCall& call) { return inside_a_new_folder(call, ".tarnwick") ? EIO : 0; }, nullptr},
+        {"SAVE AS NEW: the copied samples' folder cannot be synced",
+         [&](const velumo_test::SyncCall& call) { return inside_a_new_folder(call, "/samples") ? EIO : 0; }, nullptr},
+        {"SAVE under a new name: the projects folder cannot be synced",
+         [&](const velumo_test::SyncCall& call) { return call.folder && call.path == projects.string() ? EIO : 0; },
+         "other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(projects);
+        quietly([&] { ASSERT_TRUE(save_project(song.string())); });
+        fs::create_directories(song / "recordings");
+        write_file(song / "recordings" / "take.wav", "take");
+        const auto before = snapshot(projects);
+        screen.clear();
+        LogCapture log;
+        {
+            velumo_test::SyncLog failing({}, c.fault);
+            if (c.typed == nullptr) {
+                save_as_new_project();
+            } else {
+                project_name_text.text = c.typed;
+                rename_project();
+            }
+        }
+        EXPECT_EQ(project_path, song.string());
+        EXPECT_EQ(screen.back(), "SAVE FAILED");
+        EXPECT_TRUE(log.contains(std::strerror(EIO))) << ::testing::PrintToString(log.problems());
+        EXPECT_EQ(snapshot(projects), before);
+    }
+}
+
+// A save that fails under a file-size limit (a full disk) removes the folder
+// it made for the new project, with what its copy had put in it, and the
+// copy's warning names the cause the system gave.
+TEST_F(Project, AFailedSaveRemovesTheFolderItMadeAndNamesTheCause) {
+    build_scene();
+    const fs::path song = projects / "song.tarnwick";
+    ASSERT_TRUE(quietly_true([&] { return save_project(song.string()); }));
+    fs::create_directories(song / "recordings");
+    write_file(song / "recordings" / "long.wav", std::string(64 * 1024, 'r')); // made before the disk filled
+    {
+        // the state grows past the limit too: no save can succeed
+        MainThreadSceneLock lock;
+        for (int i = 0; i < 200; ++i) root_scene.comments.push_back(std::make_unique<TarnwickCommentBox>());
+    }
+    const auto before = snapshot(projects);
+    ASSERT_LT(project_json(song).size(), 16u * 1024);
+    struct Case {
+        const char*           what;
+        std::function<void()> command;
+    };
+    for (const Case& c : {Case{"SAVE, which falls back to a new project", [] { rename_project(); }},
+                          Case{"SAVE AS NEW", [] { save_as_new_project(); }}}) {
+        SCOPED_TRACE(c.what);
+        screen.clear();
+        LogCapture log;
+        under_file_size_limit(16 * 1024, c.command);
+        EXPECT_EQ(project_path, song.string());
+        EXPECT_EQ(screen.back(), "SAVE FAILED");
+        EXPECT_TRUE(log.contains("could not copy project '" + song.string() + "' to '" + (projects / "untitled-").string()))
+            << ::testing::PrintToString(log.problems());
+        EXPECT_TRUE(log.contains(std::strerror(EFBIG))) << ::testing::PrintToString(log.problems());
+        EXPECT_FALSE(log.contains(std::strerror(EIO))) << ::testing::PrintToString(log.problems());
+        EXPECT_EQ(snapshot(projects), before);
+    }
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Projects that ship with the program, such as the demo in the data folder.
+// A repository tracks them and every build copies them over again, so no
+// command writes into one: SAVE puts a copy in the projects folder (and the
+// copy is the open project from then on), RECORD records into the resource
+// folder's "recordings".
+//
+// What counts travels with the files, not with the build: a project ships
+// when a folder above it holds the marker file `shipped_marker_name`, which
+// the repository's data folder carries and each build copies along, so a
+// build that opens another checkout's demo (a second clone, a moved
+// checkout) leaves it alone too. The program's own data folder
+// (`ProjectContext::shipped_folders`) counts as well, marker or not.
+//
+// Main thread; file-system queries only, each failure read as "not there".
+#include <string>
+
+namespace tarnwick {
+
+inline constexpr const char* shipped_marker_name = "tarnwick-shipped.txt";
+
+// `folder` (a project folder, or its project.json) ships with the program
+bool is_shipped_project(const std::string& folder);
+
+} // namespace tarnwick

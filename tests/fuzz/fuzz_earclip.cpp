@@ -9,9 +9,13 @@
 // Checks: no crash; three indices per triangle, each naming an input point;
 // no more triangles than the linked points allow (points + 2 per hole - 2);
 // an empty result whenever a coordinate is not finite; for finite input,
-// exactly the indices of the plain reference version (tests/graphics/tessellation/support/EarClipReference)
-// (tests/graphics/tessellation/support/EarClipReference.cpp); the same
-// result again from the same clipper.
+// exactly the indices of the plain reference version
+// (tests/graphics/tessellation/support/EarClipReference.cpp), unless the
+// clipper's check of its own result replaced them: the reference has no
+// such check, so where its triangles miss the area of the outline less the
+// holes (a hole of one point outside the outline, bridged to, covers area
+// outside it), the clipper's may differ but must then cover that area; the
+// same result again from the same clipper.
 #include "velumo/graphics/tessellation/EarClipper.h"
 
 #include "graphics/tessellation/support/EarClipReference.h"
@@ -85,6 +89,65 @@ double twice_area(const EarRing& ring) {
     return sum;
 }
 
+// The integrals of 1, x, y, x², xy and y² (up to shared factors) from a
+// boundary by Green's theorem, with the sum of the terms' sizes that bounds
+// their rounding: the measure by which the clipper judges its own triangles,
+// taken the same way, term for term in the same order (from the outline's
+// first point; a ring's edges from its last point on, a triangle's from its
+// first corner), so that both round alike.
+struct Moments {
+    double value[6] = {}, size[6] = {};
+
+    static void add_edge(double own[6], EarPoint a, EarPoint b, double ox, double oy) {
+        const double ax = a.x - ox, ay = a.y - oy, bx = b.x - ox, by = b.y - oy;
+        const double c    = ax * by - bx * ay;
+        const double t[6] = {c,
+                             (ax + bx) * c,
+                             (ay + by) * c,
+                             (ax * ax + ax * bx + bx * bx) * c,
+                             (ax * by + 2 * ax * ay + 2 * bx * by + bx * ay) * c,
+                             (ay * ay + ay * by + by * by) * c};
+        for (int k = 0; k < 6; ++k) own[k] += t[k];
+    }
+    // Counted once inside (a hole once less), whichever way it is wound.
+    void add(const double own[6], bool hole) {
+        const double turn = own[0] >= 0 ? 1 : -1;
+        const double sign = hole ? -turn : turn;
+        for (int k = 0; k < 6; ++k) {
+            value[k] += sign * own[k];
+            size[k] += std::fabs(own[k]);
+        }
+    }
+};
+
+// Whether the triangles cover the outline less the holes, by the moments.
+bool covers(const std::vector<EarRing>& rings, const std::vector<uint32_t>& indices) {
+    const double          ox = rings[0][0].x, oy = rings[0][0].y;
+    Moments               polygon, covered;
+    std::vector<EarPoint> flat;
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const EarRing& ring   = rings[r];
+        double         own[6] = {};
+        for (size_t i = 0, j = ring.empty() ? 0 : ring.size() - 1; i < ring.size(); j = i++) {
+            Moments::add_edge(own, ring[j], ring[i], ox, oy);
+        }
+        polygon.add(own, r > 0);
+        flat.insert(flat.end(), ring.begin(), ring.end());
+    }
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const EarPoint corner[3] = {flat[indices[i]], flat[indices[i + 1]], flat[indices[i + 2]]};
+        double         own[6]    = {};
+        for (int k = 0; k < 3; ++k) Moments::add_edge(own, corner[k], corner[(k + 1) % 3], ox, oy);
+        covered.add(own, false);
+    }
+    for (int k = 0; k < 6; ++k) {
+        if (!(std::fabs(covered.value[k] - polygon.value[k]) <= 1e-9 * (covered.size[k] + polygon.size[k]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,7 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reference_rings.emplace_back();
         for (const EarPoint& p : ring) reference_rings.back().push_back({p.x, p.y});
     }
-    check(indices == velumo_test::ear_clip_reference(reference_rings));
+    const std::vector<uint32_t> reference = velumo_test::ear_clip_reference(reference_rings);
+    if (indices != reference) {
+        check(!rings[0].empty() && !covers(rings, reference)); // only a result that fails the check is replaced
+        check(covers(rings, indices));
+    }
 
     clipper.triangulate(rings);
     check(clipper.indices == indices);

@@ -2,8 +2,7 @@
 #include "velumo/graphics/ImageDecoding.h"
 
 #include "velumo/core/Logging.h"
-
-#include <cstring>
+#include "velumo/graphics/ImageHeader.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -21,27 +20,14 @@
 
 namespace velumo {
 
-bool declared_image_size(const uint8_t* buffer, int length, int64_t& width, int64_t& height) {
-    if (buffer == nullptr || length <= 0) return false;
-    static constexpr uint8_t png_start[16] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    if (length >= 24 && std::memcmp(buffer, png_start, sizeof(png_start)) == 0) {
-        const auto big_endian = [](const uint8_t* p) {
-            return (int64_t{p[0]} << 24) | (int64_t{p[1]} << 16) | (int64_t{p[2]} << 8) | int64_t{p[3]};
-        };
-        width  = big_endian(buffer + 16);
-        height = big_endian(buffer + 20);
-        return true;
-    }
-    int w = 0, h = 0, channels = 0;
-    if (stbi_info_from_memory(buffer, length, &w, &h, &channels) == 0) return false;
-    width  = w;
-    height = h;
-    return true;
-}
-
 DecodedImage decode_image_memory(const uint8_t* buffer, int length) {
     DecodedImage image;
     if (buffer == nullptr || length <= 0) return image;
+    ImageHeader header;
+    if (read_image_header(buffer, static_cast<size_t>(length), header) &&
+        static_cast<uint64_t>(length) < header.least_length) {
+        return image;
+    }
     image.bytes = stbi_load_from_memory(buffer, length, &image.width, &image.height, &image.channels, 0);
     if (image.bytes == nullptr) image = DecodedImage{};
     return image;

@@ -25,13 +25,12 @@ struct DecodedImage {
 // decoded bytes, the others at 2 GiB), so a larger header is refused before
 // decoding and reported with its size rather than as an undecodable file.
 inline constexpr int64_t IMAGE_PIXEL_LIMIT = int64_t{1} << 28;
+// The longest side the decoder takes, whatever the area.
+inline constexpr int64_t IMAGE_SIDE_LIMIT = int64_t{1} << 24;
 
-// The width and height an encoded image's header declares, read without
-// decoding; false when they cannot be read. PNG's header is read here
-// directly, since the decoder's own header query refuses a size it could not
-// decode.
-bool declared_image_size(const uint8_t* buffer, int length, int64_t& width, int64_t& height);
-
+// Bytes that are too few for the pixels their header declares (see
+// ImageHeader.h) do not decode, as if they were no image at all: the decoder
+// would otherwise read zeros past their end into a full-size image.
 DecodedImage decode_image_memory(const uint8_t* buffer, int length);
 // false when the file cannot be opened or decoded
 DecodedImage decode_image_file(const std::string& path);

@@ -9,6 +9,7 @@
 #include "velumo/core/NameLoading.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/graphics/ImageDecoding.h"
+#include "velumo/graphics/ImageHeader.h"
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PImage.h"
 
@@ -29,12 +30,20 @@ PImage* loadImage(const std::string& name) {
         error("'", "loadImage", "' :: ", "loading image failed: '", name, "'");
         return nullptr;
     }
-    int64_t declared_width = 0, declared_height = 0;
-    if (declared_image_size(bytes.data(), static_cast<int>(bytes.size()), declared_width, declared_height) &&
-        declared_width * declared_height > IMAGE_PIXEL_LIMIT) {
-        error("'", "loadImage", "' :: ", "loading image failed: '", name, "': its header declares ", declared_width,
-              " x ", declared_height, " pixels, more than the limit of ", IMAGE_PIXEL_LIMIT, " (16384 x 16384)");
-        return nullptr;
+    // Each side is checked before the area, so the product cannot overflow.
+    ImageHeader header;
+    if (read_image_header(bytes.data(), bytes.size(), header)) {
+        const uint64_t side_limit = static_cast<uint64_t>(IMAGE_SIDE_LIMIT);
+        if (header.width > side_limit || header.height > side_limit) {
+            error("'", "loadImage", "' :: ", "loading image failed: '", name, "': its header declares ", header.width,
+                  " x ", header.height, " pixels, a side longer than the limit of ", IMAGE_SIDE_LIMIT);
+            return nullptr;
+        }
+        if (header.width * header.height > static_cast<uint64_t>(IMAGE_PIXEL_LIMIT)) {
+            error("'", "loadImage", "' :: ", "loading image failed: '", name, "': its header declares ", header.width,
+                  " x ", header.height, " pixels, more than the limit of ", IMAGE_PIXEL_LIMIT, " (16384 x 16384)");
+            return nullptr;
+        }
     }
     return new PImage(bytes.data(), static_cast<int>(bytes.size()));
 }

@@ -96,6 +96,114 @@ TEST_F(MediaLoadingTest, ImageDeclaredLargerThanTheLimitGivesNullAndOneLineWithI
     }
 }
 
+// Crafted headers of every format the decoder reads. Sizes are unsigned and
+// read by hand, so no side overflows the area, and a file far shorter than
+// the pixels it declares is undecodable before anything of that size is
+// allocated.
+std::string little_endian(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+std::string big_endian(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+std::string png(uint32_t width, uint32_t height) {
+    std::string bytes = kRedPixelPNG.substr(0, 57); // signature, header, data chunk; no end chunk
+    bytes.replace(16, 8, big_endian(width, 4) + big_endian(height, 4));
+    return bytes;
+}
+// 24 bits per pixel, uncompressed, padded with zeros to `length` bytes.
+std::string bmp(uint32_t width, uint32_t height, size_t length) {
+    std::string bytes = "BM" + little_endian(length, 4) + little_endian(0, 4) + little_endian(54, 4) +
+                        little_endian(40, 4) + little_endian(width, 4) + little_endian(height, 4) +
+                        little_endian(1, 2) + little_endian(24, 2) + std::string(24, '\0');
+    bytes.resize(length, '\0');
+    return bytes;
+}
+std::string psd(uint32_t width, uint32_t height) {
+    return "8BPS" + big_endian(1, 2) + std::string(6, '\0') + big_endian(3, 2) + big_endian(height, 4) +
+           big_endian(width, 4) + big_endian(8, 2) + big_endian(3, 2) + std::string(12, '\0') + big_endian(0, 2);
+}
+std::string jpeg(uint16_t width, uint16_t height) {
+    return "\xff\xd8\xff\xc0" + big_endian(17, 2) + "\x08" + big_endian(height, 2) + big_endian(width, 2) +
+           std::string("\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00", 10) + "\xff\xd9";
+}
+std::string gif(uint16_t width, uint16_t height) {
+    return "GIF89a" + little_endian(width, 2) + little_endian(height, 2) + std::string(3, '\0') + ";";
+}
+std::string tga(uint16_t width, uint16_t height) {
+    return std::string("\0\0\x02", 3) + std::string(9, '\0') + little_endian(width, 2) + little_endian(height, 2) +
+           "\x18" + std::string(1, '\0');
+}
+const std::string kHdrStart = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+
+TEST_F(MediaLoadingTest, EveryFormatsDeclaredSizeIsCheckedWithoutOverflow) {
+    enum class Outcome { refused, undecodable, loads };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Outcome     outcome;
+        std::string line; // refused: the end of the loader's line
+    };
+    const std::string refusal    = "'loadImage' :: loading image failed: 'crafted': its header declares ";
+    const std::string side_limit = " pixels, a side longer than the limit of 16777216";
+    const std::string area_limit = " pixels, more than the limit of 268435456 (16384 x 16384)";
+    const Case        cases[] = {
+        {"png of 2^32 - 1 a side", png(0xffffffffu, 0xffffffffu), Outcome::refused,
+         "4294967295 x 4294967295" + side_limit},
+        {"png one side long", png(1u << 25, 1), Outcome::refused, "33554432 x 1" + side_limit},
+        {"png of 16000 x 16000 in 57 bytes", png(16000, 16000), Outcome::undecodable, ""},
+        {"bmp one side long", bmp(1u << 25, 4, 118), Outcome::refused, "33554432 x 4" + side_limit},
+        {"bmp past the area", bmp(20000, 20000, 118), Outcome::refused, "20000 x 20000" + area_limit},
+        {"bmp of 16000 x 16000 in 118 bytes", bmp(16000, 16000, 118), Outcome::undecodable, ""},
+        {"bmp of 2 x 2", bmp(2, 2, 54 + 2 * 8), Outcome::loads, ""},
+        {"bmp of 2 x 2 without its last row", bmp(2, 2, 54 + 8), Outcome::undecodable, ""},
+        {"psd of 2^31 a side", psd(0x80000000u, 0x80000000u), Outcome::refused,
+         "2147483648 x 2147483648" + side_limit},
+        {"psd of 16000 x 16000 raw in 40 bytes", psd(16000, 16000), Outcome::undecodable, ""},
+        {"pgm one side long", "P5 20000000000 1 255\n", Outcome::refused, "20000000000 x 1" + side_limit},
+        {"ppm past the area", "P6\n# a comment\n30000 30000\n255\n", Outcome::refused,
+         "30000 x 30000" + area_limit},
+        {"ppm of 16000 x 16000 in 20 bytes", "P6 16000 16000 255\n", Outcome::undecodable, ""},
+        {"pgm of 2 x 2", "P5 2 2 255\n" + std::string(4, '\x80'), Outcome::loads, ""},
+        {"hdr one side long", kHdrStart + "-Y 1 +X 99999999999\n", Outcome::refused, "99999999999 x 1" + side_limit},
+        {"hdr of 16000 x 16000 in 55 bytes", kHdrStart + "-Y 16000 +X 16000\n", Outcome::undecodable, ""},
+        {"jpeg past the area", jpeg(65535, 65535), Outcome::refused, "65535 x 65535" + area_limit},
+        {"jpeg of 16000 x 16000 in 25 bytes", jpeg(16000, 16000), Outcome::undecodable, ""},
+        {"gif past the area", gif(65535, 65535), Outcome::refused, "65535 x 65535" + area_limit},
+        {"tga past the area", tga(65535, 65535), Outcome::refused, "65535 x 65535" + area_limit},
+        {"tga of 16000 x 16000 in 18 bytes", tga(16000, 16000), Outcome::undecodable, ""},
+    };
+    for (const Case& c : cases) {
+        velumo_test::write_file(base_ / "data" / "crafted", c.bytes);
+        velumo_test::LogCapture log;
+        std::unique_ptr<PImage> image(loadImage("crafted"));
+        switch (c.outcome) {
+            case Outcome::refused:
+                EXPECT_EQ(image, nullptr) << c.what;
+                ASSERT_EQ(log.problems().size(), 1u) << c.what;
+                EXPECT_TRUE(log.contains(refusal + c.line)) << c.what << ": " << log.problems()[0];
+                break;
+            case Outcome::undecodable:
+                ASSERT_TRUE(image) << c.what;
+                EXPECT_EQ(image->width, 0.0f) << c.what;
+                EXPECT_EQ(image->height, 0.0f) << c.what;
+                EXPECT_TRUE(log.contains("failed to load image. dimension is not valid: width=0, height=0"))
+                    << c.what;
+                break;
+            case Outcome::loads:
+                ASSERT_TRUE(image) << c.what;
+                EXPECT_EQ(image->width, 2.0f) << c.what;
+                EXPECT_EQ(image->height, 2.0f) << c.what;
+                EXPECT_TRUE(log.problems().empty()) << c.what;
+                break;
+        }
+    }
+}
+
 TEST_F(MediaLoadingTest, FontPreparesTheDefaultCharacterSet) {
     set_base_path(velumo_test::build_dir().string() + "/");
     std::unique_ptr<PFont> font(loadFont("fonts/JetBrainsMono-Regular.ttf", 16.0f));

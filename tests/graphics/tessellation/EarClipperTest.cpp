@@ -656,6 +656,26 @@ TEST(EarClipperRandom, TouchingHolesAreCoveredExactlyInEveryTurn) {
     }
 }
 
+TEST(EarClipperCases, ALossAndADoubleOfEqualAreaAreStillRefilled) {
+    // Holes touching the outline and each other, turned half round: the
+    // plain algorithm's triangles leave part of the polygon out and cover
+    // another part twice, of the same area, so only the moments of the
+    // self-check, not its area, can tell them from a true cover.
+    const Rings rings = {{{0, 0}, {-6, 0}, {-6, -6}, {0, -6}},
+                         {{-5, -2}, {-6, -5}, {-5, -3}},
+                         {{-5, -3}, {0, -3}, {-2, -5}, {-6, -6}},
+                         {{-5, -2}, {0, -3}, {0, -2}, {-5, 0}}};
+    const std::vector<Triangle> plain = triangles_of(rings, reference(rings));
+    const Coverage              fault = measure_coverage(to_polygon(rings), 0, as_cover(plain));
+    EXPECT_GT(fault.mismatch_area, 0.5);
+    EXPECT_GT(fault.overlap_area, 0.5);
+    EXPECT_EQ(deviation(rings, plain), 0); // the same area
+
+    const Coverage c = measure_coverage(to_polygon(rings), 0, as_cover(triangles_of(rings, clip(rings))));
+    EXPECT_LE(c.mismatch_area, sampler_tolerance * c.rule_area);
+    EXPECT_LE(c.overlap_area, sampler_tolerance * c.rule_area);
+}
+
 TEST(EarClipperRandom, AGridOfHundredsOfHolesMatchesTheSpecification) {
     // Rows of holes on one line share bands; the outline's sides are long
     // edges: the indexed bridging at its default threshold.

@@ -32,8 +32,18 @@
 //   order (RingOrder.h) so that ties are decided in the order a walk would
 //   meet them, and a list of the nodes that may be degenerate, which is all
 //   a filtering lap can change. The z-order list of the clipping is an array
-//   (ZOrderIndex.h). None of this changes a single emitted index; the tests
-//   compare every result with a plain reference version (tests/graphics/tessellation/support/EarClipReference).
+//   (ZOrderIndex.h), whose scans jump over the keys outside an ear's box.
+//   None of this changes a single emitted index; the tests compare every
+//   result with a plain reference version (tests/graphics/tessellation/support/EarClipReference).
+//   What many holes still cost: a band runs across the whole outline, so a
+//   bridge search reads the edges of the holes bridged before it in its row,
+//   about n^1.5 for n holes spread over a grid. bench_earclip's
+//   earclip_holes/500 and earclip_holes/5000 (square holes in a square)
+//   take about 3 ms and 80 to 100 ms (16 times the instructions, the rest
+//   is cache misses). Where the bands give up (more than 16 entries per
+//   point, or more long edges than one per 16 points: edges far taller than
+//   the average), bridges are found by the walks again, and 5,000 holes
+//   take seconds.
 // - After bridging a hole the reference algorithm filters degenerate points twice,
 //   from the bridge's copy and then from the bridge itself. When the first
 //   filtering removes the bridge node (a hole of repeated points lying on the

@@ -98,13 +98,18 @@ void EarClipper::start_ordered_merge(std::span<const EarRing> rings, EarNode* ou
     label_ring(outer, label_capacity_);
 
     double min_y = outer->y, max_y = outer->y;
+    double edge_heights = 0;
+    size_t edges        = 0;
     for (const EarRing& ring : rings) {
-        for (const EarPoint& point : ring) {
-            min_y = std::min<double>(min_y, point.y);
-            max_y = std::max<double>(max_y, point.y);
+        for (size_t i = 0, j = ring.empty() ? 0 : ring.size() - 1; i < ring.size(); j = i++) {
+            min_y = std::min<double>(min_y, ring[i].y);
+            max_y = std::max<double>(max_y, ring[i].y);
+            edge_heights += std::fabs(static_cast<double>(ring[i].y) - ring[j].y);
         }
+        edges += ring.size();
     }
-    edge_bands_.reset(min_y, max_y, vertex_count_, tuning.edge_band_budget, outer);
+    const double edge_height = edges > 0 ? edge_heights / static_cast<double>(edges) : 0;
+    edge_bands_.reset(min_y, max_y, vertex_count_, edge_height, tuning.edge_band_budget, outer);
     suspects_.clear();
     EarNode* p = outer;
     do {

@@ -14,11 +14,17 @@ bool EdgeBands::over_budget(size_t more_entries) const {
     return outline_entries_.size() + added_.size() + more_entries > budget_ || long_entries_.size() > long_budget_;
 }
 
-void EdgeBands::reset(double min_y, double max_y, size_t points, size_t budget, EarNode* outline) {
-    // About eight nodes per band when the points spread evenly over y.
-    bands_               = std::clamp<size_t>(points / 8, 1, size_t{1} << 20);
-    min_y_               = min_y;
+void EdgeBands::reset(double min_y, double max_y, size_t points, double edge_height, size_t budget,
+                      EarNode* outline) {
+    // About eight nodes per band when the points spread evenly over y, and
+    // an average edge across two bands or so.
     const double height  = max_y - min_y;
+    size_t       bands   = points / 8;
+    if (edge_height > 0 && 2 * height / edge_height < static_cast<double>(bands)) {
+        bands = static_cast<size_t>(2 * height / edge_height);
+    }
+    bands_               = std::clamp<size_t>(bands, 1, size_t{1} << 20);
+    min_y_               = min_y;
     inverse_band_height_ = height > 0 ? static_cast<double>(bands_) / height : 0;
     budget_              = budget != 0 ? budget : 16 * points + 4096;
     // Every search reads the long edges: beyond this many, walking is as good.

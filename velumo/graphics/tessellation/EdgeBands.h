@@ -14,6 +14,9 @@
 // The first outline is filed band by band in one block, read in order; later
 // edges go to a list per band. An edge spanning more than `long_span` bands
 // goes to one list of long edges instead, which every search reads whole.
+// A band is about eight nodes tall, but no less than half an average edge:
+// thinner bands would file most edges in many of them, or as long edges,
+// and buy nothing, since a search reads a band across the whole width.
 // Beyond a budget of entries, or of long edges, filing is no longer worth it:
 // `usable` then turns false and the caller walks the outline instead.
 #include "velumo/graphics/tessellation/NodePool.h"
@@ -33,10 +36,10 @@ public:
         EarNode* next; // node->next when filed
     };
 
-    // Bands over min_y .. max_y, sized for about `points` nodes, for at most
-    // `budget` entries (0: 16 per point and 4096 more); files every edge of
-    // the ring of `outline`.
-    void reset(double min_y, double max_y, size_t points, size_t budget, EarNode* outline);
+    // Bands over min_y .. max_y for about `points` nodes whose edges are
+    // `edge_height` tall on average, for at most `budget` entries (0: 16 per
+    // point and 4096 more); files every edge of the ring of `outline`.
+    void reset(double min_y, double max_y, size_t points, double edge_height, size_t budget, EarNode* outline);
     // Stops filing and drops every entry.
     void clear();
 

@@ -3,6 +3,7 @@
 
 #include "velumo/graphics/tessellation/EarGeometry.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -14,6 +15,71 @@ namespace {
 
 constexpr int      digit_bits = 10; // keys have 30 bits: three passes
 constexpr uint32_t digit_mask = (1u << digit_bits) - 1;
+
+constexpr uint32_t x_bits = 0x15555555u; // the even bits of a 30-bit key
+constexpr uint32_t y_bits = 0x2AAAAAAAu; // the odd ones
+
+// The box of keys from `low` to `high` (the keys of a box's corners): the
+// keys whose x bits and y bits lie between those of its corners. A long thin
+// box spans a long run of keys with few inside it; a scan that meets this
+// many keys outside it in a row jumps to the next key inside instead.
+struct KeyBox {
+    uint32_t low, high;
+
+    bool contains(uint32_t z) const {
+        const uint32_t zx = z & x_bits, zy = z & y_bits;
+        return zx >= (low & x_bits) && zx <= (high & x_bits) && zy >= (low & y_bits) && zy <= (high & y_bits);
+    }
+
+    // Of `bit`'s own coordinate, the bits below `bit`.
+    static uint32_t below(int bit) { return ((bit & 1) != 0 ? y_bits : x_bits) & ((1u << bit) - 1); }
+    // `value` with `bit` set and its coordinate's lower bits cleared, or the
+    // other way round.
+    static uint32_t one_then_zeros(uint32_t value, int bit) { return (value & ~below(bit)) | (1u << bit); }
+    static uint32_t zero_then_ones(uint32_t value, int bit) { return (value & ~(1u << bit)) | below(bit); }
+
+    // The smallest key inside the box above z, for z outside it and below
+    // `high` (the classic BIGMIN search down the bits of the three keys).
+    uint32_t next_inside(uint32_t z) const {
+        uint32_t lo = low, hi = high, best = high;
+        for (int bit = 29; bit >= 0; --bit) {
+            const uint32_t mask = 1u << bit;
+            switch (((z & mask) != 0 ? 4 : 0) | ((lo & mask) != 0 ? 2 : 0) | ((hi & mask) != 0 ? 1 : 0)) {
+                case 1:
+                    best = one_then_zeros(lo, bit);
+                    hi   = zero_then_ones(hi, bit);
+                    break;
+                case 3: return lo;
+                case 4: return best;
+                case 5: lo = one_then_zeros(lo, bit); break;
+                default: break; // 0 and 7 go on; 2 and 6 cannot be (lo <= hi)
+            }
+        }
+        return best;
+    }
+
+    // The largest key inside the box below z, for z outside it and above
+    // `low` (LITMAX, the mirror of the above).
+    uint32_t previous_inside(uint32_t z) const {
+        uint32_t lo = low, hi = high, best = low;
+        for (int bit = 29; bit >= 0; --bit) {
+            const uint32_t mask = 1u << bit;
+            switch (((z & mask) != 0 ? 4 : 0) | ((lo & mask) != 0 ? 2 : 0) | ((hi & mask) != 0 ? 1 : 0)) {
+                case 1: hi = zero_then_ones(hi, bit); break;
+                case 3: return best;
+                case 4: return hi;
+                case 5:
+                    best = zero_then_ones(hi, bit);
+                    lo   = one_then_zeros(lo, bit);
+                    break;
+                default: break;
+            }
+        }
+        return best;
+    }
+};
+
+constexpr int misses_before_jump = 8;
 
 } // namespace
 
@@ -75,11 +141,36 @@ EarNode* ZOrderIndex::find_blocker(const EarNode* a, const EarNode* b, const Ear
         const EarNode* p = nodes_[i];
         return ear::signed_area(p->prev, p, p->next) >= 0;
     };
-    for (size_t i = static_cast<size_t>(slot_b) + 1; i < n && e[i].z <= max_z; ++i) {
-        if (blocks(i)) return nodes_[i];
+    // A node inside the triangle lies in its box, so its key in the key box:
+    // skipping keys outside that box skips no blocker and keeps the order in
+    // which the others are met.
+    const KeyBox box{static_cast<uint32_t>(min_z), static_cast<uint32_t>(max_z)};
+    const auto   key_less = [](const Entry& entry, uint32_t z) { return static_cast<uint32_t>(entry.z) < z; };
+    const auto   less_key = [](uint32_t z, const Entry& entry) { return z < static_cast<uint32_t>(entry.z); };
+    int          misses   = 0;
+    for (size_t i = static_cast<size_t>(slot_b) + 1; i < n && e[i].z <= max_z;) {
+        const uint32_t z = static_cast<uint32_t>(e[i].z);
+        if (box.contains(z)) {
+            misses = 0;
+            if (blocks(i)) return nodes_[i];
+        } else if (++misses == misses_before_jump) {
+            misses = 0;
+            i      = static_cast<size_t>(std::lower_bound(e + i + 1, e + n, box.next_inside(z), key_less) - e);
+            continue;
+        }
+        ++i;
     }
+    misses = 0;
     for (size_t i = slot_b; i-- > 0 && e[i].z >= min_z;) {
-        if (blocks(i)) return nodes_[i];
+        const uint32_t z = static_cast<uint32_t>(e[i].z);
+        if (box.contains(z)) {
+            misses = 0;
+            if (blocks(i)) return nodes_[i];
+        } else if (++misses == misses_before_jump) {
+            misses = 0;
+            // on to the last entry at or below the previous key inside
+            i = static_cast<size_t>(std::upper_bound(e, e + i, box.previous_inside(z), less_key) - e);
+        }
     }
     return nullptr;
 }

@@ -7,7 +7,11 @@
 // ear test only asks whether some node whose key lies between the keys of
 // the ear's bounding-box corners blocks the ear, so it scans the array
 // outwards from the ear's slot, reading keys and coordinates from one
-// compact block instead of chasing node pointers. A removed node leaves its
+// compact block instead of chasing node pointers. A long thin ear (as
+// between rows of holes) spans a long run of keys with few inside its box:
+// after eight keys in a row outside the box a scan jumps, by a binary search,
+// to the next key inside it (the BIGMIN search of the z-order curve, and its
+// mirror downwards). A removed node leaves its
 // slot behind with a NaN x, which no triangle test accepts; once blank slots
 // outnumber half the live ones the array is compacted (keeping its order), so
 // a scan never reads much more than the live nodes in its key range.

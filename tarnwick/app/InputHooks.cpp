@@ -36,7 +36,6 @@ void keyReleased() {
         MainThreadSceneLock lock;
         end_audition();
     }
-    // a moved string: assigning the `const char*` trips GCC 12's -Wrestrict
     held_operation_label = empty_placeholder;
 }
 

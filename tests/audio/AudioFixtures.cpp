@@ -16,7 +16,7 @@ namespace velumo_test {
 
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) { return "'" + path.native() + "'"; }
 
 bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -71,13 +71,12 @@ std::vector<float> sox_decode(const std::filesystem::path& path) {
 QuietStandardError::QuietStandardError() {
     std::fflush(stderr);
     saved_     = dup(2);
-    // an anonymous file of our own, gone when closed
-    std::FILE* sink = std::tmpfile();
-    const int  null = sink != nullptr ? dup(fileno(sink)) : -1;
+    std::FILE* sink    = std::tmpfile();
+    const int  sink_fd = sink != nullptr ? dup(fileno(sink)) : -1;
     if (sink != nullptr) std::fclose(sink);
-    if (null >= 0) {
-        dup2(null, 2);
-        close(null);
+    if (sink_fd >= 0) {
+        dup2(sink_fd, 2);
+        close(sink_fd);
     }
 }
 

@@ -46,9 +46,10 @@ std::vector<float> sox_decode(const std::filesystem::path& path);
 // the shorter. Infinity when no offset qualifies.
 float difference_at_best_offset(const std::vector<float>& ours, const std::vector<float>& reference, int channels);
 
-// Sends standard error to /dev/null while it lives: the MP3 library writes
-// notes about damaged frames there, which the tests of damaged files would
-// otherwise print. The framework's log goes through its sinks, not this.
+// Sends standard error to an anonymous temporary file (gone when closed)
+// while it lives: the MP3 library writes notes about damaged frames there,
+// which the tests of damaged files would otherwise print. The framework's
+// log goes through its sinks, not this.
 class QuietStandardError {
 public:
     QuietStandardError();

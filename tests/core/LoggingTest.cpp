@@ -193,7 +193,8 @@ TEST(Logging, ManyThreadsLogWholeLines) {
 }
 
 // The colour decision is made once per process, so each case runs the probe
-// as a child; `script` gives it a pseudo-terminal as stdout.
+// as a child; `script` gives it a pseudo-terminal as stdout, and keeps its
+// record of the session in a file of the test's own.
 TEST(Logging, ColourRule) {
     struct Case {
         const char* env;
@@ -210,10 +211,12 @@ TEST(Logging, ColourRule) {
         {"env -u NO_COLOR TERM=", true, true},
         {"env -u NO_COLOR TERM=xterm", false, false},
     };
+    velumo_test::TempDir dir;
+    const std::string    typescript = (dir / "typescript").string();
     for (const auto& c : cases) {
         const std::string probe = std::string(c.env) + " " + VELUMO_LOG_PROBE + " msg";
         const std::string command =
-            c.terminal ? "script -qec '" + probe + "' /dev/null 2>&1" : probe + " 2>&1";
+            c.terminal ? "script -qec '" + probe + "' " + typescript + " 2>&1" : probe + " 2>&1";
         const std::string output = run_command(command);
         ASSERT_NE(output.find("msg"), std::string::npos) << command;
         const bool has_escape = output.find("\x1b[32m") != std::string::npos;
@@ -234,7 +237,8 @@ TEST(Logging, StderrOnTerminalButStdoutRedirectedCarriesNoEscapes) {
     velumo_test::TempDir dir;
     const std::string    out_file = (dir / "stdout.txt").string();
     const std::string    probe = std::string("env -u NO_COLOR TERM=xterm ") + VELUMO_LOG_PROBE + " msg > " + out_file;
-    const std::string    output = run_command("script -qec '" + probe + "' /dev/null 2>&1");
+    const std::string    typescript = (dir / "typescript").string();
+    const std::string    output     = run_command("script -qec '" + probe + "' " + typescript + " 2>&1");
     EXPECT_NE(output.find("VELUMO.WARNING : msg"), std::string::npos) << output;
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
 }

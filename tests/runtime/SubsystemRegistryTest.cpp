@@ -7,9 +7,11 @@
 
 #include "FreshRuntime.h"
 #include "support/LogCapture.h"
+#include "support/TextJoin.h"
 #include "velumo/graphics/PGraphics.h"
 
 using namespace velumo;
+using velumo_test::joined;
 
 namespace {
 
@@ -22,13 +24,13 @@ protected:
 std::vector<std::string> calls;
 
 const char* named_alpha() { return "Alpha"; }
-void        hint_a(uint16_t code) { calls.push_back("a" + std::to_string(code)); }
-void        hint_c(uint16_t code) { calls.push_back("c" + std::to_string(code)); }
+void        hint_a(uint16_t code) { calls.push_back(joined("a", std::to_string(code))); }
+void        hint_c(uint16_t code) { calls.push_back(joined("c", std::to_string(code))); }
 
 class RecordingGraphics : public PGraphics {
 public:
     RecordingGraphics() : PGraphics(true) {}
-    void hint(uint16_t code) override { calls.push_back("g" + std::to_string(code)); }
+    void hint(uint16_t code) override { calls.push_back(joined("g", std::to_string(code))); }
 };
 
 } // namespace

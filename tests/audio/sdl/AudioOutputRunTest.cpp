@@ -6,9 +6,10 @@
 //
 // The one allowance: on a busy machine a frame loop can fall behind the
 // device, which then plays silence until the next frame refills it. The
-// program reports each such time as an xrun, and a run may hold as many
-// gaps of pure silence as it reported xruns, the tone resuming exactly where
-// it stopped. A run that reports none must have no gap at all.
+// framework counts each such time as an xrun, and the program prints where
+// in the stream each one began; a run may hold gaps of pure silence only
+// where a shortfall was reported, the tone resuming exactly where it
+// stopped. A run that reports none must have no gap at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +101,54 @@ size_t reported_xruns(const std::string& output) {
     return xruns;
 }
 
+// The stream frames where the program saw the device run dry.
+std::vector<uint64_t> reported_shortfalls(const std::string& output) {
+    static const std::regex line("audio sine: shortfall at stream frame (\\d+)");
+    std::vector<uint64_t>   positions;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
+        positions.push_back(std::stoull((*it)[1].str()));
+    }
+    return positions;
+}
+
+// A run of silence inside the tone: it began after `tone_frame` frames of
+// the tone had played.
+struct Gap {
+    size_t tone_frame = 0;
+    size_t frames     = 0;
+};
+
+// The gaps that began where no shortfall was reported. The stream holds
+// the tone from its frame 0, so a gap after tone frame n is a shortfall at
+// stream frame n, exactly.
+std::vector<Gap> unreported_gaps(const std::vector<Gap>& gaps, const std::vector<uint64_t>& shortfalls) {
+    std::vector<Gap> unreported;
+    for (const Gap& gap : gaps) {
+        if (std::find(shortfalls.begin(), shortfalls.end(), gap.tone_frame) == shortfalls.end()) {
+            unreported.push_back(gap);
+        }
+    }
+    return unreported;
+}
+
+TEST(AudioOutputRunGaps, EachGapNeedsAShortfallAtItsPlaceNotJustEnoughOfThem) {
+    // one loaded run: one gap, and the device ran dry many times elsewhere
+    // (after the tone, while the run shut down)
+    const std::vector<uint64_t> elsewhere(23, 96000);
+    const Gap                   gap{40960, 700};
+    EXPECT_EQ(unreported_gaps({gap}, elsewhere).size(), 1u);
+    EXPECT_EQ(unreported_gaps({gap}, {40959, 40961}).size(), 1u);
+
+    std::vector<uint64_t> with_it = elsewhere;
+    with_it.insert(with_it.begin() + 3, {40960, 40960});
+    EXPECT_TRUE(unreported_gaps({gap}, with_it).empty());
+    const std::vector<Gap> two{{8192, 100}, {40960, 700}};
+    const std::vector<Gap> left = unreported_gaps(two, with_it);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].tone_frame, 8192u);
+    EXPECT_TRUE(unreported_gaps({}, {}).empty());
+}
+
 void expect_whole_tone(const Recording& recording, const std::string& output) {
     ASSERT_EQ(recording.left.size(), recording.right.size());
     const size_t start = tone_start(recording.left);
@@ -107,11 +156,12 @@ void expect_whole_tone(const Recording& recording, const std::string& output) {
 
     // continuity and level: every frame is the next frame of the tone, or
     // silence where the device ran dry, after which the tone goes on with its
-    // next frame; a repeated or a lost block, or a gap the program did not
-    // report, shows as a mismatch
+    // next frame; a repeated or a lost block shows as a mismatch, a gap
+    // without a shortfall reported at its place as an unreported gap
     const size_t        xruns = reported_xruns(output);
     std::vector<float>  tone;
-    size_t              gaps = 0, gap_frames = 0;
+    std::vector<Gap>    gaps;
+    size_t              gap_frames = 0;
     size_t              mismatches = 0, first_mismatch = 0;
     size_t              i = start;
     bool                in_gap = false;
@@ -123,8 +173,9 @@ void expect_whole_tone(const Recording& recording, const std::string& output) {
             ++n;
             in_gap = false;
         } else if (recording.left[i] == 0.0f && recording.right[i] == 0.0f) {
-            if (!in_gap) ++gaps;
+            if (!in_gap) gaps.push_back(Gap{n, 0});
             in_gap = true;
+            ++gaps.back().frames;
             ++gap_frames;
         } else {
             if (mismatches++ == 0) first_mismatch = n;
@@ -136,13 +187,21 @@ void expect_whole_tone(const Recording& recording, const std::string& output) {
     const size_t end = i;
     ASSERT_EQ(tone.size(), TONE_FRAMES) << "the recording ends inside the tone\n" << output;
     EXPECT_EQ(mismatches, 0u) << "first differing tone frame: " << first_mismatch << "\n" << output;
-    EXPECT_LE(gaps, xruns) << gaps << " gaps of silence (" << gap_frames << " frames) inside the tone, " << xruns
-                           << " xruns reported\n"
-                           << output;
-    if (gaps > 0 && gaps <= xruns) {
-        std::cout << "[ note     ] " << gaps << " gap(s) of silence (" << gap_frames
-                  << " frames) accepted: the program reported " << xruns
-                  << " xrun(s), its frame loop fell behind the device\n";
+    const std::vector<uint64_t> shortfalls = reported_shortfalls(output);
+    EXPECT_LE(gaps.size(), xruns) << gaps.size() << " gaps of silence (" << gap_frames
+                                  << " frames) inside the tone, " << xruns << " xruns reported\n"
+                                  << output;
+    EXPECT_LE(shortfalls.size(), xruns) << "every shortfall the program saw is an xrun the framework counted\n"
+                                        << output;
+    for (const Gap& gap : unreported_gaps(gaps, shortfalls)) {
+        ADD_FAILURE() << "a gap of " << gap.frames << " silent frames after tone frame " << gap.tone_frame
+                      << " where no shortfall was reported\n"
+                      << output;
+    }
+    if (!gaps.empty() && unreported_gaps(gaps, shortfalls).empty()) {
+        std::cout << "[ note     ] " << gaps.size() << " gap(s) of silence (" << gap_frames
+                  << " frames) accepted: each began where the program reported a shortfall, its frame loop fell "
+                     "behind the device\n";
     }
 
     // before the tone only silence, after it only silence

@@ -14,9 +14,11 @@
 #include "WarningMessages.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "support/TextJoin.h"
 #include "velumo/data/json/JSON.h"
 
 using namespace velumo;
+using velumo_test::joined;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,12 +41,12 @@ std::string canonical(const JSONValue& value) {
     switch (value.kind) {
         case JSONKind::Null: return "n";
         case JSONKind::Boolean: return value.boolean ? "t" : "f";
-        case JSONKind::Integer: return "i" + std::to_string(value.integer);
+        case JSONKind::Integer: return joined("i", std::to_string(value.integer));
         case JSONKind::Float:
             std::snprintf(buffer, sizeof(buffer), "d%016llx",
                           static_cast<unsigned long long>(std::bit_cast<uint64_t>(value.floating)));
             return buffer;
-        case JSONKind::String: return "s" + hex_bytes(value.text);
+        case JSONKind::String: return joined("s", hex_bytes(value.text));
         case JSONKind::Object: {
             std::string out = "{";
             bool        first = true;

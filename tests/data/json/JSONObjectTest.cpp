@@ -8,9 +8,11 @@
 #include <string>
 
 #include "support/LogCapture.h"
+#include "support/TextJoin.h"
 #include "velumo/data/json/JSON.h"
 
 using namespace velumo;
+using velumo_test::joined;
 
 namespace {
 
@@ -116,7 +118,7 @@ TEST(JSONObject, GetterPointerEditsParentButSetterStoresCopy) {
 
     JSONObject* inside = parent.getJSONObject("child");
     inside->setInt("v", 5);
-    for (int i = 0; i < 100; ++i) parent.setInt("k" + std::to_string(i), i); // map grows around it
+    for (int i = 0; i < 100; ++i) parent.setInt(joined("k", std::to_string(i)), i); // map grows around it
     EXPECT_EQ(parent.getJSONObject("child"), inside);
     EXPECT_EQ(parent.getJSONObject("child")->getInt("v"), 5);
 }
@@ -163,7 +165,7 @@ TEST(JSONObject, ManyKeysInRandomOrderKeepKeyOrder) {
     object.setJSONObject("m", child);
     JSONObject* const inside = object.getJSONObject("m");
     for (int i = 0; i < 3000; ++i) {
-        std::string key = "k" + std::to_string(rng() % 1500);
+        std::string key = joined("k", std::to_string(rng() % 1500));
         if (i % 5 == 0) key += "\xc3\xa9"; // bytes above 0x7f sort after ASCII
         if (key == "m") continue;
         const int value = static_cast<int>(rng() % 1000);

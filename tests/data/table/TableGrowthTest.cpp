@@ -9,18 +9,20 @@
 
 #include "TableComparison.h"
 #include "support/LogCapture.h"
+#include "support/TextJoin.h"
 #include "velumo/data/table/Table.h"
 
 namespace {
 
 using velumo::Table;
 using velumo::TableRow;
+using velumo_test::joined;
 
 // Wide and tall enough that INT_MAX rows or columns would need terabytes,
 // far beyond any machine the tests run on.
 Table wide_table() {
     Table table;
-    for (int column = 0; column < 64; ++column) table.addColumn("c" + std::to_string(column), Table::INT);
+    for (int column = 0; column < 64; ++column) table.addColumn(joined("c", std::to_string(column)), Table::INT);
     for (int row = 0; row < 64; ++row) {
         table.addRow();
         table.setInt(row, row % 64, row);

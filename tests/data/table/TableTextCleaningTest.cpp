@@ -4,12 +4,14 @@
 
 #include "TableComparison.h"
 #include "support/LogCapture.h"
+#include "support/TextJoin.h"
 #include "velumo/data/table/Table.h"
 
 namespace {
 
 using velumo::Table;
 using velumo_test::cells_of;
+using velumo_test::joined;
 using velumo_test::table_of;
 using Cells = std::vector<std::vector<std::string>>;
 
@@ -74,7 +76,7 @@ TEST(TableTextCleaning, UnknownTitleWarnsAndChangesNothing) {
     EXPECT_EQ(cells_of(table), cells);
     EXPECT_EQ(log.warnings().size(), 4u);
     for (const char* name : {"trim", "replace", "removeTokens", "replaceAll"}) {
-        EXPECT_TRUE(log.contains("'" + std::string(name) + "' :: column 'zz' not found")) << name;
+        EXPECT_TRUE(log.contains(joined("'", name, "' :: column 'zz' not found"))) << name;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "support/TextJoin.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/FontData.h"
 #include "velumo/graphics/GlyphAtlas.h"
@@ -61,8 +62,8 @@ bool near(const RGBA& a, const RGBA& b, int tolerance) {
 }
 
 std::string text(const RGBA& c) {
-    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ", " +
-           std::to_string(c[3]) + ")";
+    return joined("(", std::to_string(c[0]), ", ", std::to_string(c[1]), ", ", std::to_string(c[2]), ", ",
+                  std::to_string(c[3]), ")");
 }
 
 class CanvasOpenGL3Test : public GLTest {

@@ -1,8 +1,8 @@
 // A sketch that draws the same frame again and again: after its first frames
 // the renderer reuses the storage of its records, vertex lists and instance
 // records, so a steady frame allocates next to nothing however many shapes
-// it draws (a frame that allocated and freed a list per shape gave the heap
-// back to the kernel and faulted it in again every frame).
+// it draws (a list allocated and freed per shape would hand the heap back to
+// the kernel and fault it in again every frame).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +61,7 @@ protected:
 };
 
 // Eight times the shapes cost no more allocations: nothing is allocated per
-// shape (before, each stroke's vertex list was, two per stroked shape).
+// shape.
 TEST_F(FrameStorageTest, SteadyFramesAllocateNothingPerShape) {
     constexpr int FEW = 50, MANY = 400;
     for (int warm = 0; warm < 4; ++warm) {
@@ -70,7 +70,7 @@ TEST_F(FrameStorageTest, SteadyFramesAllocateNothingPerShape) {
     }
     const uint64_t few  = steady_frame_allocations(FEW);
     const uint64_t many = steady_frame_allocations(MANY);
-    EXPECT_LE(many, few + 8) << few << " allocations in a frame of " << FEW << " stroked rects and circles, "
+    EXPECT_LE(many, few) << few << " allocations in a frame of " << FEW << " stroked rects and circles, "
                              << many << " in one of " << MANY;
     EXPECT_LT(many, static_cast<uint64_t>(MANY) / 4) << "a frame of " << MANY << " shapes";
 }

@@ -13,6 +13,7 @@
 #include "GLTestContext.h"
 #include "RendererCanvas.h"
 #include "RendererCanvasFixture.h"
+#include "support/AllocationCounter.h"
 #include "velumo/graphics/PShader.h"
 #include "velumo/graphics/StrokeConversion.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
@@ -297,15 +298,16 @@ TEST_F(ShapeRendererDrawingTest, ManyStrokesKeepTheStreamsBounded) {
 }
 
 // The converted vertices of those strokes (about 80 MiB) are released part by
-// part; only the records' own lists (36 points a circle, about 12 MiB with
-// their room) are kept for the next frame.
+// part; what the frame keeps for the next (the records' own lists and the
+// frame's bookkeeping) stays within 16 MiB.
 TEST_F(ShapeRendererDrawingTest, ConvertedStrokesAreNotKeptForTheNextFrame) {
     canvas->stroke_render_mode = STROKE_RENDER_MODE_LINE_SHADER;
     canvas->noFill();
     canvas->stroke(255.0f);
+    const int64_t held = held_allocation_bytes();
     for (int i = 0; i < 3000; ++i) canvas->circle(static_cast<float>(i % 64), static_cast<float>(i / 64), 6.0f);
     canvas->endDraw();
-    EXPECT_LE(canvas->opengl_shape_renderer()->vertex_lists.spare_bytes(), 16u * 1024u * 1024u);
+    EXPECT_LE(held_allocation_bytes() - held, 16 * 1024 * 1024);
     canvas->beginDraw();
     canvas->endDraw();
 }

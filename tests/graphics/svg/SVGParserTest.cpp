@@ -7,10 +7,12 @@
 #include <string>
 
 #include "support/SVGDump.h"
+#include "support/TextJoin.h"
 #include "velumo/graphics/svg/SVGParser.h"
 
 using namespace velumo;
 using velumo_test::parse_svg_text;
+using velumo_test::joined;
 using velumo_test::shapes_of;
 
 namespace {
@@ -210,12 +212,12 @@ TEST(SVGParser, TokenizerDeliversElementsAndContent) {
     std::string log;
     auto start = [](void* user, const char* el, const char** attr) {
         auto* out = static_cast<std::string*>(user);
-        *out += "<" + std::string(el);
-        for (int i = 0; attr[i]; i += 2) *out += " " + std::string(attr[i]) + "=" + attr[i + 1];
+        *out += joined("<", el);
+        for (int i = 0; attr[i]; i += 2) *out += joined(" ", attr[i], "=", attr[i + 1]);
         *out += ">";
     };
-    auto end     = [](void* user, const char* el) { *static_cast<std::string*>(user) += "</" + std::string(el) + ">"; };
-    auto content = [](void* user, const char* text) { *static_cast<std::string*>(user) += "[" + std::string(text) + "]"; };
+    auto end     = [](void* user, const char* el) { *static_cast<std::string*>(user) += joined("</", el, ">"); };
+    auto content = [](void* user, const char* text) { *static_cast<std::string*>(user) += joined("[", text, "]"); };
     char text[] = "<a x='1' y=\"2\"> hi <b/><c z = \"3\" /></a> tail";
     EXPECT_EQ(svg_tokenize(text, start, end, content, &log), 1);
     EXPECT_EQ(log, "<a x=1 y=2>[hi ]<b/><c z=3></c></a>");

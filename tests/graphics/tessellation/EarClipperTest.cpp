@@ -616,9 +616,9 @@ TEST(EarClipperRandom, TouchingHolesAreCoveredExactlyInEveryTurn) {
     // Valid polygons whose holes touch the outline and each other at
     // vertices, on edges and along edges: the triangles must cover the
     // even-odd area exactly, by the scan-line sampler, in every quarter turn.
-    // The clipper alone missed or doubled area on some of these (two holes
-    // sharing no edge among them); it now checks its triangles' area and
-    // refills such a polygon with the sweep.
+    // Bridging alone can lose or double area on some of these (two holes
+    // sharing no edge among them); the clipper's self-check catches those and
+    // refills them with the sweep.
     const int sample = touching_holes_sample();
     for (const int grid : {6, 10}) {
         for (const bool one_hole : {false, true}) {

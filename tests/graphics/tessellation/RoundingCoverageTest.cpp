@@ -9,6 +9,7 @@
 #include "graphics/tessellation/support/PolygonFixtures.h"
 #include "graphics/tessellation/support/TessRunners.h"
 
+#include "support/TextJoin.h"
 #include "velumo/graphics/tessellation/Tessellator.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ std::string describe(const Polygon& polygon) {
     std::string text;
     for (const Ring& r : polygon) {
         text += "{";
-        for (Point p : r) text += "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+        for (Point p : r) text += joined("(", std::to_string(p.x), ", ", std::to_string(p.y), ")");
         text += "}";
     }
     return text;

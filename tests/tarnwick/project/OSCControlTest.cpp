@@ -28,6 +28,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "support/TextJoin.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/ProjectSave.h"
@@ -45,6 +46,7 @@ extern char** environ;
 
 using namespace tarnwick;
 using tarnwick_test::has_line;
+using velumo_test::joined;
 
 namespace {
 
@@ -333,9 +335,9 @@ TEST_F(OSCControl, AFloodOfGarbageLeavesTheQueueBoundedAndTheReceiverAnswering) 
     // the receiver reports every malformed packet on standard error
     const int saved_stderr = ::dup(2);
     std::FILE* sink        = std::tmpfile(); // an anonymous file of our own, gone when closed
-    const int  null_fd     = ::dup(::fileno(sink));
+    const int  sink_fd     = ::dup(::fileno(sink));
     std::fclose(sink);
-    ::dup2(null_fd, 2);
+    ::dup2(sink_fd, 2);
 
     std::mt19937      random(1234);
     std::vector<char> packet(8192);
@@ -346,7 +348,7 @@ TEST_F(OSCControl, AFloodOfGarbageLeavesTheQueueBoundedAndTheReceiverAnswering) 
         for (size_t k = 0; k < size; ++k) packet[k] = static_cast<char>(random());
         if (i % 2 == 0) {
             // a well-formed message with a long address of random printable bytes
-            const std::string         address = "/" + std::string(300 + random() % 3000, static_cast<char>('a' + random() % 26));
+            const std::string         address = joined("/", std::string(300 + random() % 3000, static_cast<char>('a' + random() % 26)));
             osc::OutboundPacketStream out(packet.data(), packet.size());
             out << osc::BeginMessage(address.c_str()) << true << osc::EndMessage;
             size = out.Size();
@@ -359,7 +361,7 @@ TEST_F(OSCControl, AFloodOfGarbageLeavesTheQueueBoundedAndTheReceiverAnswering) 
     }
     ::dup2(saved_stderr, 2);
     ::close(saved_stderr);
-    ::close(null_fd);
+    ::close(sink_fd);
     EXPECT_GT(largest_queue, 0u); // the flood did reach the queue
     EXPECT_LE(largest_queue, TarnwickOSC::queue_limit);
     for (const TarnwickOSC::Message& m : osc_batch) EXPECT_LE(m.address.size(), TarnwickOSC::address_limit);

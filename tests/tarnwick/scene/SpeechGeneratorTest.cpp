@@ -206,9 +206,9 @@ TEST_F(SpeechGeneratorTest, VoiceValuesAreRoundedAndClamped) {
         {"PITCH", 12.49f, 12}, {"MOUTH", 256.0f, 255}, {"THROAT", -0.4f, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.parameter) + " " + std::to_string(c.value));
+        SCOPED_TRACE(testing::Message() << c.parameter << " " << c.value);
         TarnwickGeneratorSpeech g(22050.0f);
-        g.text = "a";
+        g.text = std::string("a"); // a moved string: assigning the literal trips GCC 12's -Wrestrict
         const TweakParameter p = find(g.get_tweak_parameters(), c.parameter);
         p.set(c.value);
         EXPECT_EQ(p.get(), static_cast<float>(c.stored));

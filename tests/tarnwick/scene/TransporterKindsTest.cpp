@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "support/LogCapture.h"
+#include "support/TextJoin.h"
 #include "tarnwick/scene/TransporterAB.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
@@ -20,6 +21,7 @@
 using namespace tarnwick;
 using tarnwick_test::IconRecorder;
 using velumo::JSONObject;
+using velumo_test::joined;
 using velumo_test::LogCapture;
 
 namespace {
@@ -425,7 +427,7 @@ TEST_F(TransporterKindsTest, MutedDrawingIsFaint) {
     EXPECT_EQ(g.calls_starting("stroke 0x")[0], "stroke 0x50ffffff"); // alpha 80
     std::ostringstream faint;
     faint << muted_icon_opacity;
-    EXPECT_NE(icons.calls()[0].find(" " + faint.str() + " 48"), std::string::npos) << icons.calls()[0];
+    EXPECT_NE(icons.calls()[0].find(joined(" ", faint.str(), " 48")), std::string::npos) << icons.calls()[0];
 }
 
 TEST_F(TransporterKindsTest, LineDrawsItsHandlesNotItself) {

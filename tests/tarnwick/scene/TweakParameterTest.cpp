@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "support/TextJoin.h"
 #include "tarnwick/scene/TweakParameter.h"
 
 using tarnwick::format_gain;
 using tarnwick::TweakParameter;
+using velumo_test::joined;
 
 namespace {
 
@@ -23,7 +25,7 @@ TweakParameter number_over(float& value) {
 
 TweakParameter enum_over(int& index, int count) {
     std::vector<std::string> options;
-    for (int i = 0; i < count; ++i) options.push_back("O" + std::to_string(i));
+    for (int i = 0; i < count; ++i) options.push_back(joined("O", std::to_string(i)));
     return TweakParameter::make_enum("ENUM", options, [&index] { return index; }, [&index](int v) { index = v; });
 }
 

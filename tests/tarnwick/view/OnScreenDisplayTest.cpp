@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/TextJoin.h"
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/project/AppState.h"
@@ -15,6 +16,7 @@
 
 using namespace tarnwick;
 using tarnwick_test::RecordingGraphics;
+using velumo_test::joined;
 
 namespace {
 
@@ -43,7 +45,7 @@ void fake_info(velumo::PGraphics& g, float x, float y) {
 
 TEST_F(OnScreenDisplayTest, KeepsTheLastFiveMessagesAndLogsEvery) {
     velumo_test::LogCapture log;
-    for (int i = 1; i <= 6; ++i) osd_message("M" + std::to_string(i));
+    for (int i = 1; i <= 6; ++i) osd_message(joined("M", std::to_string(i)));
     EXPECT_EQ(std::vector<std::string>(osd_lines.begin(), osd_lines.end()),
               (std::vector<std::string>{"M2", "M3", "M4", "M5", "M6"}));
     const auto lines = log.console();

@@ -626,7 +626,7 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
         items.push_back(item);
     }
 
-    // a stable order without stable_sort's scratch buffer, which was a large allocation every flush
+    // a stable order by index: std::stable_sort would allocate a large scratch buffer every flush
     for (size_t i = 0; i < items.size(); ++i) items[i].order = static_cast<uint32_t>(i);
     std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.bucket != b.bucket) return a.bucket < b.bucket;

@@ -54,18 +54,4 @@ void VertexListPool::settle() {
     }
 }
 
-size_t VertexListPool::spare_lists() const {
-    size_t n = 0;
-    for (const auto& [room, kept] : rooms_) n += kept.spare.size();
-    return n;
-}
-
-size_t VertexListPool::spare_bytes() const {
-    size_t bytes = 0;
-    for (const auto& [room, kept] : rooms_) {
-        for (const auto& list : kept.spare) bytes += list.capacity() * sizeof(Vertex);
-    }
-    return bytes;
-}
-
 } // namespace velumo

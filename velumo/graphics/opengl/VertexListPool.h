@@ -30,9 +30,6 @@ public:
     void give_back(std::vector<Vertex>& list);
     // frees the kept lists beyond what the frame since the last settle took of each room
     void settle();
-    // lists kept, over all rooms, and the bytes of their room
-    size_t spare_lists() const;
-    size_t spare_bytes() const;
 
     // the room a list taken for `count` vertices gets
     static size_t room_for(size_t count);

@@ -9,6 +9,11 @@
 // subsystem gives the run its frame loop, and the device is pumped once per
 // frame), then the per-sample mode 0, 1 or 2 (0: audioEvent writes the
 // block; 1 and 2: the per-sample hooks write it frame by frame).
+//
+// Each frame it prints where the device ran dry since the last one, as
+// "audio sine: shortfall at stream frame N" (N frames of the stream played
+// before the silence; the stream starts with tone frame 0), so that a gap in
+// the recording can be matched to the shortfall that made it.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "velumo/Velumo.h"
+#include "velumo/audio/sdl/AudioDeviceStreams.h"
+#include "velumo/platform/PlatformAudio.h"
 #include "velumo/runtime/Subsystem.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 
@@ -99,7 +106,22 @@ void audioEventPerSampleWithInput(float&, float&, float& out_left, float& out_ri
     out_right = out_left;
 }
 
+void print_shortfall_positions() {
+    const velumo::AudioDeviceStreams* record = velumo::find_audio_device_streams(velumo::a);
+    if (record == nullptr || record->output_stream == nullptr) return;
+    uint64_t positions[velumo::platform::AUDIO_SHORTFALL_POSITIONS];
+    uint32_t lost  = 0;
+    int      count = 0;
+    do {
+        count = velumo::platform::take_audio_stream_shortfall_positions(
+            record->output_stream, positions, velumo::platform::AUDIO_SHORTFALL_POSITIONS, &lost);
+        if (lost > 0) velumo::console("audio sine: ", lost, " shortfall position(s) lost");
+        for (int i = 0; i < count; ++i) velumo::console("audio sine: shortfall at stream frame ", positions[i]);
+    } while (count > 0);
+}
+
 void draw() {
+    print_shortfall_positions();
     // a few blocks of silence after the tone: the last sine block has left the stream
     if (blocks_after_tone.load() >= 8) {
         velumo::console("audio sine: tone played, ", blocks_after_tone.load(), " silent blocks after it");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "support/TextJoin.h"
 #include "velumo/graphics/svg/SVGParser.h"
 
 namespace velumo_test {
@@ -37,14 +38,14 @@ std::string dump_paint(const velumo::SVGPaint& paint) {
     switch (paint.type) {
     case SVGPaintType::Undefined: return "undefined";
     case SVGPaintType::None: return "none";
-    case SVGPaintType::Color: return "color " + hex(paint.color);
+    case SVGPaintType::Color: return joined("color ", hex(paint.color));
     case SVGPaintType::LinearGradient:
     case SVGPaintType::RadialGradient: {
         const velumo::SVGGradient& g = *paint.gradient;
         std::string out = paint.type == SVGPaintType::LinearGradient ? "linear [" : "radial [";
-        for (int i = 0; i < 6; ++i) out += (i ? " " : "") + number(g.transform[i]);
-        out += "] spread " + std::to_string(static_cast<int>(g.spread)) + " stops";
-        for (int i = 0; i < g.stop_count; ++i) out += " " + number(g.stops[i].offset) + ":" + hex(g.stops[i].color);
+        for (int i = 0; i < 6; ++i) out += joined(i ? " " : "", number(g.transform[i]));
+        out += joined("] spread ", std::to_string(static_cast<int>(g.spread)), " stops");
+        for (int i = 0; i < g.stop_count; ++i) out += joined(" ", number(g.stops[i].offset), ":", hex(g.stops[i].color));
         return out;
     }
     }
@@ -54,31 +55,32 @@ std::string dump_paint(const velumo::SVGPaint& paint) {
 std::string dump_path(const velumo::SVGPath& path) {
     std::string out = path.closed ? "closed" : "open";
     for (int i = 0; i < path.point_count; ++i)
-        out += " " + number(path.points[i * 2]) + "," + number(path.points[i * 2 + 1]);
+        out += joined(" ", number(path.points[i * 2]), ",", number(path.points[i * 2 + 1]));
     return out;
 }
 
 std::string dump_shape(const velumo::SVGShape& s) {
-    std::string out = "shape '" + std::string(s.id) + "' fill " + dump_paint(s.fill) + " stroke " + dump_paint(s.stroke);
-    out += " width " + number(s.stroke_width) + " opacity " + number(s.opacity);
-    out += " join " + std::to_string(static_cast<int>(s.line_join)) + " cap " + std::to_string(static_cast<int>(s.line_cap));
-    out += " miter " + number(s.miter_limit) + " rule " + std::to_string(static_cast<int>(s.fill_rule));
-    out += " order " + std::to_string(s.paint_order) + " flags " + std::to_string(s.flags);
+    std::string out = joined("shape '", s.id, "' fill ", dump_paint(s.fill), " stroke ", dump_paint(s.stroke));
+    out += joined(" width ", number(s.stroke_width), " opacity ", number(s.opacity));
+    out += joined(" join ", std::to_string(static_cast<int>(s.line_join)), " cap ",
+                  std::to_string(static_cast<int>(s.line_cap)));
+    out += joined(" miter ", number(s.miter_limit), " rule ", std::to_string(static_cast<int>(s.fill_rule)));
+    out += joined(" order ", std::to_string(s.paint_order), " flags ", std::to_string(s.flags));
     if (s.dash_count > 0) {
         out += " dash";
-        for (int i = 0; i < s.dash_count; ++i) out += " " + number(s.dash_array[i]);
-        out += " offset " + number(s.dash_offset);
+        for (int i = 0; i < s.dash_count; ++i) out += joined(" ", number(s.dash_array[i]));
+        out += joined(" offset ", number(s.dash_offset));
     }
-    out += " bounds " + number(s.bounds[0]) + "," + number(s.bounds[1]) + "," + number(s.bounds[2]) + "," +
-           number(s.bounds[3]);
+    out += joined(" bounds ", number(s.bounds[0]), ",", number(s.bounds[1]), ",", number(s.bounds[2]), ",",
+                  number(s.bounds[3]));
     return out;
 }
 
 std::string dump_image(const velumo::SVGImage& image) {
-    std::string out = "image " + number(image.width) + "x" + number(image.height) + "\n";
+    std::string out = joined("image ", number(image.width), "x", number(image.height), "\n");
     for (const velumo::SVGShape* s = image.shapes; s; s = s->next) {
-        out += dump_shape(*s) + "\n";
-        for (const velumo::SVGPath* p = s->paths; p; p = p->next) out += "  " + dump_path(*p) + "\n";
+        out += joined(dump_shape(*s), "\n");
+        for (const velumo::SVGPath* p = s->paths; p; p = p->next) out += joined("  ", dump_path(*p), "\n");
     }
     return out;
 }

@@ -22,7 +22,8 @@
 // resident memory of the process with its GL context made, before any canvas.
 //
 // Needs an X display (DISPLAY); the canvas is an offscreen framebuffer of a
-// hidden window's context.
+// hidden window's context. The allocator's thresholds are fixed before the
+// context is made, as a sketch's start-up does (AllocatorThresholds.h).
 #include <benchmark/benchmark.h>
 #include <glad/gl.h>
 
@@ -40,6 +41,7 @@
 #include <random>
 #include <vector>
 
+#include "velumo/core/AllocatorThresholds.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/opengl/GpuBackendOpenGL.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL.h"
@@ -199,6 +201,7 @@ struct Context {
 Context& context() {
     static Context c = [] {
         Context made;
+        fix_allocator_thresholds();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return made;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

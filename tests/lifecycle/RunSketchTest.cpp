@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "velumo/core/AllocatorThresholds.h"
 #include "velumo/runtime/Lifecycle.h"
 #include "velumo/runtime/RunState.h"
 
@@ -84,4 +87,47 @@ TEST(RunSketch, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProcess) {
     }
     probe::reset();
     sigaction(SIGXFSZ, &previous, nullptr);
+}
+
+// The allocator's thresholds are fixed before the sketch's first callback, so
+// before any GL context exists; a threshold the user set in the environment
+// is left to the user. (What glibc then does with them: AllocatorThresholdsTest.)
+TEST(RunSketch, StartUpFixesTheAllocatorThresholdsTheUserLeftAlone) {
+    const char* const            names[] = {"GLIBC_TUNABLES", "MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_"};
+    std::optional<std::string> saved[3];
+    for (int i = 0; i < 3; ++i) {
+        if (const char* value = std::getenv(names[i])) saved[i] = value;
+        unsetenv(names[i]);
+    }
+    struct Case {
+        const char* tunables;
+        bool        mmap_fixed;
+        bool        trim_fixed;
+    };
+    const Case cases[] = {
+        {"glibc.malloc.mmap_threshold=131072", false, true},
+        {nullptr, true, true},
+        {"glibc.malloc.trim_threshold=131072", true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.tunables) setenv("GLIBC_TUNABLES", c.tunables, 1);
+        else unsetenv("GLIBC_TUNABLES");
+        probe::reset();
+        velumo::AllocatorThresholds at_first_callback;
+        probe::hooks.arguments = [&](const std::vector<std::string>&) {
+            at_first_callback = velumo::fixed_allocator_thresholds();
+        };
+        probe::hooks.draw = [] { velumo::exit(); };
+        EXPECT_EQ(velumo::run_sketch(1, no_arguments), 0);
+#if defined(__GLIBC__)
+        const char* what = c.tunables ? c.tunables : "no setting";
+        EXPECT_EQ(at_first_callback.mmap, c.mmap_fixed) << what;
+        EXPECT_EQ(at_first_callback.trim, c.trim_fixed) << what;
+#endif
+    }
+    probe::reset();
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+        else unsetenv(names[i]);
+    }
 }

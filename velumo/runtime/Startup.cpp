@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "velumo/audio/PAudio.h"
+#include "velumo/core/AllocatorThresholds.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/ReportFormat.h"
 #include "velumo/graphics/PGraphics.h"
@@ -315,6 +316,7 @@ void adopt_main_graphics_size() {
 
 platform::AppResult AppInit(void**, int argc, char** argv) {
     ignore_file_size_signal();
+    fix_allocator_thresholds(); // before the GL driver's first allocation
     remember_executable_path(argc, argv);
     install_sketch_callbacks();
     call_arguments(argument_list(argc, argv));

@@ -4,7 +4,8 @@
 //
 // The order is fixed and matters: the file-size signal is ignored before
 // anything can write (a write past `ulimit -f` then fails instead of ending
-// the process); the sketch's `arguments()` and
+// the process); the allocator's thresholds are fixed (AllocatorThresholds.h)
+// before any GL context exists; the sketch's `arguments()` and
 // `settings()` run first and may place their own subsystem records or
 // creation callbacks; then the settings lock, the subsystems are created
 // (graphics, audio, libraries, input events), the platform parts they need

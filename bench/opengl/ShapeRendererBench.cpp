@@ -11,7 +11,10 @@
 // seconds in software GL).
 // BM_RoundStroke draws one round-joined stroke of N points opaque and at alpha
 // 128, where the stroke is drawn under the stencil so that it covers each
-// sample once.
+// sample once. BM_TranslucentStrokes times N separate lines, 20-point
+// polylines or stroked circles opaque and at alpha 100 in one run and reports
+// their ratio; BM_UnfilledOutlines the same for circles and rects without and
+// with fill.
 //
 // faults_per_frame is the process's minor page faults during the frame
 // (getrusage): memory the heap handed back to the kernel and faulted in
@@ -32,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -54,6 +58,7 @@ using namespace velumo;
 
 constexpr int WIDTH  = 1280;
 constexpr int HEIGHT = 720;
+constexpr int SAMPLES_DEFAULT = 4; // a sketch's window canvas
 
 // an offscreen canvas with its own framebuffer and a shape renderer; with samples > 0 it draws into
 // multisampled storage that end_frame resolves into a plain texture, as a window's swap does
@@ -516,6 +521,171 @@ void BM_RoundStroke(benchmark::State& state, float alpha) {
     state.counters["draw_calls"] = canvas->renderer.frame_statistics().draw_calls;
 }
 
+// ---- translucent strokes against opaque ones ------------------------------------------------------
+
+// N separate strokes of one kind (weight 4) on a sketch's default 4-sample
+// canvas, in the default (submission) order, join and cap unless the case
+// says otherwise: each iteration draws the frame once opaque and once at
+// alpha 100 and times both (the benchmark's own time is the translucent
+// frame); opaque_ms and translucent_ms are the two frames, ratio translucent
+// over opaque, draw_calls those of the translucent frame. The code uses the
+// sketch API only, so it runs on earlier versions of the renderer as well.
+enum class StrokeCase { LinesRoundCaps, LinesDefault, Polylines20, Circles };
+
+struct StrokeScene {
+    std::vector<float> lines;     // x1, y1, x2, y2
+    std::vector<float> polylines; // 20 points (x, y) each
+    std::vector<float> circles;   // x, y, diameter
+};
+
+StrokeScene build_stroke_scene(int n) {
+    std::mt19937                          random(20261213);
+    std::uniform_real_distribution<float> x(0.0f, WIDTH), y(0.0f, HEIGHT), step(-8.0f, 8.0f), size(4.0f, 24.0f),
+        reach(-30.0f, 30.0f);
+    StrokeScene scene;
+    for (int i = 0; i < n; ++i) {
+        const float x1 = x(random), y1 = y(random);
+        scene.lines.insert(scene.lines.end(), {x1, y1, x1 + reach(random), y1 + reach(random)});
+        float px = x(random), py = y(random);
+        for (int k = 0; k < 20; ++k) {
+            scene.polylines.insert(scene.polylines.end(), {px, py});
+            px += step(random);
+            py += step(random);
+        }
+        scene.circles.insert(scene.circles.end(), {x(random), y(random), size(random)});
+    }
+    return scene;
+}
+
+void draw_strokes(BenchCanvas& canvas, const StrokeScene& scene, StrokeCase which, float alpha) {
+    canvas.beginDraw();
+    canvas.background_f(0.1f, 0.1f, 0.1f, 1.0f);
+    canvas.noFill();
+    canvas.stroke(255.0f, 200.0f, 80.0f, alpha);
+    canvas.strokeWeight(4.0f);
+    canvas.strokeJoin(STROKE_JOIN_BEVEL);
+    canvas.strokeCap(which == StrokeCase::LinesRoundCaps ? STROKE_CAP_ROUND : STROKE_CAP_BUTT);
+    switch (which) {
+        case StrokeCase::LinesRoundCaps:
+        case StrokeCase::LinesDefault:
+            for (size_t i = 0; i < scene.lines.size(); i += 4) {
+                canvas.line(scene.lines[i], scene.lines[i + 1], scene.lines[i + 2], scene.lines[i + 3]);
+            }
+            break;
+        case StrokeCase::Polylines20:
+            for (size_t i = 0; i < scene.polylines.size(); i += 40) {
+                canvas.beginShape();
+                for (size_t k = 0; k < 40; k += 2) canvas.vertex(scene.polylines[i + k], scene.polylines[i + k + 1]);
+                canvas.endShape(false);
+            }
+            break;
+        case StrokeCase::Circles:
+            for (size_t i = 0; i < scene.circles.size(); i += 3) {
+                canvas.circle(scene.circles[i], scene.circles[i + 1], scene.circles[i + 2]);
+            }
+            break;
+    }
+    canvas.endDraw();
+    canvas.end_frame();
+}
+
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_TranslucentStrokes(benchmark::State& state, StrokeCase which) {
+    if (!context().ok) {
+        state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
+        return;
+    }
+    static std::unique_ptr<BenchCanvas> canvas;
+    if (!canvas) canvas = std::make_unique<BenchCanvas>(SAMPLES_DEFAULT); // the default order
+    const StrokeScene scene = build_stroke_scene(static_cast<int>(state.range(0)));
+    for (int warm = 0; warm < 2; ++warm) {
+        draw_strokes(*canvas, scene, which, 255.0f);
+        draw_strokes(*canvas, scene, which, 100.0f);
+    }
+    double opaque = 0.0, translucent = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        draw_strokes(*canvas, scene, which, 255.0f);
+        opaque += milliseconds_since(start);
+        start = std::chrono::steady_clock::now();
+        draw_strokes(*canvas, scene, which, 100.0f);
+        const double frame = milliseconds_since(start);
+        translucent += frame;
+        state.SetIterationTime(frame / 1000.0);
+    }
+    canvas->beginDraw();
+    canvas->endDraw();
+    const auto frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["opaque_ms"]      = opaque / frames;
+    state.counters["translucent_ms"] = translucent / frames;
+    state.counters["ratio"]          = opaque > 0.0 ? translucent / opaque : 0.0;
+    state.counters["draw_calls"]     = canvas->renderer.frame_statistics().draw_calls;
+}
+
+// N circles or rects of weight 3 with an opaque stroke, without fill and
+// filled, on the default 4-sample canvas in the default order: each
+// iteration times both frames (the benchmark's own time is the unfilled
+// one); ratio is unfilled over filled.
+void draw_outlined(BenchCanvas& canvas, const Scene& scene, bool circles, bool filled) {
+    canvas.beginDraw();
+    canvas.background_f(0.1f, 0.1f, 0.1f, 1.0f);
+    canvas.stroke(255.0f);
+    canvas.strokeWeight(3.0f);
+    if (filled) {
+        canvas.fill(40.0f, 120.0f, 220.0f);
+    } else {
+        canvas.noFill();
+    }
+    if (circles) {
+        for (size_t i = 0; i < scene.circles.size(); i += 3) {
+            canvas.circle(scene.circles[i], scene.circles[i + 1], scene.circles[i + 2]);
+        }
+    } else {
+        for (size_t i = 0; i < scene.rects.size(); i += 4) {
+            canvas.rect(scene.rects[i], scene.rects[i + 1], scene.rects[i + 2], scene.rects[i + 3]);
+        }
+    }
+    canvas.endDraw();
+    canvas.end_frame();
+}
+
+void BM_UnfilledOutlines(benchmark::State& state, bool circles) {
+    if (!context().ok) {
+        state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
+        return;
+    }
+    static std::unique_ptr<BenchCanvas> canvas;
+    if (!canvas) canvas = std::make_unique<BenchCanvas>(SAMPLES_DEFAULT); // the default order
+    const Scene& scene = make_scene(static_cast<int>(state.range(0)));
+    for (int warm = 0; warm < 2; ++warm) {
+        draw_outlined(*canvas, scene, circles, true);
+        draw_outlined(*canvas, scene, circles, false);
+    }
+    double filled = 0.0, unfilled = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        draw_outlined(*canvas, scene, circles, true);
+        filled += milliseconds_since(start);
+        start = std::chrono::steady_clock::now();
+        draw_outlined(*canvas, scene, circles, false);
+        const double frame = milliseconds_since(start);
+        unfilled += frame;
+        state.SetIterationTime(frame / 1000.0);
+    }
+    const auto frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["filled_ms"]   = filled / frames;
+    state.counters["unfilled_ms"] = unfilled / frames;
+    state.counters["ratio"]       = filled > 0.0 ? unfilled / filled : 0.0;
+}
+
+void paired_frame_arguments(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(
+        benchmark::kMillisecond)->UseManualTime();
+}
+
 void frame_arguments(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)->Unit(
         benchmark::kMillisecond)->UseRealTime();
@@ -538,6 +708,12 @@ BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_samples4, STROKE_RENDER_MODE_TRIAN
 BENCHMARK_CAPTURE(BM_RoundStroke, opaque, 255.0f)->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_RoundStroke, alpha_128, 128.0f)->Apply(frame_arguments);
 BENCHMARK(BM_StrokedCircles)->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_TranslucentStrokes, lines_round_caps, StrokeCase::LinesRoundCaps)->Apply(paired_frame_arguments);
+BENCHMARK_CAPTURE(BM_TranslucentStrokes, lines_default, StrokeCase::LinesDefault)->Apply(paired_frame_arguments);
+BENCHMARK_CAPTURE(BM_TranslucentStrokes, polylines_20, StrokeCase::Polylines20)->Apply(paired_frame_arguments);
+BENCHMARK_CAPTURE(BM_TranslucentStrokes, circles, StrokeCase::Circles)->Apply(paired_frame_arguments);
+BENCHMARK_CAPTURE(BM_UnfilledOutlines, circles, true)->Apply(paired_frame_arguments);
+BENCHMARK_CAPTURE(BM_UnfilledOutlines, rects, false)->Apply(paired_frame_arguments);
 BENCHMARK_CAPTURE(BM_BareInstancedLoop, plain, PLAIN)->Apply(large_frame_arguments);
 BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN)
     ->Apply(large_frame_arguments);

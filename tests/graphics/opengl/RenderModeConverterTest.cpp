@@ -111,35 +111,53 @@ TEST_F(RenderModeConverterTest, Triangulate2DMapsBackToWhereTheStrokerPutIt) {
     }
 }
 
-// Which 2-D strokes are drawn covering each sample once: those whose pieces
-// overlap (the outline path) where covering twice would show.
+// Which 2-D strokes are drawn covering each sample once: every stroke that
+// may cover a place twice (all but a lone segment, whatever its caps) where
+// covering twice would show; those carry their box on the canvas.
 TEST_F(RenderModeConverterTest, Triangulate2DMarksOverlappingStrokesWhereTwiceShows) {
     struct Case {
         const char* name;
+        int         kind;
+        std::vector<std::array<float, 3>> points;
         int32_t     join, cap;
         bool        closed;
         float       alpha;
         int         blend;
         bool        once;
     };
+    const std::vector<std::array<float, 3>> path = {{10, 10, 0}, {60, 20, 0}, {40, 70, 0}};
+    const std::vector<std::array<float, 3>> segment = {{10, 10, 0}, {60, 20, 0}};
+    const std::vector<std::array<float, 3>> crossing = {{10, 10, 0}, {60, 60, 0}, {10, 60, 0}, {60, 10, 0}};
     const Case cases[] = {
-        {"round, alpha 0.5", STROKE_JOIN_ROUND, STROKE_CAP_BUTT, false, 0.5f, BLEND, true},
-        {"round cap, alpha 0.5", STROKE_JOIN_BEVEL, STROKE_CAP_ROUND, false, 0.5f, BLEND, true},
-        {"square cap miter, alpha 0.5", STROKE_JOIN_MITER, STROKE_CAP_SQUARE, false, 0.5f, BLEND, true},
-        {"closed round, alpha 0.5", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, true, 0.5f, BLEND, true},
-        {"round, opaque", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 1.0f, BLEND, false},
-        {"round, opaque, add", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 1.0f, ADD, true},
-        {"round, opaque, multiply", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 1.0f, MULTIPLY, true},
-        {"round, alpha 0.5, replace", STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 0.5f, REPLACE, false},
-        {"bevel butt, alpha 0.5", STROKE_JOIN_BEVEL, STROKE_CAP_BUTT, false, 0.5f, BLEND, false},
-        {"closed miter square cap, alpha 0.5", STROKE_JOIN_MITER, STROKE_CAP_SQUARE, true, 0.5f, BLEND, false},
+        {"round, alpha 0.5", POLYGON, path, STROKE_JOIN_ROUND, STROKE_CAP_BUTT, false, 0.5f, BLEND, true},
+        {"round cap, alpha 0.5", POLYGON, path, STROKE_JOIN_BEVEL, STROKE_CAP_ROUND, false, 0.5f, BLEND, true},
+        {"square cap miter, alpha 0.5", POLYGON, path, STROKE_JOIN_MITER, STROKE_CAP_SQUARE, false, 0.5f, BLEND, true},
+        {"closed round, alpha 0.5", POLYGON, path, STROKE_JOIN_ROUND, STROKE_CAP_ROUND, true, 0.5f, BLEND, true},
+        {"round, opaque", POLYGON, path, STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 1.0f, BLEND, false},
+        {"round, opaque, add", POLYGON, path, STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 1.0f, ADD, true},
+        {"round, opaque, multiply", POLYGON, path, STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 1.0f, MULTIPLY, true},
+        {"round, alpha 0.5, replace", POLYGON, path, STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 0.5f, REPLACE, false},
+        {"round, alpha 0.5, lightest", POLYGON, path, STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 0.5f, LIGHTEST,
+         false},
+        {"bevel butt, alpha 0.5", POLYGON, path, STROKE_JOIN_BEVEL, STROKE_CAP_BUTT, false, 0.5f, BLEND, true},
+        {"miter butt, alpha 0.5", POLYGON, path, STROKE_JOIN_MITER, STROKE_CAP_BUTT, false, 0.5f, BLEND, true},
+        {"bevel butt, opaque, screen", POLYGON, path, STROKE_JOIN_BEVEL, STROKE_CAP_BUTT, false, 1.0f, SCREEN, true},
+        {"bevel butt, opaque", POLYGON, path, STROKE_JOIN_BEVEL, STROKE_CAP_BUTT, false, 1.0f, BLEND, false},
+        {"closed miter square cap, alpha 0.5", POLYGON, path, STROKE_JOIN_MITER, STROKE_CAP_SQUARE, true, 0.5f, BLEND,
+         true},
+        {"segment, round caps, alpha 0.5", POLYGON, segment, STROKE_JOIN_ROUND, STROKE_CAP_ROUND, false, 0.5f, BLEND,
+         false},
+        {"segment, square caps, add", LINES, segment, STROKE_JOIN_BEVEL, STROKE_CAP_SQUARE, false, 1.0f, ADD, false},
+        {"segment, butt, alpha 0.5", LINES, segment, STROKE_JOIN_BEVEL, STROKE_CAP_BUTT, false, 0.5f, BLEND, false},
+        {"two crossing lines, alpha 0.5", LINES, crossing, STROKE_JOIN_BEVEL, STROKE_CAP_BUTT, false, 0.5f, BLEND,
+         true},
     };
     canvas.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         others.clear();
         canvas.blend_mode  = c.blend;
-        UShape stroke      = shape_of(POLYGON, {{10, 10, 0}, {60, 20, 0}, {40, 70, 0}});
+        UShape stroke      = shape_of(c.kind, c.points);
         stroke.stroke_join = c.join;
         stroke.stroke_cap  = c.cap;
         stroke.closed      = c.closed;
@@ -148,8 +166,50 @@ TEST_F(RenderModeConverterTest, Triangulate2DMarksOverlappingStrokesWhereTwiceSh
         run(stroke);
         ASSERT_EQ(others.size(), 1u);
         EXPECT_EQ(others[0].shader_role == RENDER_MODE_STROKE_ONCE, c.once);
+        if (!c.once) continue;
+        // the box holds every triangle, on the canvas in pixels (y down)
+        Mat4 pv{};
+        multiply_mat4(pv, canvas.projection_matrix, canvas.view_matrix);
+        const float* box = others[0].sort_key;
+        for (const Vertex& v : others[0].vertices) {
+            float clip[4];
+            transform_point_mat4(pv, v.position[0], v.position[1], v.position[2], 1.0f, clip);
+            const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * canvas.width;
+            const float y = (0.5f - clip[1] / clip[3] * 0.5f) * canvas.height;
+            EXPECT_TRUE(x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3]) << x << ", " << y;
+        }
+        EXPECT_LT(box[2] - box[0], 80.0f);
     }
     canvas.blend_mode = BLEND;
+}
+
+// A translucent rect outline that becomes an outline record is marked as
+// well (its joints overlap on their inner side), with the box its stroke
+// covers; an opaque one is not.
+TEST_F(RenderModeConverterTest, TranslucentOutlineRecordsAreMarked) {
+    canvas.stroke_render_mode     = STROKE_RENDER_MODE_TRIANGULATE_2D;
+    converter.instanced_outlines  = true;
+    for (const float alpha : {0.5f, 1.0f}) {
+        others.clear();
+        UShape rect        = shape_of(QUADS, {{10, 20, 0}, {50, 20, 0}, {50, 60, 0}, {10, 60, 0}});
+        rect.stroke_weight = 6.0f;
+        rect.stroke_join   = STROKE_JOIN_BEVEL;
+        rect.closed        = true;
+        rect.transparent   = true;
+        for (Vertex& v : rect.vertices) v.color[3] = alpha;
+        run(rect);
+        ASSERT_EQ(others.size(), 1u);
+        ASSERT_EQ(others[0].instance_kind, INSTANCE_UNIT_RECT);
+        EXPECT_EQ(others[0].shader_role == RENDER_MODE_STROKE_ONCE, alpha < 1.0f);
+        if (alpha < 1.0f) {
+            // the rect grown by half the weight and a pixel
+            EXPECT_NEAR(others[0].sort_key[0], 6.0f, 1e-2f);
+            EXPECT_NEAR(others[0].sort_key[1], 16.0f, 1e-2f);
+            EXPECT_NEAR(others[0].sort_key[2], 54.0f, 1e-2f);
+            EXPECT_NEAR(others[0].sort_key[3], 64.0f, 1e-2f);
+        }
+    }
+    converter.instanced_outlines = false;
 }
 
 TEST_F(RenderModeConverterTest, SingularProjectionSkipsMode80StrokesWithOneWarning) {

@@ -41,14 +41,48 @@ bool warned_singular               = false;
 void move_into(std::vector<UShape>& list, UShape& shape) { list.push_back(std::move(shape)); }
 
 // Whether a place drawn twice in the blend mode looks different from one drawn
-// once: not in the replacing modes, nor in alpha blending with opaque colours.
+// once: not in the replacing modes, the lightest and darkest ones, nor in
+// alpha blending with opaque colours.
 bool covering_twice_shows(int blend_mode, const std::vector<Vertex>& vertices) {
     if (blend_mode >= REPLACE && blend_mode <= BURN) return false;
+    if (blend_mode == LIGHTEST || blend_mode == DARKEST) return false;
     if (blend_mode >= ADD && blend_mode <= MULTIPLY_ALPHA) return true;
     for (const Vertex& v : vertices) {
         if (!(v.color[3] >= 1.0f)) return true;
     }
     return false;
+}
+
+// A box (x0, y0, x1, y1) of normalised device x and y, grown point by point;
+// all of the plane once a point is not finite.
+struct NdcBox {
+    float bounds[4] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    void add(float x, float y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            bounds[0] = bounds[1] = -std::numeric_limits<float>::infinity();
+            bounds[2] = bounds[3] = std::numeric_limits<float>::infinity();
+            finite = false;
+        }
+        if (!finite) return;
+        bounds[0] = std::min(bounds[0], x);
+        bounds[1] = std::min(bounds[1], y);
+        bounds[2] = std::max(bounds[2], x);
+        bounds[3] = std::max(bounds[3], y);
+    }
+    bool finite = true;
+};
+
+// A stroke drawn once per sample keeps in sort_key the box it covers on the
+// canvas in pixels (x0, y0, x1, y1, y down), grown by `reach` and a pixel, so
+// that the renderer can draw strokes whose boxes are apart in one go.
+void set_canvas_box(UShape& shape, const NdcBox& box, float width, float height, float reach) {
+    const float* ndc  = box.bounds;
+    const float grow = reach + 1.0f;
+    shape.sort_key[0] = (ndc[0] * 0.5f + 0.5f) * width - grow;
+    shape.sort_key[1] = (0.5f - ndc[3] * 0.5f) * height - grow;
+    shape.sort_key[2] = (ndc[2] * 0.5f + 0.5f) * width + grow;
+    shape.sort_key[3] = (0.5f - ndc[1] * 0.5f) * height + grow;
 }
 
 } // namespace
@@ -333,6 +367,17 @@ bool RenderModeConverter::convert_stroke_to_instanced_outline(UShape& shape) {
     shape.instance_uv_rect[1] = depth;
     shape.instance_uv_rect[2] = shape.stroke_join == STROKE_JOIN_NONE ? 1.0f : 0.0f;
     shape.instance_uv_rect[3] = 0.0f;
+    // the outline's joints overlap on their inner side like the stroker's
+    if (covering_twice_shows(graphics->get_blend_mode(), v)) {
+        NdcBox box;
+        for (const Vertex& p : v) {
+            float clip[4];
+            transform_point_mat4(mvp, p.position[0], p.position[1], 0.0f, 1.0f, clip);
+            box.add(clip[0] / clip[3], clip[1] / clip[3]);
+        }
+        shape.shader_role = RENDER_MODE_STROKE_ONCE;
+        set_canvas_box(shape, box, width, height, weight * 0.5f);
+    }
     if (spare_lists != nullptr) {
         spare_lists->give_back(shape.vertices);
     } else {
@@ -368,6 +413,13 @@ void RenderModeConverter::convert_stroke_shape_for_triangulate_2d(std::vector<US
         convert_stroke_shape_to_triangles_2d(*graphics, shape.model_matrix, strip.vertices, stroke_settings_of(strip),
                                              strip.closed, out);
     }
+    // every path overlaps itself (inner corners, pieces, folds, crossings) except on a lone segment
+    const bool overlapping = stroke_pieces.size() > 1 || stroke_pieces[0].vertices.size() > 2;
+    const bool once        = overlapping && covering_twice_shows(graphics->get_blend_mode(), out);
+    NdcBox     box;
+    if (once) {
+        for (const Vertex& v : out) box.add(v.position[0], v.position[1]);
+    }
     for (Vertex& v : out) {
         const double in[4] = {v.position[0], v.position[1], v.position[2], v.position[3]};
         double       r[4];
@@ -380,17 +432,14 @@ void RenderModeConverter::convert_stroke_shape_for_triangulate_2d(std::vector<US
         v.position[2] = static_cast<float>(r[2] / r[3]);
         v.position[3] = 1.0f;
     }
-    bool overlapping = false; // the outline path's pieces overlap; the quad paths' only at inner corners
-    for (const UShape& strip : stroke_pieces) {
-        overlapping = overlapping || stroke_takes_outline_path(strip.stroke_join, strip.stroke_cap, strip.closed);
-    }
     UShape result;
     result.kind        = TRIANGLES;
     result.filled      = true;
     result.vertices    = std::move(out);
     result.transparent = shape.transparent;
-    if (overlapping && covering_twice_shows(graphics->get_blend_mode(), result.vertices)) {
+    if (once) {
         result.shader_role = RENDER_MODE_STROKE_ONCE;
+        set_canvas_box(result, box, graphics->width, graphics->height, 0.0f);
     }
     triangle_list.push_back(std::move(result));
 }

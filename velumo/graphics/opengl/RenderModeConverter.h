@@ -36,8 +36,10 @@ inline constexpr uint8_t RENDER_MODE_LINE_GEOMETRY    = 4;
 inline constexpr uint8_t RENDER_MODE_POINT_GEOMETRY   = 5;
 // a stroke left as submitted, to be converted by convert_pending_stroke when the renderer draws it
 inline constexpr uint8_t RENDER_MODE_STROKE_PENDING   = 6;
-// a 2-D stroke whose triangles overlap where covering a place twice would show (a translucent colour, or a
-// blend mode that adds up): the plain program draws it, covering each sample once
+// a 2-D stroke (or an instanced outline) whose triangles may cover a place twice where that would show (a
+// translucent colour, or a blend mode that adds up; every stroke but a lone segment overlaps itself somewhere:
+// inner corners, pieces, folds, crossings): drawn covering each sample once. Its sort_key holds the box it
+// covers on the canvas in pixels (x0, y0, x1, y1, y down), so that strokes apart can share a draw call
 inline constexpr uint8_t RENDER_MODE_STROKE_ONCE      = 7;
 
 class RenderModeConverter {

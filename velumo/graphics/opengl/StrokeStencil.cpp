@@ -8,14 +8,9 @@ namespace velumo {
 
 void StrokeStencil::begin_flush() {
     end();
-    current    = nullptr;
+    current    = 0;
     next_value = 0;
     largest    = -1;
-    given.clear();
-}
-
-void StrokeStencil::forget_strokes() {
-    current = nullptr;
     given.clear();
 }
 
@@ -34,20 +29,20 @@ int StrokeStencil::stencil_bits() const {
     return bits;
 }
 
-void StrokeStencil::select(const void* stroke) {
-    if (stroke == nullptr) {
+void StrokeStencil::select(uint32_t group) {
+    if (group == 0) {
         end();
-        current = nullptr;
+        current = 0;
         return;
     }
-    if (stroke == current && enabled) return;
-    current = stroke;
+    if (group == current && enabled) return;
+    current = group;
     if (largest < 0) largest = (1 << std::min(stencil_bits(), 8)) - 1;
     if (largest == 0) return; // no stencil: the stroke covers its overlaps twice
-    // a stroke met again (triangles sorted one by one among others) keeps its value
+    // a group met again (a stroke's triangles sorted one by one among others) keeps its value
     int value = 0;
     for (const auto& [known, known_value] : given) {
-        if (known == stroke) value = known_value;
+        if (known == group) value = known_value;
     }
     if (value == 0) {
         if (next_value == 0 || next_value > largest) {
@@ -58,7 +53,7 @@ void StrokeStencil::select(const void* stroke) {
             given.clear();
         }
         value = next_value++;
-        given.emplace_back(stroke, value);
+        given.emplace_back(group, value);
     }
     if (!enabled) {
         glEnable(GL_STENCIL_TEST);

@@ -376,6 +376,7 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
     if (!shapes.empty() && graphics != nullptr) {
         reset_flush_state();
         stroke_stencil.begin_flush();
+        next_stroke_group = 0;
         flush_view       = view;
         flush_projection = projection;
         Mat4 view_projection{};
@@ -510,6 +511,8 @@ void UShapeRendererOpenGL_3::add_other_items(const UShape& shape, const Mat4& vp
         }
         const bool classified = classify(item);
         if (classified && item.primitive == GL_TRIANGLES && split) {
+            // its triangles are sorted one by one among others: one group for all of them
+            if (item.stroke_once) item.stroke_group = ++next_stroke_group;
             for (uint32_t i = 2; i < item.vertex_count; i += 3) {
                 DrawItem triangle_item       = item;
                 triangle_item.vertex_count   = 3;
@@ -646,6 +649,7 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
     upload_flush_uniforms(vp);
     for (size_t begin = 0; begin < flush_items.size();) {
         const size_t end = gather_chunk(begin);
+        assign_stroke_groups();
         upload_items();
         build_batches();
         OGL_bind_vertex_array(vao);
@@ -728,7 +732,64 @@ void UShapeRendererOpenGL_3::release_chunk() {
     }
     chunk_shapes.clear();
     chunk_from_pool.clear();
-    stroke_stencil.forget_strokes(); // the next part's strokes may live where these did
+}
+
+namespace {
+
+// whether b may join a's run of stroke_once items: both still without a group, drawn by the same call
+bool shares_stroke_run(const UShapeRendererOpenGL_3::DrawItem& a, const UShapeRendererOpenGL_3::DrawItem& b) {
+    return b.stroke_once && b.stroke_group == 0 && b.builtin && a.bucket == b.bucket && a.kind == b.kind &&
+           a.texture == b.texture && a.light_index == b.light_index && a.primitive == b.primitive &&
+           a.transparent == b.transparent;
+}
+
+} // namespace
+
+void UShapeRendererOpenGL_3::assign_stroke_groups() {
+    for (size_t i = 0; i < items.size();) {
+        const DrawItem& first = items[i];
+        if (!first.stroke_once || first.stroke_group != 0) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        if (first.builtin) {
+            while (end < items.size() && shares_stroke_run(first, items[end])) ++end;
+        }
+        layer_run(i, end);
+        i = end;
+    }
+}
+
+void UShapeRendererOpenGL_3::layer_run(size_t begin, size_t end) {
+    // a stroke's items follow each other (a stroke split into parts): they take its layer
+    stroke_layers.begin_run(graphics->width, graphics->height);
+    item_layers.resize(end - begin);
+    const UShape* previous = nullptr;
+    uint32_t      layer    = 0, strokes = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const UShape* shape = items[i].shape;
+        if (shape != previous) {
+            ++strokes;
+            layer    = group_strokes ? stroke_layers.place(shape->sort_key) : strokes;
+            previous = shape;
+        }
+        item_layers[i - begin] = layer;
+    }
+    const uint32_t layers = group_strokes ? stroke_layers.layers() : strokes;
+    // a stable counting sort of the run by layer
+    std::vector<uint32_t>& starts = stroke_layer_starts;
+    starts.assign(static_cast<size_t>(layers) + 2, 0);
+    for (const uint32_t l : item_layers) ++starts[l + 1];
+    for (size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
+    layered_items.resize(end - begin);
+    for (size_t i = begin; i < end; ++i) {
+        DrawItem& placed    = layered_items[starts[item_layers[i - begin]]++];
+        placed              = items[i];
+        placed.stroke_group = next_stroke_group + item_layers[i - begin];
+    }
+    std::copy(layered_items.begin(), layered_items.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
+    next_stroke_group += layers;
 }
 
 void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
@@ -751,6 +812,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
     upload_flush_uniforms(vp);
     for (size_t begin = 0; begin < flush_items.size();) {
         const size_t end = gather_chunk(begin);
+        assign_stroke_groups();
         upload_items();
         build_batches();
         OGL_bind_vertex_array(vao);
@@ -789,8 +851,7 @@ void UShapeRendererOpenGL_3::build_batches() {
             if (tail.builtin && tail.bucket == item.bucket && tail.kind == item.kind && tail.texture == item.texture &&
                 tail.light_index == item.light_index && tail.primitive == item.primitive &&
                 tail.transparent == item.transparent && tail.block == item.block &&
-                item.first == last.first + last.count && tail.stroke_once == item.stroke_once &&
-                (!item.stroke_once || tail.shape == item.shape)) {
+                item.first == last.first + last.count && tail.stroke_group == item.stroke_group) {
                 last.item_count += 1;
                 last.count += item.vertex_count;
                 continue;
@@ -944,7 +1005,7 @@ void UShapeRendererOpenGL_3::upload_lights(int role, int32_t light_index) {
 void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool apply_transparency) {
     const DrawItem& item = items[batch.first_item];
     if (item.block != -1) streams.bind_block(item.block);
-    stroke_stencil.select(item.stroke_once ? item.shape : nullptr);
+    stroke_stencil.select(item.stroke_group);
     if (!item.builtin) {
         draw_custom(item);
         return;

@@ -20,9 +20,11 @@
 // storage from frame to frame (the lists through a pool of size classes), so
 // a sketch that draws the same each frame allocates almost nothing once its
 // first frames are drawn. A stroke whose triangles overlap where covering a
-// place twice would show (RENDER_MODE_STROKE_ONCE) is a draw call of its own
-// under a stencil value of its own (StrokeStencil), so each sample is written
-// once. Main thread, with the canvas's context current.
+// place twice would show (RENDER_MODE_STROKE_ONCE) is drawn under a stencil
+// value (StrokeStencil), so each sample is written once; consecutive such
+// strokes are sorted into layers of strokes whose boxes never meet
+// (StrokeLayers), and each layer shares one value and one draw call. Main
+// thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -35,6 +37,7 @@
 #include "velumo/graphics/opengl/RenderModeConverter.h"
 #include "velumo/graphics/opengl/ShaderRoles.h"
 #include "velumo/graphics/opengl/ShapeStreams.h"
+#include "velumo/graphics/opengl/StrokeLayers.h"
 #include "velumo/graphics/opengl/StrokeStencil.h"
 #include "velumo/graphics/opengl/VertexListPool.h"
 
@@ -104,6 +107,7 @@ public:
         uint8_t       pending        = 0; // PENDING_*: the item stands for a stroke still to be converted
         uint32_t      order          = 0; // place before sorting: equal keys keep it
         bool          stroke_once    = false; // a stroke whose triangles overlap: each sample covered once
+        uint32_t      stroke_group   = 0; // of a stroke_once item: its group of strokes that never meet (0: none yet)
     };
     // how the shapes a pending stroke becomes are made into items
     static constexpr uint8_t PENDING_NONE         = 0;
@@ -150,6 +154,8 @@ public:
     std::vector<uint8_t>                                       chunk_from_pool; // per chunk shape: its list is the pool's
     std::vector<UShape>                                        pending_results;
     StrokeStencil                                              stroke_stencil;
+    // false: every stroke drawn once per sample is a group of its own (for tests)
+    bool                                                       group_strokes = true;
     uint64_t                                                   chunk_bytes = ShapeStreams::CHUNK_BYTES;
     // the vertex lists of kept records come from here and go back once the flush that drew them is over
     VertexListPool                                             vertex_lists;
@@ -189,6 +195,11 @@ private:
     bool depth_test_forced = false; // the transparent bucket draws with the depth test on
     bool outline_uniforms_set = false; // the outline program has this flush's uniforms
     Mat4 flush_view_projection{};
+    StrokeLayers          stroke_layers;
+    uint32_t              next_stroke_group = 0; // the flush's last group number given
+    std::vector<DrawItem> layered_items;         // scratch of assign_stroke_groups
+    std::vector<uint32_t> item_layers;
+    std::vector<uint32_t> stroke_layer_starts;
 
     void create_outline_mesh(UnitMesh& mesh, const std::vector<std::array<float, 2>>& points);
     DrawItem outline_item(uint8_t bucket, const UShape& shape) const;
@@ -218,6 +229,10 @@ private:
     // chunk_bytes of vertices or instance records; one past the last flush item taken
     size_t gather_chunk(size_t begin);
     void   release_chunk();
+    // gives the part's stroke_once items their groups: each run of such items that could share a draw call
+    // is sorted into layers of strokes that never meet (StrokeLayers), in the order of the layers
+    void   assign_stroke_groups();
+    void   layer_run(size_t begin, size_t end);
     // gives the vertex lists of the last flush's records back to vertex_lists
     void   recycle_flush_lists();
     void upload_items();

@@ -9,11 +9,12 @@
 // open polyline) goes through the outline path, which emits each of the
 // stroke's convex pieces as a fan of its own. Both cost time in proportion to
 // the triangles they emit; both cover the union of the pieces, some places
-// more than once (the inner side of a turn, and wherever segments shorter
-// than the width fold back over their neighbours). The OpenGL renderer draws
-// the outline path's triangles so that each place is covered once where
-// covering twice would show (see stroke_takes_outline_path); a transparent
-// stroke of the cheap paths blends twice on the inner side of a turn.
+// more than once (the inner side of a turn, wherever the polyline crosses
+// itself, and wherever segments shorter than the width fold back over their
+// neighbours); only a lone segment never does. The triangles are left
+// overlapping: the OpenGL renderer draws a stroke where covering a place
+// twice would show (a translucent colour, a blend mode that adds up) so that
+// each sample is covered once, whichever path made it.
 //
 // Decisions a reader would not guess:
 // - Repeated points (closer than 1e-4) are dropped before the segments are
@@ -75,9 +76,8 @@ void stroke_polyline_2d(const std::vector<StrokePoint>& points, bool closed, int
                         std::vector<StrokePoint>& out, float weight, float join_step, float cap_step,
                         float miter_limit);
 
-// True when stroke_polyline_2d gives these settings to the outline path, whose
-// pieces overlap wherever the stroke turns or its segments are shorter than
-// the width (a renderer draws those so that each place is covered once).
+// True when stroke_polyline_2d gives these settings to the outline path (its
+// pieces as fans), false for the quad paths.
 bool stroke_takes_outline_path(int32_t join, int32_t cap, bool closed);
 
 // ---- the stroker's parts, for tests ------------------------------------------

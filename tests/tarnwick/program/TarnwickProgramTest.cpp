@@ -200,11 +200,11 @@ TEST(TarnwickProgramTest, EachBadOptionValueIsReportedOnce) {
     };
     const Case cases[] = {
         {{"--osc", "-1"}, "'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."},
-        {{"--buffer", "-1"}, "'--buffer' expects a number of frames. using default."},
+        {{"--buffer", "x"}, "'--buffer' expects a number of frames. using default."},
         {{"--fps", "inf"}, "'--fps' expects frames per second. using the display refresh rate."},
         {{"--sample-rate", "1000000000"},
-         "'--sample-rate' 1000000000 is out of range ( 8000 … 384000 ). using 384000."},
-        {{"--sample-rate", "1"}, "'--sample-rate' 1 is out of range ( 8000 … 384000 ). using 8000."},
+         "'--sample-rate' 1000000000 is out of range ( 11025 … 192000 ). using 192000."},
+        {{"--sample-rate", "1"}, "'--sample-rate' 1 is out of range ( 11025 … 192000 ). using 11025."},
         {{"--seconds", "0.1"}, ""},
         {{"--midi-offset", "1e10"}, "'--midi-offset' 1e10 is out of range ( -100 … 100 ). using 100."},
     };
@@ -473,5 +473,43 @@ TEST(TarnwickProgramTest, AnOutputOrReportNamedByAFifoWaitsForItsReader) {
         EXPECT_EQ(received.substr(0, c.starts.size()), c.starts);
         const std::string all = run.out + run.err;
         EXPECT_EQ(all.find(waiting), all.rfind(waiting)) << "said more than once\n" << all;
+    }
+}
+
+// The rate and buffer the command line names are the ones the audio device
+// runs at, also for values the device would have changed on its own.
+TEST(TarnwickProgramTest, TheDeviceRunsAtTheRateAndBufferTheLineNames) {
+    struct Case {
+        std::string rate, buffer;
+        int         used_rate, used_buffer;
+        bool        rate_cut, buffer_cut; // a line names the value used
+    };
+    const Case cases[] = {
+        {"1000000000", "99999999999999999999", 192000, 8192, true, true},
+        {"1", "-5", 11025, 32, true, true},
+        {"8000", "16384", 11025, 8192, true, true},
+        {"4.8e4", "2.56e2", 48000, 256, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate + " " + c.buffer);
+        velumo_test::TempDir home;
+        const ProgramRun     run = run_program({"--sample-rate", c.rate, "--buffer", c.buffer, "--quit-after-frames", "1",
+                                                "--resource-path", (home.path() / "res").string()},
+                                               home.path());
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        const std::string rate_line = "'--sample-rate' " + c.rate + " is out of range ( 11025 … 192000 ). using " +
+                                      std::to_string(c.used_rate) + ".\n";
+        const std::string buffer_line = "'--buffer' " + c.buffer + " is out of range ( 32 … 8192 ). using " +
+                                        std::to_string(c.used_buffer) + ".\n";
+        EXPECT_EQ(run.err.find(rate_line) != std::string::npos, c.rate_cut) << run.err;
+        EXPECT_EQ(run.err.find(buffer_line) != std::string::npos, c.buffer_cut) << run.err;
+        const auto device = [&](const std::string& label) {
+            const size_t at = run.out.find(label);
+            if (at == std::string::npos) return -1;
+            const size_t colon = run.out.find(':', at);
+            return std::atoi(run.out.c_str() + colon + 1);
+        };
+        EXPECT_EQ(device("sanitized sample rate for input/output"), c.used_rate) << run.out;
+        EXPECT_EQ(device("sanitized buffer size for input/output"), c.used_buffer) << run.out;
     }
 }

@@ -1,6 +1,8 @@
-// Command-line number parsers: digits only.
+// Command-line number parsers (see ArgumentParsers.h).
 #include "tarnwick/app/ArgumentParsers.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace tarnwick {
@@ -49,6 +51,18 @@ bool parse_count(std::string_view text, int& value) {
         v = v * 10 + digit;
     }
     value = v;
+    return true;
+}
+
+bool parse_number(std::string_view text, double& value) {
+    const char* first = text.data();
+    const char* last  = text.data() + text.size();
+    if (first != last && *first == '+') ++first; // from_chars refuses the sign a user may well type
+    if (first == last || *first == '+' || (first != text.data() && *first == '-')) return false;
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (error != std::errc() || end != last || !std::isfinite(parsed)) return false;
+    value = parsed;
     return true;
 }
 

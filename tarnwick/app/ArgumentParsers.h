@@ -1,7 +1,9 @@
 #pragma once
-// The command line's number parsers. Both accept only plain digits, so no
-// argument can overflow an int or pass a sign, a blank or an exponent
-// through a library conversion.
+// The command line's number parsers. Every option that takes a number reads
+// it with `parse_number`, so "1e3", "-5" and "0.1" mean the same to each of
+// them; what an option then does with a number outside its range is its
+// own rule (CommandLine.cpp). `parse_size` and `parse_count` read plain
+// digits only, for the "WIDTHxHEIGHT" values and a display number.
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,12 @@ bool parse_size(std::string_view text, int& width, int& height);
 // than as no number). A sign, a point, a blank or an empty text: false, and
 // value stays.
 bool parse_count(std::string_view text, int& value);
+
+// A finite decimal number as people type it: an optional sign, digits with
+// at most one point, an optional exponent ("48000", "-12.5", "+3", "1e3",
+// ".5"), the whole text and nothing else (no blanks, no locale, no "inf",
+// "nan" or hex). A number beyond a double ("1e999") is no number. On success
+// stores it and returns true; otherwise leaves value untouched.
+bool parse_number(std::string_view text, double& value);
 
 } // namespace tarnwick

@@ -3,18 +3,21 @@
 // consumes the argument after it. An option that expects a value takes the
 // next argument unless it is an option itself ("--..."), and then owns it,
 // valid or not: a refused value gets the option's one warning and is never
-// read again as an unknown argument. Numbers out of an option's range are cut
-// to it, on either side, with a line naming what was typed.
+// read again as an unknown argument. Every number goes through
+// `read_ranged`: one reading for all options, and a number out of the
+// option's range is cut to it, on either side, with a line naming what was
+// typed and what is used.
 #include "tarnwick/app/CommandLine.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
+#include <cmath>
 #include <string_view>
+#include <type_traits>
 
 #include "tarnwick/app/ArgumentParsers.h"
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/TextUtils.h"
 
 namespace tarnwick {
 
@@ -70,16 +73,9 @@ const char* const usage_lines[] = {
     "  tarnwick --fullscreen --project data/demo.tarnwick",
 };
 
-bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+using velumo::excerpt;
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
-// the argument after `index` is a count that fits an int: 1 to 9 digits
-bool next_is_count(const std::vector<std::string>& args, size_t index) {
-    return index + 1 < args.size() && args[index + 1].size() <= 9 && all_digits(args[index + 1]);
-}
 
 // the value after an option that takes whatever follows
 bool take_next(const std::vector<std::string>& args, size_t& index, std::string& value) {
@@ -95,42 +91,33 @@ bool take_value(const std::vector<std::string>& args, size_t& index, std::string
     return true;
 }
 
-// a count of 1 to 9 digits, greater than 0
-bool positive_count(const std::string& text, int& value) {
-    int parsed = 0;
-    if (text.size() > 9 || !parse_count(text, parsed) || parsed == 0) return false;
-    value = parsed;
-    return true;
-}
-
-// the value cut to [lo, hi], with a line naming the text as typed
+// A number as parse_number reads it (a whole one for an integer option),
+// cut to [lo, hi] with a line naming the text as typed and the value used.
+// False, with nothing stored, for anything else.
 template <class T>
-T clamp_option(const char* option, const std::string& typed, T value, T lo, T hi) {
-    const T clamped = std::clamp(value, lo, hi);
-    if (clamped != value) {
-        velumo::warning("'", option, "' ", typed, " is out of range ( ", lo, " … ", hi, " ). using ", clamped, ".");
+bool read_ranged(const char* option, const std::string& text, T& value, T lo, T hi) {
+    double parsed = 0.0;
+    if (!parse_number(text, parsed)) return false;
+    if constexpr (std::is_integral_v<T>) {
+        if (parsed != std::floor(parsed)) return false;
     }
-    return clamped;
-}
-
-// A count greater than 0, of any length, cut to [lo, hi]; false for anything else.
-bool read_ranged_count(const char* option, const std::string& text, int& value, int lo, int hi) {
-    int parsed = 0;
-    if (!parse_count(text, parsed) || parsed == 0) return false;
-    value = clamp_option(option, text, parsed, lo, hi);
+    const double clamped = std::clamp(parsed, static_cast<double>(lo), static_cast<double>(hi));
+    value                = static_cast<T>(clamped);
+    if (clamped != parsed) {
+        velumo::warning("'", option, "' ", excerpt(text), " is out of range ( ", lo, " … ", hi, " ). using ", value,
+                        ".");
+    }
     return true;
 }
 
-// Seconds as people type them: digits with at most one decimal point ("10",
-// "0.1", "2."), greater than 0, cut to the range; false for anything else.
-bool read_seconds(const std::string& text, float& value) {
-    const auto digits = std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const auto points = std::count(text.begin(), text.end(), '.');
-    if (digits == 0 || points > 1 || static_cast<size_t>(digits + points) != text.size()) return false;
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size() || !(parsed > 0.0)) return false;
-    value = static_cast<float>(clamp_option("--seconds", text, parsed, min_seconds, static_cast<double>(max_seconds)));
+// a text that names something, taken only up to the length such a name can have
+bool read_name(const char* option, const std::string& text, size_t most, std::string& value, const char* fallback) {
+    if (text.size() > most) {
+        velumo::warning("'", option, "' '", excerpt(text), "' is longer than a name can be ( ", most, " bytes ). ",
+                        fallback);
+        return false;
+    }
+    value = text;
     return true;
 }
 
@@ -146,7 +133,7 @@ void clamp_window_size(const char* option, int& width, int& height) {
 
 void read_size_option(const char* option, const std::string& rest, int& width, int& height) {
     if (!parse_size(rest, width, height)) {
-        velumo::warning("'", option, "' expects 'WIDTHxHEIGHT', got '", rest, "'. using default.");
+        velumo::warning("'", option, "' expects 'WIDTHxHEIGHT', got '", excerpt(rest), "'. using default.");
         return;
     }
     clamp_window_size(option, width, height);
@@ -157,7 +144,7 @@ void read_color_option(const char* option, std::string rest, velumo::PackedColor
     if (parse_hex_color(rest, color)) {
         from_option = true;
     } else {
-        velumo::warning("'", option, "' expects '#RRGGBB', got '", given, "'. using theme.");
+        velumo::warning("'", option, "' expects '#RRGGBB', got '", excerpt(given), "'. using theme.");
     }
 }
 
@@ -175,19 +162,6 @@ std::string help_text() {
         text += '\n';
     }
     return text;
-}
-
-bool parse_milliseconds(const std::string& text, float& value) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    const char* last  = text.data() + text.size();
-    if (*first == '+') ++first; // from_chars refuses the sign a user may well type
-    if (first == last || *first == '+') return false;
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
-    if (error != std::errc() || end != last || !std::isfinite(parsed)) return false;
-    value = static_cast<float>(parsed);
-    return true;
 }
 
 StartupOptions parse_command_line(const std::vector<std::string>& args) {
@@ -219,22 +193,28 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (arg == "--second-window-fullscreen") {
             o.second_window_enabled = true;
             o.second_window_display = 1;
-            // a longer number counts as not given
-            if (next_is_count(args, i)) {
-                o.second_window_display = std::atoi(args[++i].c_str());
+            // only plain digits are a display number, and a longer one counts as not given
+            int display = 0;
+            if (i + 1 < args.size() && args[i + 1].size() <= 9 && parse_count(args[i + 1], display)) {
+                std::string taken;
+                take_value(args, i, taken);
+                o.second_window_display = display;
             }
         } else if (arg == "--theme") {
-            if (!take_next(args, i, o.theme_name)) warning("'--theme' expects a name. using default theme.");
+            std::string name;
+            if (!take_next(args, i, name)) {
+                warning("'--theme' expects a name. using default theme.");
+            } else {
+                read_name("--theme", name, max_theme_name, o.theme_name, "using default theme.");
+            }
         } else if (arg == "--project") {
             if (!take_next(args, i, o.startup_project))
                 warning("'--project' expects a project folder. starting untitled.");
         } else if (arg == "--quit-after-frames") {
             // 0 is taken: it means off
             std::string value;
-            int         frames = 0;
-            if (take_value(args, i, value) && value.size() <= 9 && parse_count(value, frames)) {
-                o.quit_after_frames = frames;
-            } else {
+            if (!take_value(args, i, value) ||
+                !read_ranged("--quit-after-frames", value, o.quit_after_frames, 0, max_quit_after_frames)) {
                 warning("'--quit-after-frames' expects a number of frames. ignoring it.");
             }
         } else if (arg == "--benchmark" || arg == "--render-offline") {
@@ -248,7 +228,9 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
             }
         } else if (arg == "--seconds") {
             std::string value;
-            if (!take_value(args, i, value) || !read_seconds(value, o.benchmark.seconds)) {
+            if (!take_value(args, i, value) ||
+                !read_ranged("--seconds", value, o.benchmark.seconds, static_cast<float>(min_seconds),
+                             static_cast<float>(max_seconds))) {
                 warning("'--seconds' expects a number of seconds. ignoring it.");
             }
         } else if (arg == "--report" || arg == "--out") {
@@ -257,40 +239,39 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (arg == "--buffer") {
             std::string value;
             if (!take_value(args, i, value) ||
-                !read_ranged_count("--buffer", value, o.audio_buffer_size, min_buffer_size, max_buffer_size)) {
+                !read_ranged("--buffer", value, o.audio_buffer_size, min_buffer_size, max_buffer_size)) {
                 warning("'--buffer' expects a number of frames. using default.");
                 o.audio_buffer_size = -1;
             }
         } else if (arg == "--sample-rate") {
             std::string value;
             if (!take_value(args, i, value) ||
-                !read_ranged_count("--sample-rate", value, o.audio_sample_rate, min_sample_rate, max_sample_rate)) {
+                !read_ranged("--sample-rate", value, o.audio_sample_rate, min_sample_rate, max_sample_rate)) {
                 warning("'--sample-rate' expects a rate in Hz. using default.");
                 o.audio_sample_rate = -1;
             }
         } else if (arg == "--fps") {
             std::string value;
-            if (!take_value(args, i, value) || !positive_count(value, o.frame_rate_cap)) {
+            if (!take_value(args, i, value) || !read_ranged("--fps", value, o.frame_rate_cap, 1, max_frame_rate_cap)) {
                 warning("'--fps' expects frames per second. using the display refresh rate.");
                 o.frame_rate_cap = 0;
             }
         } else if (arg == "--scene-density") {
             std::string value;
             if (!take_value(args, i, value) ||
-                !read_ranged_count("--scene-density", value, o.scene_density, min_scene_density, max_scene_density)) {
+                !read_ranged("--scene-density", value, o.scene_density, min_scene_density, max_scene_density)) {
                 warning("'--scene-density' expects a pixel density. using native.");
                 o.scene_density = 0;
             }
         } else if (arg == "--midi-clock-out") {
-            o.midi_clock_out_option = std::string();
-            if (i + 1 < args.size() && !starts_with(args[i + 1], "--")) o.midi_clock_out_option = args[++i];
+            // the port is optional: another option next selects the virtual output
+            std::string port;
+            take_value(args, i, port);
+            o.midi_clock_out_option = port;
         } else if (arg == "--midi-offset") {
             std::string value;
-            float       offset = 0.0f;
-            if (take_value(args, i, value) && parse_milliseconds(value, offset)) {
-                o.midi_offset_option =
-                    clamp_option("--midi-offset", value, offset, -max_midi_offset_ms, max_midi_offset_ms);
-            } else {
+            if (!take_value(args, i, value) || !read_ranged("--midi-offset", value, o.midi_offset_option,
+                                                            -max_midi_offset_ms, max_midi_offset_ms)) {
                 warning("'--midi-offset' expects milliseconds. ignoring it.");
                 o.midi_offset_option = NAN;
             }
@@ -299,12 +280,12 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
             o.osc_option_on    = true;
             // the port is optional: another option next keeps the remembered one
             std::string value;
-            int         port = 0;
+            double      port = 0.0;
             if (take_value(args, i, value)) {
                 if (value == "off") {
                     o.osc_option_on = false;
-                } else if (positive_count(value, port) && port <= 65535) {
-                    o.osc_port_option = port;
+                } else if (parse_number(value, port) && port == std::floor(port) && port >= 1 && port <= 65535) {
+                    o.osc_port_option = static_cast<int>(port);
                 } else {
                     warning("'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port.");
                     o.osc_port_option = 0;
@@ -312,10 +293,10 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
             }
         } else if (arg == "--osc-host") {
             std::string host;
-            if (take_next(args, i, host)) {
-                o.osc_host_option = host;
-            } else {
+            if (!take_next(args, i, host)) {
                 warning("'--osc-host' expects an address. using the remembered one.");
+            } else if (std::string name; read_name("--osc-host", host, max_host_name, name, "using the remembered one.")) {
+                o.osc_host_option = name;
             }
         } else if (arg == "--list-midi-ports") {
             o.list_midi_ports = true;
@@ -323,7 +304,7 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (arg == "--resource-path") {
             if (!take_next(args, i, o.resource_folder)) warning("'--resource-path' expects a folder. using default.");
         } else {
-            warning("ignoring unknown argument '", arg, "'");
+            warning("ignoring unknown argument '", excerpt(arg), "'");
         }
     }
     return o;

@@ -6,8 +6,13 @@
 // naming the option and what it expected, and the option keeps its default.
 // An option that expects a value takes the next argument unless that one
 // begins with "--" (which is then read as an option): a bad value is reported
-// once, never a second time as an unknown argument. Numbers are cut, with a
-// warning, to ranges a device, a window or the MIDI clock can honour. Nothing
+// once, never a second time as an unknown argument. Every number is read the
+// same way (ArgumentParsers.h: signs, points and exponents alike) and cut,
+// with a warning that names the value used, to the one range that option has:
+// what the audio device, a window or the MIDI clock honours, so the value
+// named is the value that runs. An OSC port out of range is refused rather
+// than cut (a port is a name, not an amount). Quoted values are cut in the
+// lines (`velumo::excerpt`), so a huge argument cannot blow up the log. Nothing
 // here opens a file, starts a program or ends the process: the arguments hook
 // (StartupHooks.h) acts on the result.
 #include <cmath>
@@ -16,21 +21,27 @@
 #include <vector>
 
 #include "tarnwick/scene/Version.h"
+#include "velumo/audio/AudioSettings.h"
 #include "velumo/core/Color.h"
 
 namespace tarnwick {
 
-// the limits of the clamped options
-inline constexpr int    min_sample_rate    = 8000;
-inline constexpr int    max_sample_rate    = 384000;
-inline constexpr int    min_buffer_size    = 16;
-inline constexpr int    max_buffer_size    = 16384;
-inline constexpr int    min_scene_density  = 1;
-inline constexpr int    max_scene_density  = 8;
-inline constexpr double min_seconds        = 0.001;
-inline constexpr int    max_seconds        = 86400;
-inline constexpr float  max_midi_offset_ms = 100.0f; // either way
-inline constexpr int    max_window_side    = 16384;
+// the limits of the clamped options; the audio device's own for rate and
+// buffer, which the offline render keeps too
+inline constexpr int    min_sample_rate       = velumo::MIN_SAMPLE_RATE;
+inline constexpr int    max_sample_rate       = velumo::MAX_SAMPLE_RATE;
+inline constexpr int    min_buffer_size       = velumo::MIN_BUFFER_SIZE;
+inline constexpr int    max_buffer_size       = velumo::MAX_BUFFER_SIZE;
+inline constexpr int    min_scene_density     = 1;
+inline constexpr int    max_scene_density     = 8;
+inline constexpr int    max_frame_rate_cap    = 1000;
+inline constexpr int    max_quit_after_frames = 999999999; // 0 is off
+inline constexpr double min_seconds           = 0.001;
+inline constexpr int    max_seconds           = 86400;
+inline constexpr float  max_midi_offset_ms    = 100.0f; // either way
+inline constexpr int    max_window_side       = 16384;
+inline constexpr size_t max_theme_name        = 250; // with ".json", the longest file name
+inline constexpr size_t max_host_name         = 253; // the longest name DNS resolves
 
 // What `--benchmark`, `--render-offline`, `--seconds`, `--report` and `--out`
 // ask for; the benchmark and the offline render read it from `startup_options`.
@@ -91,9 +102,5 @@ std::string help_text();
 
 // The option loop, first argument to last; logs its warnings as it goes.
 StartupOptions parse_command_line(const std::vector<std::string>& args);
-
-// --midi-offset's number: the whole text a finite decimal number (no locale,
-// no blanks, an optional sign); else false and `value` untouched
-bool parse_milliseconds(const std::string& text, float& value);
 
 } // namespace tarnwick

@@ -190,12 +190,20 @@ void draw_hook() {
             } else {
                 velumo::exit_with_failure();
             }
+            return;
         }
     }
     if (quit_after_frames > 0 && velumo::frameCount >= quit_after_frames) {
         save_screenshot_if_asked();
         velumo::console("rendered ", quit_after_frames, " frames, quitting ( `--quit-after-frames` )");
-        velumo::exit();
+        if (benchmark.enabled) {
+            // a benchmark cut short measured nothing worth a report, and must not pass for one that did
+            velumo::error("the benchmark did not finish: `--quit-after-frames` ended it before its ", benchmark.seconds,
+                          " s. no report.");
+            velumo::exit_with_failure();
+        } else {
+            velumo::exit();
+        }
     }
 }
 

@@ -131,7 +131,10 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
         // a FIFO or device the user named: written directly, never replaced
         fd_ = velumo::open_write_stream(target.path, fifo);
         if (fd_ < 0) {
-            fail(errno == ENXIO && S_ISFIFO(target.mode) ? std::string("no one reads the FIFO") : std::strerror(errno));
+            const bool fifo_node = S_ISFIFO(target.mode);
+            fail(errno == ENXIO && fifo_node   ? std::string("no one reads the FIFO")
+                 : errno == EINTR && fifo_node ? std::string("stopped while waiting for a reader")
+                                               : std::string(std::strerror(errno)));
             return false;
         }
         stream_                                  = true;

@@ -21,6 +21,7 @@
 #include "tarnwick/scene/Scene.h"
 #include "velumo/audio/AudioBuffers.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 
 namespace tarnwick {
 
@@ -51,6 +52,14 @@ private:
     std::function<float()> saved_rate_;
     ReverbEffect           reverb_; // zero-initialised delay lines, as a fresh reverb
 };
+
+// The one line of a render that SIGINT or SIGTERM ended, and its exit
+// status; the caller has dropped (or never made) every file by then.
+int stopped() {
+    velumo::warning("the render was stopped ( ", velumo::stop_signal_name(velumo::stop_signal()),
+                    " ): nothing was written");
+    return velumo::stopped_exit_status();
+}
 
 bool is_folder(const std::string& path) {
     std::error_code ec;
@@ -84,20 +93,28 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
     benchmark.offline = true;
     RenderSession session(static_cast<float>(rate));
     if (!open || !open(benchmark.project)) {
+        if (velumo::stop_signal() != 0) return stopped();
         velumo::error("cannot open '", benchmark.project, "' for the offline render");
         return 1;
     }
+    if (velumo::stop_signal() != 0) return stopped();
 
-    FloatWavWriter wav;
+    FloatWavWriter wav; // its temporary file goes with it on every return before `finish`
     const bool     writing = !benchmark.out.empty();
     // a FIFO the user named waits for its reader, as shell tools do; the writer says why it fails
-    if (writing && !wav.open(benchmark.out, 2, sample_rate, velumo::FifoReader::wait)) return 1;
+    if (writing && !wav.open(benchmark.out, 2, sample_rate, velumo::FifoReader::wait)) {
+        return velumo::stop_signal() != 0 ? stopped() : 1;
+    }
 
     std::vector<float> left(block, 0.0f), right(block, 0.0f), stereo(2 * static_cast<size_t>(block), 0.0f);
     const uint64_t     blocks = offline_block_count(rate, benchmark.seconds, block);
 
     const uint64_t t0 = monotonic_ns();
     for (uint64_t b = 0; b < blocks; ++b) {
+        if (velumo::stop_signal() != 0) {
+            wav.discard();
+            return stopped();
+        }
         uint64_t stages[5] = {0, 0, 0, 0, 0};
         const uint64_t t = monotonic_ns();
         {
@@ -110,18 +127,24 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
         benchmark.record_audio_block(t, 0, t2 - t, stages, 0);
         if (writing) {
             velumo::interleave_stereo(left.data(), right.data(), stereo.data(), block);
-            if (!wav.write(stereo.data(), block)) return 1;
+            if (!wav.write(stereo.data(), block)) return velumo::stop_signal() != 0 ? stopped() : 1;
         }
     }
     const double elapsed = static_cast<double>(monotonic_ns() - t0) * 1e-9;
 
+    if (velumo::stop_signal() != 0) {
+        wav.discard();
+        return stopped();
+    }
     if (writing) {
         if (!wav.finish()) return 1;
         velumo::console("wrote '", benchmark.out, "'");
     }
     velumo::console("rendered ", benchmark.seconds, " s in ", elapsed, " s ( ",
                     static_cast<double>(benchmark.seconds) / elapsed, "x realtime )");
-    return benchmark.write_report() ? 0 : 1;
+    if (benchmark.write_report()) return 0;
+    // a report FIFO whose reader never came: the WAV stays, as it is whole
+    return velumo::stop_signal() != 0 ? velumo::stopped_exit_status() : 1;
 }
 
 int run_offline_render() { return render_offline(audio_sample_rate, audio_buffer_size, open_project); }

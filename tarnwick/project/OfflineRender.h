@@ -14,6 +14,12 @@
 // `--out` name: an unopenable project, an unwritable or folder `--out`, a
 // failed write or finish of the WAV, and a report file that cannot be
 // written (a script that asked for it would otherwise read a stale one).
+//
+// SIGINT or SIGTERM (velumo/core/StopSignals.h) stops it between two blocks,
+// or in a wait for a FIFO's reader: the temporary file is removed, one line
+// says the render was stopped and nothing was written, and the status is
+// the signal's (130, 143). Only SIGKILL, which no process can catch, leaves
+// the hidden temporary file (".wav-write-XXXXXX") beside the target.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-// join, trim, prefix/suffix tests and the name=value argument readers.
+// join, trim, prefix/suffix tests, excerpts and the name=value argument readers.
 #include "velumo/core/TextUtils.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,16 @@ TEST(TextUtils, PrefixAndSuffix) {
     EXPECT_FALSE(ends_with("IMAGE.PNG", ".png"));
     EXPECT_FALSE(ends_with("png", ".png"));
     EXPECT_TRUE(ends_with("x", ""));
+}
+
+TEST(TextUtils, AnExcerptCutsALongTextAndSaysHowLongItWas) {
+    EXPECT_EQ(excerpt("short", 5), "short");
+    EXPECT_EQ(excerpt("", 0), "");
+    EXPECT_EQ(excerpt("abcdef", 5), "abcde… ( 6 bytes )");
+    EXPECT_EQ(excerpt(std::string(100000, 'x')).size(), 120 + std::string("… ( 100000 bytes )").size());
+    // "é" is two bytes: a cut between them backs off to before the letter
+    EXPECT_EQ(excerpt("abcé", 4), "abc… ( 5 bytes )");
+    EXPECT_EQ(excerpt("abcé", 5), "abcé");
 }
 
 TEST(TextUtils, ArgumentValues) {

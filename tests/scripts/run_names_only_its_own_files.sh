@@ -2,8 +2,10 @@
 # scripts/run without a display prints where the picture and the sound of its
 # run went. A run that wrote neither (--help, and every option that skips the
 # demo) names neither, and an earlier run's files are never passed off as
-# this run's. The package installer, cmake, Xvfb and the program are stand-ins
-# in a scratch copy of the script's folder.
+# this run's. A benchmark or an offline render is passed on whole: never cut
+# short by --quit-after-frames, and the benchmark's muted sound is not named.
+# The package installer, cmake, Xvfb and the program are stand-ins in a
+# scratch copy of the script's folder.
 set -euo pipefail
 root=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/run-script.XXXXXX")
@@ -17,11 +19,16 @@ printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 printf '#!/bin/sh\nexec sleep 30\n' >"$work/bin/Xvfb"
 cat >"$work/build/tarnwick/tarnwick" <<'PROGRAM'
 #!/bin/sh
+echo "arguments: $*"
+sound=sound
 for argument in "$@"; do
-  case "$argument" in --help|-h) echo "usage: tarnwick [options]"; exit 0 ;; esac
+  case "$argument" in
+    --help|-h) echo "usage: tarnwick [options]"; exit 0 ;;
+    --benchmark) sound='\0\0\0\0' ;; # a benchmark's output is muted
+  esac
 done
-printf 'picture' >"$TARNWICK_SCREENSHOT"
-printf 'sound' >"$SDL_DISKAUDIOFILE"
+[ -n "${TARNWICK_SCREENSHOT:-}" ] && printf 'picture' >"$TARNWICK_SCREENSHOT"
+[ -n "${SDL_DISKAUDIOFILE:-}" ] && printf "$sound" >"$SDL_DISKAUDIOFILE"
 echo "sanitized sample rate for input/output : 44100"
 PROGRAM
 chmod +x "$work/scripts/run" "$work/scripts/install-deps" "$work/bin/cmake" "$work/bin/Xvfb" \
@@ -54,4 +61,14 @@ grep -q "last frame is $screenshot" <<<"$out" || fail "the demo run did not name
 grep -q "the sound it played is $audio (raw 32-bit float stereo at 44100 Hz)" <<<"$out" ||
   fail "the demo run did not name its sound"
 [ "$(cat "$screenshot")" = picture ] || fail "the screenshot named is not this run's"
+for mode in --benchmark --render-offline; do
+  rm -f "$screenshot" "$audio"
+  out=$(run "$mode" data/demo.tarnwick --seconds 100)
+  echo "$out"
+  grep -q -- "arguments: $mode data/demo.tarnwick --seconds 100\$" <<<"$out" ||
+    fail "$mode was not passed on as given (cut short?)"
+  grep -q -- "--quit-after-frames" <<<"$out" && fail "$mode was cut short by --quit-after-frames"
+  grep -q -- "$audio" <<<"$out" && fail "$mode named a sound file its run did not fill"
+  grep -q -- "$screenshot" <<<"$out" && fail "$mode named a screenshot"
+done
 exit "$failed"

@@ -13,6 +13,13 @@ namespace velumo {
 inline constexpr int DEFAULT = -1;
 inline constexpr int AUDIO_DEVICE_BY_NAME = -2;
 
+// What an opened device runs at, whatever was asked: a rate or block size
+// outside these is cut to them when the device opens.
+inline constexpr int32_t MIN_SAMPLE_RATE = 11025;
+inline constexpr int32_t MAX_SAMPLE_RATE = 192000;
+inline constexpr int32_t MIN_BUFFER_SIZE = 32;
+inline constexpr int32_t MAX_BUFFER_SIZE = 8192;
+
 struct AudioSettings {
     uint8_t     flag               = 1; // carried along for the audio subsystem
     int32_t     sample_rate        = DEFAULT;

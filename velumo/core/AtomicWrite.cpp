@@ -55,6 +55,8 @@ bool write_stream(const WriteTarget& target, std::string_view content, const cha
         const int reason = errno;
         if (reason == ENXIO && S_ISFIFO(target.mode)) {
             report_failure(caller, path, "no one reads the FIFO");
+        } else if (reason == EINTR && S_ISFIFO(target.mode)) {
+            report_failure(caller, path, "stopped while waiting for a reader");
         } else {
             report_failure(caller, path, reason);
         }

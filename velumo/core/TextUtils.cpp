@@ -33,6 +33,14 @@ bool ends_with(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+std::string excerpt(const std::string& text, size_t most) {
+    if (text.size() <= most) return text;
+    size_t cut = most;
+    // back off over continuation bytes (10xxxxxx) to the start of a sequence
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "… ( " + std::to_string(text.size()) + " bytes )";
+}
+
 std::string argument_text_value(const std::string& argument) {
     const auto equals = argument.find('=');
     if (equals == std::string::npos) throw std::invalid_argument("no '=' character found in argument.");

@@ -1,6 +1,7 @@
 #pragma once
-// Small byte-string helpers: join, trim, prefix and suffix tests, and the
-// readers of name=value command-line arguments.
+// Small byte-string helpers: join, trim, prefix and suffix tests, the
+// excerpt a log line shows of an outside text, and the readers of name=value
+// command-line arguments.
 //
 // Text is bytes: nothing here assumes or checks an encoding. The two
 // argument readers are the framework's only functions that throw: a command
@@ -15,6 +16,12 @@ std::string join(const std::vector<std::string>& list, const std::string& separa
 std::string trim(const std::string& text);
 bool        begins_with(const std::string& text, const std::string& prefix);
 bool        ends_with(const std::string& text, const std::string& suffix);
+
+// What a log line quotes of a text from outside (an argument, a name): the
+// text itself up to `most` bytes; a longer one is cut after at most `most`
+// bytes, never inside a UTF-8 sequence, and ends in "… ( N bytes )" with its
+// whole length, so that a huge value cannot blow up a line.
+std::string excerpt(const std::string& text, size_t most = 120);
 
 // The text after the first "="; throws std::invalid_argument
 // ("no '=' character found in argument.") when there is none.

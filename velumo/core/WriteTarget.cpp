@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 
 namespace velumo {
 
@@ -15,6 +17,10 @@ namespace {
 
 // as many links as the kernel itself follows before giving up with ELOOP
 constexpr int kMaxLinkHops = 40;
+
+// how often a wait for a FIFO's reader tries the open again: a reader that
+// comes waits at most this long for the writer, a stop no longer
+constexpr long reader_poll_ns = 20'000'000;
 
 } // namespace
 
@@ -72,12 +78,19 @@ WriteTarget classify_write_target(const std::string& path) {
 int open_write_stream(const std::string& path, FifoReader fifo) {
     int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENXIO && fifo == FifoReader::wait) {
-        // only a FIFO without a reader answers ENXIO here
+        // only a FIFO without a reader answers ENXIO here; a blocking open
+        // could not be left on a stop, so the open is tried again every
+        // few milliseconds, asking for a stop before each try
         console("waiting for a reader of '", path, "'");
-        do {
-            fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        return fd; // opened without O_NONBLOCK: blocking already
+        while (fd < 0 && (errno == ENXIO || errno == EINTR)) {
+            if (stop_signal() != 0) {
+                errno = EINTR;
+                return -1;
+            }
+            const timespec pause{0, reader_poll_ns};
+            ::nanosleep(&pause, nullptr); // a stop cuts it short
+            fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        }
     }
     if (fd < 0) return -1;
     const int flags = ::fcntl(fd, F_GETFL);

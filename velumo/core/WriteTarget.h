@@ -11,7 +11,8 @@
 // else (a folder, a block device, a socket) is refused. A FIFO with no
 // reader yet is refused by default, so that a save of the program's own
 // state never hangs; an output the user named (`--out`, `--report`) waits
-// for its reader instead, as shell tools do, and says so on one line.
+// for its reader instead, as shell tools do, and says so on one line; that
+// wait ends at once when SIGINT or SIGTERM arrives (StopSignals.h).
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -48,7 +49,8 @@ enum class FifoReader {
 
 // Opens a `stream` target for writing; a FIFO without a reader is refused or
 // waited for as `fifo` says. The descriptor is blocking afterwards. -1 with
-// errno set when it fails.
+// errno set when it fails: ENXIO for a FIFO refused, EINTR for a wait that a
+// stop signal ended.
 int open_write_stream(const std::string& path, FifoReader fifo = FifoReader::refuse);
 
 // Syncs the folder `folder` names (relative to the folder descriptor `at`,

@@ -16,11 +16,22 @@ uint32_t to_sdl2_init_flags(uint32_t flags) {
     return sdl2;
 }
 
+namespace {
+
+// SIGINT and SIGTERM belong to the framework (velumo/core/StopSignals.h),
+// whose frame loop turns them into a quit: SDL's own handlers would take
+// them from a render or a wait that must clean up first.
+void leave_signals_alone() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+
+} // namespace
+
 bool platform_init(uint32_t flags) {
+    leave_signals_alone();
     return SDL_Init(to_sdl2_init_flags(flags)) == 0;
 }
 
 bool platform_init_subsystem(uint32_t flags) {
+    leave_signals_alone();
     return SDL_InitSubSystem(to_sdl2_init_flags(flags)) == 0;
 }
 

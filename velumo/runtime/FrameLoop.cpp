@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "velumo/core/StopSignals.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/runtime/EventDispatch.h"
 #include "velumo/runtime/FrameClock.h"
@@ -104,6 +105,11 @@ platform::AppResult turn_result() {
 } // namespace
 
 platform::AppResult AppIterate(void*) {
+    // SIGINT or SIGTERM ends the run as a quit event does
+    if (stop_signal() != 0) {
+        running.store(false);
+        return turn_result();
+    }
     if (paused) {
         sleep_nanoseconds(PAUSED_SLEEP_NS);
         return turn_result();

@@ -10,6 +10,7 @@
 #include "velumo/core/AllocatorThresholds.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/ReportFormat.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/runtime/ApplicationName.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
@@ -52,6 +53,11 @@ constexpr const char* APPLICATION_IDENTIFIER = "org.velumo.sketch";
 void ignore_file_size_signal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+// SIGINT and SIGTERM only set a flag (see StopSignals.h) from here on, also
+// for a sketch's `arguments`, which may render or wait for a FIFO's reader;
+// the frame loop ends the run on it as on a quit event.
+void take_stop_signals() { install_stop_signal_handlers(); }
 
 void remember_executable_path(int argc, char** argv) {
     if (argc > 0 && argv != nullptr && argv[0] != nullptr) executable_path = argv[0];
@@ -317,6 +323,7 @@ void adopt_main_graphics_size() {
 platform::AppResult AppInit(void**, int argc, char** argv) {
     ignore_file_size_signal();
     fix_allocator_thresholds(); // before the GL driver's first allocation
+    take_stop_signals();
     remember_executable_path(argc, argv);
     install_sketch_callbacks();
     call_arguments(argument_list(argc, argv));

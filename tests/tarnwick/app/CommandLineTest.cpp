@@ -13,6 +13,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "tarnwick/app/ArgumentParsers.h"
 #include "tarnwick/app/CommandLine.h"
 #include "velumo/core/Color.h"
 
@@ -181,7 +182,14 @@ const std::vector<Case>& cases() {
         {"quit after 0 frames is off, taken silently", {"--quit-after-frames", "0"}, [](StartupOptions&) {}, {}},
         {"quit after 120 frames", {"--quit-after-frames", "120"},
          [](StartupOptions& o) { o.quit_after_frames = 120; }, {}},
-        {"quit after a ten-digit number", {"--quit-after-frames", "1234567890"}, [](StartupOptions&) {},
+        {"quit after a ten-digit number", {"--quit-after-frames", "1234567890"},
+         [](StartupOptions& o) { o.quit_after_frames = 999999999; },
+         {"'--quit-after-frames' 1234567890 is out of range ( 0 … 999999999 ). using 999999999."}},
+        {"quit after 1e2 frames", {"--quit-after-frames", "1e2"}, [](StartupOptions& o) { o.quit_after_frames = 100; },
+         {}},
+        {"quit after -5 frames is off", {"--quit-after-frames", "-5"}, [](StartupOptions&) {},
+         {"'--quit-after-frames' -5 is out of range ( 0 … 999999999 ). using 0."}},
+        {"quit after 2.5 frames", {"--quit-after-frames", "2.5"}, [](StartupOptions&) {},
          {"'--quit-after-frames' expects a number of frames. ignoring it."}},
         {"quit after frames then an option", {"--quit-after-frames", "--swap-stereo"},
          [](StartupOptions& o) { o.swap_stereo = true; },
@@ -206,8 +214,8 @@ const std::vector<Case>& cases() {
         {"benchmark without a project", {"--benchmark"}, [](StartupOptions&) {},
          {"'--benchmark' expects a project folder. ignoring it."}},
         {"out without a file", {"--out"}, [](StartupOptions&) {}, {"'--out' expects a file. ignoring it."}},
-        {"seconds 0", {"--seconds", "0"}, [](StartupOptions&) {},
-         {"'--seconds' expects a number of seconds. ignoring it."}},
+        {"seconds 0", {"--seconds", "0"}, [](StartupOptions& o) { o.benchmark.seconds = 0.001f; },
+         {"'--seconds' 0 is out of range ( 0.001 … 86400 ). using 0.001."}},
         {"seconds above a day", {"--seconds", "100000"},
          [](StartupOptions& o) { o.benchmark.seconds = 86400.0f; },
          {"'--seconds' 100000 is out of range ( 0.001 … 86400 ). using 86400."}},
@@ -216,41 +224,67 @@ const std::vector<Case>& cases() {
         {"seconds below a millisecond", {"--seconds", "0.0001"},
          [](StartupOptions& o) { o.benchmark.seconds = 0.001f; },
          {"'--seconds' 0.0001 is out of range ( 0.001 … 86400 ). using 0.001."}},
-        {"seconds negative", {"--seconds", "-1"}, [](StartupOptions&) {},
-         {"'--seconds' expects a number of seconds. ignoring it."}},
-        {"seconds with an exponent", {"--seconds", "1e3"}, [](StartupOptions&) {},
+        {"seconds negative", {"--seconds", "-1"}, [](StartupOptions& o) { o.benchmark.seconds = 0.001f; },
+         {"'--seconds' -1 is out of range ( 0.001 … 86400 ). using 0.001."}},
+        {"seconds with an exponent", {"--seconds", "1e3"}, [](StartupOptions& o) { o.benchmark.seconds = 1000.0f; },
+         {}},
+        {"seconds 1e-1", {"--seconds", "1e-1"}, [](StartupOptions& o) { o.benchmark.seconds = 0.1f; }, {}},
+        {"seconds as a word", {"--seconds", "ten"}, [](StartupOptions&) {},
          {"'--seconds' expects a number of seconds. ignoring it."}},
         {"buffer then a word", {"--buffer", "big"}, [](StartupOptions&) {},
          {"'--buffer' expects a number of frames. using default."}},
-        {"buffer -1", {"--buffer", "-1"}, [](StartupOptions&) {},
-         {"'--buffer' expects a number of frames. using default."}},
+        {"buffer -1", {"--buffer", "-1"}, [](StartupOptions& o) { o.audio_buffer_size = 32; },
+         {"'--buffer' -1 is out of range ( 32 … 8192 ). using 32."}},
         {"buffer then an option", {"--buffer", "--swap-stereo"}, [](StartupOptions& o) { o.swap_stereo = true; },
          {"'--buffer' expects a number of frames. using default."},
          {"swapping left and right output channels"}},
-        {"buffer 0 takes the 0 and warns once", {"--buffer", "0"}, [](StartupOptions&) {},
+        {"buffer 0 is cut and warned once", {"--buffer", "0"}, [](StartupOptions& o) { o.audio_buffer_size = 32; },
+         {"'--buffer' 0 is out of range ( 32 … 8192 ). using 32."}},
+        {"buffer too small", {"--buffer", "4"}, [](StartupOptions& o) { o.audio_buffer_size = 32; },
+         {"'--buffer' 4 is out of range ( 32 … 8192 ). using 32."}},
+        {"buffer of twenty digits", {"--buffer", "99999999999999999999"},
+         [](StartupOptions& o) { o.audio_buffer_size = 8192; },
+         {"'--buffer' 99999999999999999999 is out of range ( 32 … 8192 ). using 8192."}},
+        {"buffer 16384, above what the device runs", {"--buffer", "16384"},
+         [](StartupOptions& o) { o.audio_buffer_size = 8192; },
+         {"'--buffer' 16384 is out of range ( 32 … 8192 ). using 8192."}},
+        {"buffer 2.5e2", {"--buffer", "2.5e2"}, [](StartupOptions& o) { o.audio_buffer_size = 250; }, {}},
+        {"buffer 64.5", {"--buffer", "64.5"}, [](StartupOptions&) {},
          {"'--buffer' expects a number of frames. using default."}},
-        {"buffer too small", {"--buffer", "4"}, [](StartupOptions& o) { o.audio_buffer_size = 16; },
-         {"'--buffer' 4 is out of range ( 16 … 16384 ). using 16."}},
         {"buffer 256", {"--buffer", "256"}, [](StartupOptions& o) { o.audio_buffer_size = 256; }, {}},
         {"buffer without a value", {"--buffer"}, [](StartupOptions&) {},
          {"'--buffer' expects a number of frames. using default."}},
         {"sample rate 48000", {"--sample-rate", "48000"}, [](StartupOptions& o) { o.audio_sample_rate = 48000; }, {}},
         {"sample rate too high", {"--sample-rate", "999999999"},
-         [](StartupOptions& o) { o.audio_sample_rate = 384000; },
-         {"'--sample-rate' 999999999 is out of range ( 8000 … 384000 ). using 384000."}},
+         [](StartupOptions& o) { o.audio_sample_rate = 192000; },
+         {"'--sample-rate' 999999999 is out of range ( 11025 … 192000 ). using 192000."}},
         {"sample rate of ten digits", {"--sample-rate", "1000000000"},
-         [](StartupOptions& o) { o.audio_sample_rate = 384000; },
-         {"'--sample-rate' 1000000000 is out of range ( 8000 … 384000 ). using 384000."}},
+         [](StartupOptions& o) { o.audio_sample_rate = 192000; },
+         {"'--sample-rate' 1000000000 is out of range ( 11025 … 192000 ). using 192000."}},
         {"sample rate of thirty digits", {"--sample-rate", "123456789012345678901234567890"},
-         [](StartupOptions& o) { o.audio_sample_rate = 384000; },
-         {"'--sample-rate' 123456789012345678901234567890 is out of range ( 8000 … 384000 ). using 384000."}},
-        {"sample rate too low", {"--sample-rate", "1"}, [](StartupOptions& o) { o.audio_sample_rate = 8000; },
-         {"'--sample-rate' 1 is out of range ( 8000 … 384000 ). using 8000."}},
-        {"sample rate negative", {"--sample-rate", "-48000"}, [](StartupOptions&) {},
+         [](StartupOptions& o) { o.audio_sample_rate = 192000; },
+         {"'--sample-rate' 123456789012345678901234567890 is out of range ( 11025 … 192000 ). using 192000."}},
+        {"sample rate 1e99", {"--sample-rate", "1e99"}, [](StartupOptions& o) { o.audio_sample_rate = 192000; },
+         {"'--sample-rate' 1e99 is out of range ( 11025 … 192000 ). using 192000."}},
+        {"sample rate 384000, above what the device runs", {"--sample-rate", "384000"},
+         [](StartupOptions& o) { o.audio_sample_rate = 192000; },
+         {"'--sample-rate' 384000 is out of range ( 11025 … 192000 ). using 192000."}},
+        {"sample rate too low", {"--sample-rate", "1"}, [](StartupOptions& o) { o.audio_sample_rate = 11025; },
+         {"'--sample-rate' 1 is out of range ( 11025 … 192000 ). using 11025."}},
+        {"sample rate 8000, below what the device runs", {"--sample-rate", "8000"},
+         [](StartupOptions& o) { o.audio_sample_rate = 11025; },
+         {"'--sample-rate' 8000 is out of range ( 11025 … 192000 ). using 11025."}},
+        {"sample rate -5", {"--sample-rate", "-5"}, [](StartupOptions& o) { o.audio_sample_rate = 11025; },
+         {"'--sample-rate' -5 is out of range ( 11025 … 192000 ). using 11025."}},
+        {"sample rate 4.8e4", {"--sample-rate", "4.8e4"}, [](StartupOptions& o) { o.audio_sample_rate = 48000; },
+         {}},
+        {"sample rate 1e999, beyond any number", {"--sample-rate", "1e999"}, [](StartupOptions&) {},
          {"'--sample-rate' expects a rate in Hz. using default."}},
         {"fps 30", {"--fps", "30"}, [](StartupOptions& o) { o.frame_rate_cap = 30; }, {}},
-        {"fps 0", {"--fps", "0"}, [](StartupOptions&) {},
-         {"'--fps' expects frames per second. using the display refresh rate."}},
+        {"fps 0", {"--fps", "0"}, [](StartupOptions& o) { o.frame_rate_cap = 1; },
+         {"'--fps' 0 is out of range ( 1 … 1000 ). using 1."}},
+        {"fps 1e10", {"--fps", "1e10"}, [](StartupOptions& o) { o.frame_rate_cap = 1000; },
+         {"'--fps' 1e10 is out of range ( 1 … 1000 ). using 1000."}},
         {"fps inf", {"--fps", "inf"}, [](StartupOptions&) {},
          {"'--fps' expects frames per second. using the display refresh rate."}},
         {"scene density 2", {"--scene-density", "2"}, [](StartupOptions& o) { o.scene_density = 2; }, {}},
@@ -258,6 +292,10 @@ const std::vector<Case>& cases() {
          {"'--scene-density' 64 is out of range ( 1 … 8 ). using 8."}},
         {"scene density 1.5", {"--scene-density", "1.5"}, [](StartupOptions&) {},
          {"'--scene-density' expects a pixel density. using native."}},
+        {"scene density 1e30", {"--scene-density", "1e30"}, [](StartupOptions& o) { o.scene_density = 8; },
+         {"'--scene-density' 1e30 is out of range ( 1 … 8 ). using 8."}},
+        {"scene density -5", {"--scene-density", "-5"}, [](StartupOptions& o) { o.scene_density = 1; },
+         {"'--scene-density' -5 is out of range ( 1 … 8 ). using 1."}},
         {"midi clock out then fullscreen", {"--midi-clock-out", "--fullscreen"},
          [](StartupOptions& o) {
              o.midi_clock_out_option = "";
@@ -308,6 +346,13 @@ const std::vector<Case>& cases() {
              o.osc_option_on    = true;
          },
          {"'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."}},
+        {"osc 9e3", {"--osc", "9e3"},
+         [](StartupOptions& o) {
+             o.osc_option_given = true;
+             o.osc_option_on    = true;
+             o.osc_port_option  = 9000;
+         },
+         {}},
         {"osc 0", {"--osc", "0"},
          [](StartupOptions& o) {
              o.osc_option_given = true;
@@ -331,6 +376,26 @@ const std::vector<Case>& cases() {
         {"osc host", {"--osc-host", "0.0.0.0"}, [](StartupOptions& o) { o.osc_host_option = "0.0.0.0"; }, {}},
         {"osc host missing", {"--osc-host"}, [](StartupOptions&) {},
          {"'--osc-host' expects an address. using the remembered one."}},
+        {"osc host longer than a host name", {"--osc-host", std::string(100000, 'h')}, [](StartupOptions&) {},
+         {"'--osc-host' '" + std::string(120, 'h') +
+          "… ( 100000 bytes )' is longer than a name can be ( 253 bytes ). using the remembered one."}},
+        {"osc host of 253 bytes", {"--osc-host", std::string(253, 'h')},
+         [](StartupOptions& o) { o.osc_host_option = std::string(253, 'h'); }, {}},
+        {"theme longer than a file name", {"--theme", std::string(100000, 't')}, [](StartupOptions&) {},
+         {"'--theme' '" + std::string(120, 't') +
+          "… ( 100000 bytes )' is longer than a name can be ( 250 bytes ). using default theme."}},
+        {"a huge unknown argument", {std::string(100000, 'u')}, [](StartupOptions&) {},
+         {unknown(std::string(120, 'u') + "… ( 100000 bytes )")}},
+        {"a long number", {"--buffer", "1" + std::string(299, '0')},
+         [](StartupOptions& o) { o.audio_buffer_size = 8192; },
+         {"'--buffer' 1" + std::string(119, '0') + "… ( 300 bytes ) is out of range ( 32 … 8192 ). using 8192."}},
+        {"a number beyond a double", {"--buffer", std::string(100000, '9')}, [](StartupOptions&) {},
+         {"'--buffer' expects a number of frames. using default."}},
+        {"a huge size", {"--window-size=" + std::string(100000, 'x')}, [](StartupOptions&) {},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got '" + std::string(120, 'x') +
+          "… ( 100000 bytes )'. using default."}},
+        {"midi clock out with a port", {"--midi-clock-out", "Synth 1"},
+         [](StartupOptions& o) { o.midi_clock_out_option = "Synth 1"; }, {}},
         {"resource path", {"--resource-path", "/tmp/r"}, [](StartupOptions& o) { o.resource_folder = "/tmp/r"; }, {}},
         {"resource path missing", {"--resource-path"}, [](StartupOptions&) {},
          {"'--resource-path' expects a folder. using default."}},
@@ -432,18 +497,19 @@ TEST(CommandLineTest, EveryPathTheHelpNamesExists) {
     for (const std::string& path : paths) EXPECT_TRUE(help_path_exists(path)) << path;
 }
 
-TEST(CommandLineTest, MillisecondsAreWholeFiniteNumbers) {
+TEST(CommandLineTest, NumbersAreWholeFiniteDecimalTexts) {
     struct {
         const char* text;
         bool        ok;
-        float       value;
+        double      value;
     } cases[] = {{"0", true, 0.0f},      {"-12.5", true, -12.5f}, {"+3", true, 3.0f},   {"1e2", true, 100.0f},
                  {"", false, 0},         {" 3", false, 0},        {"3 ", false, 0},     {"5ms", false, 0},
                  {"nan", false, 0},      {"-inf", false, 0},      {"1e999", false, 0}, {"++1", false, 0},
-                 {"0x10", false, 0},     {"3,5", false, 0}};
+                 {"0x10", false, 0},     {"3,5", false, 0},       {"+-3", false, 0},   {".5", true, 0.5},
+                 {"1e-1", true, 0.1},    {"99999999999999999999", true, 1e20}};
     for (const auto& c : cases) {
-        float value = 42.0f;
-        EXPECT_EQ(parse_milliseconds(c.text, value), c.ok) << c.text;
-        EXPECT_EQ(value, c.ok ? c.value : 42.0f) << c.text;
+        double value = 42.0;
+        EXPECT_EQ(parse_number(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 42.0) << c.text;
     }
 }

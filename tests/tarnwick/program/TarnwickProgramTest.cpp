@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -167,7 +168,7 @@ TEST(TarnwickProgramTest, ABenchmarkRunLeavesTheStateFileAlone) {
     const auto           resources = home.path() / "res";
     std::filesystem::create_directories(resources);
     const ProgramRun run = run_program(
-        {"--benchmark", "missing.tarnwick", "--quit-after-frames", "1", "--resource-path", resources.string()},
+        {"--benchmark", "missing.tarnwick", "--seconds", "0.001", "--resource-path", resources.string()},
         home.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_no_sanitizer_report(run);
@@ -200,11 +201,11 @@ TEST(TarnwickProgramTest, EachBadOptionValueIsReportedOnce) {
     };
     const Case cases[] = {
         {{"--osc", "-1"}, "'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."},
-        {{"--buffer", "-1"}, "'--buffer' expects a number of frames. using default."},
+        {{"--buffer", "x"}, "'--buffer' expects a number of frames. using default."},
         {{"--fps", "inf"}, "'--fps' expects frames per second. using the display refresh rate."},
         {{"--sample-rate", "1000000000"},
-         "'--sample-rate' 1000000000 is out of range ( 8000 … 384000 ). using 384000."},
-        {{"--sample-rate", "1"}, "'--sample-rate' 1 is out of range ( 8000 … 384000 ). using 8000."},
+         "'--sample-rate' 1000000000 is out of range ( 11025 … 192000 ). using 192000."},
+        {{"--sample-rate", "1"}, "'--sample-rate' 1 is out of range ( 11025 … 192000 ). using 11025."},
         {{"--seconds", "0.1"}, ""},
         {{"--midi-offset", "1e10"}, "'--midi-offset' 1e10 is out of range ( -100 … 100 ). using 100."},
     };
@@ -265,7 +266,7 @@ TEST(TarnwickProgramTest, OSCAndMIDIClockOutOpenAtSetUpAndFailCleanlyWithoutADev
 
     // a benchmark opens neither, whatever the command line asks
     const ProgramRun bench = run_program({"--benchmark", "missing.tarnwick", "--osc", port, "--midi-clock-out",
-                                          "--quit-after-frames", "1", "--resource-path", resources.string()},
+                                          "--seconds", "0.001", "--resource-path", resources.string()},
                                          home.path());
     EXPECT_EQ(bench.status, 0) << bench.out << bench.err;
     EXPECT_EQ((bench.out + bench.err).find("OSC"), std::string::npos) << bench.out << bench.err;
@@ -473,5 +474,173 @@ TEST(TarnwickProgramTest, AnOutputOrReportNamedByAFifoWaitsForItsReader) {
         EXPECT_EQ(received.substr(0, c.starts.size()), c.starts);
         const std::string all = run.out + run.err;
         EXPECT_EQ(all.find(waiting), all.rfind(waiting)) << "said more than once\n" << all;
+    }
+}
+
+namespace {
+
+constexpr int still_running = -2;
+
+// Waits for the program until `limit` has passed (a limit that only catches
+// a hang, not a timing); a program still running then is killed and the
+// status is `still_running`. -1 when a signal ended it.
+ProgramRun finish_within(pid_t pid, const std::filesystem::path& home, std::chrono::seconds limit) {
+    ProgramRun run;
+    const auto until  = std::chrono::steady_clock::now() + limit;
+    int        status = 0;
+    pid_t      ended  = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        run.status = still_running;
+    } else if (ended == pid && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    run.out = slurp(home / "stdout.txt");
+    run.err = slurp(home / "stderr.txt");
+    return run;
+}
+
+// Waits until `done` says yes or two minutes passed; false then.
+template <class Done>
+bool wait_until(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+} // namespace
+
+// CTRL+C (or a SIGTERM) during a long render ends it at the next block: the
+// hidden temporary file is removed, one line says so, and the status is the
+// signal's as shells report it.
+TEST(TarnwickProgramTest, AStoppedRenderLeavesNothingAndSaysSo) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        velumo_test::TempDir home;
+        const auto           folder = home.path() / "out";
+        std::filesystem::create_directories(folder);
+        const pid_t pid = start_program({"--render-offline", tone_project().string(), "--seconds", "86400", "--out",
+                                         (folder / "a.wav").string(), "--resource-path", home.path().string()},
+                                        home.path());
+        ASSERT_GT(pid, 0);
+        // the render is under way once its temporary file is there
+        EXPECT_TRUE(wait_until([&] { return !std::filesystem::is_empty(folder); }));
+        ::kill(pid, signal);
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        EXPECT_EQ(run.status, 128 + signal) << "-1: ended by the signal, -2: still running\n" << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        const std::string line = std::string("the render was stopped ( ") +
+                                 (signal == SIGINT ? "SIGINT" : "SIGTERM") + " ): nothing was written\n";
+        EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << run.err;
+    }
+}
+
+// A wait for a FIFO's reader ends promptly on SIGINT or SIGTERM, in a render
+// and in a benchmark alike, and leaves nothing beside the FIFO.
+TEST(TarnwickProgramTest, AWaitForAFifosReaderEndsOnAStop) {
+    struct Case {
+        const char*              what;
+        std::vector<std::string> args; // the FIFO follows
+        int                      signal;
+        int                      status;
+    };
+    const std::string tone    = tone_project().string();
+    const Case        cases[] = {
+        {"render out, SIGINT", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGINT, 130},
+        {"render out, SIGTERM", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGTERM, 143},
+        {"render report, SIGINT", {"--render-offline", tone, "--seconds", "1", "--report"}, SIGINT, 130},
+        {"benchmark report, SIGINT", {"--benchmark", tone, "--seconds", "0.5", "--report"}, SIGINT, 1},
+        {"benchmark report, SIGTERM", {"--benchmark", tone, "--seconds", "0.5", "--report"}, SIGTERM, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velumo_test::TempDir home;
+        const auto           folder = home.path() / "out";
+        std::filesystem::create_directories(folder);
+        const auto fifo = folder / "pipe";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {fifo.string(), "--resource-path", home.path().string()});
+        const pid_t pid = start_program(args, home.path());
+        ASSERT_GT(pid, 0);
+
+        const std::string waiting = "waiting for a reader of '" + fifo.string() + "'";
+        EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find(waiting) != std::string::npos; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside the wait
+        ::kill(pid, c.signal);
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30));
+        EXPECT_EQ(run.status, c.status) << "-1: ended by the signal, -2: still running\n" << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        EXPECT_NE(run.err.find("stopped while waiting for a reader"), std::string::npos) << run.err;
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"pipe"}) << run.err;
+    }
+}
+
+// --quit-after-frames during a benchmark cuts it short: it says so, writes no
+// report and fails, so that no script takes it for a finished run.
+TEST(TarnwickProgramTest, ABenchmarkCutShortSaysSoAndFails) {
+    velumo_test::TempDir home;
+    const auto           report = home.path() / "r.json";
+    const ProgramRun     run    = run_program({"--benchmark", tone_project().string(), "--seconds", "100",
+                                               "--quit-after-frames", "2", "--report", report.string(),
+                                               "--resource-path", home.path().string()},
+                                              home.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.err.find("the benchmark did not finish: `--quit-after-frames` ended it before its 100 s. no report."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+// The rate and buffer the command line names are the ones the audio device
+// runs at, also for values the device would have changed on its own.
+TEST(TarnwickProgramTest, TheDeviceRunsAtTheRateAndBufferTheLineNames) {
+    struct Case {
+        std::string rate, buffer;
+        int         used_rate, used_buffer;
+        bool        rate_cut, buffer_cut; // a line names the value used
+    };
+    const Case cases[] = {
+        {"1000000000", "99999999999999999999", 192000, 8192, true, true},
+        {"1", "-5", 11025, 32, true, true},
+        {"8000", "16384", 11025, 8192, true, true},
+        {"4.8e4", "2.56e2", 48000, 256, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate + " " + c.buffer);
+        velumo_test::TempDir home;
+        const ProgramRun     run = run_program({"--sample-rate", c.rate, "--buffer", c.buffer, "--quit-after-frames", "1",
+                                                "--resource-path", (home.path() / "res").string()},
+                                               home.path());
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        const std::string rate_line = "'--sample-rate' " + c.rate + " is out of range ( 11025 … 192000 ). using " +
+                                      std::to_string(c.used_rate) + ".\n";
+        const std::string buffer_line = "'--buffer' " + c.buffer + " is out of range ( 32 … 8192 ). using " +
+                                        std::to_string(c.used_buffer) + ".\n";
+        EXPECT_EQ(run.err.find(rate_line) != std::string::npos, c.rate_cut) << run.err;
+        EXPECT_EQ(run.err.find(buffer_line) != std::string::npos, c.buffer_cut) << run.err;
+        const auto device = [&](const std::string& label) {
+            const size_t at = run.out.find(label);
+            if (at == std::string::npos) return -1;
+            const size_t colon = run.out.find(':', at);
+            return std::atoi(run.out.c_str() + colon + 1);
+        };
+        EXPECT_EQ(device("sanitized sample rate for input/output"), c.used_rate) << run.out;
+        EXPECT_EQ(device("sanitized buffer size for input/output"), c.used_buffer) << run.out;
     }
 }

@@ -4,7 +4,7 @@
 //
 // Opening resolves every DEFAULT of the request against the platform's
 // devices (channels from the device, rate and block size the larger of the
-// two devices' values, clamped to 11025..192000 Hz and 32..8192 frames),
+// two devices' values, clamped to the limits in AudioSettings.h),
 // opens one logical device and one 32-bit float stream per wanted
 // direction, sizes the PAudio's two blocks once and installs the stream
 // callback of a threaded device. A request with 0 input and 0 output
@@ -47,10 +47,6 @@ extern bool                             devices_started;      // set by setup_po
 extern int32_t                          next_audio_device_id; // 16 at load; each registered device takes one
 
 inline constexpr int32_t FIRST_AUDIO_DEVICE_ID = 16;
-inline constexpr int32_t MIN_SAMPLE_RATE       = 11025;
-inline constexpr int32_t MAX_SAMPLE_RATE       = 192000;
-inline constexpr int32_t MIN_BUFFER_SIZE       = 32;
-inline constexpr int32_t MAX_BUFFER_SIZE       = 8192;
 
 // The subsystem's `create_audio_device` slot: a new PAudio opened from the
 // settings, never null; running at once when setup_post has already run.

@@ -23,9 +23,9 @@
 namespace velumo {
 
 // The most glibc's own raising reaches on a 64-bit system, from the first
-// frame on: measured, the least that leaves a steady frame of 1,000 shapes
-// without page faults needs a trim threshold above 16 MiB, and larger values
-// cost more retained memory and faulted no less.
+// frame on. Measured: with a trim threshold of 16 MiB a steady frame of
+// 1,000 shapes still faulted; twice these values faulted no less and may
+// keep twice as much.
 constexpr std::size_t FIXED_MMAP_THRESHOLD = std::size_t{32} << 20;
 constexpr std::size_t FIXED_TRIM_THRESHOLD = std::size_t{64} << 20;
 

@@ -296,7 +296,10 @@ TEST_F(WindowedProgram, WindowsLargerThanTheDisplayAreCutDown) {
 // and without it (the global parameter list, pushed down, stays left too);
 // and the parameter list is one opaque block, the same over oscillators as
 // over an empty scene.
-TEST_F(WindowedProgram, MessagesAndTheParameterListStayReadable) {
+// a suite of its own: three runs at 1600x1000 are slow in the sanitizer build
+class CrowdedScreen : public WindowedProgram {};
+
+TEST_F(CrowdedScreen, MessagesAndTheParameterListStayReadable) {
     velumo_test::write_file(resources / "app-state.json", R"({"show_info": true, "show_ops": true})");
     const auto picture = [&](const std::vector<std::string>& messages, bool oscillators, const std::string& name) {
         extra_env = {"CROWDED_SCREEN_GLOBAL_PARAMETERS=1"};

@@ -20,9 +20,12 @@ struct Reader {
     // denormals included for floating types).
     template <typename T>
     T raw() {
-        T       value{};
-        uint8_t bytes[sizeof(T)];
-        for (uint8_t& b : bytes) b = byte();
+        uint8_t      bytes[sizeof(T)] = {};
+        const size_t left  = pos < size ? size - pos : 0;
+        const size_t taken = left < sizeof(T) ? left : sizeof(T);
+        if (taken > 0) std::memcpy(bytes, data + pos, taken);
+        pos += taken;
+        T value;
         std::memcpy(&value, bytes, sizeof(value));
         return value;
     }

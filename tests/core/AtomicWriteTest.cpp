@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/PrivateNodes.h"
 #include "support/SyncLog.h"
@@ -411,17 +412,10 @@ TEST(AtomicWrite, ACopyTakesItsNameOnlyWholeAndSynced) {
     EXPECT_EQ(velumo_test::read_file(dir / "copy" / "taken.wav"), "mine");
     EXPECT_EQ(copy_file_atomically((dir / "missing.wav").string(), (dir / "copy" / "new.wav").string()), ENOENT);
 
-    struct sigaction ignore{}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small   = saved;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int refused = copy_file_atomically(from.string(), (dir / "copy" / "big.wav").string());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    int refused = 0;
+    velumo_test::under_file_size_limit(64 * 1024, [&] {
+        refused = copy_file_atomically(from.string(), (dir / "copy" / "big.wav").string());
+    });
     EXPECT_EQ(refused, EFBIG);
     std::vector<std::string> left = entries();
     std::sort(left.begin(), left.end());

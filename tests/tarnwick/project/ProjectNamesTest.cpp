@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tarnwick/editor/EditorState.h"
@@ -177,17 +178,9 @@ TEST(ProjectNames, AFailedCopyRemovesWhatItMade) {
         SCOPED_TRACE(c.target);
         const fs::path   to = dir / c.target;
         LogCapture       log;
-        struct sigaction ignore{}, previous{};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &previous);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small   = saved;
-        small.rlim_cur = 16 * 1024;
-        setrlimit(RLIMIT_FSIZE, &small);
-        const bool copied = copy_project_folder(from.string(), to.string());
-        setrlimit(RLIMIT_FSIZE, &saved);
-        sigaction(SIGXFSZ, &previous, nullptr);
+        bool copied = true;
+        velumo_test::under_file_size_limit(16 * 1024,
+                                           [&] { copied = copy_project_folder(from.string(), to.string()); });
 
         EXPECT_FALSE(copied);
         EXPECT_TRUE(log.contains("could not copy project '" + from.string() + "' to '" + to.string() + "': "));

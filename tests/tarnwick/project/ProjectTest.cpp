@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/SyncLog.h"
 #include "support/TestPaths.h"
@@ -105,22 +106,6 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
         entry += " mode " + std::to_string(static_cast<int>(status.permissions()));
     }
     return entries;
-}
-
-// runs `f` with files limited to `bytes` (a full disk), SIGXFSZ ignored so a write fails instead
-template <class F>
-void under_file_size_limit(rlim_t bytes, F f) {
-    struct sigaction ignore{}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small   = saved;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-    f();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
 }
 
 class Project : public ::testing::Test {
@@ -938,7 +923,7 @@ TEST_F(Project, AFailedSaveRemovesTheFolderItMadeAndNamesTheCause) {
         SCOPED_TRACE(c.what);
         screen.clear();
         LogCapture log;
-        under_file_size_limit(16 * 1024, c.command);
+        velumo_test::under_file_size_limit(16 * 1024, c.command);
         EXPECT_EQ(project_path, song.string());
         EXPECT_EQ(screen.back(), "SAVE FAILED");
         EXPECT_TRUE(log.contains("could not copy project '" + song.string() + "' to '" + (projects / "untitled-").string()))

@@ -1,0 +1,457 @@
+// Every step of every save, one at a time: each save operation (SAVE in
+// place, SAVE under a typed name for a project never saved, naming an
+// untitled project, SAVE under a new name for a named one, SAVE AS NEW, the
+// fallback to a new project, the sample copies) is run with one of its
+// steps failing alone (a failing fsync through SyncLog's fault hook, a
+// file-size limit standing in for a full disk), and what follows is
+// checked: what the screen and the log say, the title's unsaved mark, which
+// project the session is in, what is left on disk.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
+#include "support/SyncLog.h"
+#include "support/TestPaths.h"
+#include "tarnwick/editor/OnScreenText.h"
+#include "tarnwick/editor/RecordingCommands.h"
+#include "tarnwick/editor/RecordingReport.h"
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/AppStateFile.h"
+#include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/ProjectNames.h"
+#include "tarnwick/project/ProjectOpen.h"
+#include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/ProjectSave.h"
+#include "tarnwick/project/Recorder.h"
+#include "tarnwick/project/ResourcePaths.h"
+#include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/ShippedProjects.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/scene/CommentBox.h"
+#include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GeneratorSampler.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/SampleLookup.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/scene/TransportClock.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+using velumo_test::LogCapture;
+using velumo_test::SyncCall;
+using velumo_test::SyncFault;
+using velumo_test::TempDir;
+using velumo_test::write_file;
+
+namespace save_steps_test {
+
+namespace {
+
+void write_wav(const fs::path& path, int frames) {
+    fs::create_directories(path.parent_path());
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels   = 1;
+    info.format     = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE*           f = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> data(static_cast<size_t>(frames), 0.25f);
+    sf_writef_float(f, data.data(), frames);
+    sf_close(f);
+}
+
+// each entry below `folder`, links not followed: a file's bytes, a link's target
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    std::error_code                    ec;
+    if (!fs::is_directory(folder, ec)) return entries;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+        const fs::file_status status = it->symlink_status();
+        std::string&          entry  = entries[it->path().lexically_relative(folder).string()];
+        if (fs::is_symlink(status)) {
+            entry = "link to " + fs::read_symlink(it->path()).string();
+        } else if (fs::is_directory(status)) {
+            entry = "folder";
+        } else {
+            entry = velumo_test::read_file(it->path());
+        }
+        entry += " mode " + std::to_string(static_cast<int>(status.permissions()));
+    }
+    return entries;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code       ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A fault that fails the syncs `which` picks with EIO: every one, or only
+// the `nth` of them (counting from 1).
+SyncFault failing(std::function<bool(const SyncCall&)> which, int nth = 0) {
+    auto seen = std::make_shared<int>(0);
+    return [which, nth, seen](const SyncCall& call) {
+        if (!which(call)) return 0;
+        ++*seen;
+        return nth == 0 || *seen == nth ? EIO : 0;
+    };
+}
+
+// the fault of `first`, else that of `second`
+SyncFault either(SyncFault first, SyncFault second) {
+    return [first, second](const SyncCall& call) {
+        const int reason = first(call);
+        return reason != 0 ? reason : second(call);
+    };
+}
+
+// the sync of the folder `folder`
+std::function<bool(const SyncCall&)> folder_sync(const fs::path& folder) {
+    return [folder](const SyncCall& call) { return call.folder && call.path == folder.string(); };
+}
+
+// the sync of any folder named `name`
+std::function<bool(const SyncCall&)> folder_named(const std::string& name) {
+    return [name](const SyncCall& call) { return call.folder && fs::path(call.path).filename() == name; };
+}
+
+// the sync of a file whose name starts with `prefix`, inside `folder` or,
+// without one, anywhere
+std::function<bool(const SyncCall&)> file_sync(const std::string& prefix, const fs::path& folder = {}) {
+    return [prefix, folder](const SyncCall& call) {
+        const fs::path path = call.path;
+        return !call.folder && starts_with(path.filename().string(), prefix) &&
+               (folder.empty() || path.parent_path() == folder);
+    };
+}
+
+class SaveSteps : public ::testing::Test {
+protected:
+    TempDir                  dir;
+    fs::path                 resource = dir / "resource";
+    fs::path                 projects = resource / "projects";
+    fs::path                 library  = resource / "samples";
+    std::vector<std::string> screen;
+    std::string              resources_before;
+
+    void SetUp() override {
+        project_context                       = ProjectContext{};
+        project_context.projects_folder       = [this] { return projects.string(); };
+        project_context.device_sample_rate    = [] { return 48000.0f; };
+        project_context.osd_message           = [this](const std::string& t) { screen.push_back(t); };
+        sample_library_context                = SampleLibraryContext{};
+        sample_library_context.library_folder = [this] { return library.string(); };
+        resources_before                      = resource_folder;
+        resource_folder                       = resource.string();
+        write_wav(library / "kick.wav", 480);
+        write_wav(library / "pad.wav", 48000); // past the file-size limits below, where the state file is not
+        quietly([] { new_project(); });
+    }
+    void TearDown() override {
+        quietly([] {
+            stop_recording();
+            new_project();
+        });
+        free_samples(sample_list);
+        project_context        = ProjectContext{};
+        sample_library_context = SampleLibraryContext{};
+        project_name_text.text.clear();
+        global_settings() = TarnwickGlobalSettings{};
+        resource_folder   = resources_before;
+        osd_lines.clear();
+    }
+
+    template <class F>
+    static void quietly(F f) {
+        LogCapture log;
+        f();
+    }
+
+    void add_sampler(const char* sample) {
+        MainThreadSceneLock lock;
+        auto                sampler = std::make_unique<TarnwickGeneratorSampler>(48000.0f);
+        sampler->install_player(find_sample(sample));
+        root_scene.generators.push_back(std::move(sampler));
+        root_scene.prepare_caches();
+    }
+
+    void build_scene() {
+        {
+            MainThreadSceneLock lock;
+            root_scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
+            root_scene.comments.push_back(std::make_unique<TarnwickCommentBox>());
+            root_scene.prepare_caches();
+        }
+        add_sampler("kick");
+    }
+
+    // the state file grows past a 16 KiB limit
+    void grow_the_state() {
+        MainThreadSceneLock lock;
+        for (int i = 0; i < 200; ++i) root_scene.comments.push_back(std::make_unique<TarnwickCommentBox>());
+    }
+
+    // every temporary file left anywhere below `folder`
+    std::vector<std::string> temporaries(const fs::path& folder) {
+        std::vector<std::string> found;
+        std::error_code          ec;
+        if (!fs::is_directory(folder, ec)) return found;
+        for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+            const std::string name = it->path().filename().string();
+            if (name.find(".tmp-") != std::string::npos || starts_with(name, ".wav-write-")) found.push_back(it->path());
+        }
+        return found;
+    }
+};
+
+enum class Operation {
+    in_place,          // SAVE (CTRL+s) of a named project under its own name
+    never_saved_typed, // SAVE under a typed name of a project never saved
+    name_untitled,     // SAVE under a typed name of an untitled project: its folder is renamed
+    named_copy,        // SAVE under a new name of a named project: its folder is copied
+    save_as_new,       // SAVE AS NEW of a named project
+    never_saved_new,   // SAVE AS NEW of a project never saved, the projects folder not made yet
+};
+
+// where the session is after the command
+enum class Ends {
+    where_it_was,  // the project it was in (an untitled session stays untitled)
+    new_untitled,  // a new untitled folder in the projects folder, which holds all of the old one
+};
+
+struct SaveRow {
+    const char*              step;
+    Operation                operation;
+    SyncFault                fault;
+    rlim_t                   limit = RLIM_INFINITY;
+    std::vector<std::string> screen; // every on-screen line of the command
+    Ends                     ends;
+    int                      cause;
+    // the project folder it was in is byte for byte as it was (false where
+    // the failing save had written into it by design)
+    bool                  start_intact = true;
+    std::function<void()> prepare      = {};
+    const char*           also_logged  = nullptr;
+};
+
+} // namespace
+
+TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
+    const fs::path song     = projects / "song.tarnwick";
+    const fs::path fresh    = projects / "fresh.tarnwick";
+    const fs::path named    = projects / "named.tarnwick";
+    const fs::path other    = projects / "other.tarnwick";
+    const auto     long_take = [&] { write_file(song / "recordings" / "long.wav", std::string(64 * 1024, 'r')); };
+    const auto     no_projects_folder = [&] { fs::remove_all(projects); };
+    const auto untitled_folder = [&](const SyncCall& call) {
+        const fs::path path = call.path;
+        return call.folder && path.parent_path() == projects && starts_with(path.filename().string(), "untitled-");
+    };
+    const std::string failed = "SAVE FAILED", saved = "SAVED";
+
+    const SaveRow rows[] = {
+        // SAVE in place; where it fails, the fallback continues in a new project
+        {"in place: project.json's temporary file cannot be synced", Operation::in_place,
+         failing(file_sync(".project.json.tmp-", song)), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+        {"in place: the project folder cannot be synced after project.json's rename", Operation::in_place,
+         failing(folder_sync(song)), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO, false, {},
+         "the previous file is replaced"},
+        {"in place: the projects folder cannot be synced", Operation::in_place, failing(folder_sync(projects)),
+         RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO, false},
+        {"in place: a library sample's temporary copy cannot be synced", Operation::in_place,
+         failing(file_sync(".pad.wav.tmp-")), RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO, false},
+        {"in place: the samples folder cannot be synced after the copy", Operation::in_place,
+         failing(folder_named("samples")), RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO, false},
+        {"in place: a full disk stops a library sample's copy", Operation::in_place, {}, 48 * 1024, {failed, failed},
+         Ends::where_it_was, EFBIG, false},
+        {"in place: a full disk stops project.json", Operation::in_place, {}, 16 * 1024, {failed, failed},
+         Ends::where_it_was, EFBIG, true, [&] { grow_the_state(); }},
+        // the fallback's own steps, once the save in place has failed
+        {"fallback: its copy of a recording cannot be synced", Operation::in_place,
+         either(failing(file_sync(".project.json.tmp-", song)), failing(file_sync(".take.wav.tmp-"))), RLIM_INFINITY,
+         {failed, failed}, Ends::where_it_was, EIO},
+        {"fallback: the new folder cannot be synced", Operation::in_place,
+         either(failing(file_sync(".project.json.tmp-", song)), failing(untitled_folder)), RLIM_INFINITY,
+         {failed, failed}, Ends::where_it_was, EIO},
+
+        // SAVE under a typed name of a project never saved: the new folder goes with a failure
+        {"never saved: the projects folder cannot be synced when the named folder is made", Operation::never_saved_typed,
+         failing(folder_sync(projects)), RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO},
+        {"never saved: the resource folder cannot be synced when the projects folder is made",
+         Operation::never_saved_typed, failing(folder_sync(resource)), RLIM_INFINITY, {failed, failed},
+         Ends::where_it_was, EIO, true, no_projects_folder},
+        {"never saved: project.json's temporary file cannot be synced", Operation::never_saved_typed,
+         failing(file_sync(".project.json.tmp-", fresh)), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+        {"never saved: the named folder cannot be synced after project.json's rename", Operation::never_saved_typed,
+         failing(folder_sync(fresh)), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+        {"never saved: the named folder cannot be synced when its samples folder is made", Operation::never_saved_typed,
+         failing(folder_sync(fresh), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+        {"never saved: a library sample's temporary copy cannot be synced", Operation::never_saved_typed,
+         failing(file_sync(".kick.wav.tmp-", fresh / "samples")), RLIM_INFINITY, {failed, saved}, Ends::new_untitled,
+         EIO},
+        {"never saved: a full disk stops a library sample's copy", Operation::never_saved_typed, {}, 48 * 1024,
+         {failed, failed}, Ends::where_it_was, EFBIG},
+
+        // naming an untitled project moves its folder: a move that cannot be made to last is undone
+        {"naming: the projects folder cannot be synced after the rename, once", Operation::name_untitled,
+         failing(folder_sync(projects), 1), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+        {"naming: the projects folder cannot be synced", Operation::name_untitled, failing(folder_sync(projects)),
+         RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO},
+        {"naming: project.json's temporary file in the renamed folder cannot be synced", Operation::name_untitled,
+         failing(file_sync(".project.json.tmp-", named)), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+        {"naming: a library sample's copy into the renamed folder cannot be synced", Operation::name_untitled,
+         failing(file_sync(".pad.wav.tmp-", named / "samples")), RLIM_INFINITY, {failed, saved}, Ends::new_untitled,
+         EIO},
+
+        // SAVE under a new name of a named project copies its folder
+        {"new name: the copy of a recording cannot be synced", Operation::named_copy,
+         failing(file_sync(".take.wav.tmp-")), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+        {"new name: the copy's recordings folder cannot be synced", Operation::named_copy,
+         failing(folder_named("recordings")), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+        {"new name: the projects folder cannot be synced", Operation::named_copy, failing(folder_sync(projects)),
+         RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+        {"new name: project.json's temporary file in the copy cannot be synced", Operation::named_copy,
+         failing(file_sync(".project.json.tmp-", other), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+        {"new name: a full disk stops the copy", Operation::named_copy, {}, 48 * 1024, {failed}, Ends::where_it_was,
+         EFBIG, true, long_take},
+
+        // SAVE AS NEW
+        {"as new: the copy of a sample cannot be synced", Operation::save_as_new, failing(file_sync(".kick.wav.tmp-")),
+         RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+        {"as new: the new folder cannot be synced", Operation::save_as_new, failing(untitled_folder), RLIM_INFINITY,
+         {failed}, Ends::where_it_was, EIO},
+        {"as new: the copy's recordings folder cannot be synced", Operation::save_as_new,
+         failing(folder_named("recordings")), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+        {"as new: a full disk stops the copy", Operation::save_as_new, {}, 48 * 1024, {failed}, Ends::where_it_was,
+         EFBIG, true, long_take},
+        {"as new: project.json's temporary file in the new folder cannot be synced", Operation::save_as_new,
+         failing([&](const SyncCall& call) {
+             const fs::path path = call.path;
+             return !call.folder && starts_with(path.filename().string(), ".project.json.tmp-") &&
+                    path.parent_path() != song;
+         }, 2),
+         RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+        {"as new, never saved: the resource folder cannot be synced when the projects folder is made",
+         Operation::never_saved_new, failing(folder_sync(resource)), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO,
+         true, no_projects_folder},
+    };
+
+    for (const SaveRow& row : rows) {
+        SCOPED_TRACE(row.step);
+        fs::remove_all(projects);
+        fs::create_directories(projects);
+        quietly([] { new_project(); });
+        build_scene();
+        const bool named_start = row.operation == Operation::in_place || row.operation == Operation::named_copy ||
+                                 row.operation == Operation::save_as_new;
+        if (named_start) {
+            ASSERT_TRUE([&] { LogCapture log; return save_project(song.string()); }());
+        } else if (row.operation == Operation::name_untitled) {
+            quietly([] { save_as_new_project(); });
+            ASSERT_TRUE(is_untitled_project(project_path) && !project_path.empty());
+        }
+        if (!project_path.empty()) {
+            fs::create_directories(fs::path(project_path) / "recordings");
+            write_file(fs::path(project_path) / "recordings" / "take.wav", "take");
+        }
+        add_sampler("pad"); // the next save copies it from the library
+        project_name_text.text = row.operation == Operation::in_place            ? "song"
+                                 : row.operation == Operation::never_saved_typed ? "fresh"
+                                 : row.operation == Operation::name_untitled     ? "named"
+                                 : row.operation == Operation::named_copy        ? "other"
+                                                                                 : "";
+        if (row.prepare) row.prepare();
+        note_project_change();
+        const std::string start        = project_path;
+        const auto        start_holds  = contents(start);
+        const auto        listed       = names_in(projects);
+        screen.clear();
+
+        LogCapture log;
+        {
+            velumo_test::SyncLog faults({}, row.fault);
+            velumo_test::under_file_size_limit(row.limit, [&] {
+                if (row.operation == Operation::save_as_new || row.operation == Operation::never_saved_new) {
+                    save_as_new_project();
+                } else {
+                    rename_project();
+                }
+            });
+        }
+        const bool ok = row.screen.back() == saved;
+
+        // what the screen, the log and the title say
+        EXPECT_EQ(screen, row.screen);
+        EXPECT_TRUE(log.contains(std::strerror(row.cause))) << ::testing::PrintToString(log.problems());
+        if (row.also_logged != nullptr) {
+            EXPECT_TRUE(log.contains(row.also_logged)) << ::testing::PrintToString(log.problems());
+        }
+        std::vector<std::string> saved_lines;
+        for (const std::string& line : log.console())
+            if (line.find("saved project '") != std::string::npos) saved_lines.push_back(line);
+        if (ok) {
+            EXPECT_EQ(saved_lines.size(), 1u) << ::testing::PrintToString(saved_lines);
+            EXPECT_TRUE(saved_lines.size() == 1 &&
+                        saved_lines[0].find("saved project '" + project_path + "'") != std::string::npos)
+                << project_path;
+        } else {
+            EXPECT_TRUE(saved_lines.empty()) << ::testing::PrintToString(saved_lines);
+        }
+        EXPECT_EQ(has_unsaved_changes(), !ok);
+        const std::string title = window_title_text();
+        EXPECT_EQ(title.size() >= 2 && title.compare(title.size() - 2, 2, " *") == 0, !ok) << title;
+
+        // the folder a rename moved stays the user's, under its new name (and
+        // a new untitled folder may take the name it left)
+        std::set<std::string> expected = listed;
+        const bool            moved    = row.operation == Operation::name_untitled && fs::exists(named);
+        if (moved) {
+            expected.erase(fs::path(start).filename().string());
+            expected.insert(named.filename().string());
+        }
+        // which project the session is in, and what it holds
+        if (row.ends == Ends::where_it_was) {
+            EXPECT_EQ(project_path, start);
+        } else {
+            EXPECT_TRUE(moved || project_path != start) << project_path;
+            EXPECT_EQ(fs::path(project_path).parent_path(), projects);
+            EXPECT_TRUE(starts_with(fs::path(project_path).filename().string(), "untitled-")) << project_path;
+            EXPECT_TRUE(fs::is_regular_file(fs::path(project_path) / "project.json"));
+            for (const char* sample : {"kick.wav", "pad.wav"}) {
+                EXPECT_TRUE(fs::is_regular_file(fs::path(project_path) / "samples" / sample)) << sample;
+            }
+            if (!start.empty()) {
+                EXPECT_EQ(velumo_test::read_file(fs::path(project_path) / "recordings" / "take.wav"), "take");
+            }
+            expected.insert(fs::path(project_path).filename().string());
+        }
+
+        // what is left on disk: no folder the failed save made, the old project as it was
+        EXPECT_EQ(names_in(projects), expected);
+        if (!start.empty() && row.start_intact && !moved && fs::exists(start)) {
+            EXPECT_EQ(contents(start), start_holds);
+        }
+        EXPECT_TRUE(temporaries(projects).empty()) << ::testing::PrintToString(temporaries(projects));
+    }
+}
+
+} // namespace save_steps_test

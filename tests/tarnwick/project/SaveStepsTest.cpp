@@ -1,11 +1,12 @@
 // Every step of every save, one at a time: each save operation (SAVE in
 // place, SAVE under a typed name for a project never saved, naming an
 // untitled project, SAVE under a new name for a named one, SAVE AS NEW, the
-// fallback to a new project, the sample copies) is run with one of its
-// steps failing alone (a failing fsync through SyncLog's fault hook, a
-// file-size limit standing in for a full disk), and what follows is
-// checked: what the screen and the log say, the title's unsaved mark, which
-// project the session is in, what is left on disk.
+// fallback to a new project, the sample copies, RECORD's take) is run with
+// one of its steps failing alone (a failing fsync through SyncLog's fault
+// hook, a file-size limit standing in for a full disk, a file where a
+// folder should be), and what follows is checked: what the screen and the
+// log say, the title's unsaved mark, which project the session is in, what
+// is left on disk.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -73,6 +74,21 @@ void write_wav(const fs::path& path, int frames) {
     std::vector<float> data(static_cast<size_t>(frames), 0.25f);
     sf_writef_float(f, data.data(), frames);
     sf_close(f);
+}
+
+// the frames of a stereo take whose every frame is (0.25, -0.5); -1 when it
+// does not open or holds anything else
+int64_t whole_frames(const fs::path& path) {
+    SF_INFO  info{};
+    SNDFILE* wav = sf_open(path.c_str(), SFM_READ, &info);
+    if (wav == nullptr) return -1;
+    std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
+    const sf_count_t   read = sf_readf_float(wav, frames.data(), info.frames);
+    sf_close(wav);
+    if (read != info.frames || info.channels != 2) return -1;
+    for (size_t i = 0; i < frames.size(); i += 2)
+        if (frames[i] != 0.25f || frames[i + 1] != -0.5f) return -1;
+    return info.frames;
 }
 
 // each entry below `folder`, links not followed: a file's bytes, a link's target
@@ -451,6 +467,115 @@ TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
             EXPECT_EQ(contents(start), start_holds);
         }
         EXPECT_TRUE(temporaries(projects).empty()) << ::testing::PrintToString(temporaries(projects));
+    }
+}
+
+namespace {
+
+// what is left of a take after RECORD with one step failing
+enum class Take {
+    none,      // no recording ran, or nothing of it is left: the folder holds nothing
+    whole,     // all of it, under its name
+    shortened, // the whole frames that reached the disk, under its name
+};
+
+struct RecordRow {
+    const char*           step;
+    SyncFault             fault;
+    rlim_t                limit;
+    std::function<void()> prepare;
+    Take                  take;
+    int                   cause;
+    const char*           screen; // the last on-screen line; "" when it names how much is kept
+    const char*           kept;   // what follows the duration in "RECORD FAILED ( <duration> <kept> )"
+};
+
+} // namespace
+
+// RECORD's take, step by step: the recordings folder is made and synced
+// into the project folder, the file is reserved, written through a
+// temporary file, synced, renamed onto its name and its folder synced. Each
+// step failing alone says RECORD FAILED with the cause, and names what is
+// left of the take where it is.
+TEST_F(SaveSteps, EachStepOfRecordFailingAloneNamesWhatIsLeftOfTheTake) {
+    const fs::path song       = projects / "song.tarnwick";
+    const fs::path recordings = song / "recordings";
+    const RecordRow rows[] = {
+        {"the project folder cannot be synced after the recordings folder is made", failing(folder_sync(song)),
+         RLIM_INFINITY, {}, Take::none, EIO, "RECORD FAILED", nullptr},
+        {"a file stands where the recordings folder should be", {}, RLIM_INFINITY,
+         [&] { write_file(recordings, "not a folder"); }, Take::none, ENOTDIR, "RECORD FAILED", nullptr},
+        {"the take's temporary file cannot be synced", failing(file_sync(".wav-write-", recordings)), RLIM_INFINITY, {},
+         Take::none, EIO, "RECORD FAILED", nullptr},
+        {"the recordings folder cannot be synced after the take's rename", failing(folder_sync(recordings)),
+         RLIM_INFINITY, {}, Take::whole, EIO, "", "kept, its folder not synced"},
+        {"a full disk stops the take's writes", {}, 64 * 1024, {}, Take::shortened, EFBIG, "", "kept"},
+    };
+    for (const RecordRow& row : rows) {
+        SCOPED_TRACE(row.step);
+        fs::remove_all(projects);
+        quietly([] { new_project(); });
+        build_scene();
+        ASSERT_TRUE([&] { LogCapture log; return save_project(song.string()); }());
+        if (row.prepare) row.prepare();
+        const auto before = contents(song);
+        osd_lines.clear();
+        LogCapture  log;
+        std::string take;
+        {
+            velumo_test::SyncLog faults({}, row.fault);
+            velumo_test::under_file_size_limit(row.limit, [&] {
+                start_recording_at(48000, std::time(nullptr));
+                if (!recorder.is_recording()) return;
+                std::vector<float> left(4800, 0.25f), right(4800, -0.5f);
+                for (int i = 0; i < 10; ++i) recorder.write(left.data(), right.data(), 4800);
+                take = recorder.file_path_now();
+                stop_recording();
+                take = recorder.path;
+            });
+        }
+        EXPECT_FALSE(recorder.is_recording());
+        EXPECT_TRUE(log.contains(std::strerror(row.cause))) << ::testing::PrintToString(log.problems());
+        if (osd_lines.empty()) {
+            ADD_FAILURE() << "nothing on screen";
+            continue;
+        }
+        switch (row.take) {
+            case Take::none:
+                EXPECT_EQ(osd_lines.back(), row.screen);
+                if (fs::is_directory(recordings)) {
+                    EXPECT_TRUE(names_in(recordings).empty()) << ::testing::PrintToString(names_in(recordings));
+                } else if (row.cause != ENOTDIR) {
+                    // the folder it made goes again with the failure
+                    EXPECT_EQ(contents(song), before);
+                }
+                break;
+            case Take::whole:
+            case Take::shortened: {
+                EXPECT_FALSE(take.empty()) << "no take";
+                EXPECT_EQ(fs::path(take).parent_path(), recordings);
+                const int64_t frames = whole_frames(take);
+                if (row.take == Take::whole) {
+                    EXPECT_EQ(frames, 48000);
+                } else {
+                    EXPECT_GT(frames, 0);
+                    EXPECT_LT(frames, 48000);
+                }
+                const std::string kept = recording_duration_text(static_cast<uint64_t>(frames), 48000);
+                EXPECT_EQ(osd_lines.back(), "RECORD FAILED ( " + kept + " " + row.kept + " )");
+                // the log names the file, how much it holds and what failed
+                bool named = false;
+                for (const std::string& line : log.warnings())
+                    named = named || (line.find("'" + take + "'") != std::string::npos &&
+                                      line.find(std::to_string(frames) + " frames") != std::string::npos);
+                EXPECT_TRUE(named) << ::testing::PrintToString(log.warnings());
+                EXPECT_EQ(names_in(recordings), std::set<std::string>{fs::path(take).filename().string()});
+                break;
+            }
+        }
+        EXPECT_FALSE(log.contains("could not be written") && row.take != Take::none)
+            << ::testing::PrintToString(log.problems());
+        EXPECT_TRUE(temporaries(song).empty()) << ::testing::PrintToString(temporaries(song));
     }
 }
 

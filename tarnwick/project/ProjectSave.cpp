@@ -211,7 +211,13 @@ void save_under_typed_name(bool shipped) {
         project_path.empty() || shipped ? projects_folder() : fs::path(project_path).parent_path().string();
     const std::string target = project_folder_path(parent, *name);
     if (target == project_path) {
-        save_in_place(project_path);
+        // a shipped project's folder may lie in the projects folder while its
+        // files lead into the demo: under its own name it is a new copy
+        if (shipped) {
+            save_as_new_project();
+        } else {
+            save_in_place(project_path);
+        }
         return;
     }
     if (exists_at(target)) {

@@ -25,7 +25,9 @@
 //
 // A project that ships with the program (ShippedProjects.h) is never
 // written into: SAVE copies it into the projects folder, says so on screen
-// and goes on with the copy; `save_project` refuses such a folder.
+// and goes on with the copy; `save_project` refuses such a folder. That is
+// judged by where the files really are: a folder of the user's whose
+// project.json, samples or recordings lead into the demo is the demo's.
 //
 // Main thread only; `save_project` holds `scene_mutex` only while it turns
 // the scene into JSON; writing and syncing the file, the folder copies and

@@ -6,7 +6,9 @@
 // hook, a file-size limit standing in for a full disk, a file where a
 // folder should be), and what follows is checked: what the screen and the
 // log say, the title's unsaved mark, which project the session is in, what
-// is left on disk.
+// is left on disk. And every file a save writes is judged where it really
+// is: a project whose project.json, samples or recordings lead into the
+// shipped demo through a link is the demo's, and nothing is written there.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -109,6 +111,20 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
         entry += " mode " + std::to_string(static_cast<int>(status.permissions()));
     }
     return entries;
+}
+
+// whether `path`, its links followed (a dangling one too), lies below `folder`
+bool leads_into(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    fs::path        place = path;
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(place, ec)); ++hop) {
+        const fs::path next = fs::read_symlink(place, ec);
+        place               = next.is_absolute() ? next : place.parent_path() / next;
+    }
+    const fs::path real  = fs::weakly_canonical(place, ec);
+    const fs::path below = fs::weakly_canonical(folder, ec);
+    const auto [end, _]  = std::mismatch(below.begin(), below.end(), real.begin(), real.end());
+    return end == below.end();
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
@@ -577,6 +593,136 @@ TEST_F(SaveSteps, EachStepOfRecordFailingAloneNamesWhatIsLeftOfTheTake) {
             << ::testing::PrintToString(log.problems());
         EXPECT_TRUE(temporaries(song).empty()) << ::testing::PrintToString(temporaries(song));
     }
+}
+
+namespace {
+
+// how a project of the user's leads into the shipped demo
+struct LinkRow {
+    const char* what;
+    // makes the project folder `mine` from a copy of `demo`; the session opens
+    // `opened` (the folder, or the link to it) before or after the links are made
+    std::function<void(const fs::path& mine, const fs::path& demo)> link;
+    bool                                                            open_first;
+};
+
+enum class Command { save, save_as_new, record };
+
+} // namespace
+
+// Nothing a save writes goes into a shipped project, however the files get
+// there: each file and folder a save or RECORD writes is judged where it
+// really is (the links of the file and of its folders followed), so a
+// project whose project.json, samples or recordings lead into the demo, or
+// whose folder is a link to it, is saved as a copy in the projects folder
+// (a copy that holds the files, not the links) and records into the
+// resource folder. The shipped folder hashes the same before and after.
+TEST_F(SaveSteps, WhatASaveWritesIsJudgedWhereItReallyIs) {
+    const fs::path data = dir / "other-checkout" / "data";
+    const fs::path demo = data / "demo.tarnwick";
+    build_scene();
+    quietly([&] { save_project(demo.string()); });
+    write_file(data / shipped_marker_name, "ships");
+    const auto     shipped  = contents(data);
+    const fs::path pristine = dir / "pristine-data";
+    fs::copy(data, pristine, fs::copy_options::recursive);
+    const fs::path mine = projects / "mine.tarnwick";
+
+    const LinkRow rows[] = {
+        {"project.json is a link to the demo's",
+         [](const fs::path& m, const fs::path& d) {
+             fs::remove(m / "project.json");
+             fs::create_symlink(d / "project.json", m / "project.json");
+         },
+         false},
+        {"project.json is a link to a name in the demo's folder that is not there yet",
+         [](const fs::path& m, const fs::path& d) {
+             fs::remove(m / "project.json");
+             fs::create_symlink(d / "later.json", m / "project.json");
+         },
+         true},
+        {"samples is a link to the demo's",
+         [](const fs::path& m, const fs::path& d) {
+             fs::remove_all(m / "samples");
+             fs::create_directory_symlink(d / "samples", m / "samples");
+         },
+         false},
+        {"recordings is a link to the demo's folder",
+         [](const fs::path& m, const fs::path& d) { fs::create_directory_symlink(d, m / "recordings"); }, false},
+        {"the project folder is a link to the demo",
+         [](const fs::path& m, const fs::path& d) {
+             fs::remove_all(m);
+             fs::create_directory_symlink(d, m);
+         },
+         false},
+    };
+    for (const LinkRow& row : rows) {
+        for (const Command command : {Command::save, Command::save_as_new, Command::record}) {
+            SCOPED_TRACE(std::string(row.what) + (command == Command::save          ? ": SAVE"
+                                                  : command == Command::save_as_new ? ": SAVE AS NEW"
+                                                                                    : ": RECORD"));
+            fs::remove_all(projects);
+            fs::remove_all(resource / "recordings");
+            fs::create_directories(projects);
+            if (contents(data) != shipped) { // what an earlier row wrote into it
+                fs::remove_all(data);
+                fs::copy(pristine, data, fs::copy_options::recursive);
+            }
+            fs::copy(demo, mine, fs::copy_options::recursive);
+            if (!row.open_first) row.link(mine, demo);
+            ASSERT_TRUE([&] { LogCapture log; return open_project(mine.string()); }());
+            if (row.open_first) row.link(mine, demo);
+            add_sampler("pad"); // the demo has no copy of it: a save copies it into the project's samples
+            note_project_change();
+            screen.clear();
+            osd_lines.clear();
+            LogCapture log;
+            if (command == Command::record) {
+                start_recording_at(48000, std::time(nullptr));
+                if (!recorder.is_recording()) {
+                    ADD_FAILURE() << "no recording: " << ::testing::PrintToString(log.problems());
+                    continue;
+                }
+                std::vector<float> left(4800, 0.25f), right(4800, -0.5f);
+                recorder.write(left.data(), right.data(), 4800);
+                stop_recording();
+                EXPECT_EQ(fs::path(recorder.path).parent_path(), resource / "recordings");
+                EXPECT_EQ(whole_frames(recorder.path), 4800);
+            } else {
+                if (command == Command::save) {
+                    project_name_text.text = "mine";
+                    rename_project();
+                } else {
+                    save_as_new_project();
+                }
+                if (screen.empty()) {
+                    ADD_FAILURE() << "nothing on screen";
+                    continue;
+                }
+                EXPECT_EQ(std::count(screen.begin(), screen.end(), "SAVE FAILED"), 0)
+                    << ::testing::PrintToString(screen) << ::testing::PrintToString(log.problems());
+                EXPECT_EQ(screen.back(), command == Command::save ? "NOW EDITING THE COPY: " + project_path : "SAVED");
+                // the copy is the user's own: real files, no link that leads into the demo
+                EXPECT_EQ(fs::path(project_path).parent_path(), projects);
+                EXPECT_NE(project_path, mine.string());
+                EXPECT_FALSE(is_shipped_project(project_path)) << project_path;
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fs::path(project_path) / "project.json")));
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fs::path(project_path) / "samples" / "pad.wav")));
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fs::path(project_path) / "samples" / "kick.wav")));
+                for (fs::recursive_directory_iterator it(project_path), end; it != end; ++it)
+                    EXPECT_FALSE(leads_into(it->path(), data)) << it->path();
+            }
+            EXPECT_EQ(contents(data), shipped);
+        }
+    }
+
+    // the state file, written at quit, leads into the shipped folder too
+    fs::create_directories(resource);
+    fs::create_symlink(data / "app-state.json", resource / "app-state.json");
+    LogCapture log;
+    EXPECT_FALSE(save_app_state());
+    EXPECT_TRUE(log.contains("could not save app state to '" + (resource / "app-state.json").string() + "'"));
+    EXPECT_EQ(contents(data), shipped);
 }
 
 } // namespace save_steps_test

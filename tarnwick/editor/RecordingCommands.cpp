@@ -138,8 +138,9 @@ void stop_recording() {
     if (!result.file_ok && result.unsynced != 0) {
         // the take is whole where it should be; only its name may not outlast a power cut
         const std::string kept = recording_duration_text(result.frames_kept, recorder.sample_rate);
-        velumo::warning("recording '", recorder.path, "' stopped: ", recorder.has_failed() ? "the disk refused a write; " : "",
-                        "kept ", result.frames_kept, " frames ( ", kept, " ) in the file, but its folder could not be synced: ",
+        velumo::warning("recording '", recorder.path, "' stopped: ",
+                        recorder.has_failed() ? "the disk refused a write; " : "", "kept ", result.frames_kept,
+                        " frames ( ", kept, " ) in the file, but its folder could not be synced: ",
                         std::strerror(result.unsynced), ". it may not last a power cut");
         osd_message("RECORD FAILED ( " + kept + " kept, its folder not synced )");
         return;

@@ -376,7 +376,8 @@ int64_t FloatWavWriter::finish_kept() {
         return 0;
     }
     if (!holds_frames(static_cast<int64_t>(kept))) return 0;
-    frames_written_ = static_cast<int64_t>(kept); // what the file in place holds, also when only its folder's sync fails
+    // what the file in place holds, also when only its folder's sync fails next
+    frames_written_ = static_cast<int64_t>(kept);
     if (!move_into_place()) return 0;
     write_failed_ = false;
     return frames_written_;

@@ -240,7 +240,8 @@ void save_under_typed_name(bool shipped) {
         }
         velumo::console("renamed project '", old_path, "' to '", target, "'");
         // the move lives in the folder that holds both names: synced, it survives a power cut
-        if (const int unsynced = velumo::sync_folder(AT_FDCWD, fs::path(target).parent_path().string()); unsynced != 0) {
+        const int unsynced = velumo::sync_folder(AT_FDCWD, fs::path(target).parent_path().string());
+        if (unsynced != 0) {
             velumo::warning("could not sync the folder of '", target, "': ", std::strerror(unsynced));
             move_back(target, old_path);
             save_failed();

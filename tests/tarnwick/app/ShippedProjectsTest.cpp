@@ -46,7 +46,8 @@ TEST_F(ShippedProjects, TheBuildsAndEveryCheckoutsDemoAreShipped) {
         fs::create_directories(elsewhere / (std::string(name) + ".tarnwick"));
     fs::create_symlink(demo / "project.json", elsewhere / "json.tarnwick" / "project.json");
     fs::create_directory_symlink(demo, elsewhere / "samples.tarnwick" / "samples");
-    fs::create_directory_symlink(demo / "recordings", elsewhere / "recordings.tarnwick" / "recordings"); // not there yet
+    // a name the demo does not hold yet
+    fs::create_directory_symlink(demo / "recordings", elsewhere / "recordings.tarnwick" / "recordings");
     for (const Case& c : {
              Case{"the build's demo", velumo::dataPath("demo.tarnwick"), true},
              Case{"the source tree's demo", (source / "data" / "demo.tarnwick").string(), true},

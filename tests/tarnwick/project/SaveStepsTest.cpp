@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -30,6 +31,7 @@
 #include "support/LogCapture.h"
 #include "support/SyncLog.h"
 #include "support/TestPaths.h"
+#include "support/WithoutRoot.h"
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/editor/RecordingCommands.h"
 #include "tarnwick/editor/RecordingReport.h"
@@ -249,7 +251,8 @@ protected:
         if (!fs::is_directory(folder, ec)) return found;
         for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
             const std::string name = it->path().filename().string();
-            if (name.find(".tmp-") != std::string::npos || starts_with(name, ".wav-write-")) found.push_back(it->path());
+            if (name.find(".tmp-") != std::string::npos || starts_with(name, ".wav-write-"))
+                found.push_back(it->path());
         }
         return found;
     }
@@ -326,8 +329,9 @@ TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
          {failed, failed}, Ends::where_it_was, EIO},
 
         // SAVE under a typed name of a project never saved: the new folder goes with a failure
-        {"never saved: the projects folder cannot be synced when the named folder is made", Operation::never_saved_typed,
-         failing(folder_sync(projects)), RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO},
+        {"never saved: the projects folder cannot be synced when the named folder is made",
+         Operation::never_saved_typed, failing(folder_sync(projects)), RLIM_INFINITY, {failed, failed},
+         Ends::where_it_was, EIO},
         {"never saved: the resource folder cannot be synced when the projects folder is made",
          Operation::never_saved_typed, failing(folder_sync(resource)), RLIM_INFINITY, {failed, failed},
          Ends::where_it_was, EIO, true, no_projects_folder},
@@ -723,6 +727,73 @@ TEST_F(SaveSteps, WhatASaveWritesIsJudgedWhereItReallyIs) {
     EXPECT_FALSE(save_app_state());
     EXPECT_TRUE(log.contains("could not save app state to '" + (resource / "app-state.json").string() + "'"));
     EXPECT_EQ(contents(data), shipped);
+}
+
+// A folder this process may not write fails the step that writes into it
+// (as root, the command runs as `nobody`, whom permissions bind): RECORD
+// into a read-only recordings folder, SAVE AS NEW into a read-only projects
+// folder, SAVE in a read-only project folder (which falls back to a new
+// project that holds all of it).
+TEST_F(SaveSteps, AReadOnlyFolderFailsTheStepThatWritesIntoIt) {
+    const fs::path song = projects / "song.tarnwick";
+    build_scene();
+    ASSERT_TRUE([&] { LogCapture log; return save_project(song.string()); }());
+    fs::create_directories(song / "recordings");
+    write_file(song / "recordings" / "take.wav", "take");
+    add_sampler("pad");
+    project_name_text.text = "song";
+    note_project_change();
+    for (const fs::path& p : {dir.path(), resource, projects, library, song, song / "samples", song / "recordings"})
+        fs::permissions(p, fs::perms::all);
+
+    struct Case {
+        const char*              what;
+        fs::path                 locked;
+        std::function<void()>    command;
+        std::vector<std::string> screen; // what the screen (or RECORD's line) shows, in order
+        bool                     new_project;
+    };
+    const Case cases[] = {
+        {"RECORD: the recordings folder is read-only", song / "recordings",
+         [] { start_recording_at(48000, std::time(nullptr)); }, {"RECORD FAILED"}, false},
+        {"SAVE AS NEW: the projects folder is read-only", projects, [] { save_as_new_project(); }, {"SAVE FAILED"},
+         false},
+        {"SAVE: the project folder is read-only", song, [] { rename_project(); }, {"SAVE FAILED", "SAVED"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = contents(song);
+        fs::permissions(c.locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        // only the answer crosses back from the child: what is wrong, on its error stream
+        const auto whole = velumo_test::run_without_root([&] {
+            LogCapture log;
+            screen.clear();
+            osd_lines.clear();
+            c.command();
+            std::vector<std::string> shown = screen;
+            shown.insert(shown.end(), osd_lines.begin(), osd_lines.end());
+            std::string wrong;
+            if (shown != c.screen) wrong += "shown: " + ::testing::PrintToString(shown) + "\n";
+            if (!log.contains(std::strerror(EACCES)))
+                wrong += "no cause: " + ::testing::PrintToString(log.problems()) + "\n";
+            if (recorder.is_recording()) wrong += "a recording runs\n";
+            const bool moved = project_path != song.string();
+            if (moved != c.new_project) wrong += "the session is in " + project_path + "\n";
+            if (c.new_project && !fs::is_regular_file(fs::path(project_path) / "recordings" / "take.wav"))
+                wrong += "the new project lacks the take\n";
+            if (names_in(projects).size() != (c.new_project ? 2u : 1u))
+                wrong += "in the projects folder: " + ::testing::PrintToString(names_in(projects)) + "\n";
+            if (!wrong.empty()) std::fprintf(stderr, "%s", wrong.c_str());
+            return wrong.empty();
+        });
+        fs::permissions(c.locked, fs::perms::all);
+        if (!whole) GTEST_SKIP() << "cannot give up root";
+        EXPECT_TRUE(*whole);
+        EXPECT_EQ(contents(song), before);
+        for (const std::string& name : names_in(projects))
+            if (name != song.filename().string()) fs::remove_all(projects / name);
+    }
 }
 
 } // namespace save_steps_test

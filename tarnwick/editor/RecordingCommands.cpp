@@ -9,12 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/editor/RecordingReport.h"
 #include "tarnwick/project/Recorder.h"
 #include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/ShippedProjects.h"
+#include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
 #include "velumo/runtime/AudioQueries.h"
 
@@ -59,6 +61,12 @@ std::string reserve_file(const fs::path& folder, const std::string& stamp) {
     return "";
 }
 
+// the folders a failed start made, innermost first, each only while empty
+void remove_made_folders(const std::vector<std::string>& made) {
+    std::error_code ec;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ec);
+}
+
 // removes the empty reservation of a recording that left no file
 void remove_reservation(const std::string& path) {
     std::error_code ec;
@@ -69,10 +77,12 @@ void remove_reservation(const std::string& path) {
 
 bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, std::time_t when,
                         const std::string& message) {
-    std::error_code ec;
-    fs::create_directories(folder_text, ec);
-    if (ec) {
-        velumo::warning("could not create folder '", folder_text, "': ", ec.message());
+    // a new folder's name lives in its parent: synced, the takes in it outlast a power cut
+    std::vector<std::string> made;
+    if (const int unmade = velumo::create_folders_synced(folder_text, &made); unmade != 0) {
+        velumo::warning("could not create folder '", folder_text, "': ", std::strerror(unmade));
+        remove_made_folders(made);
+        osd_message("RECORD FAILED");
         return false;
     }
     if (sample_rate == 0) {
@@ -80,15 +90,20 @@ bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, st
         return false;
     }
     if (recorder.is_recording()) return false;
-    fs::path folder = fs::absolute(folder_text, ec);
+    std::error_code ec;
+    fs::path        folder = fs::absolute(folder_text, ec);
     if (ec) folder = folder_text;
     folder = folder.lexically_normal();
 
     const std::string path = reserve_file(folder, time_stamp(when));
-    if (path.empty()) return false;
+    if (path.empty()) {
+        osd_message("RECORD FAILED");
+        return false;
+    }
     if (!recorder.start(path, sample_rate)) {
         remove_reservation(path);
         velumo::warning("could not open recording '", path, "'");
+        osd_message("RECORD FAILED");
         return false;
     }
     velumo::console("RECORD on: '", path, "'");
@@ -120,6 +135,16 @@ void start_recording() {
 void stop_recording() {
     const TarnwickRecorder::StopResult result = recorder.stop();
     if (!result.stopped) return;
+    if (!result.file_ok && result.unsynced != 0) {
+        // the take is whole where it should be; only its name may not outlast a power cut
+        const std::string kept = recording_duration_text(result.frames_kept, recorder.sample_rate);
+        velumo::warning("recording '", recorder.path, "' stopped: ",
+                        recorder.has_failed() ? "the disk refused a write; " : "", "kept ", result.frames_kept,
+                        " frames ( ", kept, " ) in the file, but its folder could not be synced: ",
+                        std::strerror(result.unsynced), ". it may not last a power cut");
+        osd_message("RECORD FAILED ( " + kept + " kept, its folder not synced )");
+        return;
+    }
     if (!result.file_ok && result.frames_kept > 0) {
         const std::string kept = recording_duration_text(result.frames_kept, recorder.sample_rate);
         velumo::warning("recording '", recorder.path, "' stopped: the disk refused a write; kept ",

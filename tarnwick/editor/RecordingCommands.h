@@ -20,13 +20,18 @@ void start_recording();
 // The same at `sample_rate` with the time stamp of `when`.
 void start_recording_at(uint32_t sample_rate, std::time_t when);
 // Into `folder` at `sample_rate` with the time stamp of `when`, `message`
-// on screen once it runs; true when a recording started.
+// on screen once it runs; true when a recording started. A folder it makes
+// is synced into its parent first; when that, the folder or the file fails,
+// "RECORD FAILED" on screen, the cause in the log, and the folders it made
+// are gone again.
 bool start_recording_in(const std::string& folder, uint32_t sample_rate, std::time_t when,
                         const std::string& message = "RECORD ON");
 
 // RECORD while recording, and shutdown: finishes the file and reports the
 // duration; when a write failed, "RECORD FAILED" with how much of the take
-// the shortened file keeps (or that nothing was kept).
+// the shortened file keeps (or that nothing was kept). When only the sync of
+// its folder failed, the take is in place: "RECORD FAILED" then says how much
+// it holds and that its folder is not synced.
 void stop_recording();
 
 // The RECORD command: starts a recording when none runs, else stops it.

@@ -16,6 +16,7 @@
 
 #include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/ResourceFolder.h"
+#include "tarnwick/project/ShippedProjects.h"
 #include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/TransportClock.h"
 #include "velumo/core/Logging.h"
@@ -137,6 +138,11 @@ bool save_app_state() {
     app_state.show_ops  = show_ops;
 
     const std::string path = app_state_path();
+    // judged where the file really is: a link into the demo's folder is no place for it
+    if (lies_in_shipped_folder(path)) {
+        velumo::warning("could not save app state to '", path, "': it leads into a folder that ships with the program");
+        return false;
+    }
     velumo::JSONObject json;
     json.setBoolean("snap", app_state.snap);
     json.setFloat("grid", app_state.grid);

@@ -33,7 +33,9 @@ void load_app_state();
 
 // Takes snap and grid from the global settings and the two overlay switches,
 // then writes `app_state` to the file, after setting aside an unreadable one
-// that `load_app_state` met. False (with a warning) when it could not be written.
+// that `load_app_state` met. False (with a warning) when it could not be
+// written, or when the file, its links followed, lies in a folder that ships
+// with the program (ShippedProjects.h), which nothing writes into.
 bool save_app_state();
 
 // true for 127.0.0.0/8, ::1 and "localhost" (any case)

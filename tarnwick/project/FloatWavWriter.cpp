@@ -108,6 +108,7 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
     frames_written_ = 0;
     failed_         = false;
     stream_         = false;
+    unsynced_       = 0;
 
     if (path.empty()) {
         fail("no file name");
@@ -286,7 +287,13 @@ bool FloatWavWriter::move_into_place() {
     // folder descriptor is O_PATH (no read permission needed), so the sync
     // opens the folder again through it
     if (const int unsynced = velumo::sync_folder(folder_fd_, "."); unsynced != 0) {
-        fail(std::string("could not sync its folder: ") + std::strerror(unsynced));
+        // the file is whole under its name already: say so, not that it was never written
+        path_     = current_path();
+        unsynced_ = unsynced;
+        velumo::error("'", path_, "' is written, but its folder could not be synced: ", std::strerror(unsynced),
+                      ". it may not last a power cut");
+        failed_ = true;
+        release();
         return false;
     }
     path_ = current_path(); // the folder may have been renamed while the file was written
@@ -368,9 +375,11 @@ int64_t FloatWavWriter::finish_kept() {
         fail(std::strerror(errno));
         return 0;
     }
-    if (!holds_frames(static_cast<int64_t>(kept)) || !move_into_place()) return 0;
+    if (!holds_frames(static_cast<int64_t>(kept))) return 0;
+    // what the file in place holds, also when only its folder's sync fails next
     frames_written_ = static_cast<int64_t>(kept);
-    write_failed_   = false;
+    if (!move_into_place()) return 0;
+    write_failed_ = false;
     return frames_written_;
 }
 

@@ -55,7 +55,8 @@ public:
 
     // Completes the header, closes, checks the result and renames it into
     // place. False (with an error line, the target untouched) on any failure
-    // now or before.
+    // now or before, but for a failed sync of the folder after the rename
+    // (`unsynced`), where the file is in place already.
     bool finish();
 
     // After a failed write: the file cut to the whole frames on disk, its
@@ -63,6 +64,12 @@ public:
     // kept; 0 (the file dropped, with an error line) when none were kept or
     // the file cannot be finished. Without a failed write it does nothing and answers 0.
     int64_t finish_kept();
+
+    // After a `finish` or `finish_kept` that failed only in syncing the
+    // folder: the errno of that sync, else 0. The file then lies under
+    // `path`, holding `frames_written` frames, checked; only its name may
+    // not outlast a power cut.
+    int unsynced() const { return unsynced_; }
 
     // Drops the file being written (nothing is left behind).
     void discard();
@@ -95,6 +102,7 @@ private:
     int64_t         frames_written_ = 0;
     bool            failed_         = false;
     bool            write_failed_   = false; // a write failed with the file still open
+    int             unsynced_       = 0;     // errno of a folder sync that failed after the rename
 };
 
 } // namespace tarnwick

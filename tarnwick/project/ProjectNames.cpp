@@ -16,6 +16,7 @@
 
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/Recorder.h"
+#include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/WriteTarget.h"
@@ -106,6 +107,63 @@ std::string resolve_project_folder(const std::string& path) {
     return "";
 }
 
+namespace {
+
+// links into shipped folders inside shipped folders, at most this deep: a
+// link that leads back above itself ends the copy instead of the stack
+constexpr int max_followed_links = 40;
+
+// Copies what the folder `from` holds into the folder `to`, adding every
+// entry it makes to `made`; the first failure ends it. `target` is where the
+// whole copy goes, never copied into itself.
+std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs::path& target,
+                             std::vector<fs::path>& made, int links_followed) {
+    std::error_code                  ec;
+    fs::recursive_directory_iterator it(from, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::path    source = it->path();
+        const std::string name   = source.filename().string();
+        std::error_code   type_ec;
+        const auto        status = it->symlink_status(type_ec);
+        const bool        folder = fs::is_directory(status);
+        if (is_leftover_temporary(name) || is_running_recording(source, status) ||
+            (folder && fs::weakly_canonical(source, type_ec) == target)) {
+            if (folder) it.disable_recursion_pending();
+            continue;
+        }
+        const fs::path destination = to / source.lexically_relative(from);
+        const bool     taken       = fs::exists(fs::symlink_status(destination, type_ec));
+        // A link into a shipped folder becomes what it leads to: the copy's
+        // saves and recordings would otherwise write through it into the
+        // shipped project. One that leads nowhere is left out.
+        const bool     shipped     = fs::is_symlink(status) && lies_in_shipped_folder(source.string());
+        const auto     led_to      = shipped ? fs::status(source, type_ec) : fs::file_status{};
+        if (shipped && !fs::exists(led_to)) continue;
+        if (shipped && fs::is_directory(led_to)) {
+            if (links_followed >= max_followed_links) {
+                ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            } else if (!taken && fs::create_directory(destination, ec)) {
+                made.push_back(destination);
+                ec = copy_entries(source, destination, target, made, links_followed + 1);
+            }
+        } else if (fs::is_symlink(status) && !shipped) {
+            if (!taken) fs::copy_symlink(source, destination, ec);
+        } else if (folder) {
+            fs::create_directory(destination, ec);
+        } else if ((shipped || fs::is_regular_file(status)) && !taken) {
+            // synced before it takes its name: a power cut never leaves a cut-short file
+            if (const int failure = velumo::copy_file_atomically(source.string(), destination.string()); failure != 0)
+                ec = std::error_code(failure, std::generic_category());
+        }
+        if (!taken && !(shipped && fs::is_directory(led_to)) && fs::exists(fs::symlink_status(destination, type_ec)))
+            made.push_back(destination);
+        if (ec) return ec;
+    }
+    return ec;
+}
+
+} // namespace
+
 bool copy_project_folder(const std::string& from, const std::string& to) {
     // What this copy made, removed again when it fails part-way (a full disk,
     // a file-size limit): a cut-short project.json would look like a project.
@@ -123,33 +181,7 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     // a target inside the source must not be copied into itself
     const fs::path target = fs::weakly_canonical(to, ec);
 
-    fs::recursive_directory_iterator it(from, ec);
-    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const fs::path    source = it->path();
-        const std::string name   = source.filename().string();
-        std::error_code   type_ec;
-        const auto        status = it->symlink_status(type_ec);
-        const bool        folder = fs::is_directory(status);
-        if (is_leftover_temporary(name) || is_running_recording(source, status) ||
-            (folder && fs::weakly_canonical(source, type_ec) == target)) {
-            if (folder) it.disable_recursion_pending();
-            continue;
-        }
-        const fs::path destination = fs::path(to) / source.lexically_relative(from);
-        const bool     taken       = fs::exists(fs::symlink_status(destination, type_ec));
-        if (fs::is_symlink(status)) {
-            if (!taken) fs::copy_symlink(source, destination, ec);
-        } else if (folder) {
-            fs::create_directory(destination, ec);
-        } else if (fs::is_regular_file(status) && !taken) {
-            // synced before it takes its name: a power cut never leaves a cut-short file
-            if (const int failure = velumo::copy_file_atomically(source.string(), destination.string()); failure != 0)
-                ec = std::error_code(failure, std::generic_category());
-        }
-        if (!taken && fs::exists(fs::symlink_status(destination, type_ec))) made.push_back(destination);
-        if (ec) return fail(ec);
-    }
-    if (ec) return fail(ec);
+    if (const std::error_code failed = copy_entries(from, to, target, made, 0)) return fail(failed);
     // The new names live in the folders that hold them: each one that gained
     // an entry is synced, innermost first, before the copy counts.
     std::set<fs::path> changed;

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <set>
+#include <vector>
 
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/ProjectContext.h"
@@ -23,10 +25,12 @@
 #include "tarnwick/scene/TransportClock.h"
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/core/AtomicWrite.h"
+#include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/data/json/JSONSave.h"
+#include "velumo/data/json/JSONWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +62,32 @@ void remove_made_folder(const std::string& folder) {
     if (ec) velumo::warning("could not remove '", folder, "' that the failed save made: ", ec.message());
 }
 
+// Creates `folder` with its missing parents, each synced into the folder
+// that holds it. When a step fails, the folders this call made go again: a
+// later save would find them there and take them for lasting ones.
+int create_folders_or_none(const std::string& folder) {
+    std::vector<std::string> made;
+    const int                reason = velumo::create_folders_synced(folder, &made);
+    if (reason == 0) return 0;
+    std::error_code ec;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ec); // each only while empty
+    return reason;
+}
+
+// Puts back the folder a rename moved when the rename cannot be made to
+// last: the session goes on where it was. Should that fail too, the project
+// is where the rename left it, and the session follows it there.
+void move_back(const std::string& moved, const std::string& original) {
+    if (const int reason = velumo::rename_without_replacing(moved, original); reason != 0) {
+        velumo::warning("could not move '", moved, "' back to '", original, "': ", std::strerror(reason));
+        set_project_path(moved);
+        return;
+    }
+    velumo::console("moved project '", moved, "' back to '", original, "'");
+    if (const int unsynced = velumo::sync_folder(AT_FDCWD, fs::path(original).parent_path().string()); unsynced != 0)
+        velumo::warning("could not sync the folder of '", original, "': ", std::strerror(unsynced));
+}
+
 // the plain save of SAVE: in place, or as a new project when that fails
 void save_in_place(const std::string& folder) {
     if (folder.empty()) {
@@ -83,6 +113,18 @@ std::string library_folder() {
     return sample_library_context.library_folder ? sample_library_context.library_folder() : std::string();
 }
 
+// Whether `file` holds `state` as the save wrote it: a write that failed
+// only at its folder's sync has already replaced the previous file.
+bool holds_state(const std::string& file, const velumo::JSONObject& state) {
+    std::string on_disk, reason;
+    if (!velumo::read_file(file, on_disk, reason)) return false;
+    try {
+        return on_disk == velumo::write_json_object(state, 2, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool save_project(const std::string& folder) {
@@ -90,7 +132,7 @@ bool save_project(const std::string& folder) {
         velumo::warning("'", folder, "' ships with the program: nothing is written into it");
         return save_failed();
     }
-    if (const int reason = velumo::create_folders_synced(folder); reason != 0) {
+    if (const int reason = create_folders_or_none(folder); reason != 0) {
         velumo::warning("could not create project folder '", folder, "': ", std::strerror(reason));
         return save_failed();
     }
@@ -119,8 +161,15 @@ bool save_project(const std::string& folder) {
             used_samples.insert(sampler->sample_name);
     }
     // absolute: the saver would put a relative name next to the program
+    const bool had_file = exists_at(file);
     if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {
-        velumo::warning("could not save state to '", file, "'");
+        // no rename undoes itself: say what the folder holds now
+        if (holds_state(file, state)) {
+            velumo::warning("could not save state to '", file, "': it is written, but its folder is not synced, so it ",
+                            "may not last a power cut", had_file ? "; the previous file is replaced" : "");
+        } else {
+            velumo::warning("could not save state to '", file, "'");
+        }
         return save_failed();
     }
     velumo::console("saved state to '", file, "'");
@@ -162,7 +211,13 @@ void save_under_typed_name(bool shipped) {
         project_path.empty() || shipped ? projects_folder() : fs::path(project_path).parent_path().string();
     const std::string target = project_folder_path(parent, *name);
     if (target == project_path) {
-        save_in_place(project_path);
+        // a shipped project's folder may lie in the projects folder while its
+        // files lead into the demo: under its own name it is a new copy
+        if (shipped) {
+            save_as_new_project();
+        } else {
+            save_in_place(project_path);
+        }
         return;
     }
     if (exists_at(target)) {
@@ -185,13 +240,26 @@ void save_under_typed_name(bool shipped) {
         }
         velumo::console("renamed project '", old_path, "' to '", target, "'");
         // the move lives in the folder that holds both names: synced, it survives a power cut
-        if (const int unsynced = velumo::sync_folder(AT_FDCWD, fs::path(target).parent_path().string()); unsynced != 0)
+        const int unsynced = velumo::sync_folder(AT_FDCWD, fs::path(target).parent_path().string());
+        if (unsynced != 0) {
             velumo::warning("could not sync the folder of '", target, "': ", std::strerror(unsynced));
+            move_back(target, old_path);
+            save_failed();
+            velumo::warning("saving as a new project instead.");
+            save_as_new_project();
+            return;
+        }
         set_project_path(target);
         save_in_place(target); // the user's folder, moved: kept whatever happens
         return;
     }
-    velumo::create_folders_synced(parent); // a shipped project's copy may be the projects folder's first
+    // a shipped project's copy may be the projects folder's first
+    if (const int unmade = create_folders_or_none(parent); unmade != 0) {
+        velumo::warning("could not create the folder '", parent, "': ", std::strerror(unmade),
+                        ". saving as a new project instead.");
+        save_as_new_project();
+        return;
+    }
     if (!copy_project_folder(project_path, target)) {
         velumo::warning("saving as a new project instead.");
         save_as_new_project();
@@ -217,11 +285,24 @@ void rename_project() {
 }
 
 void save_as_new_project() {
-    const std::string target = unique_untitled_folder(projects_folder());
+    const std::string parent = projects_folder();
+    // the projects folder's own name must last as well as the new folder in it
+    if (const int unmade = parent.empty() ? 0 : create_folders_or_none(parent); unmade != 0) {
+        velumo::warning("could not create the projects folder '", parent, "': ", std::strerror(unmade));
+        save_failed();
+        return;
+    }
+    const std::string target = unique_untitled_folder(parent);
     std::error_code   ec;
     // made empty just now, or not there: whatever it holds after a failure is this save's
     const bool fresh = !exists_at(target) || (fs::is_directory(target, ec) && fs::is_empty(target, ec));
-    if (!project_path.empty() && fs::is_directory(project_path, ec)) copy_project_folder(project_path, target);
+    // a new project without the old one's samples and recordings would be a loss, not a save
+    if (!project_path.empty() && fs::is_directory(project_path, ec) && !copy_project_folder(project_path, target)) {
+        velumo::warning("could not save the project to '", target, "'");
+        if (fresh) remove_made_folder(target);
+        save_failed();
+        return;
+    }
     if (save_project(target)) return;
     velumo::warning("could not save the project to '", target, "'");
     if (fresh) remove_made_folder(target);

@@ -10,13 +10,24 @@
 // files is refused rather than written in place; and a failure falls back
 // to saving as a new project, which copies only what earlier saves
 // completed. Every failure is a warning in the log and "SAVE FAILED" on
-// screen. A save counts only once what it wrote and copied is synced, with
-// the folders that name it. No operation here deletes a project folder or a
-// file in one, except the new folder a failed save made itself.
+// screen. A save counts only once every step did: each folder it made
+// (synced into the folder that holds it), project.json, the folder copy of
+// SAVE AS NEW or of a new name, each library sample it copies, and the syncs
+// of all of them. Any step failing fails the save: "SAVE FAILED", the title
+// keeps its unsaved mark, the session stays in the project it was in (or
+// goes on in the new project of a fallback that then succeeded whole), and
+// the new folder is removed. A rename that names an untitled project and
+// cannot be synced is moved back. Where only the sync after project.json's
+// rename failed, the file is replaced already and cannot be put back: the
+// log says so rather than claim the previous one was kept. No operation
+// here deletes a project folder or a file in one, except the new folder a
+// failed save made itself.
 //
 // A project that ships with the program (ShippedProjects.h) is never
 // written into: SAVE copies it into the projects folder, says so on screen
-// and goes on with the copy; `save_project` refuses such a folder.
+// and goes on with the copy; `save_project` refuses such a folder. That is
+// judged by where the files really are: a folder of the user's whose
+// project.json, samples or recordings lead into the demo is the demo's.
 //
 // Main thread only; `save_project` holds `scene_mutex` only while it turns
 // the scene into JSON; writing and syncing the file, the folder copies and

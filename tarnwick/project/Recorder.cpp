@@ -70,6 +70,9 @@ TarnwickRecorder::StopResult TarnwickRecorder::stop() {
     } else {
         result.file_ok = wav.finish();
     }
+    // in place though its folder's sync failed: what the file holds, whole
+    result.unsynced = wav.unsynced();
+    if (result.unsynced != 0) result.frames_kept = static_cast<uint64_t>(wav.frames_written());
     if (!result.file_ok && result.frames_kept == 0) wav.discard();
     path                  = wav.path();
     result.frames_written = ring.written_frames();

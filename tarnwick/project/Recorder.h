@@ -35,7 +35,10 @@ public:
     struct StopResult {
         bool     stopped = false; // a recording was running
         bool     file_ok = false; // every write and the finish succeeded
-        uint64_t frames_kept    = 0; // after a failed write: the frames the shortened file holds
+        // when something failed with the file in place all the same (a failed
+        // write shortened it, or its folder's sync failed): the frames it holds
+        uint64_t frames_kept    = 0;
+        int      unsynced       = 0; // errno of the folder sync that failed after the file took its name
         uint64_t frames_written = 0;
         uint64_t frames_dropped = 0;
     };

@@ -199,6 +199,7 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
     const auto     in_project    = scan_sample_folder(target_folder.string());
 
     bool copied = false;
+    bool all    = true;
     for (const std::string& name : used_names) {
         auto source = library.find(name);
         if (source == library.end() || in_project.count(name)) continue;
@@ -208,19 +209,20 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
         const std::string reason = unmade != 0 ? std::strerror(unmade) : copy_without_overwrite(source->second, destination);
         if (!reason.empty()) {
             velumo::warning("could not copy sample '", source->second, "' into the project: ", reason);
+            all = false;
             continue;
         }
         velumo::console("copied sample '", source->second, "' to '", destination.string(), "'");
         copied = true;
     }
     // the copies' names live in the folder: synced once for all of them
-    if (!copied) return true;
+    if (!copied) return all;
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, target_folder.string()); unsynced != 0) {
         velumo::warning("could not sync the folder '", target_folder.string(), "': ", std::strerror(unsynced),
                         ". the copied samples may not last");
         return false;
     }
-    return true;
+    return all;
 }
 
 } // namespace tarnwick

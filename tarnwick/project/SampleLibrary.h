@@ -70,9 +70,10 @@ std::vector<std::string> replace_sample_list(
 
 // Copies every name of `used_names` that the library has and the project's
 // "samples" folder lacks into that folder, flat, each synced before it takes
-// its name. A file that cannot be copied is a warning and the rest goes on;
-// false (with a warning) only when the folder holding the copies cannot be
-// synced, so that they might not outlast a power cut: the save has failed.
+// its name. A file that cannot be copied is a warning and the rest goes on.
+// False when any copy failed, or (with a warning) when the folder holding
+// the copies cannot be synced, so that they might not outlast a power cut:
+// either way the save has failed.
 bool copy_used_samples(const std::string& project_folder, const std::string& library_folder,
                        const std::set<std::string>& used_names);
 

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/ProjectNames.h"
+#include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
 
@@ -38,15 +41,30 @@ bool inside_a_shipped_folder(const fs::path& project) {
     return false;
 }
 
+bool shipped_place(const fs::path& place) { return below_a_marker(place) || inside_a_shipped_folder(place); }
+
 } // namespace
+
+bool lies_in_shipped_folder(const std::string& path) {
+    if (path.empty()) return false;
+    // the last name's links first, a dangling one too: a write would follow it
+    const std::optional<std::string> followed = velumo::follow_links(path);
+    if (!followed) return false;
+    std::error_code ec;
+    fs::path        place = fs::weakly_canonical(*followed, ec);
+    if (ec) return false;
+    if (!place.has_filename()) place = place.parent_path(); // "demo.tarnwick/"
+    return shipped_place(place);
+}
 
 bool is_shipped_project(const std::string& folder) {
     if (folder.empty()) return false;
-    std::error_code ec;
-    fs::path        project = fs::weakly_canonical(folder, ec);
-    if (ec) return false;
-    if (!project.has_filename()) project = project.parent_path(); // "demo.tarnwick/"
-    return below_a_marker(project) || inside_a_shipped_folder(project);
+    if (lies_in_shipped_folder(folder)) return true;
+    // the folder may be the user's while what a save writes into it is not
+    for (const char* written : {project_file_name, project_samples_folder, project_recordings_folder}) {
+        if (lies_in_shipped_folder((fs::path(folder) / written).string())) return true;
+    }
+    return false;
 }
 
 } // namespace tarnwick

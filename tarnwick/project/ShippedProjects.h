@@ -12,6 +12,11 @@
 // checkout) leaves it alone too. The program's own data folder
 // (`ProjectContext::shipped_folders`) counts as well, marker or not.
 //
+// What a save would write is judged where it really is, links followed (a
+// project.json, "samples" or "recordings" linked into the demo, a folder
+// linked to it), and a copy of a project takes the files such links lead to
+// instead of the links (ProjectNames.h), so the copy is the user's own.
+//
 // Main thread; file-system queries only, each failure read as "not there".
 #include <string>
 
@@ -19,7 +24,15 @@ namespace tarnwick {
 
 inline constexpr const char* shipped_marker_name = "tarnwick-shipped.txt";
 
-// `folder` (a project folder, or its project.json) ships with the program
+// `path` lies inside a shipped folder where it really is: every link on the
+// way followed, the last name's too (a dangling link leads where a write
+// would create the file).
+bool lies_in_shipped_folder(const std::string& path);
+
+// `folder` (a project folder, or its project.json) ships with the program:
+// the folder, or what a save writes into it ("project.json", "samples",
+// "recordings"), lies inside a shipped folder where it really is. A folder of
+// the user's whose project.json is a link to the demo's is the demo's.
 bool is_shipped_project(const std::string& folder);
 
 } // namespace tarnwick

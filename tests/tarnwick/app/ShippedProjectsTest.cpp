@@ -40,6 +40,14 @@ TEST_F(ShippedProjects, TheBuildsAndEveryCheckoutsDemoAreShipped) {
     fs::copy_file(source / "data" / shipped_marker_name, clone / "data" / shipped_marker_name);
     fs::create_directories(elsewhere / "mine.tarnwick");
     fs::create_directory_symlink(clone / "data" / "demo.tarnwick", elsewhere / "linked.tarnwick");
+    // folders of the user's that lead into the demo through what a save writes
+    const fs::path demo = clone / "data" / "demo.tarnwick";
+    for (const char* name : {"json", "samples", "recordings"})
+        fs::create_directories(elsewhere / (std::string(name) + ".tarnwick"));
+    fs::create_symlink(demo / "project.json", elsewhere / "json.tarnwick" / "project.json");
+    fs::create_directory_symlink(demo, elsewhere / "samples.tarnwick" / "samples");
+    // a name the demo does not hold yet
+    fs::create_directory_symlink(demo / "recordings", elsewhere / "recordings.tarnwick" / "recordings");
     for (const Case& c : {
              Case{"the build's demo", velumo::dataPath("demo.tarnwick"), true},
              Case{"the source tree's demo", (source / "data" / "demo.tarnwick").string(), true},
@@ -53,6 +61,10 @@ TEST_F(ShippedProjects, TheBuildsAndEveryCheckoutsDemoAreShipped) {
              Case{"a link to another clone's demo", (elsewhere / "linked.tarnwick").string(), true},
              Case{"a project beside the source tree's data folder", (source / "data-2" / "a.tarnwick").string(), false},
              Case{"a project of the user's", (elsewhere / "mine.tarnwick").string(), false},
+             Case{"a project whose project.json is a link to the demo's", (elsewhere / "json.tarnwick").string(), true},
+             Case{"a project whose samples lead into the demo", (elsewhere / "samples.tarnwick").string(), true},
+             Case{"a project whose recordings lead to a name in the demo not made yet",
+                  (elsewhere / "recordings.tarnwick").string(), true},
              Case{"no project", "", false},
          }) {
         EXPECT_EQ(is_shipped_project(c.folder), c.shipped) << c.what << ": " << c.folder;

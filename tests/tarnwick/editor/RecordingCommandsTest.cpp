@@ -115,8 +115,10 @@ TEST_F(RecordCommand, AFolderThatCannotBeMadeOrNoDeviceStartsNothing) {
     EXPECT_FALSE(start_recording_in(bad, 48000, fixed_time()));
     ASSERT_EQ(log.warnings().size(), 1u);
     EXPECT_NE(log.warnings()[0].find("could not create folder '" + bad + "': "), std::string::npos);
+    EXPECT_EQ(std::vector<std::string>(osd_lines.begin(), osd_lines.end()), std::vector<std::string>{"RECORD FAILED"});
 
     log.clear();
+    osd_lines.clear();
     EXPECT_FALSE(start_recording_in(folder.string(), 0, fixed_time()));
     EXPECT_TRUE(has_line(log.warnings(), "no audio device, nothing to record"));
     EXPECT_TRUE(fs::is_directory(folder)); // the folder comes first

@@ -607,7 +607,9 @@ TEST_F(Project, FoldersThatCannotBeWrittenFailVisibly) {
     const std::string too_long = (projects / (std::string(300, 'x') + ".tarnwick")).string();
     EXPECT_FALSE(save_project(too_long));
     EXPECT_TRUE(log.contains("could not create project folder '" + too_long + "': "));
-    // a file where the folder should be
+    // a file where the folder should be (the failed save above made no folder that stayed)
+    EXPECT_FALSE(fs::exists(projects));
+    fs::create_directories(projects);
     write_file(projects / "file.tarnwick", "not a folder");
     EXPECT_FALSE(save_project((projects / "file.tarnwick").string()));
     EXPECT_EQ(read_file(projects / "file.tarnwick"), "not a folder");

@@ -1,9 +1,23 @@
 #pragma once
-// Decoding of encoded images (through stb_image) and the conversion of
-// interleaved channel bytes into packed pixels.
+// The image gate: the one door through which encoded bytes become pixels,
+// and the conversion of interleaved channel bytes into packed pixels.
 //
-// stb_image is compiled privately into ImageDecoding.cpp (static functions),
-// so no other part of the program can clash with its symbols.
+// Every road into an image (loadImage of a data-folder name or a file URL,
+// the PImage constructors of a file and of memory) hands its bytes to
+// decode_image. stb_image is compiled privately into ImageDecoding.cpp
+// (static functions, no file reading of its own) and called there alone,
+// so a new road cannot reach it around the gate.
+//
+// The gate reads the header by hand (ImageHeader.h) and calls the decoder
+// only for bytes
+// - of a format whose header it could read with certainty;
+// - declaring no side longer than IMAGE_SIDE_LIMIT and no more than
+//   IMAGE_PIXEL_LIMIT pixels;
+// - at least as long as the declared pixels need at the format's best
+//   compression.
+// So no decode allocates more than the declared size allows and the bytes
+// could fill. The decoder is built with the gate's side limit as its own.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,30 +25,55 @@
 
 namespace velumo {
 
-// What stb_image returned; `bytes` is null when decoding failed (then width,
-// height and channels are 0). Release with free_decoded_image.
-struct DecodedImage {
-    uint8_t* bytes    = nullptr;
-    int      width    = 0;
-    int      height   = 0;
-    int      channels = 0;
-};
-
 // The most pixels an image may have: 16384 x 16384, 1 GiB packed. Up to this
 // every format decodes at any channel count (PNG's decoder stops at 1 GiB of
 // decoded bytes, the others at 2 GiB), so a larger header is refused before
 // decoding and reported with its size rather than as an undecodable file.
 inline constexpr int64_t IMAGE_PIXEL_LIMIT = int64_t{1} << 28;
-// The longest side the decoder takes, whatever the area.
+// The longest side the gate and the decoder take, whatever the area.
 inline constexpr int64_t IMAGE_SIDE_LIMIT = int64_t{1} << 24;
 
-// Bytes that are too few for the pixels their header declares (see
-// ImageHeader.h) do not decode, as if they were no image at all: the decoder
-// would otherwise read zeros past their end into a full-size image.
-DecodedImage decode_image_memory(const uint8_t* buffer, int length);
-// false when the file cannot be opened or decoded
-DecodedImage decode_image_file(const std::string& path);
+enum class ImageVerdict {
+    decodes,         // handed to the decoder (which may still fail: then undecodable)
+    undecodable,     // no header read with certainty, or the decoder failed
+    side_too_long,   // the header declares a side past IMAGE_SIDE_LIMIT
+    too_many_pixels, // ... more than IMAGE_PIXEL_LIMIT pixels
+    too_short,       // ... more pixels than the bytes could hold
+};
+
+// The gate's verdict on a header, with what it declared (0 x 0 when it
+// could not be read) and the number of bytes it came with.
+struct ImageCheck {
+    ImageVerdict verdict = ImageVerdict::undecodable;
+    uint64_t     width   = 0;
+    uint64_t     height  = 0;
+    size_t       length  = 0;
+};
+
+// What the decoder returned: `bytes` holds the pixels when the verdict is
+// decodes, else it is null and width, height and channels are 0. Release
+// with free_decoded_image.
+struct DecodedImage {
+    uint8_t*   bytes    = nullptr;
+    int        width    = 0;
+    int        height   = 0;
+    int        channels = 0;
+    ImageCheck check;
+};
+
+// The verdict without decoding.
+ImageCheck check_encoded_image(const uint8_t* buffer, size_t length);
+// The verdict, and the decoded pixels when the bytes pass and decode.
+DecodedImage decode_image(const uint8_t* buffer, size_t length);
 void         free_decoded_image(DecodedImage& image);
+
+// True for the verdicts the gate gives itself (a size or a length), which
+// each road reports on one line with the reason below.
+bool image_refused(ImageVerdict verdict);
+// "its header declares <w> x <h> pixels, " then "a side longer than the
+// limit of 16777216", "more than the limit of 268435456 (16384 x 16384)" or
+// "more than its <n> bytes can hold"; empty for the other verdicts.
+std::string refusal_reason(const ImageCheck& check);
 
 // Converts pixel_count pixels of `channels` interleaved bytes into `out`
 // (already zeroed): 1 gray, 2 gray + alpha, 3 RGB, 4 RGBA. Any other channel

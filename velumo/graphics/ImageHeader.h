@@ -1,17 +1,25 @@
 #pragma once
-// What an encoded image's header declares, read by hand without decoding.
+// What an encoded image's header declares, read by hand without decoding:
+// the first half of the image gate (ImageDecoding.h).
 //
-// The decoder's own header query refuses a side longer than it would decode,
-// so it cannot report such a size: PNG, BMP, PSD, PNM and HDR, whose headers
-// can declare sides of 32 bits or more, are read here; JPEG, GIF, TGA and
-// PIC (sides of 16 bits) through that query. Every value is unsigned 64-bit
-// and a decimal side saturates, so no product of two sides can overflow.
+// Every format the decoder is built to read is read here: PNG, BMP, GIF,
+// PSD, JPEG, PNM, HDR and TGA. The format is told by the decoder's own
+// tests, in its order, and the header is read as the decoder reads it (a
+// JPEG's markers with their fill and padding bytes, a PNM's comments), so
+// the size found is the size the decoder would allocate. Bytes whose header
+// cannot be read so, with certainty, give false, and the gate does not hand
+// them to the decoder at all. Every value is unsigned 64-bit, and a decimal
+// side and every product of declared values saturate, so nothing here
+// overflows.
 //
-// Beside the size, the header tells how few bytes any file of its format
-// could hold the declared pixels in: the pixel rows themselves where they
-// are stored raw, and a fraction of them at the best ratio its compression
-// can reach. A shorter file cannot be that image; the decoder would read
-// zeros past its end into an allocation of the full size.
+// Beside the size, the header tells how few bytes any whole file of its
+// format could hold the declared pixels in: the pixel rows themselves where
+// they are stored raw, and a fraction of them at the best ratio its
+// compression reaches (ImageHeader.cpp gives each ratio; for a GIF's screen
+// and a JPEG's blocks it is a floor that the files encoders write keep,
+// stricter than the format). A shorter file cannot be that image: the
+// decoder would make the rest up (zeros past the end, a screen of
+// background) in an allocation of the full size.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,13 +28,13 @@ namespace velumo {
 struct ImageHeader {
     uint64_t width  = 0;
     uint64_t height = 0;
-    // The fewest bytes a whole file of this format and size can have; 0 when
-    // the format gives no such bound (GIF's screen may be larger than any of
-    // its frames, and the PIC decoder stops at the end of its data itself).
+    // The fewest bytes a whole file of this format and size can have.
     uint64_t least_length = 0;
 };
 
-// False when the bytes hold no header of a format the decoder reads.
+// False when the bytes hold no header of a format the decoder reads, or one
+// that cannot be read with certainty (cut short, or with values the decoder
+// refuses).
 bool read_image_header(const uint8_t* buffer, size_t length, ImageHeader& header);
 
 } // namespace velumo

@@ -9,7 +9,6 @@
 #include "velumo/core/NameLoading.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/graphics/ImageDecoding.h"
-#include "velumo/graphics/ImageHeader.h"
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PImage.h"
 
@@ -30,20 +29,13 @@ PImage* loadImage(const std::string& name) {
         error("'", "loadImage", "' :: ", "loading image failed: '", name, "'");
         return nullptr;
     }
-    // Each side is checked before the area, so the product cannot overflow.
-    ImageHeader header;
-    if (read_image_header(bytes.data(), bytes.size(), header)) {
-        const uint64_t side_limit = static_cast<uint64_t>(IMAGE_SIDE_LIMIT);
-        if (header.width > side_limit || header.height > side_limit) {
-            error("'", "loadImage", "' :: ", "loading image failed: '", name, "': its header declares ", header.width,
-                  " x ", header.height, " pixels, a side longer than the limit of ", IMAGE_SIDE_LIMIT);
-            return nullptr;
-        }
-        if (header.width * header.height > static_cast<uint64_t>(IMAGE_PIXEL_LIMIT)) {
-            error("'", "loadImage", "' :: ", "loading image failed: '", name, "': its header declares ", header.width,
-                  " x ", header.height, " pixels, more than the limit of ", IMAGE_PIXEL_LIMIT, " (16384 x 16384)");
-            return nullptr;
-        }
+    // The gate's own refusals are told here with the name. Too few bytes
+    // for the declared size is a broken image, 0 x 0 like bytes that do not
+    // decode; a size past the limits is no image at all.
+    const ImageCheck check = check_encoded_image(bytes.data(), bytes.size());
+    if (image_refused(check.verdict)) {
+        error("'", "loadImage", "' :: ", "loading image failed: '", name, "': ", refusal_reason(check));
+        return check.verdict == ImageVerdict::too_short ? new PImage() : nullptr;
     }
     return new PImage(bytes.data(), static_cast<int>(bytes.size()));
 }

@@ -16,9 +16,11 @@ class PFont;
 
 // Null after "'loadImage' :: loading image failed: '<name>'": no bytes, or a
 // header declaring more than IMAGE_PIXEL_LIMIT pixels or a side longer than
-// IMAGE_SIDE_LIMIT (the line then names the declared size and the limit).
-// Bytes that do not decode otherwise, also too few bytes for the size their
-// header declares, give an image of 0 x 0, as PImage's memory constructor does.
+// IMAGE_SIDE_LIMIT (the line then goes on with the declared size and the
+// limit). Too few bytes for the size their header declares give an image of
+// 0 x 0 after the same line, ending "more than its <n> bytes can hold"; bytes
+// that do not decode otherwise give an image of 0 x 0 after the lines of
+// PImage's memory constructor. The bytes pass the image gate (ImageDecoding.h).
 PImage* loadImage(const std::string& name);
 
 // The glyphs of `characters` (UTF-8) prepared at `size`; null after

@@ -8,6 +8,7 @@
 #include <climits>
 #include <new>
 
+#include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/ReportFormat.h"
@@ -79,7 +80,11 @@ PImage::PImage(const uint8_t* data, int w, int h, uint8_t channels) {
 }
 
 PImage::PImage(const uint8_t* buffer, int length) {
-    DecodedImage decoded = decode_image_memory(buffer, length);
+    DecodedImage decoded = decode_image(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+    if (image_refused(decoded.check.verdict)) {
+        error("'", "PImage", "' :: ", "failed to load image: ", refusal_reason(decoded.check));
+        return;
+    }
     adopt_decoded(decoded.bytes, decoded.width, decoded.height, decoded.channels);
     free_decoded_image(decoded);
 }
@@ -89,7 +94,16 @@ PImage::PImage(const std::string& path) {
         error("file not found: '", path, "'");
         return;
     }
-    DecodedImage decoded = decode_image_file(path);
+    DecodedImage decoded;
+    {
+        std::vector<uint8_t> bytes;
+        std::string          reason;
+        if (read_file(path, bytes, reason)) decoded = decode_image(bytes.data(), bytes.size());
+    }
+    if (image_refused(decoded.check.verdict)) {
+        error("failed to load image: ", path, ": ", refusal_reason(decoded.check));
+        return;
+    }
     if (decoded.bytes == nullptr) {
         error("failed to load image: ", path);
         return;

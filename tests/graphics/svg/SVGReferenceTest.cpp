@@ -49,7 +49,8 @@ Rgba render_with_rsvg(const std::filesystem::path& svg, const std::filesystem::p
     const std::string command = "rsvg-convert -f png -o " + shell_quoted(png.string()) + " " + shell_quoted(svg.string());
     Rgba out;
     if (std::system(command.c_str()) != 0) return out;
-    DecodedImage decoded = decode_image_file(png.string());
+    const std::string encoded = velumo_test::read_file(png);
+    DecodedImage      decoded = decode_image(reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size());
     if (!decoded.bytes || (decoded.channels != 3 && decoded.channels != 4)) {
         free_decoded_image(decoded);
         return out;

@@ -1,0 +1,325 @@
+// Every road into an image against every crafted file: loadImage of a
+// data-folder name, of a file URL and of a data URI, and the PImage
+// constructors of a file and of memory. The cases run in a child process,
+// which reports each one's result and log lines and in which the memory of
+// each is measured: a file of a few dozen bytes must not cost more than a
+// small image, on any road, whatever size its header declares.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildMemory.h"
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "velumo/core/PathUtils.h"
+#include "velumo/graphics/MediaLoading.h"
+#include "velumo/graphics/PImage.h"
+
+namespace {
+
+using namespace velumo;
+
+constexpr int64_t kMemoryCap = int64_t{100} << 20; // every file here is under 1 KB
+
+std::string little_endian(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+std::string big_endian(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+std::string bytes_of(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += static_cast<char>(v);
+    return out;
+}
+
+// a 1 x 1 red PNG
+const std::string kRedPixelPNG = bytes_of(
+    {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+     0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+     0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
+     0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82});
+
+// The red pixel's signature, header and data chunk (no end chunk, and the
+// decoder reads no checksum) with another size.
+std::string png(uint32_t width, uint32_t height) {
+    std::string bytes = kRedPixelPNG.substr(0, 57);
+    bytes.replace(16, 8, big_endian(width, 4) + big_endian(height, 4));
+    return bytes;
+}
+// 24 bits per pixel, uncompressed, padded with zeros to `length` bytes.
+std::string bmp(uint32_t width, uint32_t height, size_t length) {
+    std::string bytes = "BM" + little_endian(length, 4) + little_endian(0, 4) + little_endian(54, 4) +
+                        little_endian(40, 4) + little_endian(width, 4) + little_endian(height, 4) +
+                        little_endian(1, 2) + little_endian(24, 2) + std::string(24, '\0');
+    bytes.resize(length, '\0');
+    return bytes;
+}
+// RGB, 8 bits, uncompressed: the 26-byte header, then (unless cut there)
+// the three empty sections and the compression.
+std::string psd(uint32_t width, uint32_t height, bool cut_after_header = false) {
+    const std::string header = "8BPS" + big_endian(1, 2) + std::string(6, '\0') + big_endian(3, 2) +
+                               big_endian(height, 4) + big_endian(width, 4) + big_endian(8, 2) + big_endian(3, 2);
+    return cut_after_header ? header : header + std::string(12, '\0') + big_endian(0, 2);
+}
+// A frame header and the end, nothing else.
+std::string jpeg(uint16_t width, uint16_t height) {
+    return "\xff\xd8\xff\xc0" + big_endian(17, 2) + "\x08" + big_endian(height, 2) + big_endian(width, 2) +
+           std::string("\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00", 10) + "\xff\xd9";
+}
+// A whole baseline JPEG of 175 bytes with a stray byte between its JFIF
+// segment and its tables, which the decoder steps over: one quantisation
+// table, one-code Huffman tables (DC difference 0, end of block) and six
+// bytes of scan, every block two zero bits; the decoder reads zeros where
+// the scan ends early.
+std::string jpeg_with_a_stray_byte(uint16_t width, uint16_t height) {
+    const std::string jfif  = "\xff\xe0" + big_endian(16, 2) + std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14);
+    const std::string stray = std::string(1, '\0');
+    const std::string dqt   = "\xff\xdb" + big_endian(67, 2) + std::string(1, '\0') + std::string(64, '\x01');
+    const std::string sof   = "\xff\xc0" + big_endian(17, 2) + "\x08" + big_endian(height, 2) + big_endian(width, 2) +
+                            std::string("\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00", 10);
+    const auto huffman = [](int table_class) {
+        return "\xff\xc4" + big_endian(20, 2) + static_cast<char>(table_class << 4) + "\x01" +
+               std::string(15, '\0') + std::string(1, '\0');
+    };
+    const std::string sos = "\xff\xda" + big_endian(12, 2) + std::string("\x03\x01\x00\x02\x00\x03\x00\x00\x3f\x00", 10);
+    return "\xff\xd8" + jfif + stray + dqt + sof + huffman(0) + huffman(1) + sos + std::string(6, '\0') + "\xff\xd9";
+}
+// A screen of `width` x `height` with a global table of two colours, its
+// one frame a single pixel in the corner: 35 bytes.
+std::string gif(uint16_t width, uint16_t height) {
+    return "GIF89a" + little_endian(width, 2) + little_endian(height, 2) + bytes_of({0x80, 0, 0}) +
+           bytes_of({0, 0, 0, 255, 255, 255}) + "," + little_endian(0, 4) + little_endian(1, 2) + little_endian(1, 2) +
+           bytes_of({0, 2, 2, 0x44, 0x01, 0}) + ";"; // codes: clear, 0, end, in three bits each
+}
+std::string tga(uint16_t width, uint16_t height) {
+    return std::string("\0\0\x02", 3) + std::string(9, '\0') + little_endian(width, 2) + little_endian(height, 2) +
+           "\x18" + std::string(1, '\0');
+}
+// Softimage PIC: the header, one packet of runs of the given channels
+// (0xf0 RGBA, 0xe0 RGB), then the runs.
+std::string pic(uint16_t width, uint16_t height, int channels, const std::string& runs) {
+    return "\x53\x80\xf6\x34" + std::string(84, '\0') + "PICT" + big_endian(width, 2) + big_endian(height, 2) +
+           std::string(8, '\0') + bytes_of({0, 8, 1, channels}) + runs;
+}
+const std::string kHdrStart = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+
+std::string base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string       out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
+        out += digits[group >> 18];
+        out += digits[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[group & 63] : '=';
+    }
+    return out;
+}
+
+// What a file is to the gate.
+enum class Kind {
+    loads,       // an image of the declared size
+    side,        // a side past 2^24
+    area,        // more than 2^28 pixels
+    short_bytes, // fewer bytes than the declared pixels need
+    unread,      // no format the decoder reads
+};
+
+struct Crafted {
+    const char* what;
+    std::string bytes;
+    Kind        kind;
+    uint64_t    width, height; // as declared
+};
+
+std::vector<Crafted> crafted_files() {
+    const uint64_t big = 16000;
+    return {
+        {"png of 2^32 - 1 a side", png(0xffffffffu, 0xffffffffu), Kind::side, 0xffffffffu, 0xffffffffu},
+        {"png one side long", png(1u << 25, 1), Kind::side, 1u << 25, 1},
+        {"png of 16000 x 16000 in 57 bytes", png(big, big), Kind::short_bytes, big, big},
+        {"png of 1 x 1", kRedPixelPNG, Kind::loads, 1, 1},
+        {"bmp one side long", bmp(1u << 25, 4, 118), Kind::side, 1u << 25, 4},
+        {"bmp past the area", bmp(20000, 20000, 118), Kind::area, 20000, 20000},
+        {"bmp of 16000 x 16000 in 118 bytes", bmp(big, big, 118), Kind::short_bytes, big, big},
+        {"bmp of 2 x 2", bmp(2, 2, 54 + 2 * 8), Kind::loads, 2, 2},
+        {"bmp of 2 x 2 without its last row", bmp(2, 2, 54 + 8), Kind::short_bytes, 2, 2},
+        {"gif of 16000 x 16000 in 35 bytes", gif(big, big), Kind::short_bytes, big, big},
+        {"gif of 16385 x 16384 in 35 bytes", gif(16385, 16384), Kind::area, 16385, 16384},
+        {"gif past the area", gif(65535, 65535), Kind::area, 65535, 65535},
+        {"gif of 1 x 1", gif(1, 1), Kind::loads, 1, 1},
+        {"psd of 2^31 a side", psd(0x80000000u, 0x80000000u), Kind::side, 0x80000000u, 0x80000000u},
+        {"psd of 16000 x 16000 raw in 40 bytes", psd(big, big), Kind::short_bytes, big, big},
+        {"psd of 16000 x 16000 cut after its 26-byte header", psd(big, big, true), Kind::short_bytes, big, big},
+        {"jpeg past the area", jpeg(65535, 65535), Kind::area, 65535, 65535},
+        {"jpeg of 16000 x 16000 in 25 bytes", jpeg(16000, 16000), Kind::short_bytes, big, big},
+        {"jpeg of 16000 x 16000 in 175 bytes, a stray byte before its tables", jpeg_with_a_stray_byte(16000, 16000),
+         Kind::short_bytes, big, big},
+        {"jpeg of 8 x 8 with a stray byte before its tables", jpeg_with_a_stray_byte(8, 8), Kind::loads, 8, 8},
+        {"pgm one side long", "P5 20000000000 1 255\n", Kind::side, 20000000000u, 1},
+        {"ppm of a 19-digit side in 29 bytes", "P6 9999999999999999999 1 255\n", Kind::side,
+         9999999999999999999u, 1},
+        {"ppm past the area", "P6\n# a comment\n30000 30000\n255\n", Kind::area, 30000, 30000},
+        {"pgm of 16000 x 16000 in 19 bytes", "P5 16000 16000 255\n", Kind::short_bytes, big, big},
+        {"ppm of 16000 x 16000 in 19 bytes", "P6 16000 16000 255\n", Kind::short_bytes, big, big},
+        {"pgm of 2 x 2", "P5 2 2 255\n" + std::string(4, '\x80'), Kind::loads, 2, 2},
+        {"hdr one side long", kHdrStart + "-Y 1 +X 99999999999\n", Kind::side, 99999999999u, 1},
+        {"hdr of 16000 x 16000 in 55 bytes", kHdrStart + "-Y 16000 +X 16000\n", Kind::short_bytes, big, big},
+        {"tga past the area", tga(65535, 65535), Kind::area, 65535, 65535},
+        {"tga of 16000 x 16000 in 18 bytes", tga(16000, 16000), Kind::short_bytes, big, big},
+        {"pic of 16000 x 16000 in 108 bytes", pic(big, big, 0xf0, ""), Kind::unread, big, big},
+        {"pic of 16 x 16 cut in its first run", pic(16, 16, 0xe0, bytes_of({5, 1, 2})), Kind::unread, 16, 16},
+    };
+}
+
+enum class Road { data_folder, file_url, data_uri, file_path, memory };
+const Road kRoads[] = {Road::data_folder, Road::file_url, Road::data_uri, Road::file_path, Road::memory};
+
+const char* road_name(Road road) {
+    switch (road) {
+        case Road::data_folder: return "loadImage(name)";
+        case Road::file_url: return "loadImage(file URL)";
+        case Road::data_uri: return "loadImage(data URI)";
+        case Road::file_path: return "PImage(path)";
+        default: return "PImage(bytes, n)";
+    }
+}
+
+// One file on one road.
+struct Case {
+    const Crafted* file;
+    Road           road;
+    std::string    name; // in the data folder
+    std::string    path; // the same file, absolute
+    std::string    uri;  // the bytes as a data URI
+};
+
+// "null", or "<width> x <height>"; then one problem line a line.
+std::string run_road(const Case& c) {
+    velumo_test::LogCapture log;
+    std::unique_ptr<PImage> image;
+    switch (c.road) {
+        case Road::data_folder: image.reset(loadImage(c.name)); break;
+        case Road::file_url: image.reset(loadImage("file://" + c.path)); break;
+        case Road::data_uri: image.reset(loadImage(c.uri)); break;
+        case Road::file_path: image = std::make_unique<PImage>(c.path); break;
+        case Road::memory:
+            image = std::make_unique<PImage>(reinterpret_cast<const uint8_t*>(c.file->bytes.data()),
+                                             static_cast<int>(c.file->bytes.size()));
+            break;
+    }
+    std::ostringstream report;
+    if (image == nullptr) {
+        report << "null\n";
+    } else {
+        report << image->width << " x " << image->height << (image->pixels != nullptr ? "" : " without pixels")
+               << "\n";
+    }
+    for (const std::string& line : log.problems()) report << line << "\n";
+    return report.str();
+}
+
+// What each road defines for each kind of file: the result, and a piece of
+// each log line in order. The gate's own refusals are one line that names
+// the declared size; bytes that do not decode keep the lines the roads have
+// for them.
+std::string expected_report(const Case& c) {
+    const Crafted&    file   = *c.file;
+    const std::string size   = std::to_string(file.width) + " x " + std::to_string(file.height);
+    std::string       reason = "its header declares " + size + " pixels, ";
+    if (file.kind == Kind::side) reason += "a side longer than the limit of 16777216";
+    if (file.kind == Kind::area) reason += "more than the limit of 268435456 (16384 x 16384)";
+    if (file.kind == Kind::short_bytes) reason += "more than its " + std::to_string(file.bytes.size()) + " bytes can hold";
+    const std::string empty     = "0 x 0 without pixels\n";
+    const std::string undecoded = "'PImage' :: failed to load image. dimension is not valid: width=0, height=0. "
+                                  "should be greater than 0\n"
+                                  "unsupported image channels: 0. returning a blank (black) image.\n";
+    if (c.road == Road::data_uri) { // not an image source: read as a file name, which is not there
+        return "null\nload_file: failed to read '" + dataPath(c.uri) + "' (\n'loadImage' :: loading image failed: '" +
+               c.uri + "'\n";
+    }
+    if (file.kind == Kind::loads) return size + "\n";
+    switch (c.road) {
+        case Road::data_folder:
+        case Road::file_url: {
+            const std::string name = c.road == Road::data_folder ? c.name : "file://" + c.path;
+            if (file.kind == Kind::unread) return empty + undecoded;
+            const std::string line = "'loadImage' :: loading image failed: '" + name + "': " + reason + "\n";
+            return (file.kind == Kind::short_bytes ? empty : "null\n") + line;
+        }
+        case Road::file_path:
+            if (file.kind == Kind::unread) return empty + "failed to load image: " + c.path + "\n";
+            return empty + "failed to load image: " + c.path + ": " + reason + "\n";
+        default:
+            if (file.kind == Kind::unread) return empty + undecoded;
+            return empty + "'PImage' :: failed to load image: " + reason + "\n";
+    }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream       in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The same result, and as many log lines, each holding its expected piece
+// (the lines begin with a time stamp and a level).
+::testing::AssertionResult matches(const std::string& report, const std::string& expected) {
+    const std::vector<std::string> got = lines_of(report), want = lines_of(expected);
+    bool same = got.size() == want.size() && !got.empty() && got[0] == want[0];
+    for (size_t i = 1; same && i < got.size(); ++i) same = got[i].find(want[i]) != std::string::npos;
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected\n" << expected << "got\n" << report;
+}
+
+class ImageRoadsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(base_ / "data");
+        set_base_path(base_.path().string() + "/");
+    }
+    void TearDown() override { set_base_path(""); }
+    velumo_test::TempDir base_;
+};
+
+TEST_F(ImageRoadsTest, EveryCraftedFileGetsItsResultAndLineOnEveryRoadInLittleMemory) {
+    const std::vector<Crafted> files = crafted_files();
+    std::vector<Case>          cases;
+    for (size_t i = 0; i < files.size(); ++i) {
+        ASSERT_LT(files[i].bytes.size(), 1024u) << files[i].what;
+        const std::string name = "crafted-" + std::to_string(i);
+        velumo_test::write_file(base_ / "data" / name, files[i].bytes);
+        const std::string uri = "data:application/octet-stream;base64," + base64(files[i].bytes);
+        for (Road road : kRoads) cases.push_back({&files[i], road, name, (base_ / "data" / name).string(), uri});
+    }
+    std::vector<std::function<std::string()>> pieces;
+    for (const Case& c : cases) pieces.push_back([&c] { return run_road(c); });
+    // One child for them all: a fork of this process under the sanitizers
+    // costs a tenth of a second.
+    const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(pieces, kMemoryCap, 30.0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string where = std::string(cases[i].file->what) + ", " + road_name(cases[i].road);
+        if (!runs[i].completed) {
+            ADD_FAILURE() << where << ": " << runs[i].ending;
+            continue;
+        }
+        EXPECT_TRUE(matches(runs[i].report, expected_report(cases[i]))) << where;
+        EXPECT_LT(runs[i].peak_growth, kMemoryCap) << where << ": " << (runs[i].peak_growth >> 20) << " MiB";
+    }
+}
+
+} // namespace

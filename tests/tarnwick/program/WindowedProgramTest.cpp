@@ -3,8 +3,8 @@
 // start-up and frame log lines, the frame profile lines, pictures of the
 // scene (theme disc colour, background option, icon sizes at three zooms),
 // the set-up failures that end the run (broken atlas, missing font) or
-// only warn (missing cursor), and the overlays on a crowded screen at two
-// sizes.
+// only warn (missing cursor), the overlays on a crowded screen at two sizes,
+// and a remembered fullscreen that the display does not grant.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +22,10 @@
 #include "velumo/graphics/MediaLoading.h"
 #include "velumo/graphics/PImage.h"
 #include "velumo/runtime/ImageSaving.h"
+
+// last: Xlib's macros (None, Status, Bool) would change what comes after
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -155,6 +159,27 @@ bool near(velumo::PackedColor a, int r, int g, int b, int tolerance = 6) {
     uint8_t ar = 0, ag = 0, ab = 0, aa = 0;
     velumo::color_unpack_bytes(a, ar, ag, ab, aa);
     return std::abs(ar - r) <= tolerance && std::abs(ag - g) <= tolerance && std::abs(ab - b) <= tolerance;
+}
+
+// Whether the X display the program will open announces a window manager
+// (EWMH), which would grant a fullscreen request; false without a display.
+bool display_has_window_manager() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    bool       found = false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom           type   = None;
+        int            format = 0;
+        unsigned long  count = 0, after = 0;
+        unsigned char* data  = nullptr;
+        found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                   &count, &after, &data) == Success &&
+                type == XA_WINDOW && count == 1;
+        if (data != nullptr) XFree(data);
+    }
+    XCloseDisplay(display);
+    return found;
 }
 
 // the width and height of the box around every pixel near the colour
@@ -378,4 +403,32 @@ TEST_F(CrowdedScreen, MessagesAndTheParameterListStayReadable) {
     EXPECT_EQ(shows_through, 0) << at;
     // (the oscillators do show beside the list)
     EXPECT_GT(differing(plain, *empty, 0, 0, 800, 1000).first, 1000);
+}
+
+// A fullscreen remembered in the state file that the display does not grant
+// (the test display has no window manager; without a display there is no
+// screen to fill): the window keeps the size the command line asks for, the
+// scene canvas and the picture follow that window, a line says why, and the
+// state file still remembers fullscreen for a display that grants it.
+TEST_F(WindowedProgram, AFullscreenTheDisplayDoesNotGrantLeavesTheWindowItsSize) {
+    if (display_has_window_manager()) GTEST_SKIP() << "a window manager on this display grants fullscreen";
+    velumo_test::write_file(resources / "app-state.json",
+                            R"({"show_info": true, "show_ops": true, "fullscreen": true})");
+    const fs::path   shot = home / "fullscreen.png";
+    const ProgramRun run =
+        start(TARNWICK_PROGRAM, {"--window-size=1000x650", "--quit-after-frames", "3"}, shot.string());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_clean(run);
+    // the reason: no window manager under X, no screen without a display
+    EXPECT_EQ(run.count("VELUMO.WARNING : fullscreen: no window manager on this display grants it :: the window stays "
+                        "at 1000 x 650") +
+                  run.count("VELUMO.WARNING : fullscreen: the video driver has no screen to fill :: the window stays at "
+                            "1000 x 650"),
+              1u)
+        << run.out << run.err;
+    EXPECT_EQ(run.count("VELUMO.CONSOLE : scene canvas: 1000x650 @ density 1"), 1u) << run.out;
+    const Picture p(shot);
+    EXPECT_EQ(p.w, 1000);
+    EXPECT_EQ(p.h, 650);
+    EXPECT_NE(velumo_test::read_file(resources / "app-state.json").find("\"fullscreen\": true"), std::string::npos);
 }

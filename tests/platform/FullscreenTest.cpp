@@ -113,7 +113,8 @@ TEST_F(Fullscreen, AWindowOpenedFullscreenWhereNothingGrantsItKeepsItsSize) {
     const char* refused = nullptr;
     if (platform::fullscreen_can_be_granted(&refused)) GTEST_SKIP() << "a window manager grants fullscreen here";
     velumo_test::LogCapture log;
-    SDL_Window* window = open_window(640, 400, platform::WINDOW_HIDDEN | platform::WINDOW_FULLSCREEN);
+    // shown: SDL2 takes the display's size for a fullscreen window as it shows it
+    SDL_Window* window = open_window(640, 400, platform::WINDOW_FULLSCREEN);
     ASSERT_NE(window, nullptr);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);

@@ -3,7 +3,9 @@
 // turns the arguments into `StartupOptions`.
 //
 // Every argument is outside input. A bad or missing value gives one warning
-// naming the option and what it expected, and the option keeps its default.
+// naming the option, what it expected, what was typed and what is used
+// instead: the value the option had before it (an earlier valid one, or its
+// default), which it keeps, so the line and the run agree.
 // An option that expects a value takes the next argument unless that one
 // begins with "--" (which is then read as an option): a bad value is reported
 // once, never a second time as an unknown argument. Every number is read the
@@ -11,7 +13,15 @@
 // with a warning that names the value used, to the one range that option has:
 // what the audio device, a window or the MIDI clock honours, so the value
 // named is the value that runs. An OSC port out of range is refused rather
-// than cut (a port is a name, not an amount). Quoted values are cut in the
+// than cut (a port is a name, not an amount), and so is a negative frame
+// count for --quit-after-frames, whose 0 means never.
+//
+// A benchmark or an offline render that cannot do what it was asked (no
+// project after `--benchmark`, an empty `--out` or `--report`) is not
+// warned about here: its one line is kept in `BenchmarkRequest::refusal`,
+// and the arguments hook ends the run with it and a failing status. The
+// project of `--benchmark` and `--render-offline` is a value like any
+// other, so `--benchmark --seconds 5` names no project. Quoted values are cut in the
 // lines (`velumo::excerpt`), so a huge argument cannot blow up the log. Nothing
 // here opens a file, starts a program or ends the process: the arguments hook
 // (StartupHooks.h) acts on the result.
@@ -46,12 +56,15 @@ inline constexpr size_t max_host_name         = 253; // the longest name DNS res
 // What `--benchmark`, `--render-offline`, `--seconds`, `--report` and `--out`
 // ask for; the benchmark and the offline render read it from `startup_options`.
 struct BenchmarkRequest {
-    bool        enabled = false; // --benchmark or --render-offline given a project
+    bool        enabled = false; // --benchmark or --render-offline given, with or without a project
     bool        offline = false; // ... and it was --render-offline
     std::string project;
     std::string report;
     std::string out;
     float       seconds = 10.0f;
+    // why the benchmark or render cannot run as asked, as its one line;
+    // empty when it can. Set only when `enabled`.
+    std::string refusal;
 };
 
 struct StartupOptions {

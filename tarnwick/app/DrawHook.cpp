@@ -44,6 +44,9 @@ std::vector<TarnwickEntity*> visible; // reused every frame
 
 uint64_t stamp() { return benchmark.enabled ? monotonic_ns() : 0; }
 
+// how long a benchmark waits after its first frame for the audio device's first block
+constexpr double benchmark_audio_limit_seconds = 10.0;
+
 void draw_splash(velumo::PGraphics& g) {
     if (splash_buffers[0] == nullptr || splash_buffers[1] == nullptr) return;
     if (splash_start < 0) splash_start = velumo::millis();
@@ -183,9 +186,22 @@ void draw_hook() {
         stamps.frame_end = monotonic_ns();
         benchmark.record_frame(stamps);
         benchmark.phase.store(PHASE_STEADY);
+        if (benchmark.audio_absent_at(stamps.frame_end, benchmark_audio_limit_seconds)) {
+            // the window opens after the first audio block: without one the run would never end
+            velumo::error("the benchmark got no audio block in ", benchmark_audio_limit_seconds,
+                          " s: the audio device does not run. nothing is measured.");
+            velumo::exit_with_failure();
+            return;
+        }
         if (benchmark.finished()) {
-            // a report that was asked for and not written fails the run, as in the offline render
-            if (benchmark.write_report()) {
+            // a run whose window held no frame measured nothing, and must not
+            // pass for one that did; a report that was asked for and not
+            // written fails the run, as in the offline render
+            if (benchmark.frame_draw.count.load(std::memory_order_acquire) == 0) {
+                velumo::error("the benchmark measured no frame in its ", benchmark.seconds,
+                              " s: every frame fell outside them. no report.");
+                velumo::exit_with_failure();
+            } else if (benchmark.write_report()) {
                 velumo::exit();
             } else {
                 velumo::exit_with_failure();

@@ -359,7 +359,12 @@ void setup_hook() {
 
     // 15, 16. project or sample library, caches and title
     connect_project_contexts();
-    if (startup_project.empty() || !open_project(startup_project)) {
+    if (benchmark.enabled && !open_project(startup_project)) {
+        // an empty scene measured in its place would pass for the project's
+        // figures; set-up still ends whole, so that shutdown finds what it frees
+        velumo::error("the benchmark cannot open '", startup_project, "': nothing is measured.");
+        velumo::exit_with_failure();
+    } else if (!benchmark.enabled && (startup_project.empty() || !open_project(startup_project))) {
         SampleList loaded = load_samples("");
         free_samples(sample_list);
         sample_list = std::move(loaded);

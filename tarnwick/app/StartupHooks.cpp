@@ -146,6 +146,12 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args) {
         std::fflush(stdout);
         return 0;
     }
+    // a benchmark or render that cannot do its work ends here, before any
+    // folder, window or device is touched, with its one line
+    if (startup_options.benchmark.enabled && !startup_options.benchmark.refusal.empty()) {
+        velumo::error(startup_options.benchmark.refusal);
+        return 1;
+    }
     apply_to_globals(startup_options);
 
     choose_resource_folder();

@@ -4,7 +4,8 @@
 //
 // `arguments` runs once, before `settings`, before any window, audio device
 // or other thread exists: it answers --help and --list-midi-ports, parses the
-// options, chooses the resource folder, hands --render-offline to the
+// options, ends a benchmark or render the options refused (one error line,
+// status 1), chooses the resource folder, hands --render-offline to the
 // offline render, and otherwise reads `app-state.json` and lets the options
 // override it (option, then file, then built-in default). It returns the
 // process exit status when the run ends there, so it can be tested without

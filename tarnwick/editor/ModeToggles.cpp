@@ -20,6 +20,7 @@
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/Transporter.h"
 #include "velumo/core/Logging.h"
+#include "velumo/platform/PlatformInit.h"
 #include "velumo/platform/PlatformWindow.h"
 #include "velumo/platform/WindowFlags.h"
 #include "velumo/runtime/InputState.h"
@@ -76,7 +77,10 @@ void toggle_fullscreen() {
     }
     const bool now = !is_fullscreen;
     velumo::platform::set_window_fullscreen_mode(window, nullptr);
-    velumo::platform::set_window_fullscreen(window, now);
+    if (!velumo::platform::set_window_fullscreen(window, now)) {
+        velumo::warning("fullscreen: ", velumo::platform::platform_error(), " :: staying windowed");
+        return;
+    }
     app_state.fullscreen = now;
     velumo::console(now ? "fullscreen on" : "fullscreen off");
 }

@@ -38,6 +38,11 @@ std::string pad_to_width(const std::string& text, size_t width) {
     return text + std::string(width - points, ' ');
 }
 
+std::string cut_to_width(const std::string& text, size_t width) {
+    if (utf8_length(text) <= width) return text;
+    return width <= 3 ? std::string(width, '.') : pad_to_width(text, width - 3) + "...";
+}
+
 std::vector<std::string> wrap_to_width(const std::string& text, size_t width) {
     if (width == 0 || utf8_length(text) <= width) return {text};
     std::vector<std::string> lines;

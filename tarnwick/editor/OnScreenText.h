@@ -25,6 +25,10 @@ size_t utf8_length(const std::string& text);
 // The text cut before its (width + 1)th code point, or padded with spaces to `width` code points.
 std::string pad_to_width(const std::string& text, size_t width);
 
+// The text whole when it has at most `width` code points, else cut to
+// `width` with its end replaced by "..." (only dots when `width` is 3 or less).
+std::string cut_to_width(const std::string& text, size_t width);
+
 // The text in lines of at most `width` code points, broken after the last
 // word that fits (the blanks at a break are dropped) and inside a word
 // longer than a line. A width of 0 leaves the text whole, in one line.

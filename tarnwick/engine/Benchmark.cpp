@@ -144,6 +144,7 @@ void Benchmark::reset() {
     audio_allocations.store(0);
     allocations_base_taken = false;
     last_frame_start       = 0;
+    first_frame_start      = 0;
     for (SampleSeries* s : all_series()) s->clear();
     window_width = window_height = window_density = second_width = second_height = 0;
     fullscreen = false;
@@ -214,6 +215,7 @@ void Benchmark::record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t 
 void Benchmark::record_frame(const FrameStamps& s) {
     const uint64_t previous = last_frame_start;
     last_frame_start        = s.frame_start;
+    if (first_frame_start == 0) first_frame_start = s.frame_start;
     if (!offline) {
         if (start_time.load(std::memory_order_acquire) == 0 || !in_window(s.frame_start)) return;
     }
@@ -236,6 +238,13 @@ bool Benchmark::finished_at(uint64_t now_ns) const {
 }
 
 bool Benchmark::finished() const { return finished_at(monotonic_ns()); }
+
+bool Benchmark::audio_absent_at(uint64_t now_ns, double limit) const {
+    if (start_time.load(std::memory_order_acquire) != 0 || first_frame_start == 0 || now_ns < first_frame_start) {
+        return false;
+    }
+    return static_cast<double>(now_ns - first_frame_start) * 1e-9 > limit;
+}
 
 namespace {
 

@@ -114,6 +114,7 @@ struct Benchmark {
     std::atomic<uint64_t>      audio_allocations{0};
     bool                       allocations_base_taken = false;
     uint64_t                   last_frame_start       = 0;
+    uint64_t                   first_frame_start      = 0; // the first frame recorded; 0 = none yet
 
     SampleSeries                audio_lock_wait, audio_compute;
     std::array<SampleSeries, 5> audio_split;
@@ -141,6 +142,10 @@ struct Benchmark {
     void record_frame(const FrameStamps& stamps);
     bool finished() const;
     bool finished_at(uint64_t now_ns) const;
+    // No audio block has come in the `limit` seconds since the first frame:
+    // the device does not run, and the measuring window, which opens after
+    // the first block, never would.
+    bool audio_absent_at(uint64_t now_ns, double limit) const;
 
     // the whole report text
     std::string report_text() const;

@@ -38,8 +38,26 @@ const std::string nine_blanks(9, ' ');
 
 std::string label(const char* name) { return pad_to_width(name, label_width); }
 
-void line(velumo::PGraphics& g, const char* name, const std::string& value, float& y, float x) {
-    draw_osd_line(g, label(name), value, y, x);
+// The code points a line has: up to the OPS overlay, one blank column kept
+// before it, or with OPS hidden up to the window's edge (the body font is
+// monospaced). 0 when there is no character width to count in: nothing is
+// cut then.
+size_t line_columns(velumo::PGraphics& g, float x) {
+    const float advance = g.textWidth("M");
+    if (!(advance > 0.0f)) return 0;
+    const float right = show_ops ? ops_overlay_left(g.width) - advance : g.width;
+    return static_cast<size_t>(std::max(1.0f, std::floor((right - x) / advance)));
+}
+
+// the text as it fits in `columns` (see line_columns), its end replaced by "..." when cut
+std::string fitted(const std::string& text, size_t columns) {
+    return columns == 0 ? text : cut_to_width(text, columns);
+}
+
+// One fact: a project name or a selection can be as long as a user makes
+// it, and is cut rather than drawn over the key list.
+void line(velumo::PGraphics& g, const char* name, const std::string& value, float& y, float x, size_t columns) {
+    draw_osd_line(g, fitted(osd_line_text(label(name), value), columns), "", y, x);
 }
 
 std::string underrun_text() {
@@ -84,14 +102,16 @@ float bar_height(float v) {
     return std::max(1.0f, meter_height * std::sqrt(v));
 }
 
-// the two lines of the level meter; the bars in the text pass only
-void level_meter(velumo::PGraphics& g, float& y, float x) {
+// the two lines of the level meter; the bars in the text pass only, and
+// only those inside the line's columns
+void level_meter(velumo::PGraphics& g, float& y, float x, size_t columns) {
     const float       baseline = y;
     const std::string head     = label("SCOPE") + overlay_separator;
-    const std::string text     = head + std::string(meter_columns, ' ');
+    const std::string text     = fitted(head + std::string(meter_columns, ' '), columns);
     draw_osd_line(g, text, "", y, x);
     draw_osd_line(g, std::string(text.size(), ' '), "", y, x);
     if (osd_background_pass) return;
+    const float right = x + g.textWidth(text);
 
     const std::vector<float>& peaks = info_frame.output_peaks;
     if (peaks.empty()) return;
@@ -102,48 +122,82 @@ void level_meter(velumo::PGraphics& g, float& y, float x) {
     const float slot   = width / static_cast<float>(peaks.size());
     const float centre = baseline + (g.textDescent() - g.textAscent()) / 2.0f + 11.0f;
     for (size_t i = 0; i < peaks.size(); ++i) {
-        const float h = bar_height(peaks[i]);
-        g.rect(left + (static_cast<float>(i) + 0.5f) * slot - 1.5f, centre - h / 2.0f, 3.0f, h);
+        const float h    = bar_height(peaks[i]);
+        const float from = left + (static_cast<float>(i) + 0.5f) * slot - 1.5f;
+        if (from + 3.0f > right) break;
+        g.rect(from, centre - h / 2.0f, 3.0f, h);
     }
     g.popStyle();
 }
 
 // The message lines after nine blanks, each message wrapped to the room left
 // of the OPS overlay (one blank column kept before it) or, with OPS hidden,
-// to the window: a long message never runs into the key list's text. They
-// are one block (OnScreenDisplay.h).
-void message_lines(velumo::PGraphics& g, float& y, float x) {
-    const float advance = g.textWidth("M");
-    size_t      columns = 0; // no wrapping without a character width to count in
-    if (advance > 0.0f) {
-        const float right = show_ops ? ops_overlay_left(g.width) - advance : g.width;
-        const float fit   = std::floor((right - x) / advance) - static_cast<float>(nine_blanks.size());
-        columns           = static_cast<size_t>(std::max(1.0f, fit));
-    }
+// to the window: a long message never runs into the key list's text.
+std::vector<std::string> message_lines(size_t columns) {
+    // no wrapping without a character width to count in
+    const size_t width = columns == 0 ? 0 : std::max(columns, nine_blanks.size() + 1) - nine_blanks.size();
     std::vector<std::string> lines;
     for (const std::string& message : osd_lines) {
-        for (const std::string& piece : wrap_to_width(message, columns)) lines.push_back(nine_blanks + piece);
+        for (const std::string& piece : wrap_to_width(message, width)) lines.push_back(nine_blanks + piece);
     }
-    const float box_width = block_width(g, lines);
-    for (const std::string& text : lines) draw_osd_block_line(g, text, box_width, y, x);
+    return lines;
 }
 
-// The PARAM line and the parameter editor's list, one block (OnScreenDisplay.h):
-// the list sits over the scene, whose icons would otherwise show between
-// the names and the values.
-void parameter_block(velumo::PGraphics& g, float& y, float x) {
+// The PARAM line and the parameter editor's list, the selected row starred.
+std::vector<std::string> parameter_lines() {
     const auto&              list = info_frame.parameter_lines;
     std::vector<std::string> lines{osd_line_text(label("PARAM"), info_frame.parameter_header)};
     for (size_t i = 0; i < list.size(); ++i) {
         const bool selected = static_cast<int>(i) == info_frame.parameter_selected;
         lines.push_back((selected ? std::string(8, ' ') + "*" : nine_blanks) + list[i]);
     }
+    return lines;
+}
+
+// The messages, then the PARAM line and the list, down to the window's
+// bottom edge: when they do not all fit, the last line that does says how
+// many lines are hidden below it ("... 7 MORE"), in the block it ends.
+// `shown_rows` receives how many lines of the parameter block are its own
+// (the mark not counted).
+void fit_to_bottom(velumo::PGraphics& g, float y, std::vector<std::string>& messages,
+                   std::vector<std::string>& parameters, size_t& shown_rows) {
+    shown_rows       = parameters.size();
+    const auto fits  = [&](size_t row) { return y + static_cast<float>(row) * osd_line_height + g.textDescent() <= g.height; };
+    const size_t total = messages.size() + parameters.size();
+    size_t       room  = 0;
+    while (room < total && fits(room)) ++room;
+    if (room == total) return;
+    const size_t      kept = room == 0 ? 0 : room - 1;
+    const std::string mark = nine_blanks + "... " + std::to_string(total - kept) + " MORE";
+    if (kept < messages.size()) {
+        messages.resize(kept);
+        parameters.clear();
+        shown_rows = 0;
+        if (room > 0) messages.push_back(mark);
+    } else {
+        shown_rows = kept - messages.size();
+        parameters.resize(shown_rows);
+        parameters.push_back(mark);
+    }
+}
+
+// The messages, one block (OnScreenDisplay.h).
+void draw_message_block(velumo::PGraphics& g, const std::vector<std::string>& lines, float& y, float x) {
+    const float box_width = block_width(g, lines);
+    for (const std::string& text : lines) draw_osd_block_line(g, text, box_width, y, x);
+}
+
+// The parameter block, one block (OnScreenDisplay.h): the list sits over the
+// scene, whose icons would otherwise show between the names and the values.
+// The cursor blinks in the selected row while a value is typed.
+void draw_parameter_block(velumo::PGraphics& g, const std::vector<std::string>& lines, size_t shown_rows, float& y,
+                          float x) {
     const float box_width = block_width(g, lines);
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& text     = lines[i];
         const float        baseline = y;
         draw_osd_block_line(g, text, box_width, y, x);
-        const bool selected = i > 0 && static_cast<int>(i - 1) == info_frame.parameter_selected;
+        const bool selected = i > 0 && i < shown_rows && static_cast<int>(i - 1) == info_frame.parameter_selected;
         const bool blink_on = (velumo::frameCount / cursor_blink_frames) % 2 == 0;
         if (selected && !osd_background_pass && info_frame.parameter_cursor >= 0 && blink_on) {
             const size_t bytes = std::min(text.size(), 9 + static_cast<size_t>(info_frame.parameter_cursor));
@@ -170,32 +224,40 @@ void draw_info_overlay(velumo::PGraphics& g, float x, float y) {
     g.textFont(osd_header_font);
     draw_osd_line(g, info_header, "", y, x);
     g.textFont(osd_body_font);
+    const size_t columns = line_columns(g, x);
 
-    line(g, "VERSION", tarnwick_version, y, x);
-    line(g, "FPS", velumo::nf(velumo::frame_rate, 2), y, x);
-    level_meter(g, y, x);
-    line(g, "UNDERRUN", underrun_text(), y, x);
-    line(g, "PROJECT", (f.project_name.empty() ? "UNTITLED" : f.project_name) + (f.unsaved ? " ( UNSAVED )" : ""), y, x);
-    line(g, "ENTITIES", velumo::nf(f.entity_count, 3), y, x);
-    line(g, "ROOM", room_text(), y, x);
-    line(g, "SELECTED", f.selection_text, y, x);
-    if (!f.cluster_note.empty()) line(g, "CLUSTER", f.cluster_note, y, x);
+    line(g, "VERSION", tarnwick_version, y, x, columns);
+    line(g, "FPS", velumo::nf(velumo::frame_rate, 2), y, x, columns);
+    level_meter(g, y, x, columns);
+    line(g, "UNDERRUN", underrun_text(), y, x, columns);
+    line(g, "PROJECT", (f.project_name.empty() ? "UNTITLED" : f.project_name) + (f.unsaved ? " ( UNSAVED )" : ""), y, x,
+         columns);
+    line(g, "ENTITIES", velumo::nf(f.entity_count, 3), y, x, columns);
+    line(g, "ROOM", room_text(), y, x, columns);
+    line(g, "SELECTED", f.selection_text, y, x, columns);
+    if (!f.cluster_note.empty()) line(g, "CLUSTER", f.cluster_note, y, x, columns);
 
-    line(g, "OPS", operation_text(), y, x);
+    line(g, "OPS", operation_text(), y, x, columns);
     if (editing_text() == nullptr && pending_create != nullptr) {
         const auto& variants = pending_create->variants;
         for (size_t i = 0; i < variants.size(); ++i) {
-            draw_osd_line(g, nine_blanks + std::to_string(i + 1) + " " + variants[i], "", y, x);
+            draw_osd_line(g, fitted(nine_blanks + std::to_string(i + 1) + " " + variants[i], columns), "", y, x);
         }
     }
-    line(g, "SELECT", keyboard_select ? "KEYBOARD" : "MOUSE", y, x);
-    line(g, "PLAY", playing ? "ON" : "OFF", y, x);
+    line(g, "SELECT", keyboard_select ? "KEYBOARD" : "MOUSE", y, x, columns);
+    line(g, "PLAY", playing ? "ON" : "OFF", y, x, columns);
     if (f.osc_open) {
-        line(g, "OSC", f.osc_address + (velumo::millis() < f.osc_activity_until_ms ? "  *" : ""), y, x);
+        line(g, "OSC", f.osc_address + (velumo::millis() < f.osc_activity_until_ms ? "  *" : ""), y, x, columns);
     }
-    line(g, "RECORD", recording_text(f.recording, f.frames_recorded, f.recording_rate), y, x);
-    message_lines(g, y, x);
-    parameter_block(g, y, x);
+    line(g, "RECORD", recording_text(f.recording, f.frames_recorded, f.recording_rate), y, x, columns);
+    std::vector<std::string> messages   = message_lines(columns);
+    std::vector<std::string> parameters = parameter_lines();
+    size_t                   shown_rows = 0;
+    fit_to_bottom(g, y, messages, parameters, shown_rows);
+    for (std::string& text : parameters) text = fitted(text, columns);
+    for (std::string& text : messages) text = fitted(text, columns);
+    draw_message_block(g, messages, y, x);
+    draw_parameter_block(g, parameters, shown_rows, y, x);
     g.textFont(nullptr);
 }
 

@@ -2,9 +2,14 @@
 // The INFO overlay: the status panel in the top-left corner, one fact per
 // line (a label padded to 8 code points, a blank, the value), with a level
 // meter two lines high, the on-screen messages and the parameter editor's list.
-// A message longer than the room left of the OPS overlay goes on over more
-// lines instead of running into the key list; the messages and the
-// parameter list are each one block of equal boxes (OnScreenDisplay.h).
+// Every line stays left of the OPS overlay (inside the window with OPS
+// hidden), at any window size: a message longer than that room goes on over
+// more lines, any other text (a project name, a selection, a parameter row)
+// is cut and ends in "...". Messages and a parameter list that would run
+// past the window's bottom edge end, on the last line that fits, in a line
+// that counts the lines hidden below it ("... 7 MORE").
+// The messages and the parameter list are each one block of equal boxes
+// (OnScreenDisplay.h).
 //
 // The overlay keeps no state and reads the frame as the draw hook saw it:
 // besides the editor's globals it reads `info_frame`, which the draw hook

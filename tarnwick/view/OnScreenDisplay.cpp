@@ -61,16 +61,6 @@ void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width
     draw_osd_line(g, pad_to_width(key_binding_name(command), width) + command.help, "", y, x);
 }
 
-namespace {
-
-// the text cut to `fit` code points, its end replaced by "..." when it was longer
-std::string cut_to(const std::string& text, size_t fit) {
-    if (utf8_length(text) <= fit) return text;
-    return fit <= 3 ? std::string(fit, '.') : pad_to_width(text, fit - 3) + "...";
-}
-
-} // namespace
-
 void draw_ops_overlay(velumo::PGraphics& g, float x, float y) {
     std::vector<const KeyCommand*> listed;
     size_t                         widest = 0;
@@ -97,7 +87,7 @@ void draw_ops_overlay(velumo::PGraphics& g, float x, float y) {
             break;
         }
         const KeyCommand& c = *listed[i];
-        draw_osd_line(g, cut_to(pad_to_width(key_binding_name(c), width) + c.help, fit), "", y, x);
+        draw_osd_line(g, cut_to_width(pad_to_width(key_binding_name(c), width) + c.help, fit), "", y, x);
     }
     g.textFont(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "PlatformFixture.h"
 #include "support/LogCapture.h"
+#include "velumo/platform/X11Extras.h"
 #include "velumo/runtime/SketchGlobals.h"
 
 using namespace velumo;
@@ -58,12 +59,25 @@ TEST_F(Fullscreen, SwitchesToTheClosestModeOfTheDisplayAndBack) {
                                     std::to_string(mode.h)),
                   std::string::npos)
             << lines.back();
-        EXPECT_EQ(width, float(mode.w));
-        EXPECT_EQ(height, float(mode.h));
     } else {
         EXPECT_NE(lines.back().find("desktop mode"), std::string::npos);
     }
-    EXPECT_TRUE(log.warnings().empty());
+    const char* refused = nullptr;
+    if (platform::fullscreen_can_be_granted(&refused)) {
+        if (chosen >= 0) {
+            EXPECT_EQ(width, float(modes[static_cast<size_t>(chosen)].w));
+            EXPECT_EQ(height, float(modes[static_cast<size_t>(chosen)].h));
+        }
+        EXPECT_TRUE(log.warnings().empty());
+    } else {
+        // no window manager grants it (the test display has none): the
+        // window and the sketch keep their size, and a line says so
+        EXPECT_EQ(log.warnings().size(), 1u);
+        EXPECT_TRUE(log.contains(std::string("fullscreen: ") + refused + " :: staying windowed"));
+        EXPECT_EQ(width, 1000.0f);
+        EXPECT_EQ(height, 700.0f);
+        EXPECT_FALSE(SDL_GetWindowFlags(get_sdl_window()) & SDL_WINDOW_FULLSCREEN);
+    }
 
     log.clear();
     set_fullscreen(false, 3);
@@ -89,4 +103,23 @@ TEST_F(Fullscreen, WithoutAWindowBothDirectionsOnlyWarn) {
     EXPECT_TRUE(log.contains("set_fullscreen: no window registered"));
     EXPECT_TRUE(log.console().empty());
     EXPECT_EQ(width, 1024.0f);
+}
+
+// A window opened fullscreen on a display where nothing grants it (no
+// window manager, as on the test display) is opened windowed at its own
+// size: SDL would otherwise report the display's size for a window that
+// keeps its own, and a canvas sized from that is cut by the window.
+TEST_F(Fullscreen, AWindowOpenedFullscreenWhereNothingGrantsItKeepsItsSize) {
+    const char* refused = nullptr;
+    if (platform::fullscreen_can_be_granted(&refused)) GTEST_SKIP() << "a window manager grants fullscreen here";
+    velumo_test::LogCapture log;
+    // shown: SDL2 takes the display's size for a fullscreen window as it shows it
+    SDL_Window* window = open_window(640, 400, platform::WINDOW_FULLSCREEN);
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 400);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_TRUE(log.contains(std::string("fullscreen: ") + refused + " :: the window stays at 640 x 400"));
 }

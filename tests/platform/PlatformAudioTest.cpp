@@ -175,57 +175,6 @@ TEST_F(PlatformAudio, ADeviceThatRunsDryAfterTheStreamDeliveredCountsShortfalls)
     EXPECT_GE(shortfalls, 3u);
     EXPECT_EQ(get_audio_stream_queued(stream), 0);
     EXPECT_EQ(take_audio_stream_shortfalls(nullptr), 0u);
-
-    // each shortfall began where the sound ran out, 1536 frames into the
-    // stream; taken once, in the same number as counted
-    uint64_t  positions[AUDIO_SHORTFALL_POSITIONS];
-    uint32_t  lost  = 1;
-    const int count = take_audio_stream_shortfall_positions(stream, positions, AUDIO_SHORTFALL_POSITIONS, &lost);
-    shortfalls += take_audio_stream_shortfalls(stream);
-    EXPECT_EQ(lost, 0u);
-    ASSERT_GE(count, 3);
-    EXPECT_LE(static_cast<uint32_t>(count), shortfalls);
-    for (int i = 0; i < count; ++i) EXPECT_EQ(positions[i], 1536u) << i;
-    EXPECT_EQ(take_audio_stream_shortfall_positions(nullptr, positions, 1, &lost), 0);
-}
-
-TEST_F(PlatformAudio, ShortfallPositionsFollowTheStreamAndTheOldestAreOverwritten) {
-    // Two runs of sound, each followed by silence: the positions mark where
-    // each run ended, in order. Left untaken, the ring keeps only the newest.
-    AudioStream*        stream = stereo_stream();
-    const AudioDeviceID device = open_playback();
-    ASSERT_TRUE(bind_audio_stream(device, stream)) << platform_error();
-    const std::vector<float> sound(1024 * 2, 0.25f);
-    uint64_t                 positions[AUDIO_SHORTFALL_POSITIONS];
-    uint32_t                 lost = 0;
-    std::vector<uint64_t>    seen;
-    for (const uint64_t ended : {1024u, 2048u}) {
-        ASSERT_TRUE(put_audio_stream_data(stream, sound.data(), static_cast<int>(sound.size() * 4)));
-        for (int i = 0; i < 500 && (seen.empty() || seen.back() != ended); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const int count = take_audio_stream_shortfall_positions(stream, positions, AUDIO_SHORTFALL_POSITIONS, &lost);
-            EXPECT_EQ(lost, 0u);
-            seen.insert(seen.end(), positions, positions + count);
-        }
-        ASSERT_FALSE(seen.empty());
-        ASSERT_EQ(seen.back(), ended);
-    }
-    EXPECT_EQ(seen.front(), 1024u);
-    for (size_t i = 1; i < seen.size(); ++i) {
-        EXPECT_TRUE(seen[i] == seen[i - 1] || (seen[i - 1] == 1024u && seen[i] == 2048u)) << i;
-    }
-
-    take_audio_stream_shortfalls(stream);
-    uint32_t shortfalls = 0;
-    for (int i = 0; i < 1000 && shortfalls <= AUDIO_SHORTFALL_POSITIONS + 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        shortfalls += take_audio_stream_shortfalls(stream);
-    }
-    ASSERT_GT(shortfalls, static_cast<uint32_t>(AUDIO_SHORTFALL_POSITIONS + 2));
-    const int count = take_audio_stream_shortfall_positions(stream, positions, AUDIO_SHORTFALL_POSITIONS, &lost);
-    EXPECT_EQ(count, AUDIO_SHORTFALL_POSITIONS);
-    EXPECT_GE(lost, 2u);
-    for (int i = 0; i < count; ++i) EXPECT_EQ(positions[i], 2048u) << i;
 }
 
 TEST_F(PlatformAudio, PausedDeviceIsReportedThroughItsStream) {

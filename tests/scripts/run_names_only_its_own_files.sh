@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/run without a display prints where the picture and the sound of its
-# run went. A run that wrote neither (--help, and every option that skips the
-# demo) names neither, and an earlier run's files are never passed off as
-# this run's. A benchmark or an offline render is passed on whole: never cut
+# run went. A run that wrote neither (--help, every option that skips the
+# demo, a run that failed before its first frame) names neither and leaves
+# an earlier run's files as they were; those are never passed off as this
+# run's. The program's exit status is the script's. A benchmark or an offline render is passed on whole: never cut
 # short by --quit-after-frames, and the benchmark's muted sound is not named.
 # The package installer, cmake, Xvfb and the program are stand-ins in a
 # scratch copy of the script's folder.
@@ -12,7 +13,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/run-script.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/scripts" "$work/bin" "$work/build/tarnwick/data"
-cp "$root/scripts/run" "$work/scripts/run"
+cp "$root/scripts/run" "$root/scripts/xvfb-display.sh" "$work/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$work/scripts/install-deps"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 # an X server that never comes up: the script waits for it, then goes on
@@ -24,6 +25,7 @@ sound=sound
 for argument in "$@"; do
   case "$argument" in
     --help|-h) echo "usage: tarnwick [options]"; exit 0 ;;
+    --fail-at-start) echo "cannot start"; exit 3 ;; # before its first frame
     --benchmark) sound='\0\0\0\0' ;; # a benchmark's output is muted
   esac
 done
@@ -54,6 +56,18 @@ echo "$out"
 grep -q "usage: tarnwick" <<<"$out" || fail "--help printed no help"
 grep -q -- "$screenshot" <<<"$out" && fail "--help named a screenshot it did not write"
 grep -q -- "$audio" <<<"$out" && fail "--help named a sound file it did not write"
+[ "$(cat "$screenshot")" = "old picture" ] || fail "--help removed or changed the earlier run's screenshot"
+[ "$(cat "$audio")" = "old sound" ] || fail "--help removed or changed the earlier run's sound"
+
+status=0
+out=$(run --fail-at-start) || status=$?
+echo "$out"
+[ "$status" = 3 ] || fail "a run that failed at its start ended the script with status $status, not its own 3"
+grep -q -- "$screenshot" <<<"$out" && fail "a run that failed at its start named a screenshot"
+grep -q -- "$audio" <<<"$out" && fail "a run that failed at its start named a sound file"
+[ "$(cat "$screenshot")" = "old picture" ] || fail "a run that wrote nothing removed the earlier run's screenshot"
+[ "$(cat "$audio")" = "old sound" ] || fail "a run that wrote nothing removed the earlier run's sound"
+ls -A "$work/build" | grep -q '^\.' && fail "a run left a file of its own behind: $(ls -A "$work/build")"
 
 out=$(run)
 echo "$out"
@@ -61,6 +75,7 @@ grep -q "last frame is $screenshot" <<<"$out" || fail "the demo run did not name
 grep -q "the sound it played is $audio (raw 32-bit float stereo at 44100 Hz)" <<<"$out" ||
   fail "the demo run did not name its sound"
 [ "$(cat "$screenshot")" = picture ] || fail "the screenshot named is not this run's"
+[ "$(cat "$audio")" = sound ] || fail "the sound named is not this run's"
 for mode in --benchmark --render-offline; do
   rm -f "$screenshot" "$audio"
   out=$(run "$mode" data/demo.tarnwick --seconds 100)

@@ -13,7 +13,6 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -205,12 +204,7 @@ public:
             if (additional > 0) get_callback(get_userdata, this, additional, length);
         }
         const int got = static_cast<int>(queue.read(out, static_cast<size_t>(length)));
-        taken_frames += static_cast<uint64_t>(got / audio_frame_size(client_spec));
-        if (got < length && (delivered || got > 0)) {
-            shortfalls.fetch_add(1, std::memory_order_relaxed);
-            shortfall_positions[shortfalls_recorded % shortfall_positions.size()] = taken_frames;
-            ++shortfalls_recorded;
-        }
+        if (got < length && (delivered || got > 0)) shortfalls.fetch_add(1, std::memory_order_relaxed);
         if (got > 0) delivered = true;
         return got;
     }
@@ -242,12 +236,6 @@ public:
     LogicalDevice*       device       = nullptr; // under table_mutex
     bool                  delivered    = false;     // under the stream's lock
     std::atomic<uint32_t> shortfalls{0};
-    // under the stream's lock: frames the device took, and a ring of the
-    // positions where the last shortfalls began
-    uint64_t                                           taken_frames        = 0;
-    std::array<uint64_t, AUDIO_SHORTFALL_POSITIONS>    shortfall_positions{};
-    uint64_t                                           shortfalls_recorded = 0;
-    uint64_t                                           positions_taken     = 0;
 };
 
 namespace {
@@ -604,23 +592,6 @@ int get_audio_stream_queued(AudioStream* stream) {
 
 uint32_t take_audio_stream_shortfalls(AudioStream* stream) {
     return stream != nullptr ? stream->shortfalls.exchange(0, std::memory_order_relaxed) : 0;
-}
-
-int take_audio_stream_shortfall_positions(AudioStream* stream, uint64_t* positions, int capacity, uint32_t* lost) {
-    if (lost != nullptr) *lost = 0;
-    if (stream == nullptr || positions == nullptr || capacity <= 0) return 0;
-    std::lock_guard<std::recursive_mutex> lock(stream->mutex);
-    const uint64_t kept   = stream->shortfall_positions.size();
-    const uint64_t oldest = stream->shortfalls_recorded > kept ? stream->shortfalls_recorded - kept : 0;
-    if (stream->positions_taken < oldest) {
-        if (lost != nullptr) *lost = static_cast<uint32_t>(oldest - stream->positions_taken);
-        stream->positions_taken = oldest;
-    }
-    int count = 0;
-    while (stream->positions_taken < stream->shortfalls_recorded && count < capacity) {
-        positions[count++] = stream->shortfall_positions[stream->positions_taken++ % kept];
-    }
-    return count;
 }
 
 bool clear_audio_stream(AudioStream* stream) {

@@ -125,16 +125,6 @@ bool clear_audio_stream(AudioStream* stream);
 // the last call, counted only after the stream first delivered sound (the
 // device then played silence inside it); resets the count. Any thread.
 uint32_t take_audio_stream_shortfalls(AudioStream* stream);
-// Where those shortfalls began, for diagnostics: each is the stream's
-// position, in sample frames the device had taken from it, where its
-// silence began. The device thread keeps the last
-// AUDIO_SHORTFALL_POSITIONS under the stream's lock, without allocating.
-// Copies the positions not taken before, oldest first, up to `capacity`,
-// and returns how many; `lost` (when not null) receives how many the ring
-// overwrote before they were taken. Independent of the count above; one
-// caller at a time.
-inline constexpr int AUDIO_SHORTFALL_POSITIONS = 64;
-int take_audio_stream_shortfall_positions(AudioStream* stream, uint64_t* positions, int capacity, uint32_t* lost);
 
 // The device the stream is bound to.
 bool pause_audio_stream_device(AudioStream* stream);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "velumo/core/Logging.h"
 #include "velumo/platform/PlatformSurface.h"
 #include "velumo/platform/X11Extras.h"
 
@@ -58,6 +59,13 @@ int window_pos_undefined() {
 }
 
 SDL_Window* create_window(const char* title, int x, int y, int w, int h, WindowFlags flags) {
+    const char* refused = nullptr;
+    if ((flags & WINDOW_FULLSCREEN) != 0 && !fullscreen_can_be_granted(&refused)) {
+        // SDL2 would report the display's size for a window that keeps w x h,
+        // and a canvas of that size would be cut by the window
+        warning("fullscreen: ", refused, " :: the window stays at ", w, " x ", h);
+        flags &= ~WINDOW_FULLSCREEN;
+    }
     const uint32_t sdl2_flags  = to_sdl2_window_flags(flags);
     const bool     transparent = (flags & WINDOW_TRANSPARENT) != 0;
     SDL_Window*    window      = transparent ? create_with_argb_visual(title ? title : "", x, y, w, h, sdl2_flags)
@@ -122,6 +130,11 @@ bool set_window_fullscreen(SDL_Window* window, bool fullscreen) {
         return false;
     }
     if (!fullscreen) return SDL_SetWindowFullscreen(window, 0) == 0;
+    // SDL2 would report the display's size for a window that keeps its own
+    if (const char* refused = nullptr; !fullscreen_can_be_granted(&refused)) {
+        SDL_SetError("%s", refused);
+        return false;
+    }
     const WindowRecord* record = record_of(window);
     if (record == nullptr || !record->exclusive_mode) {
         return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;

@@ -23,7 +23,9 @@ int window_pos_centered(DisplayID display); // display 0 centres on the first di
 int window_pos_undefined();
 
 // A transparent window asks for an ARGB visual (X11); when none exists the
-// window is still created and still counts as transparent.
+// window is still created and still counts as transparent. A fullscreen
+// window that the display cannot grant (fullscreen_can_be_granted) is
+// created windowed at w x h, with a warning.
 Window* create_window(const char* title, int x, int y, int w, int h, WindowFlags flags);
 void        destroy_window(Window* window);
 
@@ -36,6 +38,8 @@ bool get_window_size_in_pixels(Window* window, int* w, int* h);
 // The exclusive mode used when the window goes fullscreen; null selects
 // fullscreen at the desktop's resolution (the default).
 bool set_window_fullscreen_mode(Window* window, const DisplayMode* mode);
+// Going fullscreen is refused (false, the window unchanged) where the
+// display cannot grant it (fullscreen_can_be_granted).
 bool set_window_fullscreen(Window* window, bool fullscreen);
 
 // Shows the window only where the shape's alpha is non-zero; a null shape

@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -51,7 +52,37 @@ std::vector<XRectangle> visible_runs(SDL_Surface* surface) {
     return runs;
 }
 
+// a window manager that follows EWMH names its check window on the root
+bool window_manager_announced(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom           type   = None;
+    int            format = 0;
+    unsigned long  count = 0, after = 0;
+    unsigned char* data  = nullptr;
+    const bool     found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                              &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
 } // namespace
+
+bool fullscreen_can_be_granted(const char** why) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        if (why != nullptr) *why = "the video driver has no screen to fill";
+        return false;
+    }
+    if (!video_driver_is_x11()) return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return true;
+    const bool managed = window_manager_announced(display);
+    XCloseDisplay(display);
+    if (!managed && why != nullptr) *why = "no window manager on this display grants it";
+    return managed;
+}
 
 unsigned long find_argb_visual_id() {
     if (!video_driver_is_x11()) return 0;

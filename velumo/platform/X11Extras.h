@@ -1,8 +1,9 @@
 #pragma once
 #include "velumo/platform/PlatformHandles.h"
-// The two window features SDL2 lacks on X11 and the adapter adds with Xlib:
-// an ARGB visual for transparent windows and window shapes (XShape).
-// Other video drivers answer "not available" (0 / false with an error text).
+// What SDL2 lacks on X11 and the adapter adds with Xlib: an ARGB visual for
+// transparent windows, window shapes (XShape), and whether a fullscreen
+// request can be granted at all. Other video drivers answer "not available"
+// (0 / false with an error text) to the first two.
 
 
 namespace velumo::platform {
@@ -14,5 +15,14 @@ unsigned long find_argb_visual_id();
 // Sets the window's bounding shape to the pixels of the surface whose alpha
 // is non-zero (null: the whole window). The surface is read at its own size.
 bool apply_x11_shape(Window* window, Surface* shape);
+
+// Whether a window asking for fullscreen gets it. On X11 the window manager
+// grants it (SDL2 asks through the _NET_WM_STATE hint), so without one the
+// window keeps its size while SDL2 reports the display's: false when the
+// server has no window manager that announces itself (EWMH). False on the
+// offscreen and dummy drivers, which have no screen to fill; true on every
+// other driver, and on X11 when the server cannot be asked. `why`, when
+// not null, receives the reason when false.
+bool fullscreen_can_be_granted(const char** why = nullptr);
 
 } // namespace velumo::platform

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "velumo/core/Logging.h"
+#include "velumo/platform/PlatformInit.h"
 #include "velumo/platform/PlatformWindow.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/SketchGlobals.h"
@@ -33,6 +34,8 @@ platform::DisplayID choose_display(int display_index) {
 }
 
 void enter_fullscreen(platform::Window* window, int display_index) {
+    const float windowed_width  = width;
+    const float windowed_height = height;
     saved_windowed_width  = static_cast<int>(width);
     saved_windowed_height = static_cast<int>(height);
     const platform::DisplayID              target = choose_display(display_index);
@@ -48,7 +51,11 @@ void enter_fullscreen(platform::Window* window, int display_index) {
         console("switching to fullscreen: (", target, ") desktop mode");
         platform::set_window_fullscreen_mode(window, nullptr);
     }
-    platform::set_window_fullscreen(window, true);
+    if (!platform::set_window_fullscreen(window, true)) {
+        warning("fullscreen: ", platform::platform_error(), " :: staying windowed");
+        width  = windowed_width;
+        height = windowed_height;
+    }
 }
 
 void leave_fullscreen(platform::Window* window) {

@@ -6,10 +6,12 @@
 //
 // The one allowance: on a busy machine a frame loop can fall behind the
 // device, which then plays silence until the next frame refills it. The
-// framework counts each such time as an xrun, and the program prints where
-// in the stream each one began; a run may hold gaps of pure silence only
-// where a shortfall was reported, the tone resuming exactly where it
-// stopped. A run that reports none must have no gap at all.
+// framework counts each such time as an xrun, and the program prints every
+// place in the stream where the device may have run dry (the stream found
+// empty when the frame loop came back to it); a run may hold gaps of pure
+// silence only at such a place, no more of them than xruns, the tone
+// resuming exactly where it stopped. A run that reports none must have no
+// gap at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,9 +103,10 @@ size_t reported_xruns(const std::string& output) {
     return xruns;
 }
 
-// The stream frames where the program saw the device run dry.
+// The stream frames where the program found the stream empty: the places
+// where the device may have run dry.
 std::vector<uint64_t> reported_shortfalls(const std::string& output) {
-    static const std::regex line("audio sine: shortfall at stream frame (\\d+)");
+    static const std::regex line("audio sine: stream empty at stream frame (\\d+)");
     std::vector<uint64_t>   positions;
     for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
         positions.push_back(std::stoull((*it)[1].str()));
@@ -118,9 +121,9 @@ struct Gap {
     size_t frames     = 0;
 };
 
-// The gaps that began where no shortfall was reported. The stream holds
-// the tone from its frame 0, so a gap after tone frame n is a shortfall at
-// stream frame n, exactly.
+// The gaps that began where the program did not find the stream empty. The
+// stream holds the tone from its frame 0, so a gap after tone frame n is a
+// shortfall at stream frame n, exactly.
 std::vector<Gap> unreported_gaps(const std::vector<Gap>& gaps, const std::vector<uint64_t>& shortfalls) {
     std::vector<Gap> unreported;
     for (const Gap& gap : gaps) {
@@ -157,7 +160,7 @@ void expect_whole_tone(const Recording& recording, const std::string& output) {
     // continuity and level: every frame is the next frame of the tone, or
     // silence where the device ran dry, after which the tone goes on with its
     // next frame; a repeated or a lost block shows as a mismatch, a gap
-    // without a shortfall reported at its place as an unreported gap
+    // where the stream was not found empty as an unreported gap
     const size_t        xruns = reported_xruns(output);
     std::vector<float>  tone;
     std::vector<Gap>    gaps;
@@ -191,16 +194,14 @@ void expect_whole_tone(const Recording& recording, const std::string& output) {
     EXPECT_LE(gaps.size(), xruns) << gaps.size() << " gaps of silence (" << gap_frames
                                   << " frames) inside the tone, " << xruns << " xruns reported\n"
                                   << output;
-    EXPECT_LE(shortfalls.size(), xruns) << "every shortfall the program saw is an xrun the framework counted\n"
-                                        << output;
     for (const Gap& gap : unreported_gaps(gaps, shortfalls)) {
         ADD_FAILURE() << "a gap of " << gap.frames << " silent frames after tone frame " << gap.tone_frame
-                      << " where no shortfall was reported\n"
+                      << " where the stream was not found empty\n"
                       << output;
     }
     if (!gaps.empty() && unreported_gaps(gaps, shortfalls).empty()) {
         std::cout << "[ note     ] " << gaps.size() << " gap(s) of silence (" << gap_frames
-                  << " frames) accepted: each began where the program reported a shortfall, its frame loop fell "
+                  << " frames) accepted: each began where the program found the stream empty, its frame loop fell "
                      "behind the device\n";
     }
 

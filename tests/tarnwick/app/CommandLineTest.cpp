@@ -81,6 +81,7 @@ void expect_same(const StartupOptions& got, const StartupOptions& want, const ch
     EXPECT_EQ(got.benchmark.report, want.benchmark.report);
     EXPECT_EQ(got.benchmark.out, want.benchmark.out);
     EXPECT_EQ(got.benchmark.seconds, want.benchmark.seconds);
+    EXPECT_EQ(got.benchmark.refusal, want.benchmark.refusal);
     EXPECT_EQ(got.list_midi_ports, want.list_midi_ports);
 }
 
@@ -104,13 +105,13 @@ const std::vector<Case>& cases() {
          },
          {}},
         {"window size of six digits", {"--window-size=123456x100"}, [](StartupOptions&) {},
-         {"'--window-size' expects 'WIDTHxHEIGHT', got '123456x100'. using default."}},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got '123456x100'. using 1920x1080."}},
         {"window size 0x100", {"--window-size=0x100"}, [](StartupOptions&) {},
-         {"'--window-size' expects 'WIDTHxHEIGHT', got '0x100'. using default."}},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got '0x100'. using 1920x1080."}},
         {"window size x720", {"--window-size=x720"}, [](StartupOptions&) {},
-         {"'--window-size' expects 'WIDTHxHEIGHT', got 'x720'. using default."}},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got 'x720'. using 1920x1080."}},
         {"window size 1280x", {"--window-size=1280x"}, [](StartupOptions&) {},
-         {"'--window-size' expects 'WIDTHxHEIGHT', got '1280x'. using default."}},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got '1280x'. using 1920x1080."}},
         {"window size above the largest side", {"--window-size=20000x500"},
          [](StartupOptions& o) {
              o.window_width  = 16384;
@@ -132,10 +133,10 @@ const std::vector<Case>& cases() {
          },
          {}},
         {"background of eight digits", {"--background-color=#ff0000aa"}, [](StartupOptions&) {},
-         {"'--background-color' expects '#RRGGBB', got '#ff0000aa'. using theme."}},
+         {"'--background-color' expects '#RRGGBB', got '#ff0000aa'. using the theme's."}},
         {"invalid second window size still enables it", {"--second-window-size=big"},
          [](StartupOptions& o) { o.second_window_enabled = true; },
-         {"'--second-window-size' expects 'WIDTHxHEIGHT', got 'big'. using default."}},
+         {"'--second-window-size' expects 'WIDTHxHEIGHT', got 'big'. using 960x540."}},
         {"second window size", {"--second-window-size=640x480"},
          [](StartupOptions& o) {
              o.second_window_enabled = true;
@@ -176,7 +177,7 @@ const std::vector<Case>& cases() {
         {"project takes an argument that looks like an option", {"--project", "--fullscreen"},
          [](StartupOptions& o) { o.startup_project = "--fullscreen"; }, {}},
         {"theme without a name", {"--theme"}, [](StartupOptions&) {},
-         {"'--theme' expects a name. using default theme."}},
+         {"'--theme' expects a name. using the built-in theme."}},
         {"project without a folder", {"--project"}, [](StartupOptions&) {},
          {"'--project' expects a project folder. starting untitled."}},
         {"quit after 0 frames is off, taken silently", {"--quit-after-frames", "0"}, [](StartupOptions&) {}, {}},
@@ -187,13 +188,17 @@ const std::vector<Case>& cases() {
          {"'--quit-after-frames' 1234567890 is out of range ( 0 … 999999999 ). using 999999999."}},
         {"quit after 1e2 frames", {"--quit-after-frames", "1e2"}, [](StartupOptions& o) { o.quit_after_frames = 100; },
          {}},
-        {"quit after -5 frames is off", {"--quit-after-frames", "-5"}, [](StartupOptions&) {},
-         {"'--quit-after-frames' -5 is out of range ( 0 … 999999999 ). using 0."}},
+        // a negative count is refused, not cut to 0, which would mean never
+        {"quit after -5 frames is refused", {"--quit-after-frames", "-5"}, [](StartupOptions&) {},
+         {"'--quit-after-frames' expects a number of frames ( 0 is off ), got '-5'. the run does not quit by itself."}},
+        {"quit after -5 frames keeps an earlier count", {"--quit-after-frames", "120", "--quit-after-frames", "-5"},
+         [](StartupOptions& o) { o.quit_after_frames = 120; },
+         {"'--quit-after-frames' expects a number of frames ( 0 is off ), got '-5'. quitting after 120 frames."}},
         {"quit after 2.5 frames", {"--quit-after-frames", "2.5"}, [](StartupOptions&) {},
-         {"'--quit-after-frames' expects a number of frames. ignoring it."}},
+         {"'--quit-after-frames' expects a number of frames ( 0 is off ), got '2.5'. the run does not quit by itself."}},
         {"quit after frames then an option", {"--quit-after-frames", "--swap-stereo"},
          [](StartupOptions& o) { o.swap_stereo = true; },
-         {"'--quit-after-frames' expects a number of frames. ignoring it."},
+         {"'--quit-after-frames' expects a number of frames ( 0 is off ). the run does not quit by itself."},
          {"swapping left and right output channels"}},
         {"benchmark", {"--benchmark", "p.tarnwick", "--seconds", "3", "--report", "r.json"},
          [](StartupOptions& o) {
@@ -211,9 +216,84 @@ const std::vector<Case>& cases() {
              o.benchmark.out     = "o.wav";
          },
          {}},
-        {"benchmark without a project", {"--benchmark"}, [](StartupOptions&) {},
-         {"'--benchmark' expects a project folder. ignoring it."}},
+        // A benchmark or render that cannot do its work is refused: its one
+        // line is kept for the arguments hook, which ends the run with it.
+        {"benchmark without a project", {"--benchmark"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.refusal = "'--benchmark' expects a project folder. nothing is measured.";
+         },
+         {}},
+        {"benchmark before an option names no project", {"--benchmark", "--seconds", "5"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.seconds = 5.0f;
+             o.benchmark.refusal = "'--benchmark' expects a project folder, got the option '--seconds'. nothing is "
+                                   "measured.";
+         },
+         {}},
+        {"benchmark of an empty name", {"--benchmark", ""},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.refusal = "'--benchmark' expects a project folder, got ''. nothing is measured.";
+         },
+         {}},
+        {"render offline at the end", {"--seconds", "2", "--render-offline"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.seconds = 2.0f;
+             o.benchmark.refusal = "'--render-offline' expects a project folder. nothing is rendered.";
+         },
+         {}},
+        {"render offline with an empty out", {"--render-offline", "p.tarnwick", "--out", ""},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.refusal = "'--out' expects a file, got ''. nothing is rendered.";
+         },
+         {}},
+        {"render offline with an out at the end", {"--render-offline", "p.tarnwick", "--out"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.refusal = "'--out' expects a file. nothing is rendered.";
+         },
+         {}},
+        {"render offline with an empty report", {"--report", "", "--render-offline", "p.tarnwick"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.refusal = "'--report' expects a file, got ''. nothing is rendered.";
+         },
+         {}},
+        {"benchmark with an empty report", {"--benchmark", "p.tarnwick", "--report", ""},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.refusal = "'--report' expects a file, got ''. nothing is measured.";
+         },
+         {}},
+        {"an empty report given again names the file", {"--benchmark", "p.tarnwick", "--report", "", "--report", "r.json"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.report  = "r.json";
+         },
+         {}},
+        // a benchmark writes no WAV, and a run without either has no use for the files
+        {"benchmark with an empty out", {"--benchmark", "p.tarnwick", "--out", ""},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.project = "p.tarnwick";
+         },
+         {"'--out' expects a file, got ''. ignoring it."}},
         {"out without a file", {"--out"}, [](StartupOptions&) {}, {"'--out' expects a file. ignoring it."}},
+        {"an empty report without a benchmark", {"--report", ""}, [](StartupOptions&) {},
+         {"'--report' expects a file, got ''. ignoring it."}},
         {"seconds 0", {"--seconds", "0"}, [](StartupOptions& o) { o.benchmark.seconds = 0.001f; },
          {"'--seconds' 0 is out of range ( 0.001 … 86400 ). using 0.001."}},
         {"seconds above a day", {"--seconds", "100000"},
@@ -230,13 +310,13 @@ const std::vector<Case>& cases() {
          {}},
         {"seconds 1e-1", {"--seconds", "1e-1"}, [](StartupOptions& o) { o.benchmark.seconds = 0.1f; }, {}},
         {"seconds as a word", {"--seconds", "ten"}, [](StartupOptions&) {},
-         {"'--seconds' expects a number of seconds. ignoring it."}},
+         {"'--seconds' expects a number of seconds, got 'ten'. using 10."}},
         {"buffer then a word", {"--buffer", "big"}, [](StartupOptions&) {},
-         {"'--buffer' expects a number of frames. using default."}},
+         {"'--buffer' expects a number of frames, got 'big'. using the device's default."}},
         {"buffer -1", {"--buffer", "-1"}, [](StartupOptions& o) { o.audio_buffer_size = 32; },
          {"'--buffer' -1 is out of range ( 32 … 8192 ). using 32."}},
         {"buffer then an option", {"--buffer", "--swap-stereo"}, [](StartupOptions& o) { o.swap_stereo = true; },
-         {"'--buffer' expects a number of frames. using default."},
+         {"'--buffer' expects a number of frames. using the device's default."},
          {"swapping left and right output channels"}},
         {"buffer 0 is cut and warned once", {"--buffer", "0"}, [](StartupOptions& o) { o.audio_buffer_size = 32; },
          {"'--buffer' 0 is out of range ( 32 … 8192 ). using 32."}},
@@ -250,10 +330,10 @@ const std::vector<Case>& cases() {
          {"'--buffer' 16384 is out of range ( 32 … 8192 ). using 8192."}},
         {"buffer 2.5e2", {"--buffer", "2.5e2"}, [](StartupOptions& o) { o.audio_buffer_size = 250; }, {}},
         {"buffer 64.5", {"--buffer", "64.5"}, [](StartupOptions&) {},
-         {"'--buffer' expects a number of frames. using default."}},
+         {"'--buffer' expects a number of frames, got '64.5'. using the device's default."}},
         {"buffer 256", {"--buffer", "256"}, [](StartupOptions& o) { o.audio_buffer_size = 256; }, {}},
         {"buffer without a value", {"--buffer"}, [](StartupOptions&) {},
-         {"'--buffer' expects a number of frames. using default."}},
+         {"'--buffer' expects a number of frames. using the device's default."}},
         {"sample rate 48000", {"--sample-rate", "48000"}, [](StartupOptions& o) { o.audio_sample_rate = 48000; }, {}},
         {"sample rate too high", {"--sample-rate", "999999999"},
          [](StartupOptions& o) { o.audio_sample_rate = 192000; },
@@ -279,19 +359,19 @@ const std::vector<Case>& cases() {
         {"sample rate 4.8e4", {"--sample-rate", "4.8e4"}, [](StartupOptions& o) { o.audio_sample_rate = 48000; },
          {}},
         {"sample rate 1e999, beyond any number", {"--sample-rate", "1e999"}, [](StartupOptions&) {},
-         {"'--sample-rate' expects a rate in Hz. using default."}},
+         {"'--sample-rate' expects a rate in Hz, got '1e999'. using the default ( the device's, 44100 offline )."}},
         {"fps 30", {"--fps", "30"}, [](StartupOptions& o) { o.frame_rate_cap = 30; }, {}},
         {"fps 0", {"--fps", "0"}, [](StartupOptions& o) { o.frame_rate_cap = 1; },
          {"'--fps' 0 is out of range ( 1 … 1000 ). using 1."}},
         {"fps 1e10", {"--fps", "1e10"}, [](StartupOptions& o) { o.frame_rate_cap = 1000; },
          {"'--fps' 1e10 is out of range ( 1 … 1000 ). using 1000."}},
         {"fps inf", {"--fps", "inf"}, [](StartupOptions&) {},
-         {"'--fps' expects frames per second. using the display refresh rate."}},
+         {"'--fps' expects frames per second, got 'inf'. using the display refresh rate."}},
         {"scene density 2", {"--scene-density", "2"}, [](StartupOptions& o) { o.scene_density = 2; }, {}},
         {"scene density 64", {"--scene-density", "64"}, [](StartupOptions& o) { o.scene_density = 8; },
          {"'--scene-density' 64 is out of range ( 1 … 8 ). using 8."}},
         {"scene density 1.5", {"--scene-density", "1.5"}, [](StartupOptions&) {},
-         {"'--scene-density' expects a pixel density. using native."}},
+         {"'--scene-density' expects a pixel density, got '1.5'. using native."}},
         {"scene density 1e30", {"--scene-density", "1e30"}, [](StartupOptions& o) { o.scene_density = 8; },
          {"'--scene-density' 1e30 is out of range ( 1 … 8 ). using 8."}},
         {"scene density -5", {"--scene-density", "-5"}, [](StartupOptions& o) { o.scene_density = 1; },
@@ -317,15 +397,15 @@ const std::vector<Case>& cases() {
         {"midi offset -12.5", {"--midi-offset", "-12.5"}, [](StartupOptions& o) { o.midi_offset_option = -12.5f; },
          {}},
         {"midi offset 5ms", {"--midi-offset", "5ms"}, [](StartupOptions&) {},
-         {"'--midi-offset' expects milliseconds. ignoring it."}},
+         {"'--midi-offset' expects milliseconds, got '5ms'. using the remembered offset."}},
         {"midi offset inf", {"--midi-offset", "inf"}, [](StartupOptions&) {},
-         {"'--midi-offset' expects milliseconds. ignoring it."}},
+         {"'--midi-offset' expects milliseconds, got 'inf'. using the remembered offset."}},
         {"midi offset then an option", {"--midi-offset", "--fullscreen"},
          [](StartupOptions& o) { o.start_fullscreen = true; },
-         {"'--midi-offset' expects milliseconds. ignoring it."},
+         {"'--midi-offset' expects milliseconds. using the remembered offset."},
          {"starting in fullscreen mode"}},
         {"midi offset at the end", {"--midi-offset"}, [](StartupOptions&) {},
-         {"'--midi-offset' expects milliseconds. ignoring it."}},
+         {"'--midi-offset' expects milliseconds. using the remembered offset."}},
         {"osc alone", {"--osc"},
          [](StartupOptions& o) {
              o.osc_option_given = true;
@@ -345,7 +425,7 @@ const std::vector<Case>& cases() {
              o.osc_option_given = true;
              o.osc_option_on    = true;
          },
-         {"'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."}},
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '70000'. using the remembered port."}},
         {"osc 9e3", {"--osc", "9e3"},
          [](StartupOptions& o) {
              o.osc_option_given = true;
@@ -358,13 +438,13 @@ const std::vector<Case>& cases() {
              o.osc_option_given = true;
              o.osc_option_on    = true;
          },
-         {"'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."}},
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '0'. using the remembered port."}},
         {"osc -1", {"--osc", "-1"},
          [](StartupOptions& o) {
              o.osc_option_given = true;
              o.osc_option_on    = true;
          },
-         {"'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."}},
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '-1'. using the remembered port."}},
         {"osc then an option", {"--osc", "--swap-stereo"},
          [](StartupOptions& o) {
              o.osc_option_given = true;
@@ -383,26 +463,90 @@ const std::vector<Case>& cases() {
          [](StartupOptions& o) { o.osc_host_option = std::string(253, 'h'); }, {}},
         {"theme longer than a file name", {"--theme", std::string(100000, 't')}, [](StartupOptions&) {},
          {"'--theme' '" + std::string(120, 't') +
-          "… ( 100000 bytes )' is longer than a name can be ( 250 bytes ). using default theme."}},
+          "… ( 100000 bytes )' is longer than a name can be ( 250 bytes ). using the built-in theme."}},
         {"a huge unknown argument", {std::string(100000, 'u')}, [](StartupOptions&) {},
          {unknown(std::string(120, 'u') + "… ( 100000 bytes )")}},
         {"a long number", {"--buffer", "1" + std::string(299, '0')},
          [](StartupOptions& o) { o.audio_buffer_size = 8192; },
          {"'--buffer' 1" + std::string(119, '0') + "… ( 300 bytes ) is out of range ( 32 … 8192 ). using 8192."}},
         {"a number beyond a double", {"--buffer", std::string(100000, '9')}, [](StartupOptions&) {},
-         {"'--buffer' expects a number of frames. using default."}},
+         {"'--buffer' expects a number of frames, got '" + std::string(120, '9') +
+          "… ( 100000 bytes )'. using the device's default."}},
         {"a huge size", {"--window-size=" + std::string(100000, 'x')}, [](StartupOptions&) {},
          {"'--window-size' expects 'WIDTHxHEIGHT', got '" + std::string(120, 'x') +
-          "… ( 100000 bytes )'. using default."}},
+          "… ( 100000 bytes )'. using 1920x1080."}},
         {"midi clock out with a port", {"--midi-clock-out", "Synth 1"},
          [](StartupOptions& o) { o.midi_clock_out_option = "Synth 1"; }, {}},
         {"resource path", {"--resource-path", "/tmp/r"}, [](StartupOptions& o) { o.resource_folder = "/tmp/r"; }, {}},
         {"resource path missing", {"--resource-path"}, [](StartupOptions&) {},
-         {"'--resource-path' expects a folder. using default."}},
+         {"'--resource-path' expects a folder. using the default folder."}},
         {"list midi ports after an invalid size stops there",
          {"--window-size=5", "--list-midi-ports", "--fullscreen", "--nonsense"},
          [](StartupOptions& o) { o.list_midi_ports = true; },
-         {"'--window-size' expects 'WIDTHxHEIGHT', got '5'. using default."}},
+         {"'--window-size' expects 'WIDTHxHEIGHT', got '5'. using 1920x1080."}},
+        // A value refused after a valid one leaves the valid one, and the line says so.
+        {"window size given again, invalid", {"--window-size=1280x720", "--window-size=bad"},
+         [](StartupOptions& o) {
+             o.window_width  = 1280;
+             o.window_height = 720;
+         },
+         {"'--window-size' expects 'WIDTHxHEIGHT', got 'bad'. using 1280x720."}},
+        {"second window size given again, invalid", {"--second-window-size=640x480", "--second-window-size=0x0"},
+         [](StartupOptions& o) {
+             o.second_window_enabled = true;
+             o.second_window_width   = 640;
+             o.second_window_height  = 480;
+         },
+         {"'--second-window-size' expects 'WIDTHxHEIGHT', got '0x0'. using 640x480."}},
+        {"background given again, invalid", {"--background-color=#FF0080", "--background-color=nope"},
+         [](StartupOptions& o) {
+             o.scene_background       = velumo::color_pack_bytes(255, 0, 128, 255);
+             o.background_from_option = true;
+         },
+         {"'--background-color' expects '#RRGGBB', got 'nope'. using #ff0080."}},
+        {"foreground given again, invalid", {"--foreground-color=000000", "--foreground-color="},
+         [](StartupOptions& o) {
+             o.scene_foreground       = velumo::color_pack_bytes(0, 0, 0, 255);
+             o.foreground_from_option = true;
+         },
+         {"'--foreground-color' expects '#RRGGBB', got ''. using #000000."}},
+        {"theme given again, too long", {"--theme", "night", "--theme", std::string(300, 't')},
+         [](StartupOptions& o) { o.theme_name = "night"; },
+         {"'--theme' '" + std::string(120, 't') +
+          "… ( 300 bytes )' is longer than a name can be ( 250 bytes ). using 'night'."}},
+        {"project given again, missing", {"--project", "a.tarnwick", "--project"},
+         [](StartupOptions& o) { o.startup_project = "a.tarnwick"; },
+         {"'--project' expects a project folder. opening 'a.tarnwick'."}},
+        {"seconds given again, invalid", {"--seconds", "3", "--seconds", "x"},
+         [](StartupOptions& o) { o.benchmark.seconds = 3.0f; },
+         {"'--seconds' expects a number of seconds, got 'x'. using 3."}},
+        {"buffer given again, invalid", {"--buffer", "256", "--buffer", "x"},
+         [](StartupOptions& o) { o.audio_buffer_size = 256; },
+         {"'--buffer' expects a number of frames, got 'x'. using 256."}},
+        {"sample rate given again, missing", {"--sample-rate", "48000", "--sample-rate"},
+         [](StartupOptions& o) { o.audio_sample_rate = 48000; },
+         {"'--sample-rate' expects a rate in Hz. using 48000."}},
+        {"fps given again, invalid", {"--fps", "30", "--fps", "fast"}, [](StartupOptions& o) { o.frame_rate_cap = 30; },
+         {"'--fps' expects frames per second, got 'fast'. using 30."}},
+        {"scene density given again, invalid", {"--scene-density", "2", "--scene-density", "2.5"},
+         [](StartupOptions& o) { o.scene_density = 2; },
+         {"'--scene-density' expects a pixel density, got '2.5'. using 2."}},
+        {"midi offset given again, invalid", {"--midi-offset", "-12.5", "--midi-offset", "soon"},
+         [](StartupOptions& o) { o.midi_offset_option = -12.5f; },
+         {"'--midi-offset' expects milliseconds, got 'soon'. using -12.5."}},
+        {"osc port given again, invalid", {"--osc", "9000", "--osc", "70000"},
+         [](StartupOptions& o) {
+             o.osc_option_given = true;
+             o.osc_option_on    = true;
+             o.osc_port_option  = 9000;
+         },
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '70000'. using port 9000."}},
+        {"osc host given again, missing", {"--osc-host", "0.0.0.0", "--osc-host"},
+         [](StartupOptions& o) { o.osc_host_option = "0.0.0.0"; },
+         {"'--osc-host' expects an address. using '0.0.0.0'."}},
+        {"resource path given again, missing", {"--resource-path", "/tmp/r", "--resource-path"},
+         [](StartupOptions& o) { o.resource_folder = "/tmp/r"; },
+         {"'--resource-path' expects a folder. using '/tmp/r'."}},
         {"unknown, empty and odd arguments", {"--nonsense", "", "x\n\x01y"}, [](StartupOptions&) {},
          // the log shows the control byte, not the byte itself
          {unknown("--nonsense"), unknown(""), unknown("x\n\\x01y")}},

@@ -135,6 +135,48 @@ TEST_F(StartupHooksTest, OfflineRenderEndsTheRunWithItsStatusAndReadsNoState) {
     EXPECT_FALSE(app_state.osc);
 }
 
+// A benchmark or render the options refused (no project, an empty --out or
+// --report) ends in the hook with its one error line and status 1: nothing
+// renders, no state file is read, no resource folder is made, and the run
+// does not go on as a plain start.
+TEST_F(StartupHooksTest, ARefusedBenchmarkOrRenderEndsWithItsOneLine) {
+    struct Case {
+        Args        args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--benchmark", "--seconds", "5"},
+         "'--benchmark' expects a project folder, got the option '--seconds'. nothing is measured."},
+        {{"--benchmark", ""}, "'--benchmark' expects a project folder, got ''. nothing is measured."},
+        {{"--benchmark", "p.tarnwick", "--report", ""}, "'--report' expects a file, got ''. nothing is measured."},
+        {{"--render-offline"}, "'--render-offline' expects a project folder. nothing is rendered."},
+        {{"--render-offline", "p.tarnwick", "--out", ""}, "'--out' expects a file, got ''. nothing is rendered."},
+        {{"--render-offline", "p.tarnwick", "--report", ""}, "'--report' expects a file, got ''. nothing is rendered."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        restore();
+        const fs::path folder = dir.path() / "never";
+        write_file(state_file(), remembered);
+        bool rendered                  = false;
+        lifecycle_seams.render_offline = [&] {
+            rendered = true;
+            return 0;
+        };
+        velumo_test::LogCapture log;
+        Args                    args{"--resource-path", folder.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(arguments_hook(args), std::optional<int>(1));
+        EXPECT_FALSE(rendered);
+        EXPECT_EQ(log.problems().size(), 1u);
+        ASSERT_EQ(log.errors().size(), 1u);
+        EXPECT_TRUE(log.errors()[0].ends_with(" : " + c.line)) << log.errors()[0];
+        EXPECT_FALSE(benchmark.enabled);
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_FALSE(app_state.osc); // the state file was not read
+    }
+}
+
 TEST_F(StartupHooksTest, OptionsRankAboveTheFileAboveTheDefaults) {
     struct Case {
         const char* name;

@@ -46,17 +46,19 @@ std::string slurp(const std::filesystem::path& path) { return velumo_test::read_
 // becomes the child's RLIMIT_FSIZE, with SIGXFSZ at its default action
 // whatever this process does with it. 0 when it could not start.
 pid_t start_program(const std::vector<std::string>& args, const std::filesystem::path& home,
-                    const std::filesystem::path& working_folder = {}, rlim_t file_size_limit = RLIM_INFINITY) {
+                    const std::filesystem::path& working_folder = {}, rlim_t file_size_limit = RLIM_INFINITY,
+                    const std::string& audio_driver = "dummy") {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
+            entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+            entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
             continue;
         env.push_back(entry);
     }
     env.push_back("HOME=" + home.string());
-    env.push_back("SDL_AUDIODRIVER=dummy");
+    env.push_back("SDL_AUDIODRIVER=" + audio_driver);
 
     std::vector<std::string> argv{TARNWICK_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -82,8 +84,9 @@ ProgramRun finish_program(pid_t pid, const std::filesystem::path& home) {
 }
 
 ProgramRun run_program(const std::vector<std::string>& args, const std::filesystem::path& home,
-                       const std::filesystem::path& working_folder = {}, rlim_t file_size_limit = RLIM_INFINITY) {
-    return finish_program(start_program(args, home, working_folder, file_size_limit), home);
+                       const std::filesystem::path& working_folder = {}, rlim_t file_size_limit = RLIM_INFINITY,
+                       const std::string& audio_driver = "dummy") {
+    return finish_program(start_program(args, home, working_folder, file_size_limit, audio_driver), home);
 }
 
 // a UDP port nobody uses right now (bound and released at once)
@@ -97,6 +100,17 @@ int free_udp_port() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
     ::close(fd);
     return ntohs(a.sin_port);
+}
+
+// A benchmark that must measure frames: its window opens 0.5 s after the
+// first audio block, while set-up and the first frames (shaders compiled
+// under the sanitizers) may still be under way, and a run whose window held
+// no frame fails. On a loaded machine the first frame of the sanitizer
+// build has taken 10 s.
+const char* const benchmark_seconds = "20";
+
+std::filesystem::path tone_project() {
+    return velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / "tone.tarnwick";
 }
 
 void expect_no_sanitizer_report(const ProgramRun& run) {
@@ -152,7 +166,8 @@ TEST(TarnwickProgramTest, AHeadlessRunReadsAndWritesItsStateAndEndsCleanly) {
                                 home.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_no_sanitizer_report(run);
-    EXPECT_NE(run.err.find("'--buffer' expects a number of frames. using default."), std::string::npos);
+    EXPECT_NE(run.err.find("'--buffer' expects a number of frames, got 'x'. using the device's default."),
+              std::string::npos);
     EXPECT_EQ(run.err.find("ignoring unknown argument 'x'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("is not a loopback address"), std::string::npos);
     EXPECT_NE(run.out.find("loaded app state from '" + (resources / "app-state.json").string() + "'"),
@@ -168,7 +183,8 @@ TEST(TarnwickProgramTest, ABenchmarkRunLeavesTheStateFileAlone) {
     const auto           resources = home.path() / "res";
     std::filesystem::create_directories(resources);
     const ProgramRun run = run_program(
-        {"--benchmark", "missing.tarnwick", "--seconds", "0.001", "--resource-path", resources.string()},
+        {"--benchmark", tone_project().string(), "--seconds", benchmark_seconds, "--window-size=320x180",
+         "--resource-path", resources.string()},
         home.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_no_sanitizer_report(run);
@@ -182,7 +198,7 @@ TEST(TarnwickProgramTest, ListingMidiPortsEndsTheRunWithStatusZero) {
     const ProgramRun run = run_program({"--window-size=1x", "--list-midi-ports", "--nonsense"}, home.path());
     EXPECT_EQ(run.status, 0);
     expect_no_sanitizer_report(run);
-    EXPECT_NE(run.err.find("'--window-size' expects 'WIDTHxHEIGHT', got '1x'. using default."), std::string::npos);
+    EXPECT_NE(run.err.find("'--window-size' expects 'WIDTHxHEIGHT', got '1x'. using 1920x1080."), std::string::npos);
     EXPECT_EQ(run.err.find("--nonsense"), std::string::npos);
     // no MIDI device here: the two headers and the separator only
     EXPECT_NE(run.out.find("+++ MIDI input ports\n"), std::string::npos) << run.out;
@@ -200,9 +216,9 @@ TEST(TarnwickProgramTest, EachBadOptionValueIsReportedOnce) {
         std::string              line; // empty: taken without a word
     };
     const Case cases[] = {
-        {{"--osc", "-1"}, "'--osc' expects a port ( 1 … 65535 ) or `off`. using the remembered port."},
-        {{"--buffer", "x"}, "'--buffer' expects a number of frames. using default."},
-        {{"--fps", "inf"}, "'--fps' expects frames per second. using the display refresh rate."},
+        {{"--osc", "-1"}, "'--osc' expects a port ( 1 … 65535 ) or `off`, got '-1'. using the remembered port."},
+        {{"--buffer", "x"}, "'--buffer' expects a number of frames, got 'x'. using the device's default."},
+        {{"--fps", "inf"}, "'--fps' expects frames per second, got 'inf'. using the display refresh rate."},
         {{"--sample-rate", "1000000000"},
          "'--sample-rate' 1000000000 is out of range ( 11025 … 192000 ). using 192000."},
         {{"--sample-rate", "1"}, "'--sample-rate' 1 is out of range ( 11025 … 192000 ). using 11025."},
@@ -265,12 +281,92 @@ TEST(TarnwickProgramTest, OSCAndMIDIClockOutOpenAtSetUpAndFailCleanlyWithoutADev
     EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
 
     // a benchmark opens neither, whatever the command line asks
-    const ProgramRun bench = run_program({"--benchmark", "missing.tarnwick", "--osc", port, "--midi-clock-out",
-                                          "--seconds", "0.001", "--resource-path", resources.string()},
+    // (one that measures no frame, at one frame a second, and ends at once)
+    const ProgramRun bench = run_program({"--benchmark", tone_project().string(), "--osc", port, "--midi-clock-out",
+                                          "--seconds", "0.001", "--fps", "1", "--resource-path", resources.string()},
                                          home.path());
-    EXPECT_EQ(bench.status, 0) << bench.out << bench.err;
+    EXPECT_EQ(bench.status, 1) << bench.out << bench.err;
+    EXPECT_NE(bench.err.find("the benchmark measured no frame"), std::string::npos) << bench.err;
     EXPECT_EQ((bench.out + bench.err).find("OSC"), std::string::npos) << bench.out << bench.err;
     EXPECT_EQ((bench.out + bench.err).find("MIDI"), std::string::npos) << bench.out << bench.err;
+}
+
+// Every way a benchmark or an offline render can do no work ends the run
+// with a line that says so and status 1, never with an empty scene measured
+// or a render that writes nothing taken for a finished run: a project that is
+// not there, that cannot be read (its project.json a folder) or parsed, an
+// option swallowed as the project's name, a project measured in no frame or
+// without an audio device, an empty --out or --report. (A report that cannot be written is
+// AReportThatCannotBeWrittenEndsTheRunWithStatusOne; a run cut short,
+// StoppedProgramTest.)
+TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
+    velumo_test::TempDir home;
+    const auto           unreadable = home.path() / "unreadable.tarnwick";
+    std::filesystem::create_directories(unreadable / "project.json");
+    const auto unparsable = home.path() / "unparsable.tarnwick";
+    std::filesystem::create_directories(unparsable);
+    velumo_test::write_file(unparsable / "project.json", "{\"version\": 4, \"generators\": [");
+    const std::string missing = (home.path() / "missing.tarnwick").string();
+    const std::string tone    = tone_project().string();
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string              line;                 // the one error line
+        std::string              audio_driver = "dummy"; // SDL's
+    };
+    const Case cases[] = {
+        // no audio device: the measuring window, which opens after the first audio block, never would
+        {{"--benchmark", tone, "--seconds", "1"},
+         "the benchmark got no audio block in 10 s: the audio device does not run. nothing is measured.",
+         "no-such-driver"},
+        {{"--benchmark", "--seconds", "1"},
+         "'--benchmark' expects a project folder, got the option '--seconds'. nothing is measured."},
+        {{"--seconds", "1", "--benchmark"}, "'--benchmark' expects a project folder. nothing is measured."},
+        {{"--benchmark", "", "--seconds", "1"}, "'--benchmark' expects a project folder, got ''. nothing is measured."},
+        {{"--benchmark", missing, "--seconds", "1"}, "the benchmark cannot open '" + missing + "': nothing is measured."},
+        {{"--benchmark", unreadable.string(), "--seconds", "1"},
+         "the benchmark cannot open '" + unreadable.string() + "': nothing is measured."},
+        {{"--benchmark", unparsable.string(), "--seconds", "1"},
+         "the benchmark cannot open '" + unparsable.string() + "': nothing is measured."},
+        // at one frame a second, a millisecond after start-up holds no frame
+        {{"--benchmark", tone, "--seconds", "0.001", "--fps", "1"},
+         "the benchmark measured no frame in its 0.001 s: every frame fell outside them. no report."},
+        {{"--benchmark", tone, "--seconds", benchmark_seconds, "--report", ""},
+         "'--report' expects a file, got ''. nothing is measured."},
+        {{"--render-offline", "--out", "a.wav"},
+         "'--render-offline' expects a project folder, got the option '--out'. nothing is rendered."},
+        {{"--render-offline", missing, "--out", "a.wav"}, "cannot open '" + missing + "' for the offline render"},
+        {{"--render-offline", unreadable.string(), "--out", "a.wav"},
+         "cannot open '" + unreadable.string() + "' for the offline render"},
+        {{"--render-offline", unparsable.string(), "--out", "a.wav"},
+         "cannot open '" + unparsable.string() + "' for the offline render"},
+        {{"--render-offline", tone, "--seconds", "1", "--out", ""}, "'--out' expects a file, got ''. nothing is rendered."},
+        {{"--render-offline", tone, "--seconds", "1", "--out"}, "'--out' expects a file. nothing is rendered."},
+        {{"--render-offline", tone, "--seconds", "1", "--report", ""},
+         "'--report' expects a file, got ''. nothing is rendered."},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += "'" + a + "' ";
+        SCOPED_TRACE(joined);
+        const auto folder = home.path() / "out";
+        std::filesystem::create_directories(folder);
+        std::vector<std::string> args{"--resource-path", (home.path() / "res").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = run_program(args, folder, folder, RLIM_INFINITY, c.audio_driver);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        EXPECT_NE(run.err.find("VELUMO.ERROR   : " + c.line + "\n"), std::string::npos) << run.err;
+        size_t errors = 0;
+        for (size_t at = run.err.find("VELUMO.ERROR"); at != std::string::npos; at = run.err.find("VELUMO.ERROR", at + 1))
+            ++errors;
+        // (a missing audio device has errors of its own before)
+        if (c.audio_driver == "dummy") {
+            EXPECT_EQ(errors, 1u) << run.err;
+        }
+        EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << "a report was printed\n" << run.out;
+        EXPECT_FALSE(std::filesystem::exists(folder / "a.wav"));
+    }
 }
 
 TEST(TarnwickProgramTest, AnOfflineRenderThatCannotOpenItsProjectExitsOne) {
@@ -373,14 +469,6 @@ TEST(TarnwickProgramTest, ARunInTheDefaultResourceFolderRemembersItsState) {
     EXPECT_TRUE(std::filesystem::exists(home.path() / "Documents/tarnwick/app-state.json"));
 }
 
-namespace {
-
-std::filesystem::path tone_project() {
-    return velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / "tone.tarnwick";
-}
-
-} // namespace
-
 // Under a file-size limit (`ulimit -f`) a render that outgrows it fails as on
 // a full disk: status 1, the reason on a line, neither the file nor a
 // temporary one left. The kernel's signal for the write does not end it.
@@ -406,8 +494,9 @@ TEST(TarnwickProgramTest, AReportThatCannotBeWrittenEndsTheRunWithStatusOne) {
         SCOPED_TRACE(mode);
         velumo_test::TempDir home;
         const auto           report = home.path() / "missing" / "r.json";
-        const ProgramRun     run    = run_program({mode, tone_project().string(), "--seconds", "1", "--report",
-                                                   report.string(), "--resource-path", home.path().string()},
+        const ProgramRun     run    = run_program({mode, tone_project().string(), "--seconds", benchmark_seconds,
+                                                   "--window-size=320x180", "--report", report.string(),
+                                                   "--resource-path", home.path().string()},
                                                   home.path());
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         expect_no_sanitizer_report(run);
@@ -429,7 +518,8 @@ TEST(TarnwickProgramTest, AnOutputOrReportNamedByAFifoWaitsForItsReader) {
     const Case        cases[] = {
         {"render out", {"--render-offline", tone, "--seconds", "1", "--out"}, "RIFF"},
         {"render report", {"--render-offline", tone, "--seconds", "1", "--report"}, "{"},
-        {"benchmark report", {"--benchmark", tone, "--seconds", "1", "--report"}, "{"},
+        {"benchmark report", {"--benchmark", tone, "--seconds", benchmark_seconds, "--window-size=320x180", "--report"},
+         "{"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -562,7 +652,10 @@ TEST(StoppedProgramTest, AWaitForAFifosReaderEndsOnAStop) {
         {"render out, SIGINT", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGINT, 130},
         {"render out, SIGTERM", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGTERM, 143},
         {"render report, SIGINT", {"--render-offline", tone, "--seconds", "1", "--report"}, SIGINT, 130},
-        {"benchmark report, SIGTERM", {"--benchmark", tone, "--seconds", "0.5", "--report"}, SIGTERM, 1},
+        {"benchmark report, SIGTERM",
+         {"--benchmark", tone, "--seconds", benchmark_seconds, "--window-size=320x180", "--report"},
+         SIGTERM,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

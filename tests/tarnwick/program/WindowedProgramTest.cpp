@@ -2,8 +2,9 @@
 // else the platform's offscreen video), disk audio and a private HOME: the
 // start-up and frame log lines, the frame profile lines, pictures of the
 // scene (theme disc colour, background option, icon sizes at three zooms),
-// and the set-up failures that end the run (broken atlas, missing font) or
-// only warn (missing cursor).
+// the set-up failures that end the run (broken atlas, missing font) or
+// only warn (missing cursor), the overlays on a crowded screen at two sizes,
+// and a remembered fullscreen that the display does not grant.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,6 +22,10 @@
 #include "velumo/graphics/MediaLoading.h"
 #include "velumo/graphics/PImage.h"
 #include "velumo/runtime/ImageSaving.h"
+
+// last: Xlib's macros (None, Status, Bool) would change what comes after
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -106,9 +111,11 @@ protected:
     }
 
     // a project folder with oscillators only in the left half of a 1600x1000
-    // view (under the INFO overlay), none in the right half; or with none
-    fs::path left_half_project(bool with_oscillators = true) {
-        const fs::path folder = home / (with_oscillators ? "left.tarnwick" : "empty.tarnwick");
+    // view (under the INFO overlay), none in the right half; or with none.
+    // Its name is `name` when given.
+    fs::path left_half_project(bool with_oscillators = true, const std::string& name = "") {
+        const fs::path folder =
+            home / (!name.empty() ? name + ".tarnwick" : with_oscillators ? "left.tarnwick" : "empty.tarnwick");
         fs::create_directories(folder);
         std::string generators;
         int         id = 1;
@@ -152,6 +159,27 @@ bool near(velumo::PackedColor a, int r, int g, int b, int tolerance = 6) {
     uint8_t ar = 0, ag = 0, ab = 0, aa = 0;
     velumo::color_unpack_bytes(a, ar, ag, ab, aa);
     return std::abs(ar - r) <= tolerance && std::abs(ag - g) <= tolerance && std::abs(ab - b) <= tolerance;
+}
+
+// Whether the X display the program will open announces a window manager
+// (EWMH), which would grant a fullscreen request; false without a display.
+bool display_has_window_manager() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    bool       found = false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom           type   = None;
+        int            format = 0;
+        unsigned long  count = 0, after = 0;
+        unsigned char* data  = nullptr;
+        found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                   &count, &after, &data) == Success &&
+                type == XA_WINDOW && count == 1;
+        if (data != nullptr) XFree(data);
+    }
+    XCloseDisplay(display);
+    return found;
 }
 
 // the width and height of the box around every pixel near the colour
@@ -290,40 +318,39 @@ TEST_F(WindowedProgram, WindowsLargerThanTheDisplayAreCutDown) {
     EXPECT_EQ(run.count("VELUMO.ERROR"), 0u) << run.out << run.err;
 }
 
-// The overlays stay readable on a crowded screen at 1600x1000: a message
-// longer than the room left of the key list goes on over more lines instead
-// of running into the key list's text, so the OPS column is the same with
-// and without it (the global parameter list, pushed down, stays left too);
-// and the parameter list is one opaque block, the same over oscillators as
-// over an empty scene.
-// a suite of its own: three runs at 1600x1000 are slow in the sanitizer build
+// The overlays stay readable on a crowded screen, at 1600x1000 and at
+// 1000x650: a message longer than the room left of the key list goes on over
+// more lines, and a project name longer than that room is cut, instead of
+// running into the key list's text, so the OPS column is the same with and
+// without them (the global parameter list, pushed down, stays left too, and
+// at 1000x650 past the bottom edge); and the parameter list is one opaque
+// block, the same over oscillators as over an empty scene.
+// a suite of its own: these runs at large sizes are slow in the sanitizer build
 class CrowdedScreen : public WindowedProgram {};
 
 TEST_F(CrowdedScreen, MessagesAndTheParameterListStayReadable) {
     velumo_test::write_file(resources / "app-state.json", R"({"show_info": true, "show_ops": true})");
-    const auto picture = [&](const std::vector<std::string>& messages, bool oscillators, const std::string& name) {
+    struct Size {
+        int w, h;
+    };
+    const auto picture = [&](Size size, const std::vector<std::string>& messages, const fs::path& project,
+                             const std::string& name) {
         extra_env = {"CROWDED_SCREEN_GLOBAL_PARAMETERS=1"};
         for (size_t i = 0; i < messages.size(); ++i)
             extra_env.push_back("CROWDED_SCREEN_MESSAGE_" + std::to_string(i + 1) + "=" + messages[i]);
         const fs::path   shot = home / name;
-        const ProgramRun run  = start(CROWDED_SCREEN_PROGRAM,
-                                      {"--window-size=1600x1000", "--quit-after-frames", "5", "--project",
-                                       left_half_project(oscillators).string()},
-                                      shot.string());
+        const ProgramRun run =
+            start(CROWDED_SCREEN_PROGRAM,
+                  {"--window-size=" + std::to_string(size.w) + "x" + std::to_string(size.h), "--quit-after-frames", "5",
+                   "--project", project.string()},
+                  shot.string());
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         expect_clean(run);
         auto p = std::make_unique<Picture>(shot);
-        EXPECT_EQ(p->w, 1600);
-        EXPECT_EQ(p->h, 1000);
+        EXPECT_EQ(p->w, size.w);
+        EXPECT_EQ(p->h, size.h);
         return p;
     };
-    const auto plain   = picture({}, true, "plain.png");
-    const auto crowded = picture({"NO SAMPLE LOADED: ADD WAV OR MP3 FILES TO THE SAMPLES FOLDER, THEN CTRL+r",
-                                  "SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER",
-                                  "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT ( WITHIN 4 SECONDS )"},
-                                 true, "crowded.png");
-    const auto empty   = picture({}, false, "empty.png");
-    if (HasFailure()) return;
     // the pixels of a rectangle that differ between two pictures, and the first of them
     const auto differing = [](const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
         std::pair<int, std::string> found{0, ""};
@@ -335,20 +362,73 @@ TEST_F(CrowdedScreen, MessagesAndTheParameterListStayReadable) {
         }
         return found;
     };
+    const std::vector<std::string> messages = {
+        "NO SAMPLE LOADED: ADD WAV OR MP3 FILES TO THE SAMPLES FOLDER, THEN CTRL+r",
+        "SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER",
+        "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT ( WITHIN 4 SECONDS )",
+        "COULD NOT SAVE: THE PROJECTS FOLDER CANNOT BE WRITTEN ( PERMISSION DENIED )",
+        "RECORDING STOPPED: THE DISK IS FULL, THE FILE ENDS AT 00:01:23"};
+    const fs::path plain_project = left_half_project();
+    // a name of 63 characters, which no INFO line has room for at these sizes
+    const fs::path long_project =
+        left_half_project(true, "a project whose name is longer than any line of the overlay 63c");
+    ASSERT_EQ(long_project.stem().string().size(), 63u);
 
-    // the messages show, left of the middle, and nothing of them reaches the
-    // key list, which starts in the middle
-    EXPECT_GT(differing(*plain, *crowded, 0, 0, 800, 1000).first, 1000);
-    const auto [in_key_list, where] = differing(*plain, *crowded, 800, 0, 1600, 1000);
-    EXPECT_EQ(in_key_list, 0) << where;
+    std::unique_ptr<Picture> plain_at_1600;
+    for (const Size size : {Size{1600, 1000}, Size{1000, 650}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        const std::string tag     = std::to_string(size.w);
+        auto              plain   = picture(size, {}, plain_project, "plain" + tag + ".png");
+        const auto        crowded = picture(size, messages, long_project, "crowded" + tag + ".png");
+        if (HasFailure()) return;
+
+        // the messages and the name show, left of the middle, and nothing of
+        // them reaches the key list, which starts in the middle
+        const int middle = size.w / 2;
+        EXPECT_GT(differing(*plain, *crowded, 0, 0, middle, size.h).first, 1000);
+        const auto [in_key_list, where] = differing(*plain, *crowded, middle, 0, size.w, size.h);
+        EXPECT_EQ(in_key_list, 0) << where;
+        if (size.w == 1600) plain_at_1600 = std::move(plain);
+    }
 
     // The first ten lines of the parameter list, whose PARAM line has 15
     // lines above it (the INFO lines and the OPENED message) at 22 pixels
     // from baseline 32, and whose names and values reach past x 290: there
     // the oscillators under the list and the empty scene look the same.
+    const Picture& plain = *plain_at_1600;
+    const auto     empty = picture({1600, 1000}, {}, left_half_project(false), "empty.png");
+    if (HasFailure()) return;
     const int param_baseline = 32 + 15 * 22;
-    const auto [shows_through, at] = differing(*plain, *empty, 10, param_baseline - 6, 290, param_baseline + 9 * 22 + 4);
+    const auto [shows_through, at] = differing(plain, *empty, 10, param_baseline - 6, 290, param_baseline + 9 * 22 + 4);
     EXPECT_EQ(shows_through, 0) << at;
     // (the oscillators do show beside the list)
-    EXPECT_GT(differing(*plain, *empty, 0, 0, 800, 1000).first, 1000);
+    EXPECT_GT(differing(plain, *empty, 0, 0, 800, 1000).first, 1000);
+}
+
+// A fullscreen remembered in the state file that the display does not grant
+// (the test display has no window manager; without a display there is no
+// screen to fill): the window keeps the size the command line asks for, the
+// scene canvas and the picture follow that window, a line says why, and the
+// state file still remembers fullscreen for a display that grants it.
+TEST_F(WindowedProgram, AFullscreenTheDisplayDoesNotGrantLeavesTheWindowItsSize) {
+    if (display_has_window_manager()) GTEST_SKIP() << "a window manager on this display grants fullscreen";
+    velumo_test::write_file(resources / "app-state.json",
+                            R"({"show_info": true, "show_ops": true, "fullscreen": true})");
+    const fs::path   shot = home / "fullscreen.png";
+    const ProgramRun run =
+        start(TARNWICK_PROGRAM, {"--window-size=1000x650", "--quit-after-frames", "3"}, shot.string());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    expect_clean(run);
+    // the reason: no window manager under X, no screen without a display
+    EXPECT_EQ(run.count("VELUMO.WARNING : fullscreen: no window manager on this display grants it :: the window stays "
+                        "at 1000 x 650") +
+                  run.count("VELUMO.WARNING : fullscreen: the video driver has no screen to fill :: the window stays at "
+                            "1000 x 650"),
+              1u)
+        << run.out << run.err;
+    EXPECT_EQ(run.count("VELUMO.CONSOLE : scene canvas: 1000x650 @ density 1"), 1u) << run.out;
+    const Picture p(shot);
+    EXPECT_EQ(p.w, 1000);
+    EXPECT_EQ(p.h, 650);
+    EXPECT_NE(velumo_test::read_file(resources / "app-state.json").find("\"fullscreen\": true"), std::string::npos);
 }

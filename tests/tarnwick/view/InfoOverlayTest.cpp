@@ -320,3 +320,115 @@ TEST_F(InfoOverlayTest, DrawnByTheOverlayProtocolBoxesBeforeAllText) {
     show_ops  = saved_ops;
     show_info = saved_info;
 }
+
+// No text of the overlay reaches into the key list, whatever the window's
+// width and however long the texts a user gives it: with OPS shown every
+// line ends one blank column before the overlay's middle, with OPS hidden
+// inside the window; a text that was cut ends in "...". The level meter's
+// bars stay inside its line.
+TEST_F(InfoOverlayTest, NoLineReachesTheOpsOverlayAtAnyWindowWidth) {
+    const bool   saved_ops = show_ops;
+    const std::string long_name(63, 'N');
+    info_frame.project_name       = long_name;
+    info_frame.unsaved            = true;
+    info_frame.selection_text     = "SAMPLER " + std::string(60, 'S') + " (1234,-5678)";
+    info_frame.cluster_note       = std::string(70, 'C');
+    info_frame.osc_open           = true;
+    info_frame.osc_address        = std::string(80, 'h') + ":7000";
+    info_frame.parameter_header   = "GENERATOR " + std::string(50, 'G');
+    info_frame.parameter_lines    = {"TEXT " + std::string(90, 't'), "GAIN 1.00"};
+    info_frame.parameter_selected = 0;
+    info_frame.output_peaks       = std::vector<float>(24, 0.5f);
+    osd_lines                     = {std::string(150, 'M')};
+
+    struct Case {
+        float width;
+        bool  ops;
+    };
+    for (const Case c : {Case{1600, true}, Case{1000, true}, Case{800, true}, Case{320, true}, Case{1000, false},
+                         Case{320, false}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.width)) + (c.ops ? " with OPS" : " without OPS"));
+        show_ops = c.ops;
+        RecordingGraphics g; // characters 10 wide, the overlay at x 10
+        g.width                = c.width;
+        const float right_edge = c.ops ? c.width / 2.0f - 10.0f : c.width;
+        draw_info_overlay(g, 10.0f, 32.0f);
+        bool cut = false;
+        for (const std::string& text : texts(g)) {
+            EXPECT_LE(10.0f + 10.0f * static_cast<float>(utf8_length(text)), right_edge) << text;
+            cut = cut || text.ends_with("...");
+        }
+        EXPECT_TRUE(cut);
+        for (const std::string& rect : g.calls_starting("rect ")) {
+            std::istringstream in(rect.substr(5));
+            float              x = 0, y = 0, w = 0;
+            in >> x >> y >> w;
+            EXPECT_LE(x + w, right_edge) << rect;
+        }
+    }
+    // a name that fits is whole
+    show_ops                = true;
+    info_frame.project_name = "demo";
+    info_frame.unsaved      = false;
+    EXPECT_EQ(value_of("PROJECT"), "demo");
+    info_frame.project_name = long_name;
+    EXPECT_EQ(value_of("PROJECT"), std::string(38 - 9 - 3, 'N') + "..."); // 800 wide: 38 columns left of OPS
+    show_ops = saved_ops;
+}
+
+// A parameter list that would run past the window's bottom edge ends, on
+// the last row that fits, in a line counting the rows below it.
+TEST_F(InfoOverlayTest, HiddenParameterRowsAreCounted) {
+    info_frame.parameter_header = "GLOBAL";
+    for (int i = 1; i <= 10; ++i) info_frame.parameter_lines.push_back("ROW " + std::to_string(i));
+    info_frame.parameter_selected = 3; // ROW 4, where the mark stands: no cursor on the mark
+    info_frame.parameter_cursor   = 0;
+    RecordingGraphics g;
+    // PARAM at baseline 318 + 22; a line fits while its baseline plus the descent (4) is inside
+    g.height = 450.0f;
+    draw_info_overlay(g, 10.0f, 32.0f);
+    const Calls shown = texts(g);
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(Calls(shown.end() - 5, shown.end()),
+              (Calls{"PARAM    GLOBAL", "         ROW 1", "         ROW 2", "         ROW 3", "         ... 7 MORE"}));
+    EXPECT_EQ(g.calls_starting("text '         ... 7 MORE'"), Calls{"text '         ... 7 MORE' 10 428"});
+    EXPECT_TRUE(g.calls_starting("rect").empty()); // no cursor
+
+    // the box pass draws the same block: one box per line, the mark's too
+    osd_background_pass = true;
+    RecordingGraphics boxes;
+    boxes.height = 450.0f;
+    draw_info_overlay(boxes, 10.0f, 32.0f);
+    EXPECT_EQ(boxes.calls_starting("rect").size(), 14u + 5u);
+
+    // with room for every row there is no mark
+    osd_background_pass = false;
+    RecordingGraphics tall;
+    tall.height = 700.0f;
+    draw_info_overlay(tall, 10.0f, 32.0f);
+    EXPECT_TRUE(tall.calls_starting("text '         ... ").empty());
+    EXPECT_EQ(texts(tall).back(), "         ROW 10");
+}
+
+// Messages that take the rows the parameter list would have: the last row
+// that fits says how many lines are hidden, the whole list among them, so
+// the list is never gone without a word.
+TEST_F(InfoOverlayTest, MessagesThatPushTheListOffTheBottomLeaveAMark) {
+    osd_lines                   = {"SAVED", "NOTHING TO UNDO", "OPENED"};
+    info_frame.parameter_header = "GLOBAL";
+    info_frame.parameter_lines  = {"BPM 120.0", "MASTER 1.00"};
+    RecordingGraphics g;
+    // the messages from baseline 340; the PARAM line would be at 406, which fits, but not the row after it
+    g.height = 420.0f;
+    draw_info_overlay(g, 10.0f, 32.0f);
+    const Calls shown = texts(g);
+    EXPECT_EQ(Calls(shown.end() - 4, shown.end()),
+              (Calls{"         SAVED", "         NOTHING TO UNDO", "         OPENED", "         ... 3 MORE"}));
+
+    // one row more: the PARAM line shows, and the mark after it stands for the two rows of the list
+    RecordingGraphics taller;
+    taller.height = 450.0f;
+    draw_info_overlay(taller, 10.0f, 32.0f);
+    const Calls more = texts(taller);
+    EXPECT_EQ(Calls(more.end() - 3, more.end()), (Calls{"         OPENED", "PARAM    GLOBAL", "         ... 2 MORE"}));
+}

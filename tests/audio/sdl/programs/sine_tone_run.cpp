@@ -10,10 +10,14 @@
 // frame), then the per-sample mode 0, 1 or 2 (0: audioEvent writes the
 // block; 1 and 2: the per-sample hooks write it frame by frame).
 //
-// Each frame it prints where the device ran dry since the last one, as
-// "audio sine: shortfall at stream frame N" (N frames of the stream played
-// before the silence; the stream starts with tone frame 0), so that a gap in
-// the recording can be matched to the shortfall that made it.
+// When the frame loop pumps the device, it prints every place where the
+// device may have run dry, as "audio sine: stream empty at stream frame N":
+// the stream was found empty, all its N frames taken, as the next block was
+// made (the stream starts with tone frame 0). Only the frame loop fills the
+// stream then, so a device that ran dry did so with every frame put taken,
+// at such a place; a gap in the recording can be matched to one. A device
+// its audio thread drives is filled as it asks and never runs dry inside
+// the sound, so nothing is printed then.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +43,7 @@ int  per_sample_mode = 0;
 
 int64_t             next_frame = 0; // audio thread (or the main thread when pumped)
 std::atomic<long>   blocks_after_tone{0};
+int64_t             stream_frames = 0; // frames put into the stream so far (main thread, pumped)
 
 float next_sample() {
     if (next_frame >= TONE_FRAMES) return 0.0f;
@@ -85,7 +90,21 @@ void settings() {
     velumo::audio_per_sample_mode = per_sample_mode;
 }
 
+// Pumped: the place where the device may have run dry, when the stream is
+// found empty before this block goes in (the first block's included: the
+// device waits for it without running dry, which a gap never matches).
+void note_empty_stream(velumo::PAudio& device) {
+    if (threaded) return;
+    const velumo::AudioDeviceStreams* record = velumo::find_audio_device_streams(&device);
+    if (record != nullptr && record->output_stream != nullptr &&
+        velumo::platform::get_audio_stream_queued(record->output_stream) == 0) {
+        velumo::console("audio sine: stream empty at stream frame ", stream_frames);
+    }
+    stream_frames += device.buffer_size;
+}
+
 void audioEvent(velumo::PAudio& device) {
+    note_empty_stream(device);
     if (per_sample_mode == 0) {
         for (int i = 0; i < device.buffer_size; ++i) {
             const float value            = next_sample();
@@ -106,22 +125,7 @@ void audioEventPerSampleWithInput(float&, float&, float& out_left, float& out_ri
     out_right = out_left;
 }
 
-void print_shortfall_positions() {
-    const velumo::AudioDeviceStreams* record = velumo::find_audio_device_streams(velumo::a);
-    if (record == nullptr || record->output_stream == nullptr) return;
-    uint64_t positions[velumo::platform::AUDIO_SHORTFALL_POSITIONS];
-    uint32_t lost  = 0;
-    int      count = 0;
-    do {
-        count = velumo::platform::take_audio_stream_shortfall_positions(
-            record->output_stream, positions, velumo::platform::AUDIO_SHORTFALL_POSITIONS, &lost);
-        if (lost > 0) velumo::console("audio sine: ", lost, " shortfall position(s) lost");
-        for (int i = 0; i < count; ++i) velumo::console("audio sine: shortfall at stream frame ", positions[i]);
-    } while (count > 0);
-}
-
 void draw() {
-    print_shortfall_positions();
     // a few blocks of silence after the tone: the last sine block has left the stream
     if (blocks_after_tone.load() >= 8) {
         velumo::console("audio sine: tone played, ", blocks_after_tone.load(), " silent blocks after it");

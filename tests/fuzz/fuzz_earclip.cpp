@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     EarClipper clipper;
     if (flags & 4) clipper.tuning.ordered_merge_min_steps = 0;
-    if (flags & 8) clipper.tuning.edge_band_budget = 1 + in.byte() % 64;
+    if (flags & 8) clipper.tuning.edge_grid_budget = 1 + in.byte() % 64;
     clipper.triangulate(rings);
     const std::vector<uint32_t> indices = clipper.indices;
 

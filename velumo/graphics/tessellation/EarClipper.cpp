@@ -126,7 +126,7 @@ void EarClipper::triangulate(std::span<const EarRing> rings) {
     }
     pending_.clear();
     ordered_merge_ = false;
-    edge_bands_.clear();
+    edge_grid_.clear();
     suspects_.clear();
     z_index_.clear();
     pool_.clear();

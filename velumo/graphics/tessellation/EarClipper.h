@@ -81,7 +81,7 @@
 //   to match and keep the clipper's triangles. A loss and a double that
 //   agree in area and in all five moments would still pass.
 #include "velumo/graphics/tessellation/EarRing.h"
-#include "velumo/graphics/tessellation/EdgeBands.h"
+#include "velumo/graphics/tessellation/EdgeGrid.h"
 #include "velumo/graphics/tessellation/NodePool.h"
 #include "velumo/graphics/tessellation/RingOrder.h"
 #include "velumo/graphics/tessellation/SharedPoints.h"
@@ -103,7 +103,7 @@ public:
     // above); tests lower them to take the indexed ways on small polygons.
     struct Tuning {
         size_t ordered_merge_min_steps = 16384; // holes x points from which holes are bridged through indexes
-        size_t edge_band_budget        = 0;     // entries the edge bands may hold; 0: 16 per point + 4096
+        size_t edge_grid_budget        = 0;     // entries the edge grid may hold; 0: 16 per point + 4096
     };
     Tuning tuning;
 
@@ -140,7 +140,7 @@ private:
     EarNode* bridge_hole(EarNode* hole, EarNode* outer);
     bool     find_touching_bridge(EarNode* hole, EarNode* outer, EarNode*& bridge, EarNode*& touching);
     EarNode* find_bridge(EarNode* hole, EarNode* outer);
-    EarNode* find_bridge_in_bands(EarNode* hole, EarNode* outer);
+    EarNode* find_bridge_in_grid(EarNode* hole, EarNode* outer);
     EarNode* nearest_visible_by_walk(EarNode* hole, EarNode* m, double qx);
     EarNode* filter_after_bridge(EarNode* start);
     EarNode* filter_lap(EarNode* start);
@@ -154,11 +154,11 @@ private:
     NodePool    pool_;
     ZOrderIndex z_index_;
 
-    // While many holes are bridged: the outline's edges by band, its nodes
-    // labelled in ring order, and the nodes that may be degenerate.
+    // While many holes are bridged: the outline's edges by grid cell, its
+    // nodes labelled in ring order, and the nodes that may be degenerate.
     bool                  ordered_merge_  = false;
     size_t                label_capacity_ = 0;
-    EdgeBands             edge_bands_;
+    EdgeGrid              edge_grid_;
     std::vector<EarNode*> suspects_;
 
     // Points on more than one ring, where a hole is bridged at once.

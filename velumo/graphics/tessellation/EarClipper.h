@@ -28,22 +28,34 @@
 //   (one to find each bridge, and after any point removed at a bridge a full
 //   lap of filtering) make many holes quadratic. With many holes the same
 //   answers come from indexes instead (EarClipperHoles.cpp): the outline's
-//   edges filed by horizontal band (EdgeBands.h), its nodes labelled in ring
+//   edges filed in a grid of cells (EdgeGrid.h), its nodes labelled in ring
 //   order (RingOrder.h) so that ties are decided in the order a walk would
-//   meet them, and a list of the nodes that may be degenerate, which is all
-//   a filtering lap can change. The z-order list of the clipping is an array
-//   (ZOrderIndex.h), whose scans jump over the keys outside an ear's box.
-//   None of this changes a single emitted index; the tests compare every
-//   result with a plain reference version (tests/graphics/tessellation/support/EarClipReference).
-//   What many holes still cost: a band runs across the whole outline, so a
-//   bridge search reads the edges of the holes bridged before it in its row,
-//   about n^1.5 for n holes spread over a grid. bench_earclip's
-//   earclip_holes/500 and earclip_holes/5000 (square holes in a square)
-//   take about 3 ms and 80 to 100 ms (16 times the instructions, the rest
-//   is cache misses). Where the bands give up (more than 16 entries per
-//   point, or more long edges than one per 16 points: edges far taller than
-//   the average), bridges are found by the walks again, and 5,000 holes
-//   take seconds.
+//   meet them, the outline's nodes on each point shared between rings
+//   (SharedPoints.h) for holes that touch it, and a list of the nodes that
+//   may be degenerate, which is all a filtering lap can change. The z-order
+//   list of the clipping is an array (ZOrderIndex.h), whose scans jump over
+//   the keys outside an ear's box. None of this changes a single emitted
+//   index; the tests compare every result with a plain reference version
+//   (tests/graphics/tessellation/support/EarClipReference).
+//   What many holes cost (bench_earclip, instructions in triangulate from
+//   500 to 5,000 holes): square holes in a grid (earclip_holes), pairs of
+//   squares touching at a corner (earclip_holes_corners), thin holes as
+//   tall as the polygon side by side (earclip_holes_slits) and square holes
+//   in a round outline of 4n points (earclip_holes_outline) grow 11 to 14
+//   times, nearly linear. Where the grid gives up (more than 16 entries per
+//   point, or more long edges than one per 16 points: many long diagonal
+//   edges), bridges are found by the walks again: quadratic.
+//   Random small triangles (earclip_holes_triangles) still grow as about
+//   n^3, in the clipping, not the bridging: their bridges often fan out
+//   from one far vertex, the ear test counts a reflex copy of an ear's own
+//   corner (another visit of a bridged point) as blocking, and the ring
+//   stalls at many places at once; each stall is cut by split_and_clip,
+//   whose diagonal search walks the ring for every candidate, and after
+//   each cut the rest of the ring gets a new z-order index and goes through
+//   every pass again. 500 such holes take 80 to 90 million instructions,
+//   5,000 tens of seconds. Holes that cut the polygon into parts meeting at
+//   points (squares on the dark cells of a chessboard) need a cut per part
+//   the same way (468 cuts for 500 holes, 1,936 for 2,000): quadratic.
 // - After bridging a hole the reference algorithm filters degenerate points twice,
 //   from the bridge's copy and then from the bridge itself. When the first
 //   filtering removes the bridge node (a hole of repeated points lying on the

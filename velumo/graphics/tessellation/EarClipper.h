@@ -52,8 +52,8 @@
 //   stalls at many places at once; each stall is cut by split_and_clip,
 //   whose diagonal search walks the ring for every candidate, and after
 //   each cut the rest of the ring gets a new z-order index and goes through
-//   every pass again. 500 such holes take 80 to 90 million instructions,
-//   5,000 tens of seconds. Holes that cut the polygon into parts meeting at
+//   every pass again. 500 such holes take 90 million instructions, 1,000
+//   2 billion, 2,000 30 billion; 5,000 take tens of seconds. Holes that cut the polygon into parts meeting at
 //   points (squares on the dark cells of a chessboard) need a cut per part
 //   the same way (468 cuts for 500 holes, 1,936 for 2,000): quadratic.
 // - After bridging a hole the reference algorithm filters degenerate points twice,

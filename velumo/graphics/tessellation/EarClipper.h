@@ -45,17 +45,18 @@
 //   times, nearly linear. Where the grid gives up (more than 16 entries per
 //   point, or more long edges than one per 16 points: many long diagonal
 //   edges), bridges are found by the walks again: quadratic.
-//   Random small triangles (earclip_holes_triangles) still grow as about
-//   n^3, in the clipping, not the bridging: their bridges often fan out
+//   Random small triangles (earclip_holes_triangles) still grow as n^3 or
+//   more, in the clipping, not the bridging: their bridges often fan out
 //   from one far vertex, the ear test counts a reflex copy of an ear's own
 //   corner (another visit of a bridged point) as blocking, and the ring
 //   stalls at many places at once; each stall is cut by split_and_clip,
 //   whose diagonal search walks the ring for every candidate, and after
 //   each cut the rest of the ring gets a new z-order index and goes through
 //   every pass again. 500 such holes take 90 million instructions, 1,000
-//   2 billion, 2,000 30 billion; 5,000 take tens of seconds. Holes that cut the polygon into parts meeting at
-//   points (squares on the dark cells of a chessboard) need a cut per part
-//   the same way (468 cuts for 500 holes, 1,936 for 2,000): quadratic.
+//   2 billion, 2,000 30 billion; 5,000 take tens of seconds. Holes that
+//   cut the polygon into parts meeting at points (squares on the dark
+//   cells of a chessboard) need a cut per part the same way (468 cuts for
+//   500 holes, 1,936 for 2,000): quadratic.
 // - After bridging a hole the reference algorithm filters degenerate points twice,
 //   from the bridge's copy and then from the bridge itself. When the first
 //   filtering removes the bridge node (a hole of repeated points lying on the

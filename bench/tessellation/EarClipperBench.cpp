@@ -6,10 +6,12 @@
 // for what many holes cost (500, 5,000 and 10,000); the other hole kinds
 // have cases of their own: "earclip_holes_triangles/<n>" (a random small
 // triangle in each cell), "earclip_holes_corners/<n>" (pairs of squares
-// meeting at a corner), "earclip_holes_slits/<n>" (thin
-// holes as tall as the outline, side by side) and "earclip_holes_outline/<n>"
-// (square holes in a round outline of 4n points). Run one kind alone with
-// --benchmark_filter, e.g. --benchmark_filter='earclip_holes_slits/'.
+// meeting at a corner), "earclip_holes_slits/<n>" (thin holes as tall as
+// the outline, side by side), "earclip_holes_chessboard/<n>" (squares on
+// the dark cells of a chessboard, meeting at their corners) and
+// "earclip_holes_outline/<n>" (square holes in a round outline of 4n
+// points). Run one kind alone with --benchmark_filter, e.g.
+// --benchmark_filter='earclip_holes_slits/'.
 // bench/tessellation/README.md shows how to run it beside the JavaScript
 // library earcut (earcut_compare.mjs).
 #include "velumo/graphics/tessellation/EarClipper.h"
@@ -111,6 +113,23 @@ std::vector<velumo::EarRing> tall_slits(int n) {
     return rings;
 }
 
+// n square holes of side 10 on the dark cells of a chessboard of cells of
+// side 10, inside an outline one cell wider on every side: the holes meet at
+// their corners, and cut the light cells inside into parts that meet only at
+// points.
+std::vector<velumo::EarRing> chessboard(int n) {
+    const int   side  = side_for(2 * n);
+    const float width = 10.0f * static_cast<float>(side + 2);
+    std::vector<velumo::EarRing> rings{{{0, 0}, {width, 0}, {width, width}, {0, width}}};
+    for (int cell = 0; static_cast<int>(rings.size()) <= n; ++cell) {
+        const int i = cell / side, j = cell % side;
+        if ((i + j) % 2 != 0) continue;
+        const float x = 10.0f * static_cast<float>(i + 1), y = 10.0f * static_cast<float>(j + 1);
+        rings.push_back({{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}});
+    }
+    return rings;
+}
+
 // A round outline of 4n points around a grid of n square holes, as
 // grid_of_holes places them.
 std::vector<velumo::EarRing> holes_in_a_round_outline(int n) {
@@ -154,6 +173,7 @@ int main(int argc, char** argv) {
                                                    {"earclip_holes_triangles/", random_triangles},
                                                    {"earclip_holes_corners/", corner_touching_squares},
                                                    {"earclip_holes_slits/", tall_slits},
+                                                   {"earclip_holes_chessboard/", chessboard},
                                                    {"earclip_holes_outline/", holes_in_a_round_outline}};
     static std::vector<std::pair<std::string, std::vector<velumo::EarRing>>> grids;
     for (const auto& [prefix, make] : kinds) {

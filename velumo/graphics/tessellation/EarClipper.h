@@ -36,27 +36,46 @@
 //   list of the clipping is an array (ZOrderIndex.h), whose scans jump over
 //   the keys outside an ear's box. None of this changes a single emitted
 //   index; the tests compare every result with a plain reference version
-//   (tests/graphics/tessellation/support/EarClipReference).
-//   What many holes cost (bench_earclip, instructions in triangulate from
-//   500 to 5,000 holes): square holes in a grid (earclip_holes), pairs of
-//   squares touching at a corner (earclip_holes_corners), thin holes as
-//   tall as the polygon side by side (earclip_holes_slits) and square holes
-//   in a round outline of 4n points (earclip_holes_outline) grow 11 to 14
-//   times, nearly linear. Where the grid gives up (more than 16 entries per
-//   point, or more long edges than one per 16 points: many long diagonal
-//   edges), bridges are found by the walks again: quadratic.
-//   Random small triangles (earclip_holes_triangles) still grow as n^3 or
-//   more, in the clipping, not the bridging: their bridges often fan out
-//   from one far vertex, the ear test counts a reflex copy of an ear's own
-//   corner (another visit of a bridged point) as blocking, and the ring
-//   stalls at many places at once; each stall is cut by split_and_clip,
-//   whose diagonal search walks the ring for every candidate, and after
-//   each cut the rest of the ring gets a new z-order index and goes through
-//   every pass again. 500 such holes take 90 million instructions, 1,000
-//   2 billion, 2,000 30 billion; 5,000 take tens of seconds. Holes that
-//   cut the polygon into parts meeting at points (squares on the dark
-//   cells of a chessboard) need a cut per part the same way (468 cuts for
-//   500 holes, 1,936 for 2,000): quadratic.
+//   (tests/graphics/tessellation/support/EarClipReference) where the budget
+//   below has not run out.
+//   What many holes cost: see the budget below.
+// - The clipping has a budget: 64 steps per input point plus 65,536
+//   (Tuning::clip_work_budget), a step being a node looked at by a lap of
+//   ear tests, a filtering, the cut of local crossings, the build of a
+//   z-order index or the walks of the diagonal search. Some rings stall at
+//   many places: random small triangle holes, whose bridges often fan out
+//   from one far vertex so that the ear test counts a reflex copy of an
+//   ear's own corner (another visit of a bridged point) as blocking, and
+//   holes that cut the polygon into parts meeting at points only (squares
+//   on the dark cells of a chessboard). split_and_clip cuts such a ring
+//   apart one stall at a time, its diagonal search walks the ring for
+//   every candidate, and after each cut the rest of the ring gets a new
+//   z-order index and goes through every pass again: n^2 to n^3 (5,000
+//   triangle holes took over half a minute). Once the budget runs out, the
+//   sweep-line tessellator fills the rings under the even-odd rule, in
+//   O(n log n), and its triangles replace the clipper's whole result when
+//   they name input points only and pass the self-check below; where they
+//   do not (rings that cross), the clipping goes on to its end unbounded.
+//   Such polygons get thinner triangles than ear clipping's, covering the
+//   same area exactly. The budget lies far above what the fixtures need
+//   (5 to 62 steps per point), save two turned water fixtures (158 and 316
+//   per point) whose sweep is not taken, and above the hole grids below.
+//   What many holes cost (bench_earclip, millions of instructions in
+//   triangulate at 500, 5,000 and 10,000 holes): square holes in a grid
+//   (earclip_holes) 13, 175 and 357; pairs of squares touching at a corner
+//   (earclip_holes_corners) 9, 131 and 313; thin holes as tall as the
+//   polygon side by side (earclip_holes_slits) 18, 204 and 446; square
+//   holes in a round outline of 4n points (earclip_holes_outline) 17, 198
+//   and 418; and, through the sweep, random small triangles
+//   (earclip_holes_triangles) 27, 249 and 528 and the chessboard
+//   (earclip_holes_chessboard) 23, 221 and 455. Every kind grows 9 to 14
+//   times from 500 to 5,000 holes. Of the triangles' 249 million at 5,000,
+//   the clipping up to the budget takes 107, the sweep 78 and the bridging
+//   64; before the budget the chessboard took 1,737 million there and the
+//   triangles over half a minute.
+//   Where the grid gives up (more than 16 entries per point, or more long
+//   edges than one per 16 points: many long diagonal edges), bridges are
+//   found by the walks again, which no budget bounds: quadratic.
 // - After bridging a hole the reference algorithm filters degenerate points twice,
 //   from the bridge's copy and then from the bridge itself. When the first
 //   filtering removes the bridge node (a hole of repeated points lying on the
@@ -78,7 +97,8 @@
 //   point. The reference algorithm also let two convex nodes on one point
 //   pass its ordinary diagonal test, which cut a hole that touches the
 //   outline at several vertices back out as a ring of its own, covering it.
-//   Nothing else departs from the reference algorithm.
+//   Nothing else departs from the reference algorithm, save the budget's
+//   sweep above and the self-check's below.
 // - The pass cascade runs on an explicit stack instead of recursing, in the
 //   same order, so a hostile polygon split many times cannot exhaust the
 //   C++ stack.
@@ -117,7 +137,14 @@ public:
     struct Tuning {
         size_t ordered_merge_min_steps = 16384; // holes x points from which holes are bridged through indexes
         size_t edge_grid_budget        = 0;     // entries the edge grid may hold; 0: 16 per point + 4096
+        // Steps of clipping after which the sweep's triangles are taken
+        // instead, where they pass the self-check (see above); 0: the
+        // default per point and base below. Unlike the limits above, it
+        // changes the result: UINT64_MAX keeps the clipper's always.
+        uint64_t clip_work_budget = 0;
     };
+    static constexpr uint64_t clip_work_per_point = 64;
+    static constexpr uint64_t clip_work_base      = 65536;
     Tuning tuning;
 
     // Replaces `indices` with the triangulation of `rings`. Never fails: an
@@ -141,11 +168,12 @@ private:
     bool     ear_test_indexed(EarNode* ear);
     EarNode* cut_local_crossings(EarNode* start);
     void     split_and_clip(EarNode* start);
+    bool     sweep_instead();
 
     // EarClipperSelfCheck.cpp: the coverage check and the sweep's refill.
     void check_coverage(std::span<const EarRing> rings);
     bool covers_rings(std::span<const EarRing> rings, const std::vector<uint32_t>& triangles);
-    void refill_by_sweep(std::span<const EarRing> rings);
+    bool sweep_rings(std::span<const EarRing> rings);
 
     // EarClipperHoles.cpp: bridging the holes to the outline.
     EarNode* merge_holes(std::span<const EarRing> rings, EarNode* outer);
@@ -162,6 +190,11 @@ private:
     uint64_t    vertex_count_ = 0;
     bool        hashing_      = false;
     bool        non_finite_   = false; // a ring held NaN or an infinity
+    std::span<const EarRing> rings_;   // the run's input, for the sweep
+    uint64_t    work_          = 0;    // steps of clipping so far
+    uint64_t    work_budget_   = 0;
+    bool        sweep_tried_   = false;
+    bool        swept_instead_ = false; // the sweep's triangles were taken on the budget
     double      max_x_ = 0, max_y_ = 0;
     ZKeyScale   scale_; // min x, min y and inverse size
     NodePool    pool_;

@@ -752,15 +752,21 @@ TEST(EarClipperBudget, EveryHoleKindIsCoveredExactlyWhenTheSweepTakesOver) {
     }
 }
 
-TEST(EarClipperBudget, RingsTheSweepWouldSplitKeepTheClippersTriangles) {
+TEST(EarClipperBudget, RingsTheSweepCannotTakeKeepTheClippersTriangles) {
     // Where rings cross, the sweep adds points at the crossings, which no
-    // index can name: the clipping goes on past its budget to the end.
+    // index can name; beyond its coordinate range it gives up. Either way the
+    // clipping goes on past its budget to the end.
     EarClipper::Tuning at_once;
     at_once.clip_work_budget = 1;
-    const Rings crossing[] = {{{{0, 0}, {4, 4}, {4, 0}, {0, 4}}},
-                              {{{0, 0}, {10, 0}, {10, 10}, {6, 10}, {4, 12}, {4, 10}, {6, 12}, {0, 10}}},
-                              {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{-2, 4}, {6, 4}, {6, 6}, {-2, 6}}}};
-    for (const Rings& rings : crossing) EXPECT_EQ(clip(rings, at_once), reference(rings));
+    const Rings cannot[] = {{{{0, 0}, {4, 4}, {4, 0}, {0, 4}}},
+                            {{{0, 0}, {10, 0}, {10, 10}, {6, 10}, {4, 12}, {4, 10}, {6, 12}, {0, 10}}},
+                            {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{-2, 4}, {6, 4}, {6, 6}, {-2, 6}}},
+                            {{{0, 0}, {3e7f, 0}, {3e7f, 3e7f}, {0, 3e7f}}, {{1e7f, 1e7f}, {1e7f, 2e7f}, {2e7f, 2e7f}, {2e7f, 1e7f}}}};
+    for (const Rings& rings : cannot) {
+        const std::vector<uint32_t> indices = clip(rings, at_once);
+        EXPECT_FALSE(indices.empty());
+        EXPECT_EQ(indices, reference(rings));
+    }
 }
 
 TEST(EarClipperBudget, ThreeHundredRandomTriangleHolesRunOutOfTheDefaultBudget) {

@@ -55,7 +55,8 @@
 //   sweep-line tessellator fills the rings under the even-odd rule, in
 //   O(n log n), and its triangles replace the clipper's whole result when
 //   they name input points only and pass the self-check below; where they
-//   do not (rings that cross), the clipping goes on to its end unbounded.
+//   do not (rings that cross, or coordinates beyond the sweep's range of
+//   2^23), the clipping goes on to its end unbounded.
 //   Such polygons get thinner triangles than ear clipping's, covering the
 //   same area exactly. The budget lies far above what the fixtures need
 //   (5 to 62 steps per point), save two turned water fixtures (158 and 316

@@ -3,19 +3,23 @@
 // - arbitrary rings: small grid coordinates full of repeats, collinear edges
 //   and touching rings, scaled small or huge, or raw floats including NaN,
 //   infinities and denormals; sometimes with the indexed hole bridging forced
-//   on (and its edge budget tiny) so that small inputs reach it;
+//   on (and its edge budget tiny) so that small inputs reach it, and
+//   sometimes with a tiny clipping budget, so that the sweep's triangles are
+//   offered early;
 // - x-monotone outlines on an integer grid, which are simple, so their
 //   triangles must cover exactly their area.
 // Checks: no crash; three indices per triangle, each naming an input point;
 // no more triangles than the linked points allow (points + 2 per hole - 2);
-// an empty result whenever a coordinate is not finite; for finite input,
-// exactly the indices of the plain reference version
-// (tests/graphics/tessellation/support/EarClipReference.cpp), unless the
-// clipper's check of its own result replaced them: the reference has no
-// such check, so where its triangles miss the area of the outline less the
-// holes (a hole of one point outside the outline, bridged to, covers area
-// outside it), the clipper's may differ but must then cover that area; the
-// same result again from the same clipper.
+// an empty result whenever a coordinate is not finite; for finite input
+// and a clipper without a budget, exactly the indices of the plain
+// reference version (tests/graphics/tessellation/support/EarClipReference.cpp),
+// unless the clipper's check of its own result replaced them: the reference
+// has no such check, so where its triangles miss the area of the outline
+// less the holes (a hole of one point outside the outline, bridged to,
+// covers area outside it), the clipper's may differ but must then cover that
+// area; with the budget (the default, or a tiny one), those same indices
+// unless the sweep's triangles were taken when it ran out, which must then
+// cover that area too; the same result again from the same clipper.
 #include "velumo/graphics/tessellation/EarClipper.h"
 
 #include "graphics/tessellation/support/EarClipReference.h"
@@ -158,9 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     EarClipper clipper;
     if (flags & 4) clipper.tuning.ordered_merge_min_steps = 0;
-    if (flags & 8) clipper.tuning.edge_band_budget = 1 + in.byte() % 64;
+    if (flags & 8) clipper.tuning.edge_grid_budget = 1 + in.byte() % 64;
+    if (flags & 64) clipper.tuning.clip_work_budget = 1 + in.byte() % 256;
     clipper.triangulate(rings);
     const std::vector<uint32_t> indices = clipper.indices;
+    EarClipper unbounded;
+    unbounded.tuning                  = clipper.tuning;
+    unbounded.tuning.clip_work_budget = UINT64_MAX;
+    unbounded.triangulate(rings);
+    const std::vector<uint32_t> clipped = unbounded.indices;
 
     size_t points = 0;
     bool   finite = true;
@@ -168,11 +178,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         points += ring.size();
         for (const EarPoint& p : ring) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
     }
-    check(indices.size() % 3 == 0);
-    for (uint32_t index : indices) check(index < points);
-    check(indices.size() / 3 + 2 <= points + 2 * (rings.size() - 1) || indices.empty());
+    for (const std::vector<uint32_t>* result : {&indices, &clipped}) {
+        check(result->size() % 3 == 0);
+        for (uint32_t index : *result) check(index < points);
+        check(result->size() / 3 + 2 <= points + 2 * (rings.size() - 1) || result->empty());
+    }
     if (!finite) {
-        check(indices.empty());
+        check(indices.empty() && clipped.empty());
         return 0;
     }
 
@@ -182,10 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const EarPoint& p : ring) reference_rings.back().push_back({p.x, p.y});
     }
     const std::vector<uint32_t> reference = velumo_test::ear_clip_reference(reference_rings);
-    if (indices != reference) {
+    if (clipped != reference) {
         check(!rings[0].empty() && !covers(rings, reference)); // only a result that fails the check is replaced
-        check(covers(rings, indices));
+        check(covers(rings, clipped));
     }
+    if (indices != clipped) check(covers(rings, indices)); // the sweep's, taken on the budget
 
     clipper.triangulate(rings);
     check(clipper.indices == indices);

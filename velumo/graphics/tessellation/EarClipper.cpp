@@ -15,9 +15,11 @@ using namespace ear;
 namespace {
 
 // Whether some edge of the ring, other than those at a or b, crosses a-b.
-bool crosses_ring(const EarNode* a, const EarNode* b) {
+// Adds the edges looked at to `steps`.
+bool crosses_ring(const EarNode* a, const EarNode* b, uint64_t& steps) {
     const EarNode* p = a;
     do {
+        ++steps;
         if (p->index != a->index && p->next->index != a->index && p->index != b->index &&
             p->next->index != b->index && segments_cross(p, p->next, a, b)) {
             return true;
@@ -30,9 +32,10 @@ bool crosses_ring(const EarNode* a, const EarNode* b) {
 // Whether some edge of the ring passes through a's point other than at its
 // ends: at a point where the ring touches itself, each visit's edges end
 // there, and only an edge through it would meet a cut of length zero.
-bool passes_through(const EarNode* a) {
+bool passes_through(const EarNode* a, uint64_t& steps) {
     const EarNode* p = a;
     do {
+        ++steps;
         if (!equal(p, a) && !equal(p->next, a) && segments_cross(p, p->next, a, a)) return true;
         p = p->next;
     } while (p != a);
@@ -44,15 +47,19 @@ bool passes_through(const EarNode* a) {
 // Two nodes on one point are cut apart only where the ring touches itself:
 // both corners reflex, as at a point two visits pass through from one part
 // of the polygon to another.
-bool valid_diagonal(const EarNode* a, const EarNode* b) {
+// Adds the nodes the walks look at to `steps`.
+bool valid_diagonal(const EarNode* a, const EarNode* b, uint64_t& steps) {
     if (a->next->index == b->index || a->prev->index == b->index) return false;
     if (equal(a, b)) {
-        return signed_area(a->prev, a, a->next) > 0 && signed_area(b->prev, b, b->next) > 0 && !passes_through(a);
+        return signed_area(a->prev, a, a->next) > 0 && signed_area(b->prev, b, b->next) > 0 &&
+               !passes_through(a, steps);
     }
     const bool opens_inside = locally_inside(a, b) && locally_inside(b, a) &&
                               (signed_area(a->prev, a, b->prev) != 0 || signed_area(a, b->prev, b) != 0);
     if (!opens_inside) return false;
-    if (crosses_ring(a, b)) return false;
+    const uint64_t before = steps;
+    if (crosses_ring(a, b, steps)) return false;
+    steps += steps - before; // the midpoint's lap is as long
     return midpoint_inside(a, b);
 }
 
@@ -73,8 +80,12 @@ inline void insert_after(EarNode* node, EarNode* last) {
 
 void EarClipper::triangulate(std::span<const EarRing> rings) {
     indices.clear();
-    vertex_count_ = 0;
-    non_finite_   = false;
+    vertex_count_  = 0;
+    non_finite_    = false;
+    sweep_tried_   = false;
+    swept_instead_ = false;
+    work_          = 0;
+    rings_         = rings;
     if (rings.empty()) return;
 
     int64_t threshold = 80;
@@ -89,6 +100,8 @@ void EarClipper::triangulate(std::span<const EarRing> rings) {
     }
     // Indices are 32-bit: a polygon with more points cannot be numbered.
     if (total > std::numeric_limits<uint32_t>::max()) return;
+    work_budget_ = tuning.clip_work_budget != 0 ? tuning.clip_work_budget
+                                                : clip_work_per_point * total + clip_work_base;
 
     try {
         pool_.reset(len * 3 / 2);
@@ -112,12 +125,13 @@ void EarClipper::triangulate(std::span<const EarRing> rings) {
                     const double size = std::max(max_x_ - min_x, max_y_ - min_y);
                     scale_            = {min_x, min_y, size != 0 ? 32767.0 / size : 0};
                 }
+                work_ = 0; // the budget is the clipping's: not the bridges' filtering
                 clip_ears(outer, 0);
             }
         }
         if (non_finite_) {
             indices.clear();
-        } else {
+        } else if (!swept_instead_) {
             check_coverage(rings);
         }
     } catch (const std::bad_alloc&) {
@@ -125,8 +139,9 @@ void EarClipper::triangulate(std::span<const EarRing> rings) {
         indices.shrink_to_fit();
     }
     pending_.clear();
+    rings_         = {};
     ordered_merge_ = false;
-    edge_bands_.clear();
+    edge_grid_.clear();
     suspects_.clear();
     z_index_.clear();
     pool_.clear();
@@ -198,6 +213,7 @@ EarNode* EarClipper::remove_degenerate_points(EarNode* start, EarNode* end) {
     EarNode* p = start;
     bool     again;
     do {
+        ++work_;
         again = false;
         if (!p->steiner && (equal(p, p->next) || signed_area(p->prev, p, p->next) == 0)) {
             unlink(p);
@@ -225,11 +241,12 @@ void EarClipper::clip_ears(EarNode* ear, int pass) {
 // goes on to the next pass, pushed on `pending_` where the recursive
 // formulation would call it.
 void EarClipper::clip_ring(EarNode* ear, int pass) {
-    if (ear == nullptr) return;
-    if (pass == 0 && hashing_) z_index_.build(ear, scale_);
+    if (ear == nullptr || swept_instead_) return;
+    if (pass == 0 && hashing_) work_ += z_index_.build(ear, scale_);
 
     EarNode* stop = ear;
     while (ear->prev != ear->next) {
+        if (++work_ > work_budget_ && sweep_instead()) return;
         EarNode* prev = ear->prev;
         EarNode* next = ear->next;
         if (hashing_ ? ear_test_indexed(ear) : ear_test(ear)) {
@@ -296,6 +313,7 @@ bool EarClipper::ear_test_indexed(EarNode* ear) {
 EarNode* EarClipper::cut_local_crossings(EarNode* start) {
     EarNode* p = start;
     do {
+        ++work_;
         EarNode* a = p->prev;
         EarNode* b = p->next->next;
         if (!equal(a, b) && segments_cross(a, p, p->next, b) && locally_inside(a, b) && locally_inside(b, a)) {
@@ -316,7 +334,8 @@ void EarClipper::split_and_clip(EarNode* start) {
     EarNode* a = start;
     do {
         for (EarNode* b = a->next->next; b != a->prev; b = b->next) {
-            if (a->index != b->index && valid_diagonal(a, b)) {
+            if (++work_ > work_budget_ && sweep_instead()) return;
+            if (a->index != b->index && valid_diagonal(a, b, work_)) {
                 EarNode* c = join_rings(a, b);
                 a          = remove_degenerate_points(a, a->next);
                 c          = remove_degenerate_points(c, c->next);
@@ -328,6 +347,21 @@ void EarClipper::split_and_clip(EarNode* start) {
         }
         a = a->next;
     } while (a != start);
+}
+
+bool EarClipper::sweep_instead() {
+    // Tried once: if the sweep's triangles cannot be taken, the clipping goes
+    // on to the end as if it had no budget.
+    work_budget_ = std::numeric_limits<uint64_t>::max();
+    try {
+        if (!sweep_rings(rings_) || !covers_rings(rings_, swept_)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    indices.swap(swept_);
+    swept_instead_ = true;
+    pending_.clear();
+    return true;
 }
 
 } // namespace velumo

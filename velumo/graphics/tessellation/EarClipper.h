@@ -28,22 +28,55 @@
 //   (one to find each bridge, and after any point removed at a bridge a full
 //   lap of filtering) make many holes quadratic. With many holes the same
 //   answers come from indexes instead (EarClipperHoles.cpp): the outline's
-//   edges filed by horizontal band (EdgeBands.h), its nodes labelled in ring
+//   edges filed in a grid of cells (EdgeGrid.h), its nodes labelled in ring
 //   order (RingOrder.h) so that ties are decided in the order a walk would
-//   meet them, and a list of the nodes that may be degenerate, which is all
-//   a filtering lap can change. The z-order list of the clipping is an array
-//   (ZOrderIndex.h), whose scans jump over the keys outside an ear's box.
-//   None of this changes a single emitted index; the tests compare every
-//   result with a plain reference version (tests/graphics/tessellation/support/EarClipReference).
-//   What many holes still cost: a band runs across the whole outline, so a
-//   bridge search reads the edges of the holes bridged before it in its row,
-//   about n^1.5 for n holes spread over a grid. bench_earclip's
-//   earclip_holes/500 and earclip_holes/5000 (square holes in a square)
-//   take about 3 ms and 80 to 100 ms (16 times the instructions, the rest
-//   is cache misses). Where the bands give up (more than 16 entries per
-//   point, or more long edges than one per 16 points: edges far taller than
-//   the average), bridges are found by the walks again, and 5,000 holes
-//   take seconds.
+//   meet them, the outline's nodes on each point shared between rings
+//   (SharedPoints.h) for holes that touch it, and a list of the nodes that
+//   may be degenerate, which is all a filtering lap can change. The z-order
+//   list of the clipping is an array (ZOrderIndex.h), whose scans jump over
+//   the keys outside an ear's box. None of this changes a single emitted
+//   index; the tests compare every result with a plain reference version
+//   (tests/graphics/tessellation/support/EarClipReference) where the budget
+//   below has not run out.
+//   What many holes cost: see the budget below.
+// - The clipping has a budget: 64 steps per input point plus 65,536
+//   (Tuning::clip_work_budget), a step being a node looked at by a lap of
+//   ear tests, a filtering, the cut of local crossings, the build of a
+//   z-order index or the walks of the diagonal search. Some rings stall at
+//   many places: random small triangle holes, whose bridges often fan out
+//   from one far vertex so that the ear test counts a reflex copy of an
+//   ear's own corner (another visit of a bridged point) as blocking, and
+//   holes that cut the polygon into parts meeting at points only (squares
+//   on the dark cells of a chessboard). split_and_clip cuts such a ring
+//   apart one stall at a time, its diagonal search walks the ring for
+//   every candidate, and after each cut the rest of the ring gets a new
+//   z-order index and goes through every pass again: n^2 to n^3 (5,000
+//   triangle holes took over half a minute). Once the budget runs out, the
+//   sweep-line tessellator fills the rings under the even-odd rule, in
+//   O(n log n), and its triangles replace the clipper's whole result when
+//   they name input points only and pass the self-check below; where they
+//   do not (rings that cross, or coordinates beyond the sweep's range of
+//   2^23), the clipping goes on to its end unbounded.
+//   Such polygons get thinner triangles than ear clipping's, covering the
+//   same area exactly. The budget lies far above what the fixtures need
+//   (5 to 62 steps per point), save two turned water fixtures (158 and 316
+//   per point) whose sweep is not taken, and above the hole grids below.
+//   What many holes cost (bench_earclip, millions of instructions in
+//   triangulate at 500, 5,000 and 10,000 holes): square holes in a grid
+//   (earclip_holes) 13, 175 and 357; pairs of squares touching at a corner
+//   (earclip_holes_corners) 9, 131 and 313; thin holes as tall as the
+//   polygon side by side (earclip_holes_slits) 18, 204 and 446; square
+//   holes in a round outline of 4n points (earclip_holes_outline) 17, 198
+//   and 418; and, through the sweep, random small triangles
+//   (earclip_holes_triangles) 27, 249 and 528 and the chessboard
+//   (earclip_holes_chessboard) 23, 221 and 455. Every kind grows 9 to 14
+//   times from 500 to 5,000 holes. Of the triangles' 249 million at 5,000,
+//   the clipping up to the budget takes 107, the sweep 78 and the bridging
+//   64; before the budget the chessboard took 1,737 million there and the
+//   triangles over half a minute.
+//   Where the grid gives up (more than 16 entries per point, or more long
+//   edges than one per 16 points: many long diagonal edges), bridges are
+//   found by the walks again, which no budget bounds: quadratic.
 // - After bridging a hole the reference algorithm filters degenerate points twice,
 //   from the bridge's copy and then from the bridge itself. When the first
 //   filtering removes the bridge node (a hole of repeated points lying on the
@@ -65,7 +98,8 @@
 //   point. The reference algorithm also let two convex nodes on one point
 //   pass its ordinary diagonal test, which cut a hole that touches the
 //   outline at several vertices back out as a ring of its own, covering it.
-//   Nothing else departs from the reference algorithm.
+//   Nothing else departs from the reference algorithm, save the budget's
+//   sweep above and the self-check's below.
 // - The pass cascade runs on an explicit stack instead of recursing, in the
 //   same order, so a hostile polygon split many times cannot exhaust the
 //   C++ stack.
@@ -81,7 +115,7 @@
 //   to match and keep the clipper's triangles. A loss and a double that
 //   agree in area and in all five moments would still pass.
 #include "velumo/graphics/tessellation/EarRing.h"
-#include "velumo/graphics/tessellation/EdgeBands.h"
+#include "velumo/graphics/tessellation/EdgeGrid.h"
 #include "velumo/graphics/tessellation/NodePool.h"
 #include "velumo/graphics/tessellation/RingOrder.h"
 #include "velumo/graphics/tessellation/SharedPoints.h"
@@ -103,8 +137,15 @@ public:
     // above); tests lower them to take the indexed ways on small polygons.
     struct Tuning {
         size_t ordered_merge_min_steps = 16384; // holes x points from which holes are bridged through indexes
-        size_t edge_band_budget        = 0;     // entries the edge bands may hold; 0: 16 per point + 4096
+        size_t edge_grid_budget        = 0;     // entries the edge grid may hold; 0: 16 per point + 4096
+        // Steps of clipping after which the sweep's triangles are taken
+        // instead, where they pass the self-check (see above); 0: the
+        // default per point and base below. Unlike the limits above, it
+        // changes the result: UINT64_MAX keeps the clipper's always.
+        uint64_t clip_work_budget = 0;
     };
+    static constexpr uint64_t clip_work_per_point = 64;
+    static constexpr uint64_t clip_work_base      = 65536;
     Tuning tuning;
 
     // Replaces `indices` with the triangulation of `rings`. Never fails: an
@@ -128,11 +169,12 @@ private:
     bool     ear_test_indexed(EarNode* ear);
     EarNode* cut_local_crossings(EarNode* start);
     void     split_and_clip(EarNode* start);
+    bool     sweep_instead();
 
     // EarClipperSelfCheck.cpp: the coverage check and the sweep's refill.
     void check_coverage(std::span<const EarRing> rings);
     bool covers_rings(std::span<const EarRing> rings, const std::vector<uint32_t>& triangles);
-    void refill_by_sweep(std::span<const EarRing> rings);
+    bool sweep_rings(std::span<const EarRing> rings);
 
     // EarClipperHoles.cpp: bridging the holes to the outline.
     EarNode* merge_holes(std::span<const EarRing> rings, EarNode* outer);
@@ -140,7 +182,7 @@ private:
     EarNode* bridge_hole(EarNode* hole, EarNode* outer);
     bool     find_touching_bridge(EarNode* hole, EarNode* outer, EarNode*& bridge, EarNode*& touching);
     EarNode* find_bridge(EarNode* hole, EarNode* outer);
-    EarNode* find_bridge_in_bands(EarNode* hole, EarNode* outer);
+    EarNode* find_bridge_in_grid(EarNode* hole, EarNode* outer);
     EarNode* nearest_visible_by_walk(EarNode* hole, EarNode* m, double qx);
     EarNode* filter_after_bridge(EarNode* start);
     EarNode* filter_lap(EarNode* start);
@@ -149,16 +191,21 @@ private:
     uint64_t    vertex_count_ = 0;
     bool        hashing_      = false;
     bool        non_finite_   = false; // a ring held NaN or an infinity
+    std::span<const EarRing> rings_;   // the run's input, for the sweep
+    uint64_t    work_          = 0;    // steps of clipping so far
+    uint64_t    work_budget_   = 0;
+    bool        sweep_tried_   = false;
+    bool        swept_instead_ = false; // the sweep's triangles were taken on the budget
     double      max_x_ = 0, max_y_ = 0;
     ZKeyScale   scale_; // min x, min y and inverse size
     NodePool    pool_;
     ZOrderIndex z_index_;
 
-    // While many holes are bridged: the outline's edges by band, its nodes
-    // labelled in ring order, and the nodes that may be degenerate.
+    // While many holes are bridged: the outline's edges by grid cell, its
+    // nodes labelled in ring order, and the nodes that may be degenerate.
     bool                  ordered_merge_  = false;
     size_t                label_capacity_ = 0;
-    EdgeBands             edge_bands_;
+    EdgeGrid              edge_grid_;
     std::vector<EarNode*> suspects_;
 
     // Points on more than one ring, where a hole is bridged at once.

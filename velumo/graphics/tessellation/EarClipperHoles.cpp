@@ -3,7 +3,7 @@
 // Two ways to one result. With few holes the reference algorithm's walks are
 // followed literally. With many (an ordered merge) the walks are replaced by
 // indexes under these invariants, which hold between any two steps:
-// - every edge of the outline is filed in `edge_bands_` (until the bands'
+// - every edge of the outline is filed in `edge_grid_` (until the grid's
 //   budget runs out; bridges are then found by walking again);
 // - walking the outline forward, the nodes' ring labels grow (modulo 2^64);
 // - every degenerate node of the outline (a repeated point, or collinear with
@@ -86,7 +86,7 @@ EarNode* EarClipper::merge_holes(std::span<const EarRing> rings, EarNode* outer)
     if (hole_queue_.size() * vertex_count_ >= tuning.ordered_merge_min_steps) start_ordered_merge(rings, outer);
     for (EarNode* hole : hole_queue_) outer = bridge_hole(hole, outer);
     ordered_merge_ = false;
-    edge_bands_.clear();
+    edge_grid_.clear();
     suspects_.clear();
     shared_points_.clear();
     return outer;
@@ -97,23 +97,28 @@ void EarClipper::start_ordered_merge(std::span<const EarRing> rings, EarNode* ou
     label_capacity_ = vertex_count_ + 2 * hole_queue_.size() + 1;
     label_ring(outer, label_capacity_);
 
-    double min_y = outer->y, max_y = outer->y;
-    double edge_heights = 0;
-    size_t edges        = 0;
+    double min_x = outer->x, max_x = outer->x, min_y = outer->y, max_y = outer->y;
+    double edge_widths = 0, edge_heights = 0;
+    size_t edges = 0;
     for (const EarRing& ring : rings) {
         for (size_t i = 0, j = ring.empty() ? 0 : ring.size() - 1; i < ring.size(); j = i++) {
+            min_x = std::min<double>(min_x, ring[i].x);
+            max_x = std::max<double>(max_x, ring[i].x);
             min_y = std::min<double>(min_y, ring[i].y);
             max_y = std::max<double>(max_y, ring[i].y);
+            edge_widths += std::fabs(static_cast<double>(ring[i].x) - ring[j].x);
             edge_heights += std::fabs(static_cast<double>(ring[i].y) - ring[j].y);
         }
         edges += ring.size();
     }
-    const double edge_height = edges > 0 ? edge_heights / static_cast<double>(edges) : 0;
-    edge_bands_.reset(min_y, max_y, vertex_count_, edge_height, tuning.edge_band_budget, outer);
+    const double scale = edges > 0 ? 1.0 / static_cast<double>(edges) : 0;
+    edge_grid_.reset(min_x, min_y, max_x, max_y, vertex_count_, edge_widths * scale, edge_heights * scale,
+                     tuning.edge_grid_budget, outer);
     suspects_.clear();
     EarNode* p = outer;
     do {
         if (degenerate(p)) suspects_.push_back(p);
+        if (!shared_points_.empty()) shared_points_.add_visit(p);
         p = p->next;
     } while (p != outer);
 }
@@ -121,24 +126,46 @@ void EarClipper::start_ordered_merge(std::span<const EarRing> rings, EarNode* ou
 // The first point of the hole, from its leftmost one on, that lies on the
 // ring and can be joined there; on the ring, the first such point in a walk
 // from outer. Only points shared between rings are looked at, so most holes
-// cost one lap of set lookups.
+// cost one lap of set lookups; while many holes are bridged, the ring's
+// nodes on such a point are its listed visits that are still linked, and
+// their ring labels give the walk's order.
 bool EarClipper::find_touching_bridge(EarNode* hole, EarNode* outer, EarNode*& bridge, EarNode*& touching) {
     if (shared_points_.empty()) return false;
     // First where both edges leave strictly into a corner; then where an
     // edge may lie along the corner's edges.
     for (const bool along : {false, true}) {
+        const auto fits = [along](const EarNode* p, const EarNode* v) {
+            return along ? touching_bridge_along(p, v) : touching_bridge(p, v);
+        };
         EarNode* v = hole;
         do {
             if (shared_points_.contains(v->x, v->y)) {
-                EarNode* p = outer;
-                do {
-                    if (along ? touching_bridge_along(p, v) : touching_bridge(p, v)) {
-                        bridge   = p;
-                        touching = v;
-                        return true;
-                    }
-                    p = p->next;
-                } while (p != outer);
+                EarNode* found = nullptr;
+                if (ordered_merge_) {
+                    uint64_t place = 0;
+                    shared_points_.for_each_visit(v->x, v->y, [&](EarNode* p) {
+                        if (!linked(p) || !fits(p, v)) return;
+                        const uint64_t p_place = walk_position(p, outer);
+                        if (found == nullptr || p_place < place) {
+                            found = p;
+                            place = p_place;
+                        }
+                    });
+                } else {
+                    EarNode* p = outer;
+                    do {
+                        if (fits(p, v)) {
+                            found = p;
+                            break;
+                        }
+                        p = p->next;
+                    } while (p != outer);
+                }
+                if (found != nullptr) {
+                    bridge   = found;
+                    touching = v;
+                    return true;
+                }
             }
             v = v->next;
         } while (v != hole);
@@ -171,8 +198,9 @@ EarNode* EarClipper::bridge_hole(EarNode* hole, EarNode* outer) {
     }
     label_inserted_run(bridge, count, label_capacity_);
     for (EarNode* p = bridge;; p = p->next) {
-        edge_bands_.file_edge(p);
+        edge_grid_.file_edge(p);
         if (degenerate(p)) suspects_.push_back(p);
+        if (p != bridge && !shared_points_.empty()) shared_points_.add_visit(p);
         if (p == bridge_copy) break;
     }
     if (degenerate(bridge_copy->next)) suspects_.push_back(bridge_copy->next);
@@ -236,11 +264,11 @@ EarNode* EarClipper::filter_lap(EarNode* start) {
 
 void EarClipper::unlink_while_merging(EarNode* p) {
     unlink(p);
-    edge_bands_.file_edge(p->prev);
+    edge_grid_.file_edge(p->prev);
 }
 
 EarNode* EarClipper::find_bridge(EarNode* hole, EarNode* outer) {
-    if (ordered_merge_ && edge_bands_.usable()) return find_bridge_in_bands(hole, outer);
+    if (ordered_merge_ && edge_grid_.usable()) return find_bridge_in_grid(hole, outer);
 
     const double hx = hole->x;
     const double hy = hole->y;
@@ -302,12 +330,13 @@ EarNode* EarClipper::nearest_visible_by_walk(EarNode* hole, EarNode* m, double q
 }
 
 // find_bridge without the walks: every edge that crosses the hole's
-// horizontal line is filed in that line's band or among the long edges, and
-// every point of the second step's triangle (through its current edge) in a
-// band the triangle spans or there. A walk's order only decides between
-// candidates that tie, and the ring labels give that order.
-EarNode* EarClipper::find_bridge_in_bands(EarNode* hole, EarNode* outer) {
-    using Entry          = EdgeBands::Entry;
+// horizontal line is filed in that line's row of cells, in the columns its
+// box spans, or among the long edges; every point of the second step's
+// triangle (through its current edge) in the cell of its own point or
+// there. A walk's order only decides between candidates that tie, and the
+// ring labels give that order.
+EarNode* EarClipper::find_bridge_in_grid(EarNode* hole, EarNode* outer) {
+    using Entry          = EdgeGrid::Entry;
     const double hx      = hole->x;
     const double hy      = hole->y;
     double       qx      = -std::numeric_limits<double>::infinity();
@@ -319,7 +348,7 @@ EarNode* EarClipper::find_bridge_in_bands(EarNode* hole, EarNode* outer) {
         const bool   along = on_horizontal_edge(hx, hy, px, py, nx, ny);
         if (along || (hy <= py && hy >= ny && ny != py)) {
             const double x = along ? hx : px + (hy - py) * (nx - px) / (ny - py);
-            if (x <= hx && x >= qx && EdgeBands::current(e)) {
+            if (x <= hx && x >= qx && EdgeGrid::current(e)) {
                 const bool     inside  = x == hx && !at_end(hx, hy, px, py, nx, ny);
                 const uint64_t p_place = walk_position(e.node, outer);
                 if (x > qx || inside > through || (inside == through && p_place < place)) {
@@ -331,8 +360,15 @@ EarNode* EarClipper::find_bridge_in_bands(EarNode* hole, EarNode* outer) {
             }
         }
     };
-    edge_bands_.for_each_in_band(edge_bands_.band_of(hy), crossing);
-    edge_bands_.for_each_long(crossing);
+    // A crossing at x lies in the edge's x range, so the edge is filed in
+    // x's column: once every column from the hole's to the best crossing's
+    // has been read, no edge further left can be nearer or tie.
+    edge_grid_.for_each_long(crossing);
+    const size_t row = edge_grid_.row_of(hy);
+    for (size_t column = edge_grid_.column_of(hx) + 1; column-- > 0;) {
+        edge_grid_.for_each_in_cell(column, row, crossing);
+        if (first != nullptr && edge_grid_.column_of(qx) >= column) break;
+    }
     if (first == nullptr) return nullptr;
     EarNode* m = first->x < first->next->x ? first : first->next;
     if (qx == hx) return m; // the hole touches the edge: take its left end
@@ -341,15 +377,13 @@ EarNode* EarClipper::find_bridge_in_bands(EarNode* hole, EarNode* outer) {
     const double my          = m->y;
     double       tangent_min = std::numeric_limits<double>::infinity();
     ties_.clear();
-    const size_t low_band  = edge_bands_.band_of(std::min(hy, my));
-    const size_t high_band = edge_bands_.band_of(std::max(hy, my));
-    // A node is met through its current edge: in the band of its own point,
+    // A node is met through its current edge: in the cell of its own point,
     // or among the long edges.
-    const auto candidate = [&](const Entry& e, bool own_band) {
+    const auto candidate = [&](const Entry& e, bool own_cell) {
         const double px = e.x, py = e.y;
         if (hx >= px && px >= mx && hx != px &&
-            inside_triangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, px, py) && own_band &&
-            EdgeBands::current(e) && locally_inside(e.node, hole)) {
+            inside_triangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, px, py) && own_cell &&
+            EdgeGrid::current(e) && locally_inside(e.node, hole)) {
             const double tangent = std::fabs(hy - py) / (hx - px);
             if (tangent < tangent_min) {
                 tangent_min = tangent;
@@ -358,10 +392,16 @@ EarNode* EarClipper::find_bridge_in_bands(EarNode* hole, EarNode* outer) {
             if (tangent == tangent_min) ties_.push_back(e.node);
         }
     };
-    for (size_t band = low_band; band <= high_band; ++band) {
-        edge_bands_.for_each_in_band(band, [&](const Entry& e) { candidate(e, edge_bands_.band_of(e.y) == band); });
+    const size_t left = edge_grid_.column_of(mx), right = edge_grid_.column_of(hx);
+    const size_t bottom = edge_grid_.row_of(std::min(hy, my)), top = edge_grid_.row_of(std::max(hy, my));
+    for (size_t r = bottom; r <= top; ++r) {
+        for (size_t c = left; c <= right; ++c) {
+            edge_grid_.for_each_in_cell(c, r, [&](const Entry& e) {
+                candidate(e, edge_grid_.row_of(e.y) == r && edge_grid_.column_of(e.x) == c);
+            });
+        }
     }
-    edge_bands_.for_each_long([&](const Entry& e) { candidate(e, true); });
+    edge_grid_.for_each_long([&](const Entry& e) { candidate(e, true); });
     if (ties_.empty()) return m;
     if (ties_.size() == 1) return ties_[0];
     // The walk starts at m and keeps the first of the smallest angle unless a

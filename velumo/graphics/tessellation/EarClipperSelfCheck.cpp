@@ -98,27 +98,32 @@ bool EarClipper::covers_rings(std::span<const EarRing> rings, const std::vector<
 void EarClipper::check_coverage(std::span<const EarRing> rings) {
     if (rings.empty() || rings[0].empty()) return;
     try {
-        if (!covers_rings(rings, indices)) refill_by_sweep(rings);
+        if (!covers_rings(rings, indices) && !sweep_tried_ && sweep_rings(rings) && covers_rings(rings, swept_)) {
+            indices.swap(swept_);
+        }
     } catch (const std::bad_alloc&) {
         // No memory for the check: the clipper's own triangles stay.
     }
 }
 
-void EarClipper::refill_by_sweep(std::span<const EarRing> rings) {
+bool EarClipper::sweep_rings(std::span<const EarRing> rings) {
+    sweep_tried_ = true;
+    points_.clear();
+    for (const EarRing& ring : rings) points_.insert(points_.end(), ring.begin(), ring.end());
     TessellatorOwner owner;
-    if (owner.tess == nullptr) return;
+    if (owner.tess == nullptr) return false;
     for (const EarRing& ring : rings) {
         if (!ring.empty()) {
             tessAddContour(owner.tess, 2, ring.data(), static_cast<int32_t>(sizeof(EarPoint)),
                            static_cast<int32_t>(ring.size()));
         }
     }
-    if (tessTesselate(owner.tess, WINDING_ODD, ELEMENTS_POLYGONS, 3, 2, nullptr) == 0) return;
+    if (tessTesselate(owner.tess, WINDING_ODD, ELEMENTS_POLYGONS, 3, 2, nullptr) == 0) return false;
     const int32_t* elements = tessGetElements(owner.tess);
     const int32_t* original = tessGetVertexIndices(owner.tess);
     const int32_t  count    = tessGetElementCount(owner.tess);
     // No triangles at all is an answer too: holes that fill the outline.
-    if (count > 0 && (elements == nullptr || original == nullptr)) return;
+    if (count > 0 && (elements == nullptr || original == nullptr)) return false;
     swept_.clear();
     for (int32_t e = 0; e < 3 * count; e += 3) {
         uint32_t corner[3];
@@ -126,7 +131,7 @@ void EarClipper::refill_by_sweep(std::span<const EarRing> rings) {
             const int32_t v = elements[e + k];
             // A point the sweep made (where edges cross) has no input
             // index: such a result cannot be handed back.
-            if (v == INDEX_NONE || original[v] == INDEX_NONE) return;
+            if (v == INDEX_NONE || original[v] == INDEX_NONE) return false;
             corner[k] = static_cast<uint32_t>(original[v]);
         }
         const EarPoint a = points_[corner[0]], b = points_[corner[1]], c = points_[corner[2]];
@@ -137,7 +142,7 @@ void EarClipper::refill_by_sweep(std::span<const EarRing> rings) {
         if (twice < 0) std::swap(corner[1], corner[2]);
         swept_.insert(swept_.end(), corner, corner + 3);
     }
-    if (covers_rings(rings, swept_)) indices.swap(swept_);
+    return true;
 }
 
 } // namespace velumo

@@ -13,6 +13,8 @@ uint64_t SharedPoints::key(float x, float y) {
 void SharedPoints::clear() {
     first_ring_.clear();
     shared_.clear();
+    first_visit_.clear();
+    visits_.clear();
 }
 
 void SharedPoints::build(std::span<const EarRing> rings) {
@@ -32,10 +34,20 @@ void SharedPoints::build(std::span<const EarRing> rings) {
     first_ring_.clear();
 }
 
-bool SharedPoints::contains(double x, double y) const {
-    if (shared_.empty()) return false;
+uint32_t SharedPoints::slot(double x, double y) const {
+    if (shared_.empty()) return no_slot;
     // Node coordinates are the input floats widened, so narrowing is exact.
-    return std::binary_search(shared_.begin(), shared_.end(), key(static_cast<float>(x), static_cast<float>(y)));
+    const uint64_t k  = key(static_cast<float>(x), static_cast<float>(y));
+    const auto     it = std::lower_bound(shared_.begin(), shared_.end(), k);
+    return it != shared_.end() && *it == k ? static_cast<uint32_t>(it - shared_.begin()) : no_slot;
+}
+
+void SharedPoints::add_visit(EarNode* p) {
+    const uint32_t s = slot(p->x, p->y);
+    if (s == no_slot) return;
+    if (first_visit_.empty()) first_visit_.assign(shared_.size(), no_slot);
+    visits_.push_back({p, first_visit_[s]});
+    first_visit_[s] = static_cast<uint32_t>(visits_.size() - 1);
 }
 
 } // namespace velumo

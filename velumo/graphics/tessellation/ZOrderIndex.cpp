@@ -83,7 +83,7 @@ constexpr int misses_before_jump = 8;
 
 } // namespace
 
-void ZOrderIndex::build(EarNode* start, const ZKeyScale& scale) {
+size_t ZOrderIndex::build(EarNode* start, const ZKeyScale& scale) {
     pending_.clear();
     EarNode* p = start;
     do {
@@ -128,6 +128,7 @@ void ZOrderIndex::build(EarNode* start, const ZKeyScale& scale) {
         nodes_[i]           = item.node;
         item.node->z_slot   = static_cast<uint32_t>(i);
     }
+    return n;
 }
 
 EarNode* ZOrderIndex::find_blocker(const EarNode* a, const EarNode* b, const EarNode* c, int32_t min_z,

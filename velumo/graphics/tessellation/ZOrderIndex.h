@@ -19,6 +19,7 @@
 // node, as a stable list sort would leave them.
 #include "velumo/graphics/tessellation/NodePool.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,8 +51,9 @@ struct ZKeyScale {
 class ZOrderIndex {
 public:
     // Indexes every node of the ring of `start`, computing the key of each
-    // node whose key is still 0, and gives each node its slot.
-    void build(EarNode* start, const ZKeyScale& scale);
+    // node whose key is still 0, and gives each node its slot. Returns the
+    // number of nodes.
+    size_t build(EarNode* start, const ZKeyScale& scale);
 
     // Takes a node out (a no-op for a node not in this index).
     void remove(EarNode* p) {

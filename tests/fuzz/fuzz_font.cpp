@@ -1,6 +1,7 @@
 // libFuzzer target for fonts: a font (JetBrains Mono, or the input's own
 // bytes as a font file), a character set, a font size (whole pixels up to
-// 65,535, or raw floats including NaN, infinities and negatives), a pixel
+// 255, or raw floats including NaN, infinities, negatives and sizes past
+// FreeType's 65,535 pixels), a pixel
 // density and a text size from the input, through loading, the glyph atlas,
 // the metrics, measuring, layout, drawing and glyph outlines. Any input must
 // end without a crash, an exception or an unbounded allocation (libFuzzer's
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t selector = in.byte();
     float         font_size;
     switch (selector & 3) {
-        case 0: font_size = static_cast<float>(in.raw<uint16_t>()); break; // up to FreeType's 65,535 pixels
+        case 0: font_size = static_cast<float>(in.byte()); break; // whole pixels; larger ones come as raw floats
         case 1: font_size = static_cast<float>(in.byte()) + static_cast<float>(in.byte()) / 256.0f; break;
         default: font_size = in.raw_float(); break;
     }

@@ -63,10 +63,13 @@ function(velumo_test_area area)
   # same gtest, library and header code again (a batch of four scene test
   # files took 16 s of CPU against 34 s apart). Files whose file-scope names
   # clash with a batch neighbour's are listed in ALONE. GCC's subobject-linkage
-  # warning is meant for headers and fires on every batched fixture.
+  # warning is meant for headers and fires on every batched fixture (clang
+  # has no such warning, and refuses the flag under -Werror).
   if(VELUMO_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     foreach(file IN LISTS ARG_ALONE)
       set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

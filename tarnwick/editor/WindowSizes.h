@@ -3,7 +3,7 @@
 // open second window, and the windowed size that leaving fullscreen
 // restores. Every value starts at its default before `main`. Main thread only.
 namespace velumo {
-class PWindow;
+struct PWindow;
 }
 
 namespace tarnwick {

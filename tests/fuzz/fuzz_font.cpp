@@ -1,11 +1,19 @@
 // libFuzzer target for fonts: a font (JetBrains Mono, or the input's own
 // bytes as a font file), a character set, a font size (whole pixels up to
-// 65,535, or raw floats including NaN, infinities and negatives), a pixel
+// 255, or raw floats including NaN, infinities, negatives and sizes past
+// FreeType's 65,535 pixels), a pixel
 // density and a text size from the input, through loading, the glyph atlas,
 // the metrics, measuring, layout, drawing and glyph outlines. Any input must
 // end without a crash, an exception or an unbounded allocation (libFuzzer's
 // malloc limit); the atlas must stay within its side limit with every glyph
 // inside it, and every glyph quad must sample inside the atlas.
+//
+// What one input may ask for is bounded so that the fuzzer runs thousands of
+// inputs a second: a GPU that takes textures of at most 512 pixels a side
+// (the smallest atlas limit there is) caps every atlas at 512 x 512, so a
+// huge font size costs no more than a small one and reaches the path that
+// renders smaller and magnifies at every size past a few dozen pixels.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +25,7 @@
 
 #include "velumo/graphics/FontData.h"
 #include "velumo/graphics/GlyphAtlas.h"
+#include "velumo/graphics/GpuBackend.h"
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/PImage.h"
@@ -36,6 +45,42 @@ const std::vector<uint8_t>& real_font() {
     }();
     return bytes;
 }
+
+// Reports a texture size limit and nothing else: the fuzzed paths make no
+// GPU object, and every call answers "none".
+class SmallTextureGpu final : public GpuBackend {
+public:
+    uint32_t create_shader(uint32_t) override { return 0; }
+    bool     compile_shader(uint32_t, const std::string&, std::string&) override { return false; }
+    void     delete_shader(uint32_t) override {}
+    uint32_t create_program() override { return 0; }
+    void     attach_shader(uint32_t, uint32_t) override {}
+    bool     link_program(uint32_t, std::string&) override { return false; }
+    void     delete_program(uint32_t) override {}
+    int32_t  uniform_location(uint32_t, const char*) override { return -1; }
+    void     use_program(uint32_t) override {}
+    void     bind_texture_on_unit(int, uint32_t) override {}
+    void     uniform_ints(int32_t, int, const int32_t*) override {}
+    void     uniform_floats(int32_t, int, const float*) override {}
+    void     uniform_matrix3(int32_t, const float*) override {}
+    void     uniform_matrix4(int32_t, const float*) override {}
+    void     context_version(int& major, int& minor) override { major = minor = 0; }
+    bool     has_extension(const char*) override { return false; }
+    int32_t  draw_mode(int) override { return 0; }
+    uint32_t create_buffer() override { return 0; }
+    uint32_t create_vertex_array() override { return 0; }
+    void     delete_buffer(uint32_t) override {}
+    void     delete_vertex_array(uint32_t) override {}
+    void     bind_vertex_array(uint32_t) override {}
+    void     bind_array_buffer(uint32_t, bool) override {}
+    void     allocate_array_buffer(size_t) override {}
+    void     write_array_buffer(size_t, size_t, const void*) override {}
+    void     enable_vertex_attributes() override {}
+    void     disable_vertex_attributes() override {}
+    void     draw_arrays(int32_t, int32_t, int32_t) override {}
+    void     note_framebuffer_changed() override {}
+    int32_t  max_texture_size() override { return 512; }
+};
 
 PGraphics& graphics() {
     static PGraphics instance(true);
@@ -78,11 +123,18 @@ void check_quads(const std::vector<GlyphQuad>& quads) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static SmallTextureGpu small_textures;
+    static const bool      installed = [] {
+        install_gpu_backend(&small_textures);
+        return true;
+    }();
+    (void)installed;
+    if (font_atlas_side_limit() != 512) std::abort();
     Reader        in{data, size};
     const uint8_t selector = in.byte();
     float         font_size;
     switch (selector & 3) {
-        case 0: font_size = static_cast<float>(in.raw<uint16_t>()); break; // up to FreeType's 65,535 pixels
+        case 0: font_size = static_cast<float>(in.byte()); break; // whole pixels; larger ones come as raw floats
         case 1: font_size = static_cast<float>(in.byte()) + static_cast<float>(in.byte()) / 256.0f; break;
         default: font_size = in.raw_float(); break;
     }
@@ -91,13 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string characters = (selector & 0x20) ? short_text(in) : std::string(default_character_set);
     const std::string text       = short_text(in);
 
-    std::vector<uint8_t> font_bytes;
-    if (selector & 0x40) {
-        font_bytes.assign(data + in.pos, data + size); // the rest of the input is the font file
-    } else {
-        font_bytes = real_font();
-    }
-    PFont font(font_bytes.data(), font_bytes.size(), characters, font_size);
+    const bool     own_font    = (selector & 0x40) != 0; // the rest of the input is the font file
+    const uint8_t* font_bytes  = own_font ? data + std::min(in.pos, size) : real_font().data();
+    const size_t   font_length = own_font ? size - std::min(in.pos, size) : real_font().size();
+    PFont font(font_bytes, font_length, characters, font_size);
     font.text_size = text_size;
 
     const float width = font.get_text_width(text, density);
@@ -114,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PGraphics& canvas   = graphics();
     canvas.fill_enabled = true;
+    canvas.pixel_density = static_cast<uint8_t>(density); // drawing reuses the record measured above
     font.draw(&canvas, text, 10.0f, 20.0f, 0.0f);
     if (!canvas.matrix_stack.empty() || canvas.texture_pushed) std::abort(); // draw leaves the graphics as it found it
 

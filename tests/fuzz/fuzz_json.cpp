@@ -5,8 +5,10 @@
 // An object rebuilt by setting its keys in reverse order (every key then lands
 // at the front, the path setters take) must equal the parsed one.
 // The first nine bytes, taken as doubles, also check the writer's own
-// 15-digit rounding against the C library's "%.15g".
+// 15-digit rounding against the C library's "%.15g", and its one exception:
+// where "%.15g" rounds past the largest double, the digits rounded toward zero.
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,10 +34,20 @@ void check_fixpoint(const Container& tree, int indent, Parse parse) {
 }
 
 // The fuzzer runs in the "C" locale, so the C library's text is the reference.
+// Where that text reads back as an overflow (the largest doubles round up to
+// 1.79769313486232e+308), the writer rounds the 15 digits toward zero
+// instead, so that the file reads back: the C library's text in that
+// rounding mode, which must read back.
 void check_float_text(double value) {
     if (!std::isfinite(value)) return;
     char reference[64];
     std::snprintf(reference, sizeof(reference), "%.15g", value);
+    if (std::isinf(std::strtod(reference, nullptr))) {
+        std::fesetround(FE_TOWARDZERO);
+        std::snprintf(reference, sizeof(reference), "%.15g", value);
+        std::fesetround(FE_TONEAREST);
+        if (std::isinf(std::strtod(reference, nullptr))) std::abort();
+    }
     std::string expected = reference;
     if (expected.find_first_of(".e") == std::string::npos) expected += ".0";
     std::string written;

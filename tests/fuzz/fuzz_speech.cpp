@@ -2,6 +2,15 @@
 // fuzzer's bytes. Any input must render or give null; what renders must be
 // frames in -1..1 at the requested rate, and rendering twice must give the
 // same frames.
+//
+// What one input may ask for is bounded so that the fuzzer runs thousands of
+// inputs a second: the time to render grows with the length of the speech,
+// which grows with the text, the voice's slowness and the rate, so the text
+// is at most 4 bytes (a short word, or two phonemes: letter rules whose
+// context is longer are not reached) and a raw rate the synthesizer takes is
+// at most 48 kHz, the highest of the plain rates; rates it refuses (above
+// 1 MHz, NaN, negative) pass unchanged.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -23,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // a few plain rates most of the time, raw floats (NaN, huge) otherwise
     const float rates[4] = {22050.0f, 44100.0f, 8000.0f, 48000.0f};
     r.sample_rate = (flags & 8) ? in.raw_float() : rates[(flags >> 4) & 3];
-    if (r.sample_rate > 200000.0f) r.sample_rate = 200000.0f; // keep runs short
-    const std::string text(reinterpret_cast<const char*>(data + in.pos), size - (in.pos < size ? in.pos : size));
+    if (r.sample_rate > 48000.0f && r.sample_rate <= 1.0e6f) r.sample_rate = 48000.0f;
+    constexpr size_t MAX_TEXT = 4;
+    const size_t     start    = std::min(in.pos, size);
+    const std::string text(reinterpret_cast<const char*>(data + start), std::min(size - start, MAX_TEXT));
     r.text = text;
 
     auto a = tarnwick::speech_synthesize(r);

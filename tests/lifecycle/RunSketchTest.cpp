@@ -13,6 +13,7 @@
 
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
+#include "support/MalloptRecorder.h"
 #include "support/TestPaths.h"
 #include "velumo/core/AllocatorThresholds.h"
 #include "velumo/runtime/Lifecycle.h"
@@ -91,7 +92,9 @@ TEST(RunSketch, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProcess) {
 
 // The allocator's thresholds are fixed before the sketch's first callback, so
 // before any GL context exists; a threshold the user set in the environment
-// is left to the user. (What glibc then does with them: AllocatorThresholdsTest.)
+// is left to the user. What start-up asks mallopt for is recorded here (the
+// sanitizers' allocator ignores it); what glibc then does with the values:
+// AllocatorThresholdsTest.
 TEST(RunSketch, StartUpFixesTheAllocatorThresholdsTheUserLeftAlone) {
     const char* const            names[] = {"GLIBC_TUNABLES", "MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_"};
     std::optional<std::string> saved[3];
@@ -99,33 +102,41 @@ TEST(RunSketch, StartUpFixesTheAllocatorThresholdsTheUserLeftAlone) {
         if (const char* value = std::getenv(names[i])) saved[i] = value;
         unsetenv(names[i]);
     }
+    const std::optional<int> fixed_mmap = static_cast<int>(velumo::FIXED_MMAP_THRESHOLD);
+    const std::optional<int> fixed_trim = static_cast<int>(velumo::FIXED_TRIM_THRESHOLD);
     struct Case {
-        const char* tunables;
-        bool        mmap_fixed;
-        bool        trim_fixed;
+        const char*        tunables;
+        std::optional<int> mmap_asked;
+        std::optional<int> trim_asked;
+        bool               warned;
     };
     const Case cases[] = {
-        {"glibc.malloc.mmap_threshold=131072", false, true},
-        {nullptr, true, true},
-        {"glibc.malloc.trim_threshold=131072", true, false},
+        {"glibc.malloc.mmap_threshold=131072", std::nullopt, fixed_trim, false},
+        {nullptr, fixed_mmap, fixed_trim, false},
+        {"glibc.malloc.trim_threshold=131072", fixed_mmap, std::nullopt, false},
+        {"glibc.malloc.trim_threshold=garbage", fixed_mmap, fixed_trim, true},
     };
     for (const Case& c : cases) {
         if (c.tunables) setenv("GLIBC_TUNABLES", c.tunables, 1);
         else unsetenv("GLIBC_TUNABLES");
         probe::reset();
-        velumo::AllocatorThresholds at_first_callback;
+        velumo_test::clear_requested_allocator_thresholds();
+        velumo_test::RequestedThresholds at_first_callback;
         probe::hooks.arguments = [&](const std::vector<std::string>&) {
-            at_first_callback = velumo::fixed_allocator_thresholds();
+            at_first_callback = velumo_test::requested_allocator_thresholds();
         };
         probe::hooks.draw = [] { velumo::exit(); };
+        velumo_test::LogCapture log;
         EXPECT_EQ(velumo::run_sketch(1, no_arguments), 0);
 #if defined(__GLIBC__)
         const char* what = c.tunables ? c.tunables : "no setting";
-        EXPECT_EQ(at_first_callback.mmap, c.mmap_fixed) << what;
-        EXPECT_EQ(at_first_callback.trim, c.trim_fixed) << what;
+        EXPECT_EQ(at_first_callback.mmap, c.mmap_asked) << what;
+        EXPECT_EQ(at_first_callback.trim, c.trim_asked) << what;
+        EXPECT_EQ(log.contains("glibc.malloc.trim_threshold=\"garbage\" is not a number"), c.warned) << what;
 #endif
     }
     probe::reset();
+    velumo_test::clear_requested_allocator_thresholds();
     for (int i = 0; i < 3; ++i) {
         if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
         else unsetenv(names[i]);

@@ -16,9 +16,16 @@
 // A threshold the user set in the environment (`GLIBC_TUNABLES` naming
 // `glibc.malloc.mmap_threshold` or `glibc.malloc.trim_threshold`, or the
 // older `MALLOC_MMAP_THRESHOLD_` / `MALLOC_TRIM_THRESHOLD_`) is left as it
-// is, each threshold on its own. On a C library other than glibc nothing is
+// is, each threshold on its own, when its value is a number as glibc reads
+// numbers. glibc (2.36) refuses no value: it reads the leading digits of
+// whatever it is given and takes 0 when there are none, so an empty or
+// mistyped value would set a threshold of 0, or of some other number than
+// the one written, that nobody asked for (every block mapped, or the heap
+// trimmed at every free). Such a value is logged and the framework fixes that
+// threshold as if it were unset. On a C library other than glibc nothing is
 // changed.
 #include <cstddef>
+#include <string_view>
 
 namespace velumo {
 
@@ -36,7 +43,16 @@ struct AllocatorThresholds {
     bool trim = false;
 };
 
-// The decision from the three environment values (null when unset).
+// Whether glibc reads all of `value` as a number: blanks and tabs, an
+// optional sign, then decimal digits, octal digits after a leading 0, or hex
+// digits after 0x; nothing after them. (A number too large for 64 bits is
+// still one: glibc takes the largest value.)
+bool is_glibc_number(std::string_view value);
+
+// The decision from the three environment values (null when unset). For
+// each threshold glibc reads the last `GLIBC_TUNABLES` entry that names it,
+// which wins over the older variable; the threshold is the user's when that
+// value is a number.
 AllocatorThresholds thresholds_left_to_the_framework(const char* glibc_tunables, const char* mmap_variable,
                                                      const char* trim_variable);
 
@@ -44,8 +60,5 @@ AllocatorThresholds thresholds_left_to_the_framework(const char* glibc_tunables,
 // left alone; answers which it asked for (none where the C library is not
 // glibc). A sanitizer's allocator takes the request and ignores it.
 AllocatorThresholds fix_allocator_thresholds();
-
-// What the last fix_allocator_thresholds() fixed; none before the first.
-AllocatorThresholds fixed_allocator_thresholds();
 
 } // namespace velumo

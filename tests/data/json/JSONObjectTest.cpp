@@ -133,7 +133,8 @@ TEST(JSONObject, CopiesAreDeepAndMovesHandOver) {
     assigned.setInt("old", 1);
     assigned = original;
     EXPECT_EQ(assigned, original);
-    assigned = assigned; // self-assignment keeps everything
+    const JSONObject& itself = assigned; // through a reference, as self-assignment happens in real code
+    assigned                 = itself;   // self-assignment keeps everything
     EXPECT_EQ(assigned, original);
 
     JSONObject* nested_before = original.getJSONObject("obj");

@@ -55,8 +55,8 @@ TEST(SVGGradients, HrefLendsStopsButNotCoordinates) {
 
 TEST(SVGGradients, ReferenceLoopsWithoutStopsGiveNoPaint) {
     const char* cases[] = {
-        "<linearGradient id=\"a\" xlink:href=\"#b\"/><linearGradient id=\"b\" xlink:href=\"#a\"/>"
-        "<rect fill=\"url(#a)\" width=\"1\" height=\"1\"/>",
+        ("<linearGradient id=\"a\" xlink:href=\"#b\"/><linearGradient id=\"b\" xlink:href=\"#a\"/>"
+         "<rect fill=\"url(#a)\" width=\"1\" height=\"1\"/>"), // one document in two lines
         "<linearGradient id=\"a\" xlink:href=\"#a\"/><rect fill=\"url(#a)\" width=\"1\" height=\"1\"/>",
         "<rect fill=\"url(#missing)\" stroke=\"url()\" width=\"1\" height=\"1\"/>",
     };

@@ -202,8 +202,8 @@ TEST(SVGRasterizer, ScaleAndOffsetPlaceTheDrawing) {
 TEST(SVGRasterizer, HostileGeometryStaysBounded) {
     const char* bodies[] = {
         "<path d=\"M-1e30 -1e30 L1e30 1e30 L-1e30 1e30 Z\" fill=\"red\" stroke=\"red\" stroke-width=\"1e30\"/>",
-        "<path d=\"M0 0 L1e38 5 L0 10 Z\" stroke=\"red\" stroke-width=\"1e20\" stroke-linejoin=\"round\" "
-        "stroke-linecap=\"round\"/>",
+        ("<path d=\"M0 0 L1e38 5 L0 10 Z\" stroke=\"red\" stroke-width=\"1e20\" stroke-linejoin=\"round\" "
+         "stroke-linecap=\"round\"/>"), // one element in two lines
         "<path d=\"M0 0 L1000000 0\" stroke=\"red\" stroke-dasharray=\"0.000001 0.000001\"/>",
         "<path d=\"M0 0 L100000 3\" stroke=\"red\" stroke-dasharray=\"1e-7 10 1e-7\"/>",
         "<path d=\"M0 0 C 1e9 -1e9 -1e9 1e9 10 10 Z\" fill=\"red\" stroke=\"blue\"/>",

@@ -18,6 +18,7 @@
 #include "tarnwick/project/Recorder.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
@@ -111,7 +112,7 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     // a file-size limit): a cut-short project.json would look like a project.
     std::vector<fs::path> made;
     const auto            fail = [&](const std::error_code& ec) {
-        velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
+        if (velumo::stop_signal() == 0) velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
         std::error_code ignored;
         for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored); // a folder only when empty
         return false;
@@ -125,6 +126,7 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
 
     fs::recursive_directory_iterator it(from, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (velumo::stop_signal() != 0) return fail(std::make_error_code(std::errc::interrupted));
         const fs::path    source = it->path();
         const std::string name   = source.filename().string();
         std::error_code   type_ec;

@@ -24,6 +24,7 @@
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/data/json/JSONSave.h"
@@ -42,6 +43,10 @@ bool save_failed() {
     osd("SAVE FAILED");
     return false;
 }
+
+// A save that a stop signal ended falls back to nothing: the run is ending,
+// and keeps the unsaved edits itself (StoppedRun.h).
+bool stopped() { return velumo::stop_signal() != 0; }
 
 bool exists_at(const std::string& path) {
     std::error_code ec;
@@ -64,7 +69,7 @@ void save_in_place(const std::string& folder) {
         save_as_new_project();
         return;
     }
-    if (!save_project(folder)) {
+    if (!save_project(folder) && !stopped()) {
         velumo::warning("could not save to '", folder, "'. saving as a new project instead.");
         save_as_new_project();
     }
@@ -74,9 +79,9 @@ void save_in_place(const std::string& folder) {
 // fails, the folder goes again before the save falls back to a new project.
 void save_in_made_folder(const std::string& folder) {
     if (save_project(folder)) return;
-    velumo::warning("could not save to '", folder, "'. saving as a new project instead.");
+    if (!stopped()) velumo::warning("could not save to '", folder, "'. saving as a new project instead.");
     remove_made_folder(folder);
-    save_as_new_project();
+    if (!stopped()) save_as_new_project();
 }
 
 std::string library_folder() {
@@ -120,7 +125,7 @@ bool save_project(const std::string& folder) {
     }
     // absolute: the saver would put a relative name next to the program
     if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {
-        velumo::warning("could not save state to '", file, "'");
+        if (!stopped()) velumo::warning("could not save state to '", file, "'");
         return save_failed();
     }
     velumo::console("saved state to '", file, "'");
@@ -193,6 +198,7 @@ void save_under_typed_name(bool shipped) {
     }
     velumo::create_folders_synced(parent); // a shipped project's copy may be the projects folder's first
     if (!copy_project_folder(project_path, target)) {
+        if (stopped()) return;
         velumo::warning("saving as a new project instead.");
         save_as_new_project();
         return;
@@ -222,8 +228,8 @@ void save_as_new_project() {
     // made empty just now, or not there: whatever it holds after a failure is this save's
     const bool fresh = !exists_at(target) || (fs::is_directory(target, ec) && fs::is_empty(target, ec));
     if (!project_path.empty() && fs::is_directory(project_path, ec)) copy_project_folder(project_path, target);
-    if (save_project(target)) return;
-    velumo::warning("could not save the project to '", target, "'");
+    if (!stopped() && save_project(target)) return;
+    if (!stopped()) velumo::warning("could not save the project to '", target, "'");
     if (fresh) remove_made_folder(target);
 }
 

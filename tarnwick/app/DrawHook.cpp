@@ -37,6 +37,7 @@ namespace tarnwick {
 
 velumo::PGraphics* scene_canvas = nullptr;
 int64_t            splash_start = -1;
+bool               benchmark_reported = false;
 
 namespace {
 
@@ -186,6 +187,7 @@ void draw_hook() {
         if (benchmark.finished()) {
             // a report that was asked for and not written fails the run, as in the offline render
             if (benchmark.write_report()) {
+                benchmark_reported = true;
                 velumo::exit();
             } else {
                 velumo::exit_with_failure();

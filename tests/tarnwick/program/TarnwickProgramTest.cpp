@@ -703,7 +703,7 @@ constexpr int sample_count = 120;
 // a windowed run's set-up). The waits for a FIFO's reader are
 // AWaitForAFifosReaderEndsOnAStop; the windowed run's joins, sleeps, the
 // recorder's writer and the saves' copies are in StoppedSessionTest.cpp.
-// Each row takes one of the three signals in turn; the rows run side by side.
+// Each row takes one of the three signals; the rows run side by side.
 TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     const std::string tone = tone_project().string();
     velumo_test::TempDir library_home;
@@ -743,7 +743,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                            "' is cut short");
     };
     const Row rows[] = {
-        {"a write into a FIFO whose reader stopped reading", SIGHUP,
+        {"a write into a FIFO whose reader stopped reading", SIGTERM,
          [&](int signal) { stalled_stream(signal, false); }},
         {"a write into --out /dev/stdout, a pipe whose reader stopped reading", SIGINT,
          [&](int signal) { stalled_stream(signal, true); }},

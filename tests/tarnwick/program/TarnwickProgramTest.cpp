@@ -687,7 +687,7 @@ void write_wav(const std::filesystem::path& path, uint32_t frames) {
 
 // The first field of /proc/<pid>/syscall: the call the process waits in, or -1.
 long waiting_in_call(pid_t pid) {
-    const std::string text = slurp("/proc/" + std::to_string(pid) + "/syscall");
+    const std::string text = slurp(std::string("/proc/") + std::to_string(pid) + "/syscall");
     return text.empty() || text[0] < '0' || text[0] > '9' ? -1 : std::atol(text.c_str());
 }
 
@@ -709,7 +709,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     velumo_test::TempDir library_home;
     std::filesystem::create_directories(library_home.path() / "samples");
     for (int i = 0; i < sample_count; ++i)
-        write_wav(library_home.path() / "samples" / ("s" + std::to_string(1000 + i) + ".wav"), 48000);
+        write_wav(library_home.path() / "samples" / (std::string("s") + std::to_string(1000 + i) + ".wav"), 48000);
     const auto many = library_home.path() / "many.tarnwick";
     std::filesystem::create_directories(many);
     velumo_test::write_file(many / "project.json",

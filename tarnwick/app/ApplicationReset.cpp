@@ -1,5 +1,6 @@
 #include "tarnwick/app/ApplicationReset.h"
 
+#include "tarnwick/app/DrawHook.h"
 #include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/app/StartupHooks.h"
 #include "tarnwick/editor/EditorReset.h"
@@ -59,6 +60,7 @@ void reset_application_state() {
     reset_parameter_editor();
     reset_frame_update_state();
     reset_startup_globals();
+    benchmark_reported = false;
     clear_seams(); // set-up, or the test, connects what it uses
 }
 

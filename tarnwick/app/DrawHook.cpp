@@ -37,6 +37,7 @@ namespace tarnwick {
 
 velumo::PGraphics* scene_canvas = nullptr;
 int64_t            splash_start = -1;
+bool               benchmark_reported = false;
 
 namespace {
 
@@ -202,6 +203,7 @@ void draw_hook() {
                               " s: every frame fell outside them. no report.");
                 velumo::exit_with_failure();
             } else if (benchmark.write_report()) {
+                benchmark_reported = true;
                 velumo::exit();
             } else {
                 velumo::exit_with_failure();

@@ -19,6 +19,7 @@ namespace tarnwick {
 
 extern velumo::PGraphics* scene_canvas; // null until the first frame, or after a failed creation
 extern int64_t            splash_start; // millis() of the first splash frame, -1 before
+extern bool               benchmark_reported; // the benchmark wrote its report and ends the run
 
 // The density the scene canvas is drawn at: --scene-density when given, else
 // the window's density, raised to cover a larger second window.

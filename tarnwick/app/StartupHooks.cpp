@@ -12,6 +12,7 @@
 
 #include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/app/SetupHook.h"
+#include "tarnwick/app/StoppedRun.h"
 #include "tarnwick/editor/RecordingCommands.h"
 #include "tarnwick/engine/AudioBlock.h"
 #include "tarnwick/engine/Benchmark.h"
@@ -178,6 +179,7 @@ void shutdown_hook() {
     run_seam(lifecycle_seams.close_midi_clock_out);
     run_seam(lifecycle_seams.close_osc);
     if (!benchmark.enabled) save_app_state();
+    report_stopped_run(); // while the scene, whose unsaved edits it keeps, still exists
 
     // the audio device is closed by now; the lock only keeps this honest
     // should anything else still reach the scene

@@ -13,8 +13,9 @@
 //
 // `shutdown` runs once after the framework's subsystems (the audio device
 // first) have shut down: recording, MIDI clock out and OSC stop (each joins
-// its thread), the state file is written (not in a benchmark), then the
-// reverb, the scene and the samples those threads used are freed.
+// its thread), the state file is written (not in a benchmark), a run that a
+// stop signal ended says what it left (StoppedRun.h), then the reverb, the
+// scene and the samples those threads used are freed.
 //
 // Parts built in other places reach the hooks through `lifecycle_seams`; an
 // empty seam is skipped (or, for the two that end the run, reported).

@@ -18,6 +18,7 @@
 #include "tarnwick/engine/AllocationCounting.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 
 #ifndef TARNWICK_BUILD_TYPE
 #define TARNWICK_BUILD_TYPE ""
@@ -410,7 +411,8 @@ bool Benchmark::write_report() const {
     if (report.empty()) return true;
     // a FIFO the user named waits for its reader, as shell tools do
     if (!velumo::write_file_atomically(report, text, "write_report", velumo::FifoReader::wait)) {
-        velumo::warning("could not write report '", report, "'");
+        // a stop that ended the wait for the reader is told by the run it ended
+        if (velumo::stop_signal() == 0) velumo::warning("could not write report '", report, "'");
         return false;
     }
     velumo::console("benchmark report written to '", report, "'");

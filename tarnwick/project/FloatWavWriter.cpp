@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,13 @@ void FloatWavWriter::fail(const std::string& reason) {
     release();
 }
 
+bool FloatWavWriter::ended_by_stop(int reason) {
+    if (reason != EINTR || velumo::stop_signal() == 0) return false;
+    failed_ = true; // no line: the work that owns the file says it was stopped
+    release();
+    return true;
+}
+
 void FloatWavWriter::discard() { release(); }
 
 bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate, velumo::FifoReader fifo) {
@@ -132,16 +140,16 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
         // a FIFO or device the user named: written directly, never replaced
         fd_ = velumo::open_write_stream(target.path, fifo);
         if (fd_ < 0) {
-            const bool fifo_node = S_ISFIFO(target.mode);
-            fail(errno == ENXIO && fifo_node   ? std::string("no one reads the FIFO")
-                 : errno == EINTR && fifo_node ? std::string("stopped while waiting for a reader")
-                                               : std::string(std::strerror(errno)));
+            const int reason = errno;
+            if (ended_by_stop(reason)) return false;
+            fail(reason == ENXIO && S_ISFIFO(target.mode) ? std::string("no one reads the FIFO")
+                                                          : std::string(std::strerror(reason)));
             return false;
         }
         stream_                                  = true;
         const std::array<unsigned char, 44> head = stream_header(channels, sample_rate);
         if (const int reason = velumo::write_fully(fd_, head.data(), head.size()); reason != 0) {
-            fail(std::strerror(reason));
+            if (!ended_by_stop(reason)) fail(std::strerror(reason));
             return false;
         }
         return true;
@@ -185,7 +193,7 @@ bool FloatWavWriter::write(const float* interleaved, int64_t frames) {
     if (stream_) {
         const size_t size = static_cast<size_t>(frames) * static_cast<size_t>(channels_) * sizeof(float);
         if (const int reason = velumo::write_fully(fd_, interleaved, size); reason != 0) {
-            fail(std::strerror(reason));
+            if (!ended_by_stop(reason)) fail(std::strerror(reason));
             return false;
         }
         frames_written_ += frames;

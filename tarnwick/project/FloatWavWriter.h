@@ -24,6 +24,11 @@
 // then complete the header over the whole frames that reached the disk and
 // put that shorter file in place; anything else drops it.
 //
+// A stream whose reader stops reading (a paused player) is waited for
+// until a stop signal arrives (StopSignals.h); the wait for a FIFO's reader
+// ends the same way. Such a stop fails the open or write without a line:
+// the work that owns the file says that it was stopped.
+//
 // Threads: one thread at a time (the recorder opens and finishes it on the
 // main thread and writes from its writer thread, never concurrently).
 #include <cstdint>
@@ -76,6 +81,7 @@ public:
 
     bool        is_open() const { return file_ != nullptr || (stream_ && fd_ >= 0); }
     bool        failed() const { return failed_; }
+    bool        is_stream() const { return stream_; } // a FIFO or device written directly
     int64_t     frames_written() const { return frames_written_; }
     const std::string& path() const { return path_; }
     // Where the open file will be finished: `path` as moved with its folder
@@ -84,6 +90,8 @@ public:
 
 private:
     void fail(const std::string& reason);
+    // true (the file dropped, no line) when `reason` is a stop's EINTR
+    bool ended_by_stop(int reason);
     void release(); // closes everything and removes the temporary file
     // reads the finished temporary file back: true when it holds `frames` frames of our format
     bool holds_frames(int64_t frames);

@@ -53,11 +53,10 @@ private:
     ReverbEffect           reverb_; // zero-initialised delay lines, as a fresh reverb
 };
 
-// The one line of a render that SIGINT or SIGTERM ended, and its exit
-// status; the caller has dropped (or never made) every file by then.
-int stopped() {
-    velumo::warning("the render was stopped ( ", velumo::stop_signal_name(velumo::stop_signal()),
-                    " ): nothing was written");
+// The one line of a render that a stop signal ended, and its exit status;
+// the caller has dropped (or never made) every file it had not finished.
+int stopped(const std::string& left = "nothing was written") {
+    velumo::warning("the render was stopped ( ", velumo::stop_signal_name(velumo::stop_signal()), " ): ", left);
     return velumo::stopped_exit_status();
 }
 
@@ -106,6 +105,9 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
         return velumo::stop_signal() != 0 ? stopped() : 1;
     }
 
+    // a stream's reader has what reached it; a file is dropped whole
+    const std::string  cut_short = wav.is_stream() ? "what went to '" + benchmark.out + "' is cut short"
+                                                   : std::string("nothing was written");
     std::vector<float> left(block, 0.0f), right(block, 0.0f), stereo(2 * static_cast<size_t>(block), 0.0f);
     const uint64_t     blocks = offline_block_count(rate, benchmark.seconds, block);
 
@@ -113,7 +115,7 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
     for (uint64_t b = 0; b < blocks; ++b) {
         if (velumo::stop_signal() != 0) {
             wav.discard();
-            return stopped();
+            return stopped(cut_short);
         }
         uint64_t stages[5] = {0, 0, 0, 0, 0};
         const uint64_t t = monotonic_ns();
@@ -127,14 +129,14 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
         benchmark.record_audio_block(t, 0, t2 - t, stages, 0);
         if (writing) {
             velumo::interleave_stereo(left.data(), right.data(), stereo.data(), block);
-            if (!wav.write(stereo.data(), block)) return velumo::stop_signal() != 0 ? stopped() : 1;
+            if (!wav.write(stereo.data(), block)) return velumo::stop_signal() != 0 ? stopped(cut_short) : 1;
         }
     }
     const double elapsed = static_cast<double>(monotonic_ns() - t0) * 1e-9;
 
     if (velumo::stop_signal() != 0) {
         wav.discard();
-        return stopped();
+        return stopped(cut_short);
     }
     if (writing) {
         if (!wav.finish()) return 1;
@@ -144,7 +146,7 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
                     static_cast<double>(benchmark.seconds) / elapsed, "x realtime )");
     if (benchmark.write_report()) return 0;
     // a report FIFO whose reader never came: the WAV stays, as it is whole
-    return velumo::stop_signal() != 0 ? velumo::stopped_exit_status() : 1;
+    return velumo::stop_signal() != 0 ? stopped("the report was not written") : 1;
 }
 
 int run_offline_render() { return render_offline(audio_sample_rate, audio_buffer_size, open_project); }

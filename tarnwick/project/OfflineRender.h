@@ -15,11 +15,14 @@
 // failed write or finish of the WAV, and a report file that cannot be
 // written (a script that asked for it would otherwise read a stale one).
 //
-// SIGINT or SIGTERM (velumo/core/StopSignals.h) stops it between two blocks,
-// or in a wait for a FIFO's reader: the temporary file is removed, one line
-// says the render was stopped and nothing was written, and the status is
-// the signal's (130, 143). Only SIGKILL, which no process can catch, leaves
-// the hidden temporary file (".wav-write-XXXXXX") beside the target.
+// SIGHUP, SIGINT or SIGTERM (velumo/core/StopSignals.h) stops it between
+// two blocks, while it loads the project's samples, in a wait for a FIFO's
+// reader and in a write into a stream whose reader stopped reading: the
+// temporary file is removed, one line says the render was stopped and what
+// was left (nothing written; a stream cut short; a WAV without its report),
+// and the status is the signal's (129, 130, 143). Only SIGKILL, which no
+// process can catch, leaves the hidden temporary file (".wav-write-XXXXXX")
+// beside the target.
 #include <cstdint>
 #include <functional>
 #include <string>

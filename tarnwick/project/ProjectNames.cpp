@@ -19,6 +19,7 @@
 #include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,7 @@ std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs:
     std::error_code                  ec;
     fs::recursive_directory_iterator it(from, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (velumo::stop_signal() != 0) return std::make_error_code(std::errc::interrupted);
         const fs::path    source = it->path();
         const std::string name   = source.filename().string();
         std::error_code   type_ec;
@@ -169,7 +171,7 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     // a file-size limit): a cut-short project.json would look like a project.
     std::vector<fs::path> made;
     const auto            fail = [&](const std::error_code& ec) {
-        velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
+        if (velumo::stop_signal() == 0) velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
         std::error_code ignored;
         for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored); // a folder only when empty
         return false;

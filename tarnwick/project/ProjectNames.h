@@ -60,7 +60,8 @@ std::string resolve_project_folder(const std::string& path);
 // the copy counts.
 // "copied project ..." on success, a warning with the reason (as the system
 // gave it) and false on failure; what a failed copy made is removed again
-// (what was there stays).
+// (what was there stays). A stop signal (StopSignals.h) ends the copy the
+// same way, without the warning: the run that ends tells.
 bool copy_project_folder(const std::string& from, const std::string& to);
 
 } // namespace tarnwick

@@ -27,6 +27,7 @@
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/data/json/JSONSave.h"
@@ -46,6 +47,10 @@ bool save_failed() {
     osd("SAVE FAILED");
     return false;
 }
+
+// A save that a stop signal ended falls back to nothing: the run is ending,
+// and keeps the unsaved edits itself (StoppedRun.h).
+bool stopped() { return velumo::stop_signal() != 0; }
 
 bool exists_at(const std::string& path) {
     std::error_code ec;
@@ -94,7 +99,7 @@ void save_in_place(const std::string& folder) {
         save_as_new_project();
         return;
     }
-    if (!save_project(folder)) {
+    if (!save_project(folder) && !stopped()) {
         velumo::warning("could not save to '", folder, "'. saving as a new project instead.");
         save_as_new_project();
     }
@@ -104,9 +109,9 @@ void save_in_place(const std::string& folder) {
 // fails, the folder goes again before the save falls back to a new project.
 void save_in_made_folder(const std::string& folder) {
     if (save_project(folder)) return;
-    velumo::warning("could not save to '", folder, "'. saving as a new project instead.");
+    if (!stopped()) velumo::warning("could not save to '", folder, "'. saving as a new project instead.");
     remove_made_folder(folder);
-    save_as_new_project();
+    if (!stopped()) save_as_new_project();
 }
 
 std::string library_folder() {
@@ -164,10 +169,10 @@ bool save_project(const std::string& folder) {
     const bool had_file = exists_at(file);
     if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {
         // no rename undoes itself: say what the folder holds now
-        if (holds_state(file, state)) {
+        if (!stopped() && holds_state(file, state)) {
             velumo::warning("could not save state to '", file, "': it is written, but its folder is not synced, so it ",
                             "may not last a power cut", had_file ? "; the previous file is replaced" : "");
-        } else {
+        } else if (!stopped()) {
             velumo::warning("could not save state to '", file, "'");
         }
         return save_failed();
@@ -261,6 +266,7 @@ void save_under_typed_name(bool shipped) {
         return;
     }
     if (!copy_project_folder(project_path, target)) {
+        if (stopped()) return;
         velumo::warning("saving as a new project instead.");
         save_as_new_project();
         return;
@@ -298,13 +304,14 @@ void save_as_new_project() {
     const bool fresh = !exists_at(target) || (fs::is_directory(target, ec) && fs::is_empty(target, ec));
     // a new project without the old one's samples and recordings would be a loss, not a save
     if (!project_path.empty() && fs::is_directory(project_path, ec) && !copy_project_folder(project_path, target)) {
-        velumo::warning("could not save the project to '", target, "'");
         if (fresh) remove_made_folder(target);
+        if (stopped()) return;
+        velumo::warning("could not save the project to '", target, "'");
         save_failed();
         return;
     }
-    if (save_project(target)) return;
-    velumo::warning("could not save the project to '", target, "'");
+    if (!stopped() && save_project(target)) return;
+    if (!stopped()) velumo::warning("could not save the project to '", target, "'");
     if (fresh) remove_made_folder(target);
 }
 

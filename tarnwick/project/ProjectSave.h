@@ -23,6 +23,11 @@
 // here deletes a project folder or a file in one, except the new folder a
 // failed save made itself.
 //
+// A stop signal (StopSignals.h) ends a save at its next file or block: the
+// copy under way removes its temporary file, a folder the save made goes
+// again, nothing falls back to a new project, and no line is written; the
+// run that ends keeps the unsaved edits and says where (StoppedRun.h).
+//
 // A project that ships with the program (ShippedProjects.h) is never
 // written into: SAVE copies it into the projects folder, says so on screen
 // and goes on with the copy; `save_project` refuses such a folder. That is

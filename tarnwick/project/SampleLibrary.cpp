@@ -24,6 +24,7 @@
 #include "velumo/audio/ResampleBuffer.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/runtime/LoadSample.h"
 
@@ -132,6 +133,8 @@ SampleList load_samples(const std::string& project_folder) {
     const bool  offline     = render_rate > 0.0f;
     SampleList  result;
     for (const auto& [name, path] : index) {
+        // a stop ends the run: the samples not yet loaded are not waited for
+        if (velumo::stop_signal() != 0) break;
         velumo::console("loading sample: ", path);
         velumo::SamplerT<float>* sample = velumo::loadSample(path, !offline);
         if (sample == nullptr) {
@@ -203,10 +206,14 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
     for (const std::string& name : used_names) {
         auto source = library.find(name);
         if (source == library.end() || in_project.count(name)) continue;
+        // a stop ends the save: the copy under way removed its temporary file,
+        // and the run that ends says what it left
+        if (velumo::stop_signal() != 0) return false;
 
         const int         unmade      = velumo::create_folders_synced(target_folder.string());
         const fs::path    destination = target_folder / fs::path(source->second).filename();
         const std::string reason = unmade != 0 ? std::strerror(unmade) : copy_without_overwrite(source->second, destination);
+        if (!reason.empty() && velumo::stop_signal() != 0) return false;
         if (!reason.empty()) {
             velumo::warning("could not copy sample '", source->second, "' into the project: ", reason);
             all = false;

@@ -53,7 +53,9 @@ std::map<std::string, std::string> scan_sample_folder(const std::string& folder)
 
 // The library, overlaid by the project's "samples" folder when
 // `project_folder` is not empty, loaded in ascending name order; files that
-// fail to load are left out with a warning. The caller owns the result.
+// fail to load are left out with a warning. A stop signal (StopSignals.h)
+// ends the loading between two files: the list then holds those loaded so
+// far, for a run that is ending. The caller owns the result.
 SampleList load_samples(const std::string& project_folder);
 
 // RELOAD(SAMPLES): load anew, re-attach every sampler generator, swap,
@@ -73,7 +75,9 @@ std::vector<std::string> replace_sample_list(
 // its name. A file that cannot be copied is a warning and the rest goes on.
 // False when any copy failed, or (with a warning) when the folder holding
 // the copies cannot be synced, so that they might not outlast a power cut:
-// either way the save has failed.
+// either way the save has failed. A stop signal ends the copying (the copy
+// under way removes its temporary file) and answers false without a line:
+// the run that ends tells.
 bool copy_used_samples(const std::string& project_folder, const std::string& library_folder,
                        const std::set<std::string>& used_names);
 

@@ -1,55 +1,90 @@
-// SIGINT and SIGTERM as a stop request: the handler records which one came,
-// the exit status is the shells' 128 + n, and a blocking call is not
-// restarted after one (it returns EINTR, so a wait can look at the flag).
+// SIGHUP, SIGINT and SIGTERM as a stop request: the handler records which one
+// came, the exit status is the shells' 128 + n, a signal ignored at start
+// stays ignored, a blocking call of the main thread is not restarted after
+// one (it returns EINTR, so a wait can look at the flag) whichever thread
+// the signal reached, and the work that waits on someone else (a stream
+// nobody reads) or copies a file ends on it.
 #include "velumo/core/StopSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
+
+#include "support/LogCapture.h"
+#include "support/StopSignalScope.h"
+#include "support/TestPaths.h"
+#include "velumo/core/AtomicWrite.h"
+#include "velumo/core/WriteTarget.h"
 
 namespace {
 
 using namespace velumo;
+using namespace std::chrono_literals;
+
+constexpr int stop_signals[] = {SIGHUP, SIGINT, SIGTERM};
 
 // the handlers of the test process, put back afterwards
 class StopHandlers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sigaction(SIGINT, nullptr, &previous_int_);
-        sigaction(SIGTERM, nullptr, &previous_term_);
-        install_stop_signal_handlers();
-        clear_stop_signal();
-    }
-    void TearDown() override {
-        clear_stop_signal();
-        sigaction(SIGINT, &previous_int_, nullptr);
-        sigaction(SIGTERM, &previous_term_, nullptr);
-    }
-
-private:
-    struct sigaction previous_int_{};
-    struct sigaction previous_term_{};
+    velumo_test::StopSignalScope handlers;
 };
 
 TEST_F(StopHandlers, TheSignalIsRecordedAndGivesTheShellsStatus) {
-    EXPECT_EQ(stop_signal(), 0);
-    std::raise(SIGINT);
+    struct Case {
+        int         signal;
+        int         status;
+        const char* name;
+    };
+    for (const Case c : {Case{SIGHUP, 129, "SIGHUP"}, Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}}) {
+        SCOPED_TRACE(c.name);
+        clear_stop_signal();
+        EXPECT_EQ(stop_signal(), 0);
+        velumo_test::raise_stop(c.signal);
+        EXPECT_EQ(stop_signal(), c.signal);
+        EXPECT_EQ(stopped_exit_status(), c.status);
+        EXPECT_STREQ(stop_signal_name(stop_signal()), c.name);
+    }
+    velumo_test::raise_stop(SIGINT); // a second signal replaces the first
     EXPECT_EQ(stop_signal(), SIGINT);
-    EXPECT_EQ(stopped_exit_status(), 130);
-    EXPECT_STREQ(stop_signal_name(stop_signal()), "SIGINT");
-    std::raise(SIGTERM);
-    EXPECT_EQ(stop_signal(), SIGTERM);
-    EXPECT_EQ(stopped_exit_status(), 143);
-    EXPECT_STREQ(stop_signal_name(stop_signal()), "SIGTERM");
     clear_stop_signal();
     EXPECT_EQ(stop_signal(), 0);
+}
+
+// `nohup` starts a program with SIGHUP ignored, and a shell starts its
+// background jobs with SIGINT ignored: such a signal is not meant for it.
+TEST_F(StopHandlers, ASignalIgnoredAtStartStaysIgnored) {
+    for (const int signal : stop_signals) {
+        SCOPED_TRACE(signal);
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(signal, &ignore, nullptr);
+        install_stop_signal_handlers();
+        struct sigaction now{};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        // the others are taken all the same
+        for (const int other : stop_signals) {
+            if (other == signal) continue;
+            EXPECT_TRUE(velumo_test::stop_signal_is_handled(other)) << other;
+        }
+        struct sigaction fallback{};
+        fallback.sa_handler = SIG_DFL;
+        sigaction(signal, &fallback, nullptr);
+        install_stop_signal_handlers();
+    }
 }
 
 TEST_F(StopHandlers, ABlockingCallReturnsOnAStop) {
@@ -74,6 +109,142 @@ TEST_F(StopHandlers, ABlockingCallReturnsOnAStop) {
     EXPECT_EQ(stop_signal(), SIGTERM);
     ::close(ends[0]);
     ::close(ends[1]);
+}
+
+// The kernel hands a signal sent to the process to any thread that does not
+// block it; one that lands on another thread (the audio thread, a writer
+// thread) still ends the main thread's blocking call.
+TEST_F(StopHandlers, AStopThatReachesAnotherThreadEndsTheMainThreadsBlockingCall) {
+    for (const int signal : stop_signals) {
+        SCOPED_TRACE(signal);
+        clear_stop_signal();
+        if (!velumo_test::stop_signal_is_handled(signal)) {
+            ADD_FAILURE() << "not handled: the signal would end the test program";
+            continue;
+        }
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        std::atomic<bool> done{false};
+        std::thread       other([&] {
+            // sent to this thread again and again until the main thread's read returned;
+            // after 10 s a byte ends a read that no stop ended, so that the test ends either way
+            for (int i = 0; i < 200 && !done.load(); ++i) {
+                pthread_kill(pthread_self(), signal);
+                std::this_thread::sleep_for(50ms);
+            }
+            if (!done.load()) (void)!::write(ends[1], "x", 1);
+        });
+        char          byte = 0;
+        const ssize_t got  = ::read(ends[0], &byte, 1);
+        const int     why  = errno;
+        done.store(true);
+        other.join();
+        EXPECT_EQ(got, -1) << "the read went on until the byte came";
+        EXPECT_EQ(why, EINTR);
+        EXPECT_EQ(stop_signal(), signal);
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+}
+
+// Work the user asked for before a stop (a key pressed just before it) runs
+// with the stop held back; a stop that arrives during that work ends it.
+TEST_F(StopHandlers, AHeldStopCountsAgainAfterwardsAndANewerOneEndsTheHold) {
+    velumo_test::raise_stop(SIGINT);
+    {
+        HeldStop held;
+        EXPECT_EQ(stop_signal(), 0);
+    }
+    EXPECT_EQ(stop_signal(), SIGINT);
+    {
+        HeldStop held;
+        velumo_test::raise_stop(SIGHUP);
+        EXPECT_EQ(stop_signal(), SIGHUP);
+    }
+    EXPECT_EQ(stop_signal(), SIGHUP) << "the newer stop stays";
+    clear_stop_signal();
+    {
+        HeldStop held; // nothing to hold
+        EXPECT_EQ(stop_signal(), 0);
+    }
+    EXPECT_EQ(stop_signal(), 0);
+}
+
+// A FIFO whose reader has stopped reading (a paused player or pager): a
+// write of more than the pipe holds waits for it, and a stop ends that wait
+// with EINTR and no log line, whichever thread the signal reached.
+TEST_F(StopHandlers, AWriteIntoAStreamNobodyReadsEndsOnAStop) {
+    struct Case {
+        const char*                                       what;
+        std::function<int(const std::string&, const std::string&)> write; // 0 when written
+    };
+    const Case cases[] = {
+        {"write_fully into open_write_stream's descriptor",
+         [](const std::string& fifo, const std::string& bytes) {
+             const int fd = open_write_stream(fifo);
+             if (fd < 0) return errno;
+             const int failure = write_fully(fd, bytes.data(), bytes.size());
+             ::close(fd);
+             return failure;
+         }},
+        {"write_file_atomically to the FIFO",
+         [](const std::string& fifo, const std::string& bytes) {
+             return write_file_atomically(fifo, bytes, "test", FifoReader::wait) ? 0 : EINTR;
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        for (const int signal : stop_signals) {
+            SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
+            clear_stop_signal();
+            if (!velumo_test::stop_signal_is_handled(signal)) {
+                ADD_FAILURE() << "not handled: the signal would end the test program";
+                continue;
+            }
+            velumo_test::TempDir dir;
+            const std::string    fifo = (dir / "pipe").string();
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
+            ASSERT_GE(reader, 0);
+            const std::string bytes(4 << 20, 'x'); // far more than a pipe holds
+            std::atomic<bool> done{false};
+            const pthread_t   main_thread = pthread_self();
+            const bool        to_main     = ++round % 2 == 0; // the signal reaches either thread
+            std::thread       other([&] {
+                for (int i = 0; i < 200 && !done.load(); ++i) {
+                    std::this_thread::sleep_for(50ms);
+                    if (!done.load()) pthread_kill(to_main ? main_thread : pthread_self(), signal);
+                }
+                // a write that no stop ended is let through after 10 s, so that the test ends
+                char buffer[65536];
+                while (!done.load()) {
+                    if (::read(reader, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(1ms);
+                }
+            });
+            velumo_test::LogCapture log;
+            const int               result = c.write(fifo, bytes);
+            done.store(true);
+            other.join();
+            EXPECT_EQ(result, EINTR) << "0: the write went on until the FIFO was read";
+            EXPECT_EQ(log.problems(), std::vector<std::string>{}) << "the owner of the write tells of the stop";
+            ::close(reader);
+        }
+    }
+}
+
+// A copy (a save's samples, SAVE AS NEW's folder) asks for a stop before
+// every block: it ends with EINTR and removes its temporary file.
+TEST_F(StopHandlers, ACopyEndsOnAStopAndLeavesNothing) {
+    for (const int signal : stop_signals) {
+        SCOPED_TRACE(signal);
+        clear_stop_signal();
+        velumo_test::TempDir dir;
+        velumo_test::write_file(dir / "from.wav", std::string(1 << 20, 's'));
+        std::filesystem::create_directories(dir / "to");
+        velumo_test::raise_stop(signal);
+        EXPECT_EQ(copy_file_atomically((dir / "from.wav").string(), (dir / "to" / "from.wav").string()), EINTR);
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "to"));
+    }
 }
 
 } // namespace

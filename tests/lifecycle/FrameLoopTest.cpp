@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "SketchProbe.h"
+#include "support/StopSignalScope.h"
 #include "support/TestPaths.h"
 #include "velumo/runtime/EventDispatch.h"
 #include "velumo/runtime/FileDialogs.h"
@@ -109,6 +110,49 @@ TEST_F(FrameLoop, InputThatArrivesBeforeSetupReachesTheSketchAfterSetup) {
         AppQuit(nullptr, AppResult::Success);
     }
     set_hid_events_in_update_loop(true);
+}
+
+// A stop signal ends the run as a quit does, but the input that came before
+// it still reaches the sketch (a CTRL+s pressed just before CTRL+C saves),
+// with the stop held back while it runs, and no frame is drawn after it.
+// Before setup, input never reaches the sketch, a stop or not.
+TEST_F(FrameLoop, AStopEndsTheRunAfterTheInputThatCameBeforeIt) {
+    velumo_test::StopSignalScope handlers; // the process's own put back afterwards
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        for (const bool set_up : {true, false}) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + (set_up ? ", after setup" : ", before setup"));
+            probe::reset();
+            velumo::clear_stop_signal();
+            probe::hooks.settings = [] { frameRate(0); }; // every turn would draw
+            int stop_inside_key   = -1;
+            probe::hooks.key_pressed = [&] { stop_inside_key = velumo::stop_signal(); };
+            if (set_up) {
+                start_and_set_up();
+            } else {
+                start();
+                probe::journal.clear();
+            }
+            dispatch_event(key_down(22, 's'));
+            velumo_test::raise_stop(signal); // AppInit installed the handlers
+            AppResult result = AppIterate(nullptr);
+            // the platform delivers what it still holds before the run ends
+            if (result == AppResult::Continue) dispatch_event(key_down(4, 'a'));
+            for (int turn = 0; turn < 3 && result == AppResult::Continue; ++turn) result = AppIterate(nullptr);
+            EXPECT_EQ(result, AppResult::Success);
+            EXPECT_FALSE(is_running());
+            EXPECT_EQ(count_of("draw"), 0);
+            if (!set_up) {
+                EXPECT_FALSE(probe::journal_has("setup")) << "a stop before setup runs none";
+            }
+            EXPECT_EQ(count_of("keyPressed"), set_up ? 2 : 0);
+            if (set_up) {
+                EXPECT_EQ(stop_inside_key, 0) << "the stop was not held back";
+            }
+            EXPECT_EQ(velumo::stop_signal(), signal) << "the held stop counts again";
+            AppQuit(nullptr, AppResult::Success);
+            velumo::clear_stop_signal();
+        }
+    }
 }
 
 TEST_F(FrameLoop, NoLoopDrawsOnceAndOnceMorePerRedraw) {

@@ -14,6 +14,7 @@
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
 #include "support/MalloptRecorder.h"
+#include "support/StopSignalScope.h"
 #include "support/TestPaths.h"
 #include "velumo/core/AllocatorThresholds.h"
 #include "velumo/runtime/Lifecycle.h"
@@ -45,6 +46,27 @@ TEST(RunSketch, ExitCodeTellsANormalEndFromAFailure) {
         EXPECT_TRUE(probe::journal_has("shutdown")) << c.what; // quit runs in both cases
         EXPECT_EQ(log.contains("'AppIterate' :: uncaught exception: sketch broke"),
                   std::string(c.what) == "exception") << c.what;
+    }
+    probe::reset();
+}
+
+// A run that a stop signal ended tells the shell so: 128 + n, as a shell
+// reports a process the signal ended, and after the sketch's shutdown.
+TEST(RunSketch, AStoppedRunEndsWithTheSignalsStatus) {
+    velumo_test::StopSignalScope handlers; // the process's own put back afterwards
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        probe::reset();
+        velumo::clear_stop_signal();
+        probe::hooks.draw = [signal] {
+            if (velumo::frameCount == 1) velumo_test::raise_stop(signal); // fails the test when not handled
+            if (velumo::frameCount == 1 && !velumo_test::stop_signal_is_handled(signal)) velumo::exit();
+            if (velumo::frameCount > 10) velumo::exit(); // the stop did not end the run
+        };
+        EXPECT_EQ(velumo::run_sketch(1, no_arguments), 128 + signal);
+        EXPECT_TRUE(probe::journal_has("shutdown"));
+        EXPECT_FALSE(probe::journal_has("draw 2")) << "a frame was drawn after the stop";
+        velumo::clear_stop_signal();
     }
     probe::reset();
 }

@@ -170,4 +170,7 @@ void post() { probe::note("post"); }
 void shutdown() { probe::note("shutdown"); }
 void windowClosed() { probe::note("windowClosed"); }
 void windowResized(int w, int h) { probe::note("windowResized " + std::to_string(w) + "x" + std::to_string(h)); }
-void keyPressed() { probe::note("keyPressed"); }
+void keyPressed() {
+    probe::note("keyPressed");
+    if (probe::hooks.key_pressed) probe::hooks.key_pressed();
+}

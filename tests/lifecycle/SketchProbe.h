@@ -23,6 +23,7 @@ struct SketchHooks {
     std::function<void()>                                setup;
     std::function<void()>                                draw;
     std::function<void()>                                update;
+    std::function<void()>                                key_pressed;
 };
 
 extern SketchHooks              hooks;

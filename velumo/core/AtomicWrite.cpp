@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace velumo {
@@ -46,6 +47,9 @@ int write_sync_close(int fd, std::string_view content) {
     return failure;
 }
 
+// A wait or write that a stop ended: the work that owns it says so.
+bool ended_by_stop(int reason) { return reason == EINTR && stop_signal() != 0; }
+
 // A FIFO or a character device the user named: written directly, as a
 // temporary file renamed over it would replace the node itself.
 bool write_stream(const WriteTarget& target, std::string_view content, const char* caller, const std::string& path,
@@ -53,17 +57,16 @@ bool write_stream(const WriteTarget& target, std::string_view content, const cha
     const int fd = open_write_stream(target.path, fifo);
     if (fd < 0) {
         const int reason = errno;
+        if (ended_by_stop(reason)) return false;
         if (reason == ENXIO && S_ISFIFO(target.mode)) {
             report_failure(caller, path, "no one reads the FIFO");
-        } else if (reason == EINTR && S_ISFIFO(target.mode)) {
-            report_failure(caller, path, "stopped while waiting for a reader");
         } else {
             report_failure(caller, path, reason);
         }
         return false;
     }
     const int failure = write_sync_close(fd, content);
-    if (failure != 0) report_failure(caller, path, failure);
+    if (failure != 0 && !ended_by_stop(failure)) report_failure(caller, path, failure);
     return failure == 0;
 }
 
@@ -87,11 +90,16 @@ int open_temporary(const std::filesystem::path& folder, const std::filesystem::p
 }
 
 // Copies what `in` holds into `out`, then syncs and closes `out` (closed in
-// every case): 0, or the errno of the first failure.
+// every case): 0, or the errno of the first failure; EINTR when a stop ended
+// the copy, which is asked for before every block.
 int copy_sync_close(int in, int out) {
     std::vector<char> buffer(64 * 1024);
     int               failure = 0;
     while (failure == 0) {
+        if (stop_signal() != 0) {
+            failure = EINTR;
+            break;
+        }
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failure = errno;

@@ -34,7 +34,8 @@ namespace velumo {
 // Returns true when `path` now holds exactly `content`, synced with the
 // folder that names it. `caller` names the public function in the log line
 // ("'caller' :: ..."). A FIFO no one reads yet is refused unless `fifo` says
-// to wait for its reader (see WriteTarget.h).
+// to wait for its reader (see WriteTarget.h). A wait or stream write that a
+// stop ended (StopSignals.h) fails without a line: its owner says so.
 bool write_file_atomically(const std::string& path, std::string_view content, const char* caller = "save",
                            FifoReader fifo = FifoReader::refuse);
 
@@ -52,7 +53,8 @@ int remove_stale_temporaries(const std::string& path, std::chrono::seconds older
 // existing entry (EEXIST). A failure removes the temporary file. The folder
 // is not synced here: a caller that copies many files into one folder syncs
 // it once (sync_folder) before the copies count. 0, or the errno of the first
-// failure as the kernel gave it (a file-size limit is EFBIG).
+// failure as the kernel gave it (a file-size limit is EFBIG); EINTR when a
+// stop (StopSignals.h) ended it, which it asks for before every block.
 int copy_file_atomically(const std::string& from, const std::string& to);
 
 // Creates `folder` with every missing parent and syncs the folder that holds

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <poll.h>
 #include <unistd.h>
+
+#include "velumo/core/StopSignals.h"
 
 namespace velumo {
 
@@ -103,6 +106,14 @@ LevelInfo info_for(Level level) {
     }
 }
 
+// Whether `fd` takes a line now or soon; a pipe that is full is not waited
+// for: a stopped program must not hang on a reader that stopped reading.
+bool takes_a_line(int fd) {
+    pollfd ready{fd, POLLOUT, 0};
+    const int n = ::poll(&ready, 1, stop_poll_ms);
+    return n != 0; // an error is for the write to meet
+}
+
 void emit(const LevelInfo& info, std::string& line, bool line_end) {
     LogSink& sink = info.sink();
     if (sink) {
@@ -110,6 +121,7 @@ void emit(const LevelInfo& info, std::string& line, bool line_end) {
         return;
     }
     if (line_end) line += '\n';
+    if (stop_signal() != 0 && !takes_a_line(fileno(info.stream))) return;
     // one write per line keeps concurrent lines from interleaving mid-line
     std::fwrite(line.data(), 1, line.size(), info.stream);
     std::fflush(info.stream);

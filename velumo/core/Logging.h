@@ -11,6 +11,10 @@
 //
 // A null `const char*` argument ends the message (what came before is kept),
 // like a stream that has gone bad.
+//
+// Once a stop signal has arrived (StopSignals.h), a line that its stream
+// does not take within `stop_poll_ms` (a pipe into a paused pager) is
+// dropped rather than waited for, so that the stopped program can end.
 #include <functional>
 #include <sstream>
 #include <string>

@@ -1,19 +1,39 @@
-// SIGINT and SIGTERM as a stop request (see StopSignals.h).
+// SIGHUP, SIGINT and SIGTERM as a stop request (see StopSignals.h).
 #include "velumo/core/StopSignals.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace velumo {
 
 namespace {
 
-std::atomic<int> received{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch a lock-free atomic");
+constexpr int stop_signals[] = {SIGHUP, SIGINT, SIGTERM};
 
-extern "C" void on_stop_signal(int signal) { received.store(signal, std::memory_order_relaxed); }
+std::atomic<int>   received{0};
+std::atomic<pid_t> main_thread{0}; // the thread that installed the handlers
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
+              "the handler may only touch lock-free atomics");
+
+pid_t this_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// Only what a handler may do: an atomic store, two raw system calls, and
+// errno put back for the code it interrupted.
+extern "C" void on_stop_signal(int signal) {
+    const int saved_errno = errno;
+    received.store(signal, std::memory_order_relaxed);
+    const pid_t main = main_thread.load(std::memory_order_relaxed);
+    if (main > 0 && this_thread() != main) ::syscall(SYS_tgkill, ::getpid(), main, signal);
+    errno = saved_errno;
+}
 
 void install(int signal) {
+    struct sigaction current{};
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
     struct sigaction action{};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
@@ -24,8 +44,8 @@ void install(int signal) {
 } // namespace
 
 void install_stop_signal_handlers() {
-    install(SIGINT);
-    install(SIGTERM);
+    main_thread.store(this_thread(), std::memory_order_relaxed);
+    for (const int signal : stop_signals) install(signal);
 }
 
 int stop_signal() { return received.load(std::memory_order_relaxed); }
@@ -34,6 +54,7 @@ int stopped_exit_status() { return 128 + stop_signal(); }
 
 const char* stop_signal_name(int signal) {
     switch (signal) {
+    case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     default: return "a signal";
@@ -41,5 +62,12 @@ const char* stop_signal_name(int signal) {
 }
 
 void clear_stop_signal() { received.store(0, std::memory_order_relaxed); }
+
+HeldStop::HeldStop() : held_(received.exchange(0, std::memory_order_relaxed)) {}
+
+HeldStop::~HeldStop() {
+    int none = 0; // a stop that arrived meanwhile is newer and stays
+    received.compare_exchange_strong(none, held_, std::memory_order_relaxed);
+}
 
 } // namespace velumo

@@ -1,32 +1,68 @@
 #pragma once
-// SIGINT and SIGTERM as a request to stop, for work that must clean up on
-// its way out: an offline render drops its temporary file, a wait for a
-// FIFO's reader gives up, the frame loop ends as on a quit event.
+// SIGHUP, SIGINT and SIGTERM as a request to stop, for work that must clean
+// up on its way out: an offline render drops its temporary file, a wait for
+// a FIFO's reader or a write into a pipe no one reads gives up, a copy ends
+// and removes its temporary file, the frame loop ends the run. A closed
+// terminal or a lost ssh session (SIGHUP) is a stop like CTRL+C (SIGINT).
 //
-// The handler only stores the signal's number in a lock-free atomic, which
-// is all a handler may safely do; the code that owns a resource asks
-// `stop_signal()` at its own pace and ends itself. The handlers are
-// installed without SA_RESTART, so a blocking call returns EINTR when a stop
-// arrives instead of going on. A process that ends because of a stop
-// exits with the shells' status for that signal, 128 + its number (130 for
-// SIGINT, 143 for SIGTERM). SIGKILL cannot be caught: what a killed process
-// was writing stays where it was.
+// The handler only stores the signal's number in a lock-free atomic and, on
+// a thread other than the one that installed it (the main thread), sends
+// the same signal on to that thread: a signal the kernel hands to another
+// thread would otherwise leave the main thread's blocking call waiting. The
+// handlers are installed without SA_RESTART, so a blocking call of the main
+// thread returns EINTR when a stop arrives instead of going on; the code that
+// owns a resource asks `stop_signal()` at its own pace and ends itself. A
+// wait that must not depend on the moment of delivery (a stop arriving just
+// before the call) waits in pieces of at most `stop_poll_ms` and asks again.
+//
+// A signal the process was started with ignored stays ignored: `nohup`
+// ignores SIGHUP, and a shell ignores SIGINT for its background jobs so that
+// a CTRL+C meant for the foreground job does not reach them.
+//
+// A process that ends because of a stop exits with the shells' status for
+// that signal, 128 + its number (129, 130, 143), after one line that says
+// what the stop left; the framework's own run of a sketch does the same
+// (Lifecycle.h). The layers below the work that owns a stop (a write, a
+// wait, a copy) fail with EINTR and say nothing, so that the line is one.
+// SIGKILL cannot be caught: what a killed process was writing stays where
+// it was.
 namespace velumo {
 
-// Installs the handlers for SIGINT and SIGTERM (again: harmless).
+// the longest a stop-aware wait waits before it asks for a stop again
+inline constexpr int stop_poll_ms = 50;
+
+// Installs the handlers for SIGHUP, SIGINT and SIGTERM, each unless it is
+// ignored (again: harmless). The calling thread becomes the one stops are
+// sent on to.
 void install_stop_signal_handlers();
 
-// SIGINT or SIGTERM once one has arrived since the start (or the last
-// clear), else 0. A second signal replaces the first.
+// SIGHUP, SIGINT or SIGTERM once one has arrived since the start (or the
+// last clear), else 0. A second signal replaces the first.
 int stop_signal();
 
 // 128 + stop_signal(): the status of a process that ends because of it.
 int stopped_exit_status();
 
-// "SIGINT", "SIGTERM" or "a signal" for any other number.
+// "SIGHUP", "SIGINT", "SIGTERM" or "a signal" for any other number.
 const char* stop_signal_name(int signal);
 
-// Forgets a stop that arrived (tests; the frame loop once it has acted).
+// Forgets a stop that arrived (tests).
 void clear_stop_signal();
+
+// While one lives, a stop that had arrived before it is held back:
+// `stop_signal()` answers 0 until another stop arrives. Afterwards the held
+// stop counts again (a newer one stays). For work the user asked for before
+// the stop (a key pressed just before it), which then runs as it would have
+// and is still ended by a second stop. Main thread.
+class HeldStop {
+public:
+    HeldStop();
+    ~HeldStop();
+    HeldStop(const HeldStop&)            = delete;
+    HeldStop& operator=(const HeldStop&) = delete;
+
+private:
+    int held_;
+};
 
 } // namespace velumo

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,23 +93,41 @@ int open_write_stream(const std::string& path, FifoReader fifo) {
             fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         }
     }
-    if (fd < 0) return -1;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int reason = errno;
-        ::close(fd);
-        errno = reason;
-        return -1;
-    }
-    return fd;
+    return fd; // non-blocking: write_fully waits in poll, where a stop ends the wait
 }
+
+namespace {
+
+// Waits until `fd` takes more bytes; false (errno EINTR) when a stop came
+// first. Waits in pieces, so that a stop arriving just before poll does not
+// leave it waiting for a reader that never reads again.
+bool wait_until_writable(int fd) {
+    while (true) {
+        if (stop_signal() != 0) {
+            errno = EINTR;
+            return false;
+        }
+        pollfd ready{fd, POLLOUT, 0};
+        const int n = ::poll(&ready, 1, stop_poll_ms);
+        if (n > 0 || (n < 0 && errno != EINTR)) return true; // the write says what went wrong
+    }
+}
+
+} // namespace
 
 int write_fully(int fd, const void* data, size_t size) {
     const char* at = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t written = ::write(fd, at, size);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (!wait_until_writable(fd)) return EINTR;
+                continue;
+            }
+            if (errno == EINTR) {
+                if (stop_signal() != 0) return EINTR;
+                continue;
+            }
             return errno;
         }
         at += written;

@@ -12,7 +12,12 @@
 // reader yet is refused by default, so that a save of the program's own
 // state never hangs; an output the user named (`--out`, `--report`) waits
 // for its reader instead, as shell tools do, and says so on one line; that
-// wait ends at once when SIGINT or SIGTERM arrives (StopSignals.h).
+// wait ends at once when a stop arrives (StopSignals.h).
+//
+// A stream is written without blocking: a reader that stops reading (a
+// paused player or pager) leaves the writer waiting in poll, which a stop
+// ends. A wait or write that a stop ended fails with EINTR and logs
+// nothing: the work that owns it says on one line that it was stopped.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -48,9 +53,10 @@ enum class FifoReader {
 };
 
 // Opens a `stream` target for writing; a FIFO without a reader is refused or
-// waited for as `fifo` says. The descriptor is blocking afterwards. -1 with
-// errno set when it fails: ENXIO for a FIFO refused, EINTR for a wait that a
-// stop signal ended.
+// waited for as `fifo` says. The descriptor is non-blocking (its own open
+// file description, shared with no one): write it with `write_fully`. -1
+// with errno set when it fails: ENXIO for a FIFO refused, EINTR for a wait
+// that a stop ended.
 int open_write_stream(const std::string& path, FifoReader fifo = FifoReader::refuse);
 
 // Syncs the folder `folder` names (relative to the folder descriptor `at`,
@@ -59,8 +65,10 @@ int open_write_stream(const std::string& path, FifoReader fifo = FifoReader::ref
 // (EINVAL) and a folder this process may not read count as done.
 int sync_folder(int at, const std::string& folder);
 
-// Writes all `size` bytes, going on after short writes and EINTR: 0 when
-// everything went out, else the errno of the failure.
+// Writes all `size` bytes, going on after short writes; a non-blocking
+// descriptor that is full is waited for in poll. 0 when everything went out,
+// else the errno of the failure: EINTR when a stop ended the write (another
+// signal's EINTR is retried).
 int write_fully(int fd, const void* data, size_t size);
 
 // True when `path` is still what a `replace` decision allowed: a regular

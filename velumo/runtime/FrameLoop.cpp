@@ -102,14 +102,30 @@ platform::AppResult turn_result() {
     return exit_failed.load() ? platform::AppResult::Failure : platform::AppResult::Success;
 }
 
+// A stop signal ends the run as a quit event does, but only after the input
+// that came before it: a CTRL+s pressed just before CTRL+C still saves. The
+// turn that first sees the stop hands the queued events to the sketch and
+// leaves the platform one more pump for the events it still holds; the next
+// turn hands those over and ends the run, without drawing. The events run
+// with the stop held back (StopSignals.h): what they start is ended only by
+// a stop that comes after them. Input before setup never reaches the sketch.
+platform::AppResult stop_turn() {
+    if (!setup_pending) {
+        HeldStop held;
+        flush_queued_events();
+    }
+    if (!stop_seen) {
+        stop_seen = true;
+        return platform::AppResult::Continue;
+    }
+    running.store(false);
+    return turn_result();
+}
+
 } // namespace
 
 platform::AppResult AppIterate(void*) {
-    // SIGINT or SIGTERM ends the run as a quit event does
-    if (stop_signal() != 0) {
-        running.store(false);
-        return turn_result();
-    }
+    if (stop_signal() != 0) return stop_turn();
     if (paused) {
         sleep_nanoseconds(PAUSED_SLEEP_NS);
         return turn_result();

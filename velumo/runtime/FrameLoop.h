@@ -6,7 +6,8 @@
 // nothing. Every later turn drives the subsystems, delivers the queued
 // events, and draws a frame when one is due (FrameSchedule.h), then sleeps.
 // The turn's decisions read the clock once at its start, so everything done
-// in a frame is timed from the same moment.
+// in a frame is timed from the same moment. A stop signal (StopSignals.h)
+// ends the run within two turns, after the input that came before it.
 #include "velumo/platform/AppLoop.h"
 
 namespace velumo {

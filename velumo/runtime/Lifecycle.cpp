@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/platform/AppLoop.h"
 #include "velumo/runtime/EventDispatch.h"
 #include "velumo/runtime/FrameLoop.h"
@@ -55,7 +56,9 @@ int run_sketch(int argc, char** argv) {
     callbacks.iterate = guarded_iterate;
     callbacks.event   = guarded_event;
     callbacks.quit    = guarded_quit;
-    return platform::run_app(argc, argv, callbacks);
+    const int status  = platform::run_app(argc, argv, callbacks);
+    // a stopped run says so to the shell, whatever its last turn answered
+    return stop_signal() != 0 ? stopped_exit_status() : status;
 }
 
 } // namespace velumo

@@ -10,7 +10,8 @@
 // failure.
 namespace velumo {
 
-// 0 after a run that ended normally, 1 after a failed start-up or a failure.
+// 0 after a run that ended normally, 1 after a failed start-up or a failure,
+// and 128 + n after a run that a stop signal n ended (StopSignals.h).
 int run_sketch(int argc, char** argv);
 
 } // namespace velumo

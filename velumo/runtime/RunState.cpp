@@ -12,6 +12,7 @@ bool setup_pending          = true;
 bool paused                 = false;
 bool window_close_requested = false;
 bool ignore_next_quit       = false;
+bool stop_seen              = false;
 
 int64_t last_frame_time = 0;
 int64_t last_rate_time  = 0;
@@ -56,6 +57,7 @@ void reset_run_state() {
     paused                 = false;
     window_close_requested = false;
     ignore_next_quit       = false;
+    stop_seen              = false;
     last_frame_time        = 0;
     last_rate_time         = 0;
     frameCount             = 0;

@@ -54,9 +54,10 @@ void ignore_file_size_signal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// SIGINT and SIGTERM only set a flag (see StopSignals.h) from here on, also
-// for a sketch's `arguments`, which may render or wait for a FIFO's reader;
-// the frame loop ends the run on it as on a quit event.
+// SIGHUP, SIGINT and SIGTERM only set a flag (see StopSignals.h) from here
+// on, also for a sketch's `arguments`, which may render or wait for a FIFO's
+// reader; the frame loop ends the run on it. Before any other thread exists,
+// so that this (the main) thread is the one each stop is sent on to.
 void take_stop_signals() { install_stop_signal_handlers(); }
 
 void remember_executable_path(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,9 +47,10 @@ std::string slurp(const std::filesystem::path& path) { return velumo_test::read_
 // Starts in `working_folder` when one is given. `file_size_limit` (bytes)
 // becomes the child's RLIMIT_FSIZE, with SIGXFSZ at its default action
 // whatever this process does with it. 0 when it could not start.
-pid_t start_program(const std::vector<std::string>& args, const std::filesystem::path& home,
-                    const std::filesystem::path& working_folder = {}, rlim_t file_size_limit = RLIM_INFINITY,
-                    const std::string& audio_driver = "dummy") {
+// This process's environment without a display, HOME set to `home`, SDL's
+// audio driver `audio_driver`.
+std::vector<std::string> program_environment(const std::filesystem::path& home,
+                                             const std::string&           audio_driver = "dummy") {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -59,6 +62,13 @@ pid_t start_program(const std::vector<std::string>& args, const std::filesystem:
     }
     env.push_back("HOME=" + home.string());
     env.push_back("SDL_AUDIODRIVER=" + audio_driver);
+    return env;
+}
+
+pid_t start_program(const std::vector<std::string>& args, const std::filesystem::path& home,
+                    const std::filesystem::path& working_folder = {}, rlim_t file_size_limit = RLIM_INFINITY,
+                    const std::string& audio_driver = "dummy") {
+    std::vector<std::string> env = program_environment(home, audio_driver);
 
     std::vector<std::string> argv{TARNWICK_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -574,7 +584,10 @@ constexpr int still_running = -2;
 // Waits for the program until `limit` has passed (a limit that only catches
 // a hang, not a timing); a program still running then is killed and the
 // status is `still_running`. -1 when a signal ended it.
-ProgramRun finish_within(pid_t pid, const std::filesystem::path& home, std::chrono::seconds limit) {
+// `with_stdout` false leaves the standard output alone (a FIFO no one writes
+// any more would never answer a read).
+ProgramRun finish_within(pid_t pid, const std::filesystem::path& home, std::chrono::seconds limit,
+                         bool with_stdout = true) {
     ProgramRun run;
     const auto until  = std::chrono::steady_clock::now() + limit;
     int        status = 0;
@@ -588,7 +601,7 @@ ProgramRun finish_within(pid_t pid, const std::filesystem::path& home, std::chro
     } else if (ended == pid && WIFEXITED(status)) {
         run.status = WEXITSTATUS(status);
     }
-    run.out = slurp(home / "stdout.txt");
+    if (with_stdout) run.out = slurp(home / "stdout.txt");
     run.err = slurp(home / "stderr.txt");
     return run;
 }
@@ -610,52 +623,366 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
     return names;
 }
 
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+const char* signal_name(int signal) {
+    return signal == SIGHUP ? "SIGHUP" : signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "?";
+}
+
+// A run that the stop `signal` ended: the signal's status as shells give it
+// (the program exited, the signal did not end it), `line` once, and no other
+// line that names the signal.
+void expect_stopped(const ProgramRun& run, int signal, const std::string& line) {
+    EXPECT_EQ(run.status, 128 + signal) << "-1: ended by the signal, -2: still running\n" << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    const std::string all = run.out + run.err;
+    EXPECT_EQ(occurrences(all, line + "\n"), 1u) << all;
+    EXPECT_EQ(occurrences(all, signal_name(signal)), 1u) << "one line tells of the stop\n" << all;
+}
+
+// Whether the child `pid` has ended, leaving it to be waited for.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+// Runs `each(signal)` for SIGHUP, SIGINT and SIGTERM side by side, each on
+// a thread of its own: every run is a child process with a folder of its own.
+void for_each_stop_signal_at_once(const std::function<void(int)>& each) {
+    std::vector<std::thread> runs;
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) runs.emplace_back([&each, signal] { each(signal); });
+    for (std::thread& run : runs) run.join();
+}
+
+// Reads what `fd` (non-blocking) holds now into `into`.
+void read_available(int fd, std::string& into) {
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<size_t>(got));
+}
+
+// Bytes waiting in a pipe or FIFO whose read end is `fd`.
+int bytes_waiting(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
 } // namespace
 
-// CTRL+C (or a SIGTERM) during a long render ends it at the next block: the
-// hidden temporary file is removed, one line says so, and the status is the
-// signal's as shells report it.
-TEST(StoppedProgramTest, AStoppedRenderLeavesNothingAndSaysSo) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
+// Closing the terminal (SIGHUP), CTRL+C (SIGINT) and SIGTERM end each long
+// operation of a run without a window alike: the program exits with the
+// signal's status as shells give it, one line says what the stop left, and
+// nothing hidden stays behind (a render drops its temporary file; a render
+// into a FIFO leaves the FIFO and what its reader read; a benchmark writes
+// no report). The runs with a window (recording, saves) are in
+// StoppedSessionTest.cpp.
+TEST(StoppedProgramTest, EveryStopSignalEndsEveryLongOperationWithOneLine) {
+    const std::string tone = tone_project().string();
+    for_each_stop_signal_at_once([&](int signal) {
+        const std::string name = signal_name(signal);
+        {
+            SCOPED_TRACE(name + ", a render into a file");
+            velumo_test::TempDir home;
+            const auto           folder = home.path() / "out";
+            std::filesystem::create_directories(folder);
+            const pid_t pid = start_program({"--render-offline", tone, "--seconds", "86400", "--out",
+                                             (folder / "a.wav").string(), "--resource-path", home.path().string()},
+                                            home.path());
+            ASSERT_GT(pid, 0);
+            // under way once its temporary file is there
+            EXPECT_TRUE(wait_until([&] { return !std::filesystem::is_empty(folder); }));
+            ::kill(pid, signal);
+            const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+            expect_stopped(run, signal, "the render was stopped ( " + name + " ): nothing was written");
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << run.err;
+        }
+        {
+            SCOPED_TRACE(name + ", a render into a FIFO that is read");
+            velumo_test::TempDir home;
+            const auto           folder = home.path() / "out";
+            std::filesystem::create_directories(folder);
+            const auto fifo = folder / "pipe";
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            const pid_t pid = start_program({"--render-offline", tone, "--seconds", "86400", "--out", fifo.string(),
+                                             "--resource-path", home.path().string()},
+                                            home.path());
+            ASSERT_GT(pid, 0);
+            std::string received;
+            // under way once a megabyte came through; read on so that the render never waits
+            EXPECT_TRUE(wait_until([&] {
+                read_available(reader, received);
+                return received.size() > (1u << 20);
+            }));
+            ::kill(pid, signal);
+            std::thread drain([&] {
+                for (int i = 0; i < 3000 && !has_ended(pid); ++i) {
+                    read_available(reader, received);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+            const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+            drain.join();
+            ::close(reader);
+            expect_stopped(run, signal,
+                           "the render was stopped ( " + name + " ): what went to '" + fifo.string() + "' is cut short");
+            EXPECT_EQ(received.substr(0, 4), "RIFF");
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{"pipe"}) << run.err;
+        }
+        {
+            SCOPED_TRACE(name + ", a benchmark");
+            velumo_test::TempDir home;
+            const auto           report = home.path() / "r.json";
+            const pid_t pid = start_program({"--benchmark", tone, "--seconds", "100", "--report", report.string(),
+                                             "--resource-path", home.path().string()},
+                                            home.path());
+            ASSERT_GT(pid, 0);
+            // measuring once it draws
+            EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("scene canvas: ") != std::string::npos; }));
+            ::kill(pid, signal);
+            const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+            expect_stopped(run, signal, "the benchmark was stopped ( " + name + " ): no report");
+            EXPECT_FALSE(std::filesystem::exists(report));
+            EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << "a report was printed\n" << run.out;
+        }
+    });
+}
+
+namespace {
+
+// A mono 16-bit WAV of `frames` frames of a quiet ramp.
+void write_wav(const std::filesystem::path& path, uint32_t frames) {
+    std::string bytes;
+    const auto  put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    bytes += "RIFF";
+    put(36 + frames * 2, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(48000, 4);
+    put(96000, 4);
+    put(2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i) put(i % 256, 2);
+    velumo_test::write_file(path, bytes);
+}
+
+// The first field of /proc/<pid>/syscall: the call the process waits in, or -1.
+long waiting_in_call(pid_t pid) {
+    const std::string text = slurp(std::string("/proc/") + std::to_string(pid) + "/syscall");
+    return text.empty() || text[0] < '0' || text[0] > '9' ? -1 : std::atol(text.c_str());
+}
+
+constexpr int sample_count = 120;
+
+} // namespace
+
+// Every call of the program that can wait for someone else, or for long,
+// ends promptly on a stop and leaves what the render leaves: a write into a
+// FIFO or pipe whose reader stopped reading (a paused player, `--out
+// /dev/stdout | less`), a log line into a standard output no one reads, and
+// the loading of many samples (a project's for the render, the library's at
+// a windowed run's set-up). The waits for a FIFO's reader are
+// AWaitForAFifosReaderEndsOnAStop; the windowed run's joins, sleeps, the
+// recorder's writer and the saves' copies are in StoppedSessionTest.cpp.
+// Each row takes one of the three signals; the rows run side by side.
+TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
+    const std::string tone = tone_project().string();
+    velumo_test::TempDir library_home;
+    std::filesystem::create_directories(library_home.path() / "samples");
+    for (int i = 0; i < sample_count; ++i)
+        write_wav(library_home.path() / "samples" / (std::string("s") + std::to_string(1000 + i) + ".wav"), 48000);
+    const auto many = library_home.path() / "many.tarnwick";
+    std::filesystem::create_directories(many);
+    velumo_test::write_file(many / "project.json",
+                            R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
+                            R"( "sample_name": "s1000"}]})");
+    struct Row {
+        const char*                     what;
+        int                             signal;
+        std::function<void(int signal)> run;
+    };
+    // a render whose --out is a FIFO (or standard output made a FIFO) that
+    // holds a full pipe no one reads
+    const auto stalled_stream = [&](int signal, bool through_stdout) {
+        velumo_test::TempDir home;
+        const auto           fifo = through_stdout ? home.path() / "stdout.txt" : home.path() / "pipe";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
+        ASSERT_GE(reader, 0);
+        const std::string out   = through_stdout ? "/dev/stdout" : fifo.string();
+        const pid_t       pid   = start_program({"--render-offline", tone, "--seconds", "86400", "--out", out,
+                                                 "--resource-path", home.path().string()},
+                                                home.path());
+        ASSERT_GT(pid, 0);
+        // nearly full: the render waits for the reader from here on
+        EXPECT_TRUE(wait_until([&] { return bytes_waiting(reader) >= 49152; })) << "the pipe never filled";
+        ::kill(pid, signal);
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), !through_stdout);
+        ::close(reader);
+        expect_stopped(run, signal,
+                       std::string("the render was stopped ( ") + signal_name(signal) + " ): what went to '" + out +
+                           "' is cut short");
+    };
+    const Row rows[] = {
+        {"a write into a FIFO whose reader stopped reading", SIGTERM,
+         [&](int signal) { stalled_stream(signal, false); }},
+        {"a write into --out /dev/stdout, a pipe whose reader stopped reading", SIGINT,
+         [&](int signal) { stalled_stream(signal, true); }},
+        {"a log line into a standard output no one reads", SIGTERM,
+         [&](int signal) {
+             velumo_test::TempDir home;
+             const auto           fifo = home.path() / "stdout.txt";
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
+             ASSERT_GE(reader, 0);
+             const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(filler, 0);
+             const std::string block(4096, 'f');
+             while (::write(filler, block.data(), block.size()) > 0) {
+             }
+             ::close(filler); // the pipe stays full: its reader holds it
+             const auto  out = home.path() / "a.wav";
+             const pid_t pid = start_program({"--render-offline", tone, "--seconds", "86400", "--out", out.string(),
+                                              "--resource-path", home.path().string()},
+                                             home.path());
+             ASSERT_GT(pid, 0);
+             // waiting in write(2), its first log line
+             EXPECT_TRUE(wait_until([&] { return waiting_in_call(pid) == 1; }));
+             ::kill(pid, signal);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), false);
+             ::close(reader);
+             EXPECT_EQ(run.status, 128 + signal) << "-1: ended by the signal, -2: still running\n" << run.err;
+             expect_no_sanitizer_report(run);
+             EXPECT_NE(run.err.find(std::string("the render was stopped ( ") + signal_name(signal) + " )"),
+                       std::string::npos)
+                 << run.err;
+             std::vector<std::string> left = names_in(home.path());
+             std::sort(left.begin(), left.end());
+             EXPECT_EQ(left, (std::vector<std::string>{"stderr.txt", "stdout.txt"})) << run.err;
+         }},
+        {"loading the samples of a project to render", SIGHUP,
+         [&](int signal) {
+             velumo_test::TempDir home;
+             std::filesystem::create_symlink(library_home.path() / "samples", home.path() / "samples");
+             const auto  out = home.path() / "a.wav";
+             const pid_t pid = start_program({"--render-offline", many.string(), "--seconds", "1", "--out",
+                                              out.string(), "--resource-path", home.path().string()},
+                                             home.path());
+             ASSERT_GT(pid, 0);
+             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
+             ::kill(pid, signal);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             expect_stopped(run, signal, std::string("the render was stopped ( ") + signal_name(signal) +
+                                             " ): nothing was written");
+             EXPECT_LT(occurrences(run.out, "loading sample: "), static_cast<size_t>(sample_count)) << "all were loaded";
+             EXPECT_FALSE(std::filesystem::exists(out));
+         }},
+        {"loading the library's samples at the set-up of a run with a window", SIGINT,
+         [&](int signal) {
+             velumo_test::TempDir home;
+             std::filesystem::create_symlink(library_home.path() / "samples", home.path() / "samples");
+             const pid_t pid = start_program({"--resource-path", home.path().string()}, home.path());
+             ASSERT_GT(pid, 0);
+             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
+             ::kill(pid, signal);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             expect_stopped(run, signal, std::string("stopped ( ") + signal_name(signal) + " ): nothing was unsaved");
+             EXPECT_LT(occurrences(run.out, "loading sample: "), static_cast<size_t>(sample_count)) << "all were loaded";
+         }},
+    };
+    std::vector<std::thread> runs;
+    for (const Row& row : rows) {
+        runs.emplace_back([&row] {
+            SCOPED_TRACE(std::string(row.what) + ", " + signal_name(row.signal));
+            row.run(row.signal);
+        });
+    }
+    for (std::thread& run : runs) run.join();
+}
+
+// A program started with a stop signal ignored (`nohup` ignores SIGHUP, a
+// shell starts its background jobs with SIGINT ignored) keeps ignoring it:
+// the render goes on past it, and another stop still ends it.
+TEST(StoppedProgramTest, ASignalIgnoredAtStartStaysIgnored) {
+    struct Case {
+        int         ignored;
+        const char* trap;
+        int         stop; // sent once the render went on past the ignored one
+    };
+    const Case cases[] = {{SIGHUP, "HUP", SIGTERM}, {SIGINT, "INT", SIGTERM}, {SIGTERM, "TERM", SIGINT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(signal_name(c.ignored));
         velumo_test::TempDir home;
         const auto           folder = home.path() / "out";
         std::filesystem::create_directories(folder);
-        const pid_t pid = start_program({"--render-offline", tone_project().string(), "--seconds", "86400", "--out",
-                                         (folder / "a.wav").string(), "--resource-path", home.path().string()},
-                                        home.path());
+        // the shell's `trap "" SIG` is what nohup and a background job do: the program starts with it ignored
+        const std::vector<std::string> args{"-c", std::string("trap '' ") + c.trap + "; exec \"$0\" \"$@\"",
+                                            TARNWICK_PROGRAM, "--render-offline", tone_project().string(),
+                                            "--seconds", "86400", "--out", (folder / "a.wav").string(),
+                                            "--resource-path", home.path().string()};
+        velumo_test::ChildSetup setup;
+        setup.stdout_file = home.path() / "stdout.txt";
+        setup.stderr_file = home.path() / "stderr.txt";
+        std::vector<std::string> argv{"/bin/sh"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const pid_t pid = velumo_test::spawn_child(argv, program_environment(home.path()), setup);
         ASSERT_GT(pid, 0);
-        // the render is under way once its temporary file is there
-        EXPECT_TRUE(wait_until([&] { return !std::filesystem::is_empty(folder); }));
-        ::kill(pid, signal);
+        // the render's temporary file, and how far it got
+        const auto written = [&]() -> std::uintmax_t {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) return entry.file_size(ec);
+            return 0;
+        };
+        EXPECT_TRUE(wait_until([&] { return written() > 0; }));
+        ::kill(pid, c.ignored);
+        const std::uintmax_t at_signal = written();
+        // a handled stop would end it at its next block; ignored, it renders on
+        EXPECT_TRUE(wait_until([&] { return written() > at_signal + (4u << 20) || has_ended(pid); }));
+        ::kill(pid, c.stop);
         const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
-        EXPECT_EQ(run.status, 128 + signal) << "-1: ended by the signal, -2: still running\n" << run.out << run.err;
-        expect_no_sanitizer_report(run);
-        const std::string line = std::string("the render was stopped ( ") +
-                                 (signal == SIGINT ? "SIGINT" : "SIGTERM") + " ): nothing was written\n";
-        EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+        expect_stopped(run, c.stop, std::string("the render was stopped ( ") + signal_name(c.stop) + " ): nothing was written");
         EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << run.err;
     }
 }
 
-// A wait for a FIFO's reader ends promptly on SIGINT or SIGTERM, in a render
-// and in a benchmark alike, and leaves nothing beside the FIFO.
+// A wait for a FIFO's reader ends promptly on a stop, in a render and in a
+// benchmark alike, leaves nothing beside the FIFO and says so on one line.
 TEST(StoppedProgramTest, AWaitForAFifosReaderEndsOnAStop) {
     struct Case {
         const char*              what;
         std::vector<std::string> args; // the FIFO follows
         int                      signal;
-        int                      status;
+        std::string              line;
     };
     const std::string tone    = tone_project().string();
     const Case        cases[] = {
-        {"render out, SIGINT", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGINT, 130},
-        {"render out, SIGTERM", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGTERM, 143},
-        {"render report, SIGINT", {"--render-offline", tone, "--seconds", "1", "--report"}, SIGINT, 130},
+        {"render out, SIGHUP", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGHUP,
+         "the render was stopped ( SIGHUP ): nothing was written"},
+        {"render out, SIGINT", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGINT,
+         "the render was stopped ( SIGINT ): nothing was written"},
+        {"render out, SIGTERM", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGTERM,
+         "the render was stopped ( SIGTERM ): nothing was written"},
+        {"render report, SIGINT", {"--render-offline", tone, "--seconds", "1", "--report"}, SIGINT,
+         "the render was stopped ( SIGINT ): the report was not written"},
         {"benchmark report, SIGTERM",
          {"--benchmark", tone, "--seconds", benchmark_seconds, "--window-size=320x180", "--report"},
          SIGTERM,
-         1},
+         "the benchmark was stopped ( SIGTERM ): no report"},
+        {"benchmark report, SIGHUP",
+         {"--benchmark", tone, "--seconds", benchmark_seconds, "--window-size=320x180", "--report"},
+         SIGHUP,
+         "the benchmark was stopped ( SIGHUP ): no report"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -674,9 +1001,7 @@ TEST(StoppedProgramTest, AWaitForAFifosReaderEndsOnAStop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside the wait
         ::kill(pid, c.signal);
         const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30));
-        EXPECT_EQ(run.status, c.status) << "-1: ended by the signal, -2: still running\n" << run.out << run.err;
-        expect_no_sanitizer_report(run);
-        EXPECT_NE(run.err.find("stopped while waiting for a reader"), std::string::npos) << run.err;
+        expect_stopped(run, c.signal, c.line);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"pipe"}) << run.err;
     }
 }

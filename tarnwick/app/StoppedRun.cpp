@@ -1,0 +1,36 @@
+// The end of a stopped run (see StoppedRun.h).
+#include "tarnwick/app/StoppedRun.h"
+
+#include <string>
+
+#include "tarnwick/app/DrawHook.h"
+#include "tarnwick/engine/Benchmark.h"
+#include "tarnwick/project/RecoveryCopy.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
+
+namespace tarnwick {
+
+void report_stopped_run() {
+    const int signal = velumo::stop_signal();
+    if (signal == 0) return;
+    const char* name = velumo::stop_signal_name(signal);
+    if (benchmark.enabled) {
+        if (!benchmark_reported) velumo::warning("the benchmark was stopped ( ", name, " ): no report");
+        return;
+    }
+    if (!has_unsaved_changes()) {
+        velumo::warning("stopped ( ", name, " ): nothing was unsaved");
+        return;
+    }
+    std::string       why;
+    const std::string copy = write_recovery_copy(why);
+    if (copy.empty()) {
+        velumo::error("stopped ( ", name, " ): the unsaved edits could not be kept: ", why);
+        return;
+    }
+    velumo::warning("stopped ( ", name, " ): the unsaved edits are kept in '", copy, "' ( open it with --project )");
+}
+
+} // namespace tarnwick

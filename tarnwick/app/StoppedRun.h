@@ -1,0 +1,20 @@
+#pragma once
+// The end of a windowed run that a stop signal (SIGHUP, SIGINT, SIGTERM;
+// see velumo/core/StopSignals.h) ended: the one line that says what it left.
+// The shutdown hook calls it after the recording is finished (its take whole
+// under the name shown on screen) and every thread is joined, while the
+// scene still exists; the process then exits with 128 + n.
+//
+// - A benchmark that had not written its report: "the benchmark was stopped
+//   ( SIGINT ): no report".
+// - Unsaved edits: kept in a recovery copy (RecoveryCopy.h), which the line
+//   names; never written over the saved project.
+// - Otherwise: "stopped ( SIGINT ): nothing was unsaved".
+//
+// Main thread.
+namespace tarnwick {
+
+// Nothing when no stop ended the run.
+void report_stopped_run();
+
+} // namespace tarnwick

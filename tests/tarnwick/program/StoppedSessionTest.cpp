@@ -1,0 +1,477 @@
+// The windowed program stopped by a signal while it works, driven as a user
+// drives it (Xvfb, xdotool): closing the terminal (SIGHUP), CTRL+C (SIGINT)
+// and SIGTERM each end a recording, a save cut short and SAVE AS NEW cut
+// short the same way: the program exits with the signal's status after one
+// line, the take in progress is whole under the name the screen gave it,
+// nothing hidden is left behind, no half-filled project folder stays, and
+// the unsaved edits are kept in a recovery copy that the line names, never
+// over the saved project. A CTRL+s pressed just before the stop still saves.
+//
+// Each signal runs on a thread of its own with its own X server and home;
+// every step waits for the program's own log line or file, never for time.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildSpawn.h"
+#include "support/TestPaths.h"
+#include "velumo/data/json/JSONArray.h"
+#include "velumo/data/json/JSONLoad.h"
+#include "velumo/data/json/JSONObject.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock  = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool tool_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    const std::string dirs = path;
+    for (size_t begin = 0; begin <= dirs.size();) {
+        size_t end = dirs.find(':', begin);
+        if (end == std::string::npos) end = dirs.size();
+        const fs::path candidate = fs::path(dirs.substr(begin, end - begin)) / name;
+        if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+const char* signal_name(int signal) {
+    return signal == SIGHUP ? "SIGHUP" : signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "?";
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Whether the child `pid` has ended, leaving it to be waited for.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+// How a child ended: its exit status, or the signal that ended it.
+struct Ending {
+    bool exited = false;
+    int  status = -1; // the exit status, or the signal's number
+};
+
+std::optional<Ending> wait_ending(pid_t pid, Clock::duration limit) {
+    const Clock::time_point until = Clock::now() + limit;
+    while (true) {
+        int         status = 0;
+        const pid_t r      = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            if (WIFEXITED(status)) return Ending{true, WEXITSTATUS(status)};
+            return Ending{false, WIFSIGNALED(status) ? WTERMSIG(status) : -1};
+        }
+        if (r < 0 || Clock::now() > until) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void end_child(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    wait_ending(pid, 30s);
+    pid = 0;
+}
+
+// Every entry below `folder` whose name starts with '.': what an interrupted
+// write would leave.
+std::vector<std::string> hidden_below(const fs::path& folder) {
+    std::vector<std::string> hidden;
+    std::error_code          ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind('.', 0) == 0) hidden.push_back(it->path().string());
+    }
+    return hidden;
+}
+
+// The first entry below `folder` whose name holds `part`, or nothing.
+std::optional<fs::path> entry_below(const fs::path& folder, const std::string& part) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().find(part) != std::string::npos) return it->path();
+    }
+    return std::nullopt;
+}
+
+// A file of `bytes` zero bytes that takes no room until written (a copy writes them).
+void write_sparse(const fs::path& path, off_t bytes) {
+    fs::create_directories(path.parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, bytes), 0);
+    ::close(fd);
+}
+
+uint32_t le32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, s.data() + at, 4);
+    return v;
+}
+
+// The frames of a whole RIFF WAVE of 32-bit float stereo (its sizes match the
+// file), or -1 with the reason.
+int64_t whole_float_stereo_frames(const std::string& bytes, std::string& why) {
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        why = "not a RIFF WAVE file (" + std::to_string(bytes.size()) + " bytes)";
+        return -1;
+    }
+    if (le32(bytes, 4) + 8ull != bytes.size()) {
+        why = "RIFF size " + std::to_string(le32(bytes, 4)) + " for a file of " + std::to_string(bytes.size());
+        return -1;
+    }
+    bool float_stereo = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = le32(bytes, at + 4);
+        if (at + 8 + uint64_t{size} > bytes.size()) break;
+        if (bytes.compare(at, 4, "fmt ") == 0 && size >= 16) {
+            uint16_t tag = 0, channels = 0;
+            std::memcpy(&tag, bytes.data() + at + 8, 2);
+            std::memcpy(&channels, bytes.data() + at + 10, 2);
+            float_stereo = (tag == 3 || tag == 0xFFFE) && channels == 2;
+        } else if (bytes.compare(at, 4, "data") == 0) {
+            if (!float_stereo || size % 8 != 0) break;
+            return size / 8;
+        }
+        at += 8 + size + (size & 1u);
+    }
+    why = "no whole float stereo data chunk";
+    return -1;
+}
+
+// One X server with the program on it, driven through xdotool; a home of its own.
+class DrivenSession {
+public:
+    velumo_test::TempDir home;
+    fs::path             resources = home / "res";
+    std::string          display;
+    pid_t                xserver = 0;
+    pid_t                program = 0;
+    std::string          window;
+
+    DrivenSession() {
+        fs::create_directories(resources);
+        velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
+    }
+    ~DrivenSession() {
+        end_child(program);
+        end_child(xserver);
+    }
+    DrivenSession(const DrivenSession&)            = delete;
+    DrivenSession& operator=(const DrivenSession&) = delete;
+
+    std::vector<std::string> environment(const std::vector<std::string>& changes) const {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry    = *e;
+            bool              replaced = false;
+            for (const std::string& c : changes) {
+                if (entry.compare(0, c.find('=') + 1, c, 0, c.find('=') + 1) == 0) replaced = true;
+            }
+            if (!replaced) env.push_back(entry);
+        }
+        env.insert(env.end(), changes.begin(), changes.end());
+        return env;
+    }
+
+    pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& name) {
+        const fs::path no_input = home / "stdin.empty";
+        std::ofstream(no_input).close();
+        velumo_test::ChildSetup setup;
+        setup.stdin_file  = no_input;
+        setup.stdout_file = home / (name + ".out");
+        setup.stderr_file = home / (name + ".err");
+        setup.search_path = true;
+        return velumo_test::spawn_child(std::move(args), std::move(env), setup);
+    }
+
+    bool start_xserver() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        ::fcntl(fds[1], F_SETFD, 0); // Xvfb writes its display number here
+        xserver = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                         "1280x720x24"},
+                        environment({}), "xvfb");
+        ::close(fds[1]);
+        std::string   number;
+        pollfd        p{fds[0], POLLIN, 0};
+        const auto    until = Clock::now() + 60s;
+        while (Clock::now() < until && number.find('\n') == std::string::npos) {
+            if (::poll(&p, 1, 500) <= 0) continue;
+            char       buffer[16];
+            const auto n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            number.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fds[0]);
+        if (xserver == 0 || number.find('\n') == std::string::npos) return false;
+        display = ":" + number.substr(0, number.find('\n'));
+        return true;
+    }
+
+    bool xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        const pid_t pid = spawn(args, environment({"DISPLAY=" + display}), "xdotool");
+        if (pid == 0) return false;
+        const std::optional<Ending> ending = wait_ending(pid, 60s);
+        if (!ending) {
+            ::kill(pid, SIGKILL);
+            wait_ending(pid, 10s);
+            return false;
+        }
+        return ending->exited && ending->status == 0;
+    }
+
+    void launch(const fs::path& project) {
+        program = spawn({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360", "--fps",
+                         "20", "--project", project.string()},
+                        environment({"DISPLAY=" + display, "HOME=" + home.path().string(), "SDL_AUDIODRIVER=disk",
+                                     "SDL_DISKAUDIOFILE=" + (home / "audio.raw").string()}),
+                        "program");
+    }
+
+    std::string log() const {
+        return velumo_test::read_file(home / "program.out") + velumo_test::read_file(home / "program.err");
+    }
+
+    // true once `done` says yes; false when the program ended or two minutes passed
+    bool wait_for(const std::function<bool()>& done, Clock::duration poll = 50ms) {
+        const auto until = Clock::now() + 120s;
+        while (Clock::now() < until) {
+            if (done()) return true;
+            if (has_ended(program)) return false;
+            std::this_thread::sleep_for(poll);
+        }
+        return false;
+    }
+    bool wait_for_log(const std::string& text, size_t times = 1) {
+        return wait_for([&] { return occurrences(log(), text) >= times; });
+    }
+
+    void press(const std::string& keys) { EXPECT_TRUE(xdotool({"key", "--delay", "50", keys})) << keys; }
+
+    // Set-up over, the window found and focused, the pointer inside at
+    // (x, y) and seen by a frame (see UserSessionProgramTest.cpp).
+    bool take_window(int x, int y) {
+        if (!wait_for_log("VELUMO.CONSOLE : scene canvas: 640x360")) return false;
+        const auto until = Clock::now() + 60s;
+        while (window.empty() && Clock::now() < until) {
+            const pid_t pid = spawn({"xdotool", "search", "--onlyvisible", "--name", "Tarnwick"},
+                                    environment({"DISPLAY=" + display}), "search");
+            const std::optional<Ending> ending = pid == 0 ? std::nullopt : wait_ending(pid, 60s);
+            const std::string           found  = velumo_test::read_file(home / "search.out");
+            if (ending && ending->exited && ending->status == 0 && !found.empty()) window = found.substr(0, found.find('\n'));
+            if (window.empty()) std::this_thread::sleep_for(200ms);
+        }
+        if (window.empty()) return false;
+        xdotool({"windowfocus", "--sync", window});
+        if (!xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})) return false;
+        press("ctrl+i");
+        if (!wait_for_log("VELUMO.CONSOLE : INFO o", 1)) return false;
+        press("ctrl+i");
+        return wait_for_log("VELUMO.CONSOLE : INFO o", 2);
+    }
+
+    // a project with a sampler of the library sample `sample` (may be empty)
+    fs::path project(const std::string& sample) {
+        const fs::path folder = home / "session.tarnwick";
+        fs::create_directories(folder);
+        const std::string generators =
+            sample.empty() ? ""
+                           : R"({"type": "generator_sampler", "id": 1, "sample_name": ")" + sample +
+                                 R"(", "position": {"x": -250, "y": 100}})";
+        velumo_test::write_file(folder / "project.json",
+                                R"({"version": 4, "id_counter": 2, "comments": [], "listeners": [],
+                                    "manipulators": [], "transporters": [], "generators": [)" + generators + R"(],
+                                    "view": {"pan": {"x": 0, "y": 0}, "play": false, "scale": 1}})");
+        return folder;
+    }
+
+    // Sends `signal` and waits for the end; the line that tells of the stop, checked to be the only one.
+    std::string stop_and_expect_one_line(int signal) {
+        ::kill(program, signal);
+        const std::optional<Ending> ending = wait_ending(program, 60s);
+        EXPECT_TRUE(ending.has_value()) << "still running after the stop\n" << log();
+        if (!ending) return "";
+        program = 0;
+        EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << " itself\n" << log();
+        EXPECT_EQ(ending->status, 128 + signal) << log();
+        const std::string all = log();
+        for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+            EXPECT_EQ(all.find(report), std::string::npos) << all;
+        EXPECT_EQ(occurrences(all, signal_name(signal)), 1u) << "one line tells of the stop\n" << all;
+        const size_t at = all.find(std::string("stopped ( ") + signal_name(signal) + " ): ");
+        if (at == std::string::npos) return "";
+        return all.substr(at, all.find('\n', at) - at);
+    }
+
+    // the recovery copy the line names, after checking the line's form
+    fs::path recovery_copy(const std::string& line, int signal) {
+        const std::string start = std::string("stopped ( ") + signal_name(signal) + " ): the unsaved edits are kept in '";
+        const std::string end   = "' ( open it with --project )";
+        EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+        EXPECT_GE(line.size(), start.size() + end.size()) << line;
+        if (line.rfind(start, 0) != 0 || line.size() < start.size() + end.size()) return {};
+        EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+        const fs::path copy = line.substr(start.size(), line.size() - start.size() - end.size());
+        EXPECT_EQ(copy.parent_path(), resources / "recovered");
+        return copy;
+    }
+};
+
+int generator_count(const fs::path& project_json) {
+    const auto saved = velumo::loadJSONObject(project_json.string());
+    if (saved == nullptr || saved->getJSONArray("generators") == nullptr) return -1;
+    return saved->getJSONArray("generators")->size();
+}
+
+constexpr off_t big_file_bytes = off_t{256} << 20; // long enough to copy that a stop lands inside
+
+// Records, then saves in place with a 256 MB library sample to copy, and
+// stops the program inside that copy.
+void stop_a_recording_and_a_save_cut_short(int signal) {
+    DrivenSession s;
+    if (!s.start_xserver()) {
+        ADD_FAILURE() << "Xvfb gave no display";
+        return;
+    }
+    write_sparse(s.resources / "samples" / "big.wav", big_file_bytes);
+    const fs::path project = s.project("big");
+    s.launch(project);
+    ASSERT_TRUE(s.take_window(450, 100)) << s.log();
+
+    s.press("g");
+    s.press("1");
+    ASSERT_TRUE(s.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[002]")) << s.log();
+    s.press("ctrl+shift+r");
+    ASSERT_TRUE(s.wait_for_log("VELUMO.CONSOLE : RECORD on: '")) << s.log();
+    const std::string all  = s.log();
+    const size_t      from = all.find("RECORD on: '") + 12;
+    const fs::path    take = all.substr(from, all.find('\'', from) - from);
+    // sound reaches the take's hidden file before the save begins
+    ASSERT_TRUE(s.wait_for([&] {
+        const std::optional<fs::path> writing = entry_below(take.parent_path(), ".wav-write-");
+        std::error_code               ec;
+        return writing && fs::file_size(*writing, ec) > 64 * 1024;
+    })) << s.log();
+
+    s.press("ctrl+s");
+    // inside the copy of the library sample into the project
+    EXPECT_TRUE(s.wait_for([&] { return entry_below(project / "samples", ".big.wav.tmp-").has_value(); }, 1ms))
+        << "the copy was not seen\n" << s.log();
+    const std::string line = s.stop_and_expect_one_line(signal);
+
+    std::string   why;
+    const int64_t frames = whole_float_stereo_frames(velumo_test::read_file(take), why);
+    EXPECT_GT(frames, 0) << take << ": " << why;
+    EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(project / "samples" / "big.wav")) << "the cut copy took its name";
+    const fs::path copy = s.recovery_copy(line, signal);
+    EXPECT_EQ(generator_count(copy / "project.json"), 2) << "the copy lacks the edit";
+}
+
+// SAVE AS NEW with a 256 MB file in the project, stopped inside its copy.
+void stop_a_save_as_new_cut_short(int signal) {
+    DrivenSession s;
+    if (!s.start_xserver()) {
+        ADD_FAILURE() << "Xvfb gave no display";
+        return;
+    }
+    const fs::path project = s.project("");
+    write_sparse(project / "recordings" / "big.wav", big_file_bytes);
+    s.launch(project);
+    ASSERT_TRUE(s.take_window(450, 100)) << s.log();
+
+    s.press("g");
+    s.press("1");
+    ASSERT_TRUE(s.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[002]")) << s.log();
+    s.press("ctrl+shift+s");
+    const fs::path projects = s.resources / "projects";
+    EXPECT_TRUE(s.wait_for([&] { return entry_below(projects, ".big.wav.tmp-").has_value(); }, 1ms))
+        << "the copy was not seen\n" << s.log();
+    const std::string line = s.stop_and_expect_one_line(signal);
+
+    EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
+    EXPECT_FALSE(entry_below(projects, "untitled-").has_value()) << "a half-filled project folder stayed";
+    const fs::path copy = s.recovery_copy(line, signal);
+    EXPECT_EQ(generator_count(copy / "project.json"), 1) << "the copy lacks the edit";
+    EXPECT_EQ(generator_count(project / "project.json"), 0) << "the saved project was written over";
+}
+
+// CTRL+s reaches the program while it cannot read it (stopped with SIGSTOP),
+// the stop signal right behind it: the key is its user's last word and saves.
+void stop_just_after_ctrl_s(int signal) {
+    DrivenSession s;
+    if (!s.start_xserver()) {
+        ADD_FAILURE() << "Xvfb gave no display";
+        return;
+    }
+    const fs::path project = s.project("");
+    s.launch(project);
+    ASSERT_TRUE(s.take_window(450, 100)) << s.log();
+
+    s.press("g");
+    s.press("1");
+    ASSERT_TRUE(s.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[002]")) << s.log();
+    ::kill(s.program, SIGSTOP);
+    s.press("ctrl+s"); // waits in the program's X connection
+    ::kill(s.program, signal);
+    ::kill(s.program, SIGCONT);
+    const std::string line = s.stop_and_expect_one_line(signal);
+
+    EXPECT_EQ(line, std::string("stopped ( ") + signal_name(signal) + " ): nothing was unsaved");
+    EXPECT_NE(s.log().find("VELUMO.CONSOLE : saved project '" + project.string() + "'"), std::string::npos) << s.log();
+    EXPECT_EQ(generator_count(project / "project.json"), 1) << "the CTRL+s was dropped";
+    EXPECT_FALSE(fs::exists(s.resources / "recovered"));
+}
+
+} // namespace
+
+TEST(StoppedSession, EveryStopSignalKeepsTheTakeAndTheEditsAndLeavesNothingHalfDone) {
+    if (!tool_on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no display to drive the program on";
+    if (!tool_on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed: nothing to press keys with";
+    std::vector<std::thread> runs;
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        runs.emplace_back([signal] {
+            {
+                SCOPED_TRACE(std::string(signal_name(signal)) + ", a recording and a save in place cut short");
+                stop_a_recording_and_a_save_cut_short(signal);
+            }
+            {
+                SCOPED_TRACE(std::string(signal_name(signal)) + ", SAVE AS NEW cut short");
+                stop_a_save_as_new_cut_short(signal);
+            }
+            {
+                SCOPED_TRACE(std::string(signal_name(signal)) + ", CTRL+s just before the stop");
+                stop_just_after_ctrl_s(signal);
+            }
+        });
+    }
+    for (std::thread& run : runs) run.join();
+}

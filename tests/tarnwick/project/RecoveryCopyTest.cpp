@@ -1,0 +1,174 @@
+// The recovery copy that keeps a stopped run's unsaved edits: a project
+// folder of its own in the resource folder that opens as the running
+// project did (its own samples linked), never written over the saved
+// project or an earlier copy, and removed again when it cannot be made.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/ProjectOpen.h"
+#include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/ProjectSave.h"
+#include "tarnwick/project/RecoveryCopy.h"
+#include "tarnwick/project/ResourcePaths.h"
+#include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GeneratorSampler.h"
+#include "tarnwick/scene/SampleLookup.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/SceneLock.h"
+#include "tarnwick/scene/ViewState.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+using velumo_test::LogCapture;
+using velumo_test::read_file;
+using velumo_test::TempDir;
+
+namespace {
+
+void write_recovery_test_sample(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels   = 1;
+    info.format     = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE*           f = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> data(480, 0.5f);
+    sf_writef_float(f, data.data(), 480);
+    sf_close(f);
+}
+
+// each file's bytes, each link's target, each folder, below `folder`
+std::map<std::string, std::string> recovery_test_contents(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            entries[name] = read_file(entry.path());
+        }
+    }
+    return entries;
+}
+
+class RecoveryCopy : public ::testing::Test {
+protected:
+    TempDir  dir;
+    fs::path projects = dir / "resource" / "projects";
+
+    template <class F>
+    static auto quietly(F f) {
+        LogCapture log;
+        return f();
+    }
+
+    void SetUp() override {
+        resource_folder                       = (dir / "resource").string();
+        project_context                       = ProjectContext{};
+        project_context.projects_folder       = [this] { return projects.string(); };
+        project_context.device_sample_rate    = [] { return 48000.0f; };
+        sample_library_context                = SampleLibraryContext{};
+        sample_library_context.library_folder = [this] { return (dir / "resource" / "samples").string(); };
+        quietly([] { new_project(); });
+    }
+    void TearDown() override {
+        quietly([] { new_project(); });
+        free_samples(sample_list);
+        project_context        = ProjectContext{};
+        sample_library_context = SampleLibraryContext{};
+        resource_folder.clear();
+    }
+
+    void add_oscillator(float x) {
+        MainThreadSceneLock lock;
+        auto osc   = std::make_unique<TarnwickGeneratorOscillator>(48000.0f);
+        osc->place = {x, 0.0f, 0.0f};
+        root_scene.generators.push_back(std::move(osc));
+        root_scene.prepare_caches();
+        note_project_change();
+    }
+
+    std::string copy_or_fail() {
+        std::string       why;
+        const std::string copy = quietly([&] { return write_recovery_copy(why); });
+        EXPECT_FALSE(copy.empty()) << why;
+        return copy;
+    }
+};
+
+} // namespace
+
+TEST_F(RecoveryCopy, HoldsTheRunningProjectWithItsSamplesAndLeavesTheProjectAlone) {
+    // a saved project whose sampler plays a sample of its own
+    const fs::path song = projects / "song.tarnwick";
+    write_recovery_test_sample(song / "samples" / "own.wav");
+    ASSERT_TRUE(quietly([&] { return save_project(song.string()); }));
+    ASSERT_TRUE(quietly([&] { return open_project(song.string()); }));
+    {
+        MainThreadSceneLock lock;
+        auto sampler = std::make_unique<TarnwickGeneratorSampler>(48000.0f);
+        sampler->install_player(find_sample("own"));
+        root_scene.generators.push_back(std::move(sampler));
+        root_scene.prepare_caches();
+    }
+    add_oscillator(40.0f);
+    view_zoom                                = 3.0f;
+    const std::map<std::string, std::string> saved = recovery_test_contents(song);
+
+    const std::string copy = copy_or_fail();
+    EXPECT_EQ(fs::path(copy).parent_path(), dir / "resource" / "recovered");
+    EXPECT_TRUE(std::regex_match(fs::path(copy).filename().string(),
+                                 std::regex(R"(song-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.tarnwick)")))
+        << copy;
+    EXPECT_EQ(recovery_test_contents(song), saved) << "the saved project was written into";
+    EXPECT_EQ(project_path, song.string()) << "the run's project stays the one it opened";
+    EXPECT_TRUE(has_unsaved_changes());
+
+    // what a save would have written, byte for byte
+    const fs::path reference = dir / "reference.tarnwick";
+    ASSERT_TRUE(quietly([&] { return save_project(reference.string()); }));
+    EXPECT_EQ(read_file(fs::path(copy) / "project.json"), read_file(reference / "project.json"));
+
+    // opened with --project, it plays its sample
+    ASSERT_TRUE(quietly([&] { return open_project(copy); }));
+    EXPECT_NE(find_sample("own"), nullptr);
+    EXPECT_EQ(root_scene.generators.size(), 2u);
+    EXPECT_EQ(fs::read_symlink(fs::path(copy) / "samples" / "own.wav"), song / "samples" / "own.wav");
+}
+
+TEST_F(RecoveryCopy, NeverTakesTheFolderOfAnEarlierCopy) {
+    add_oscillator(1.0f);
+    const std::string first = copy_or_fail();
+    add_oscillator(2.0f);
+    const std::string second = copy_or_fail(); // within the same second, most likely
+    ASSERT_NE(first, second);
+    EXPECT_NE(read_file(fs::path(first) / "project.json"), read_file(fs::path(second) / "project.json"));
+    EXPECT_NE(fs::path(first).filename().string().find("untitled-"), std::string::npos) << "never saved: untitled";
+}
+
+TEST_F(RecoveryCopy, ACopyThatCannotBeMadeSaysWhyAndLeavesNothing) {
+    add_oscillator(1.0f);
+    fs::create_directories(dir / "resource");
+    velumo_test::write_file(dir / "resource" / "recovered", "a file where the folder goes");
+    std::string       why;
+    const std::string copy = quietly([&] { return write_recovery_copy(why); });
+    EXPECT_EQ(copy, "");
+    EXPECT_NE(why.find("recovered"), std::string::npos) << why;
+    EXPECT_EQ(read_file(dir / "resource" / "recovered"), "a file where the folder goes");
+}

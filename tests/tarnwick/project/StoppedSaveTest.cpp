@@ -1,0 +1,222 @@
+// A save that a stop signal (a closed terminal, CTRL+C) ends: every way a
+// save copies files (a library sample into the project, a whole project
+// folder for SAVE AS NEW or a new name, an untitled folder renamed and then
+// saved in place) ends at the stop, leaves no hidden temporary file and no
+// half-filled folder, falls back to nothing and writes no line; the edits
+// stay unsaved for the run's recovery copy. Loading samples ends at a stop
+// too. The stop is raised before the command: the command's first check is
+// where a stop that came during it would be seen.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/StopSignalScope.h"
+#include "support/TestPaths.h"
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/ProjectNames.h"
+#include "tarnwick/project/ProjectOpen.h"
+#include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/ProjectSave.h"
+#include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GeneratorSampler.h"
+#include "tarnwick/scene/SampleLookup.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/SceneLock.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+using velumo_test::LogCapture;
+using velumo_test::TempDir;
+
+namespace {
+
+void write_stop_test_sample(const fs::path& path, int frames = 4800) {
+    fs::create_directories(path.parent_path());
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels   = 1;
+    info.format     = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE*           f = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> data(static_cast<size_t>(frames), 0.25f);
+    sf_writef_float(f, data.data(), frames);
+    sf_close(f);
+}
+
+// every entry below `folder`, relative, folders marked with a trailing '/'
+std::vector<std::string> entries_below(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code          ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().lexically_relative(folder).string() + (it->is_directory() ? "/" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> hidden_entries_below(const fs::path& folder) {
+    std::vector<std::string> hidden;
+    for (const std::string& name : entries_below(folder)) {
+        if (fs::path(name).filename().string().rfind('.', 0) == 0 || name.find("/.") != std::string::npos)
+            hidden.push_back(name);
+    }
+    return hidden;
+}
+
+class StoppedSave : public ::testing::Test {
+public: // the table's steps reach the fixture through a reference
+    TempDir                      dir;
+    fs::path                     resource = dir / "resource";
+    fs::path                     projects = resource / "projects";
+    fs::path                     library  = resource / "samples";
+    std::vector<std::string>     screen;
+    velumo_test::StopSignalScope handlers;
+
+    void SetUp() override {
+        project_context                       = ProjectContext{};
+        project_context.projects_folder       = [this] { return projects.string(); };
+        project_context.device_sample_rate    = [] { return 48000.0f; };
+        project_context.osd_message           = [this](const std::string& t) { screen.push_back(t); };
+        sample_library_context                = SampleLibraryContext{};
+        sample_library_context.library_folder = [this] { return library.string(); };
+        write_stop_test_sample(library / "pad.wav", 480000); // a copy of some size
+        quietly([] { new_project(); });
+    }
+    void TearDown() override {
+        velumo::clear_stop_signal();
+        quietly([] { new_project(); });
+        free_samples(sample_list);
+        project_context        = ProjectContext{};
+        sample_library_context = SampleLibraryContext{};
+        project_name_text.text.clear();
+    }
+
+    template <class F>
+    static void quietly(F f) {
+        LogCapture log;
+        f();
+    }
+
+    void add_oscillator() {
+        MainThreadSceneLock lock;
+        root_scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
+        root_scene.prepare_caches();
+        note_project_change();
+    }
+    // a sampler playing the library's pad, which a save copies into the project
+    void add_library_sampler() {
+        MainThreadSceneLock lock;
+        auto sampler = std::make_unique<TarnwickGeneratorSampler>(48000.0f);
+        sampler->install_player(find_sample("pad"));
+        root_scene.generators.push_back(std::move(sampler));
+        root_scene.prepare_caches();
+        note_project_change();
+    }
+    // "song", saved with a recording in it (which SAVE AS NEW copies)
+    fs::path saved_song() {
+        const fs::path song = projects / "song.tarnwick";
+        add_oscillator();
+        EXPECT_TRUE([&] {
+            LogCapture log;
+            return save_project(song.string());
+        }());
+        fs::create_directories(song / "recordings");
+        velumo_test::write_file(song / "recordings" / "take.wav", std::string(1 << 20, 'r'));
+        return song;
+    }
+};
+
+} // namespace
+
+TEST_F(StoppedSave, EveryCopyOfASaveEndsAtAStopAndLeavesNothingHalfDone) {
+    struct Case {
+        const char*                     what;
+        std::function<fs::path(StoppedSave&)> prepare; // the folder the command saves; the scene edited
+        std::function<void()>           command;
+        std::vector<std::string>        projects_after; // entries of the projects folder after the stop
+    };
+    const Case cases[] = {
+        {"SAVE in place, copying a library sample into the project",
+         [](StoppedSave& t) {
+             const fs::path song = t.saved_song();
+             t.add_library_sampler();
+             return song;
+         },
+         [] { rename_project(); },
+         {"song.tarnwick/", "song.tarnwick/project.json", "song.tarnwick/recordings/",
+          "song.tarnwick/recordings/take.wav"}},
+        {"SAVE AS NEW, copying the project folder",
+         [](StoppedSave& t) {
+             const fs::path song = t.saved_song();
+             t.add_oscillator();
+             return song;
+         },
+         [] { save_as_new_project(); },
+         {"song.tarnwick/", "song.tarnwick/project.json", "song.tarnwick/recordings/",
+          "song.tarnwick/recordings/take.wav"}},
+        {"SAVE under a new name, copying the project folder",
+         [](StoppedSave& t) {
+             const fs::path song = t.saved_song();
+             t.add_oscillator();
+             project_name_text.text = "other";
+             return song;
+         },
+         [] { rename_project(); },
+         {"song.tarnwick/", "song.tarnwick/project.json", "song.tarnwick/recordings/",
+          "song.tarnwick/recordings/take.wav"}},
+        {"SAVE of an untitled project under a name: the folder renamed, then saved with a library sample",
+         [](StoppedSave& t) {
+             t.add_oscillator();
+             t.quietly([] { save_as_new_project(); });
+             t.add_library_sampler();
+             project_name_text.text = "named";
+             return t.projects / "named.tarnwick";
+         },
+         [] { rename_project(); },
+         {"named.tarnwick/", "named.tarnwick/project.json"}},
+    };
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
+            velumo::clear_stop_signal();
+            quietly([] { new_project(); });
+            fs::remove_all(projects);
+            c.prepare(*this);
+            screen.clear();
+            velumo_test::raise_stop(signal);
+            LogCapture log;
+            c.command();
+            EXPECT_EQ(log.problems(), std::vector<std::string>{}) << "the run that ends tells of the stop";
+            EXPECT_EQ(hidden_entries_below(resource), std::vector<std::string>{});
+            EXPECT_EQ(entries_below(projects), c.projects_after);
+            EXPECT_TRUE(has_unsaved_changes()) << "a save that a stop ended does not count";
+        }
+    }
+}
+
+// The set-up of a run with many samples loads them one by one: a stop ends
+// the loading at once, so that the run ends within a frame, not after them all.
+TEST_F(StoppedSave, LoadingSamplesEndsAtAStop) {
+    for (int i = 0; i < 5; ++i) write_stop_test_sample(library / ("s" + std::to_string(i) + ".wav"));
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        velumo::clear_stop_signal();
+        velumo_test::raise_stop(signal);
+        LogCapture log;
+        SampleList loaded = load_samples("");
+        EXPECT_EQ(loaded.size(), 0u);
+        EXPECT_EQ(log.problems(), std::vector<std::string>{});
+        free_samples(loaded);
+    }
+}

@@ -3,7 +3,6 @@
 # becomes part of velumo_test_<area>, whose GoogleTest cases are registered
 # with CTest under the given labels.
 find_package(GTest REQUIRED)
-option(VELUMO_UNITY_TESTS "Compile each test area's files in batches (faster whole builds)" ON)
 include(GoogleTest)
 
 # The framework's test programs run one process per GoogleTest suite (CTest
@@ -58,23 +57,13 @@ function(velumo_test_area area)
   # file's compile time by 40 %). Sanitizer reports still name file and line;
   # the framework and the application under test keep -O1 and full -g.
   target_compile_options(${target} PRIVATE "$<$<CONFIG:Debug>:-O0;-g1>")
-  # The test files of an area compile in batches, one object per batch: each
-  # file alone spends most of its time instantiating and instrumenting the
-  # same gtest, library and header code again (a batch of four scene test
-  # files took 16 s of CPU against 34 s apart). Files whose file-scope names
-  # clash with a batch neighbour's are listed in ALONE. GCC's subobject-linkage
-  # warning is meant for headers and fires on every batched fixture (clang
-  # has no such warning, and refuses the flag under -Werror).
-  if(VELUMO_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
-    foreach(file IN LISTS ARG_ALONE)
-      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${target}
-        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endforeach()
-  endif()
+  # The test files of an area compile in batches (cmake/UnityBatches.cmake);
+  # files that clash with a batch neighbour are listed in ALONE.
+  set(alone_files)
+  foreach(file IN LISTS ARG_ALONE)
+    list(APPEND alone_files ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  velumo_unity_batches(${target} ALONE ${alone_files})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -232,6 +232,18 @@ TEST_F(StopHandlers, AWriteIntoAStreamNobodyReadsEndsOnAStop) {
     }
 }
 
+// A pipe whose reader has gone is a failed write, not the end of the
+// process: the work that owns the write cleans up and says why.
+TEST_F(StopHandlers, AWriteIntoAPipeWithoutAReaderFails) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(::write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(ends[1]);
+}
+
 // A copy (a save's samples, SAVE AS NEW's folder) asks for a stop before
 // every block: it ends with EINTR and removes its temporary file.
 TEST_F(StopHandlers, ACopyEndsOnAStopAndLeavesNothing) {

@@ -27,7 +27,7 @@ pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, c
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int signal : {SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) sigaddset(&defaults, signal);
+    for (const int signal : {SIGXFSZ, SIGHUP, SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t none;
     sigemptyset(&none);

@@ -1,7 +1,7 @@
 #pragma once
 // The framework's stop handlers (velumo/core/StopSignals.h) in a test
 // process, for as long as the object lives: installed with no stop arrived,
-// and the process's own dispositions of SIGHUP, SIGINT and SIGTERM put back
+// and the process's own dispositions of SIGHUP, SIGINT, SIGTERM and SIGPIPE put back
 // afterwards, with the stop forgotten. `raise_stop` then stands for a user's
 // CTRL+C or closed terminal; a signal that would end the test process
 // instead (its handler missing) is not raised, and the test fails.
@@ -30,20 +30,20 @@ inline void raise_stop(int signal) {
 class StopSignalScope {
 public:
     StopSignalScope() {
-        for (int i = 0; i < 3; ++i) sigaction(signals_[i], nullptr, &previous_[i]);
+        for (int i = 0; i < 4; ++i) sigaction(signals_[i], nullptr, &previous_[i]);
         velumo::install_stop_signal_handlers();
         velumo::clear_stop_signal();
     }
     ~StopSignalScope() {
         velumo::clear_stop_signal();
-        for (int i = 0; i < 3; ++i) sigaction(signals_[i], &previous_[i], nullptr);
+        for (int i = 0; i < 4; ++i) sigaction(signals_[i], &previous_[i], nullptr);
     }
     StopSignalScope(const StopSignalScope&)            = delete;
     StopSignalScope& operator=(const StopSignalScope&) = delete;
 
 private:
-    const int        signals_[3] = {SIGHUP, SIGINT, SIGTERM};
-    struct sigaction previous_[3]{};
+    const int        signals_[4] = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
+    struct sigaction previous_[4]{};
 };
 
 } // namespace velumo_test

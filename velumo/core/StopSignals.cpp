@@ -46,6 +46,11 @@ void install(int signal) {
 void install_stop_signal_handlers() {
     main_thread.store(this_thread(), std::memory_order_relaxed);
     for (const int signal : stop_signals) install(signal);
+    // a write into a pipe whose reader has gone fails with EPIPE instead of ending the process
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int stop_signal() { return received.load(std::memory_order_relaxed); }

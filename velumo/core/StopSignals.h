@@ -26,14 +26,21 @@
 // wait, a copy) fail with EINTR and say nothing, so that the line is one.
 // SIGKILL cannot be caught: what a killed process was writing stays where
 // it was.
+//
+// SIGPIPE is not a stop: it is ignored, so that a write into a pipe whose
+// reader has gone (a console piped into `head`, a render into a player that
+// quit) fails with EPIPE and the work that owns it ends and cleans up as on
+// any failed write, instead of the process dying mid-work with a hidden
+// temporary file, a take or unsaved edits left behind. The console's lines
+// then go nowhere and the run goes on.
 namespace velumo {
 
 // the longest a stop-aware wait waits before it asks for a stop again
 inline constexpr int stop_poll_ms = 50;
 
 // Installs the handlers for SIGHUP, SIGINT and SIGTERM, each unless it is
-// ignored (again: harmless). The calling thread becomes the one stops are
-// sent on to.
+// ignored (again: harmless), and ignores SIGPIPE. The calling thread becomes
+// the one stops are sent on to.
 void install_stop_signal_handlers();
 
 // SIGHUP, SIGINT or SIGTERM once one has arrived since the start (or the

@@ -577,6 +577,61 @@ TEST(TarnwickProgramTest, AnOutputOrReportNamedByAFifoWaitsForItsReader) {
     }
 }
 
+// A reader that goes away (a console piped into `head`, a player that quit)
+// ends nothing but the stream it read: a render whose console has no reader
+// renders whole, and a render whose output or report has none fails on one
+// line and leaves nothing behind, instead of the process dying mid-work.
+TEST(TarnwickProgramTest, AReaderThatGoesAwayEndsOnlyItsOwnStream) {
+    struct Case {
+        const char* what;
+        bool        console;  // the FIFO is the console, else what the option names
+        const char* option;   // the option the FIFO follows
+        const char* seconds;  // of the render
+        int         status;
+    };
+    const Case cases[] = {
+        {"console", true, nullptr, "2", 0},
+        {"render out", false, "--out", "600", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velumo_test::TempDir home;
+        const auto           fifo = home.path() / "pipe";
+        const auto           out  = home.path() / "a.wav";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // not the child's
+        ASSERT_GE(reader, 0);
+        std::vector<std::string> argv{TARNWICK_PROGRAM, "--render-offline", tone_project().string(), "--seconds",
+                                      c.seconds, "--sample-rate", "48000", "--resource-path", home.path().string()};
+        argv.insert(argv.end(), {c.console ? "--out" : c.option, c.console ? out.string() : fifo.string()});
+        velumo_test::ChildSetup setup;
+        setup.stdout_file = c.console ? fifo : home.path() / "stdout.txt";
+        setup.stderr_file = c.console ? fifo : home.path() / "stderr.txt";
+        const pid_t pid   = velumo_test::spawn_child(argv, program_environment(home.path()), setup);
+        ASSERT_GT(pid, 0);
+        // the first bytes, then the reader goes
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        char       buffer[4096];
+        while (::read(reader, buffer, sizeof buffer) <= 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::close(reader);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        if (c.console) {
+            EXPECT_EQ(wav_data_bytes(slurp(out)), 94L * 1024 * 2 * 4) << "94 blocks of 1,024 frames cover the 2 s";
+        } else {
+            const std::string err = slurp(home.path() / "stderr.txt");
+            EXPECT_NE(err.find("Broken pipe"), std::string::npos) << err;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(home.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_NE(name[0], '.') << "a hidden file was left: " << name;
+        }
+    }
+}
+
 namespace {
 
 constexpr int still_running = -2;

@@ -1,11 +1,11 @@
 // libFuzzer target for fonts: a font (JetBrains Mono, or the input's own
-// bytes as a font file), a character set, a font size (whole pixels up to
-// 127, or raw floats including NaN, infinities, negatives and sizes past
-// FreeType's 65,535 pixels), a pixel density, a text size and a text from
-// the input, through loading, the glyph atlas, the metrics, measuring,
-// layout, drawing and glyph outlines. Any input must end without a crash,
-// an exception or an unbounded allocation (libFuzzer's malloc limit); the
-// atlas must stay within its side limit with every glyph inside it, and
+// bytes as a font file), a character set, a font size (whole or fractional
+// pixels below 64, or raw floats including NaN, infinities, negatives and
+// sizes past FreeType's 65,535 pixels), a pixel density, a text size and a
+// text from the input, through loading, the glyph atlas, the metrics,
+// measuring, layout, drawing and glyph outlines. Any input must end without a
+// crash, an exception or an unbounded allocation (libFuzzer's malloc limit);
+// the atlas must stay within its side limit with every glyph inside it, and
 // every glyph quad must sample inside the atlas.
 //
 // What one input may ask for is bounded so that the fuzzer runs many
@@ -23,9 +23,11 @@
 //   atlas limit there is) caps every atlas at 512 x 512, so a huge size
 //   costs no more than a medium one and reaches the path that renders
 //   smaller and magnifies;
-// - whole-pixel sizes stop at 127: 16 glyphs of that size nearly fill the
-//   atlas, and every larger size reaches what raw float sizes reach (the
-//   magnified path, FreeType's 65,535-pixel bound);
+// - whole-pixel and fractional sizes stop below 64 pixels (at density 2,
+//   below 128, where 16 glyphs take several rows of the atlas): larger
+//   sizes reach nothing that raw float sizes do not (the magnified path,
+//   FreeType's 65,535-pixel bound), and raw floats, mostly huge, come for
+//   one selector in eight;
 // - the pixel density is 1 for three selectors in four and 2 otherwise:
 //   another density makes a second record (outlines always use density 1),
 //   which costs as much as the first, and 3 or 4 reach nothing that 2 does
@@ -153,10 +155,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader        in{data, size};
     const uint8_t selector = in.byte();
     float         font_size;
-    switch (selector & 3) {
-        case 1: font_size = static_cast<float>(in.byte() % 128) + static_cast<float>(in.byte()) / 256.0f; break;
-        case 3: font_size = in.raw_float(); break;
-        default: font_size = static_cast<float>(in.byte() % 128); break; // larger sizes come as raw floats
+    if ((selector & 0x83) == 0x83) {
+        font_size = in.raw_float();
+    } else if ((selector & 3) == 1) {
+        font_size = static_cast<float>(in.byte() % 64) + static_cast<float>(in.byte()) / 256.0f;
+    } else {
+        font_size = static_cast<float>(in.byte() % 64); // whole pixels
     }
     const int         density    = ((selector >> 2) & 3) == 3 ? 2 : 1;
     const float       text_size  = (selector & 0x10) ? in.raw_float() : font_size;

@@ -9,6 +9,30 @@
 
 namespace tarnwick {
 
+namespace {
+
+// The wave tables and the noise blocks are computed, not stored. Computed
+// for every record they took over a quarter of the instructions of a short
+// word's synthesis (two or three records), so they are computed once, on
+// first use, and only copied after that; nothing writes to this copy.
+struct ComputedTables {
+    int8_t sine[256];
+    int8_t rectangle[256];
+    uint8_t consonant_noise[5][256];
+};
+
+const ComputedTables& computed_tables() {
+    static const ComputedTables tables = [] {
+        ComputedTables t{};
+        speech_fill_wave_tables(t.sine, t.rectangle);
+        speech_fill_noise_blocks(t.consonant_noise);
+        return t;
+    }();
+    return tables;
+}
+
+} // namespace
+
 bool speech_tables_valid(const SpeechState& state) {
     for (int c = 0; c < SPEECH_CODES; ++c) {
         const uint8_t v = state.consonant_sample[c];
@@ -68,11 +92,13 @@ void speech_init_state(SpeechState& s, int buffer_length, int sample_rate) {
         s.amplitude3[c] = f.a3;
     }
 
-    speech_fill_wave_tables(s.sine_table, s.rectangle_table);
+    const ComputedTables& computed = computed_tables();
+    std::memcpy(s.sine_table, computed.sine, sizeof s.sine_table);
+    std::memcpy(s.rectangle_table, computed.rectangle, sizeof s.rectangle_table);
     std::memcpy(s.amplitude_scale, speech_amplitude_scale, sizeof s.amplitude_scale);
     std::memcpy(s.stress_pitch, speech_stress_pitch, sizeof s.stress_pitch);
     std::memcpy(s.noise_level, speech_noise_level, sizeof s.noise_level);
-    speech_fill_noise_blocks(s.consonant_noise);
+    std::memcpy(s.consonant_noise, computed.consonant_noise, sizeof s.consonant_noise);
     std::memcpy(s.output_step, speech_output_step, sizeof s.output_step);
 
     std::memcpy(s.char_class, speech_char_class, sizeof s.char_class);

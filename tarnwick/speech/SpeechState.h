@@ -1,7 +1,8 @@
 // The speech synthesizer's state record and its steps.
 //
 // Every step works on one SpeechState passed to it; there is no global or
-// static state, so several synthesis runs can coexist. speech_init_state
+// static state that changes (the computed tables are made once and only
+// read), so several synthesis runs can coexist. speech_init_state
 // copies every table into the record, so rules that change tables (the
 // mouth and throat scaling of the first two formants) change only that
 // record. Every list access is bounded (issue 26's decisions): lists hold

@@ -1,25 +1,43 @@
 // libFuzzer target for fonts: a font (JetBrains Mono, or the input's own
-// bytes as a font file), a character set, a font size (whole pixels up to
-// 255, or raw floats including NaN, infinities, negatives and sizes past
-// FreeType's 65,535 pixels), a pixel
-// density and a text size from the input, through loading, the glyph atlas,
-// the metrics, measuring, layout, drawing and glyph outlines. Any input must
-// end without a crash, an exception or an unbounded allocation (libFuzzer's
-// malloc limit); the atlas must stay within its side limit with every glyph
-// inside it, and every glyph quad must sample inside the atlas.
+// bytes as a font file), a character set, a font size (whole or fractional
+// pixels below 64, or raw floats including NaN, infinities, negatives and
+// sizes past FreeType's 65,535 pixels), a pixel density, a text size and a
+// text from the input, through loading, the glyph atlas, the metrics,
+// measuring, layout, drawing and glyph outlines. Any input must end without a
+// crash, an exception or an unbounded allocation (libFuzzer's malloc limit);
+// the atlas must stay within its side limit with every glyph inside it, and
+// every glyph quad must sample inside the atlas.
 //
-// What one input may ask for is bounded so that the fuzzer runs thousands of
-// inputs a second: a GPU that takes textures of at most 512 pixels a side
-// (the smallest atlas limit there is) caps every atlas at 512 x 512, so a
-// huge font size costs no more than a small one and reaches the path that
-// renders smaller and magnifies at every size past a few dozen pixels.
+// What one input may ask for is bounded so that the fuzzer runs many
+// thousands of inputs a minute. An input's cost is mostly the size records
+// it makes: each shapes the character set, loads every glyph of it twice
+// (to measure and to render it, with TrueType hinting) and fills an atlas
+// and its RGBA image, and a large atlas costs more in fresh memory pages
+// than the glyphs do. So:
+// - the character set is at most 16 bytes of the input (at most 16
+//   glyphs), never the 99-character default, and the text (at most 32
+//   bytes) is drawn from it, each of its bytes picking a byte of the set,
+//   unless a flag bit keeps the text's own bytes (characters the atlas
+//   lacks);
+// - a GPU that takes textures of at most 512 pixels a side (the smallest
+//   atlas limit there is) caps every atlas at 512 x 512, so a huge size
+//   costs no more than a medium one and reaches the path that renders
+//   smaller and magnifies;
+// - whole-pixel and fractional sizes stop below 64 pixels (at density 2,
+//   below 128, where 16 glyphs take several rows of the atlas): larger
+//   sizes reach nothing that raw float sizes do not (the magnified path,
+//   FreeType's 65,535-pixel bound), and raw floats, mostly huge, come for
+//   one selector in eight;
+// - the pixel density is 1 for three selectors in four and 2 otherwise:
+//   another density makes a second record (outlines always use density 1),
+//   which costs as much as the first, and 3 or 4 reach nothing that 2 does
+//   not.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,14 +55,6 @@ using namespace velumo;
 namespace {
 
 using velumo_fuzz::Reader;
-
-const std::vector<uint8_t>& real_font() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::ifstream file(FUZZ_FONT_PATH, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }();
-    return bytes;
-}
 
 // Reports a texture size limit and nothing else: the fuzzed paths make no
 // GPU object, and every call answers "none".
@@ -87,12 +97,16 @@ PGraphics& graphics() {
     return instance;
 }
 
-std::string short_text(Reader& in) {
-    const size_t length = in.byte();
+// a length byte (taken modulo limit + 1) and that many bytes
+std::string short_text(Reader& in, size_t limit) {
+    const size_t length = in.byte() % (limit + 1);
     std::string  text;
     for (size_t i = 0; i < length && !in.empty(); ++i) text += static_cast<char>(in.byte());
     return text;
 }
+
+constexpr size_t MAX_CHARACTERS = 16;
+constexpr size_t MAX_TEXT       = 32;
 
 void check_record(const FontSize& record) {
     const int32_t limit = font_atlas_side_limit();
@@ -122,6 +136,14 @@ void check_quads(const std::vector<GlyphQuad>& quads) {
 
 } // namespace
 
+#ifdef VELUMO_LIBFUZZER
+// An input allocates up to a few megabytes (FreeType, HarfBuzz, the atlas),
+// and with AddressSanitizer's default quarantine (256 MiB) most of it lands
+// on fresh pages: the page faults cost more than the fonts. A freed block
+// still stays poisoned until 16 MiB more are freed, several inputs' worth.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SmallTextureGpu small_textures;
     static const bool      installed = [] {
@@ -133,20 +155,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader        in{data, size};
     const uint8_t selector = in.byte();
     float         font_size;
-    switch (selector & 3) {
-        case 0: font_size = static_cast<float>(in.byte()); break; // whole pixels; larger ones come as raw floats
-        case 1: font_size = static_cast<float>(in.byte()) + static_cast<float>(in.byte()) / 256.0f; break;
-        default: font_size = in.raw_float(); break;
+    if ((selector & 0x83) == 0x83) {
+        font_size = in.raw_float();
+    } else if ((selector & 3) == 1) {
+        font_size = static_cast<float>(in.byte() % 64) + static_cast<float>(in.byte()) / 256.0f;
+    } else {
+        font_size = static_cast<float>(in.byte() % 64); // whole pixels
     }
-    const int         density    = 1 + ((selector >> 2) & 3);
+    const int         density    = ((selector >> 2) & 3) == 3 ? 2 : 1;
     const float       text_size  = (selector & 0x10) ? in.raw_float() : font_size;
-    const std::string characters = (selector & 0x20) ? short_text(in) : std::string(default_character_set);
-    const std::string text       = short_text(in);
+    const std::string characters = short_text(in, MAX_CHARACTERS);
+    std::string       text       = short_text(in, MAX_TEXT);
+    if (!(selector & 0x20) && !characters.empty()) { // the text's own bytes, or bytes of the set
+        for (char& c : text) c = characters[static_cast<uint8_t>(c) % characters.size()];
+    }
 
-    const bool     own_font    = (selector & 0x40) != 0; // the rest of the input is the font file
-    const uint8_t* font_bytes  = own_font ? data + std::min(in.pos, size) : real_font().data();
-    const size_t   font_length = own_font ? size - std::min(in.pos, size) : real_font().size();
-    PFont font(font_bytes, font_length, characters, font_size);
+    // the rest of the input as a font file in memory, or the real font by its path
+    const size_t                 start = std::min(in.pos, size);
+    const std::unique_ptr<PFont> loaded =
+        (selector & 0x40) ? std::make_unique<PFont>(data + start, size - start, characters, font_size)
+                          : std::make_unique<PFont>(std::string(FUZZ_FONT_PATH), characters, font_size);
+    PFont& font = *loaded;
     font.text_size = text_size;
 
     const float width = font.get_text_width(text, density);

@@ -397,6 +397,37 @@ INSTANTIATE_TEST_SUITE_P(Orders, TransparencyOrder,
                          ::testing::Values(BlendCase{SHAPE_RENDER_ORDER_SORTED, {127, 0, 128, 255}},
                                            BlendCase{SHAPE_RENDER_ORDER_SUBMISSION, {255, 0, 0, 255}}));
 
+// Opaque shapes are drawn without blending in every blend mode (translucent
+// ones blend), the first ones of a flush too, whatever blendMode or the last
+// flush left switched on: a flush between two shapes changes no pixel.
+TEST_F(ShapeRendererDrawingTest, OpaqueShapesAreNotBlendedInAnyPlaceOfAFlush) {
+    struct Case {
+        const char* name;
+        bool        stroke_before, flush_between;
+    };
+    for (const int order : {SHAPE_RENDER_ORDER_SORTED, SHAPE_RENDER_ORDER_SUBMISSION}) {
+        for (const Case& c : {Case{"Alone", false, false}, Case{"AfterAStroke", true, false},
+                              Case{"AfterAStrokeAndAFlush", true, true}}) {
+            SCOPED_TRACE(std::string(c.name) + (order == SHAPE_RENDER_ORDER_SORTED ? " sorted" : " submission"));
+            begin_frame(*canvas);
+            canvas->shape_render_order = order;
+            canvas->background_f(0.2f, 0.2f, 0.2f, 1.0f);
+            canvas->blendMode(ADD);
+            if (c.stroke_before) {
+                canvas->noFill();
+                canvas->stroke(255.0f, 0.0f, 0.0f, 128.0f);
+                canvas->circle(12, 12, 10);
+            }
+            if (c.flush_between) canvas->flush();
+            canvas->noStroke();
+            canvas->fill(0.0f, 0.0f, 200.0f);
+            canvas->rect(30, 30, 20, 20);
+            canvas->blendMode(BLEND);
+            EXPECT_EQ(rgba(finish_and_read(), 40, 40), (std::array<int, 4>{0, 0, 200, 255}));
+        }
+    }
+}
+
 TEST_F(ShapeRendererDrawingTest, CustomShaderDrawsTheShape) {
     PShader shader("flat green");
     ASSERT_TRUE(shader.load(with_glsl_header(R"(

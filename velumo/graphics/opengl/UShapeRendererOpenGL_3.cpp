@@ -807,8 +807,11 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
     }
     flush_items.swap(items);
     flush_view_projection = vp;
+    // the state of the first opaque items, which draw without switching it: blending off, whatever blendMode
+    // or the last flush left on, so that an item's pixels do not depend on what came before it
     OGL_disable_depth_test();
     OGL_disable_depth_write();
+    OGL_set_capability(GL_BLEND, false);
     upload_flush_uniforms(vp);
     for (size_t begin = 0; begin < flush_items.size();) {
         const size_t end = gather_chunk(begin);

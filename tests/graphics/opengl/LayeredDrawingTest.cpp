@@ -46,6 +46,8 @@ struct Scene {
     void (*draw)(RendererCanvas&, const Props&, const Between&);
 };
 
+using Draw = std::function<void(RendererCanvas&, const Props&, const Between&)>;
+
 // a colour channel value that differs from shape to shape
 float channel(int i, int step) { return static_cast<float>((i * step) % 256); }
 
@@ -193,6 +195,19 @@ const Scene SCENES[] = {
          alternating(c, b, 200.0f);
          c.blendMode(BLEND);
      }},
+    {"SubtractBlendMode",
+     [](RendererCanvas& c, const Props&, const Between& b) {
+         c.blendMode(SUBTRACT);
+         crowd(c, b, 60.0f, 255.0f, 3.0f);
+         alternating(c, b, 255.0f);
+         c.blendMode(BLEND);
+     }},
+    {"DifferenceBlendMode",
+     [](RendererCanvas& c, const Props&, const Between& b) {
+         c.blendMode(DIFFERENCE);
+         crowd(c, b, 255.0f, 130.0f, 3.0f);
+         c.blendMode(BLEND);
+     }},
     {"LineShaderStrokes",
      [](RendererCanvas& c, const Props&, const Between& b) {
          c.stroke_render_mode = STROKE_RENDER_MODE_LINE_SHADER;
@@ -224,6 +239,54 @@ const Scene SCENES[] = {
          }
      }},
 };
+
+// Opaque fills only, of every kind the sorted order groups apart (instanced
+// ellipses and rects, triangles, polygons, lit shapes), over one another in
+// the plane and in depth (closed solids among flat ones, near ones before far
+// ones and the other way round).
+void opaque_fills(RendererCanvas& c, const Between& between) {
+    c.noStroke();
+    for (int i = 0; i < 40; ++i) {
+        const float x = static_cast<float>((i * 37) % 100), y = static_cast<float>((i * 53) % 100);
+        c.fill(channel(i, 70), channel(i, 130), channel(i, 200));
+        switch (i % 5) {
+            case 0: c.ellipse(x + 10, y + 9, 14, 12); break;
+            case 1: c.rect(x, y, 16, 11); break;
+            case 2: c.triangle(x, y + 20, x + 12, y, x + 24, y + 18); break;
+            case 3:
+                c.beginShape();
+                c.vertex(x, y);
+                c.vertex(x + 18, y + 3);
+                c.vertex(x + 14, y + 16);
+                c.vertex(x + 2, y + 12);
+                c.endShape(true);
+                break;
+            default:
+                c.lights();
+                c.rect(x + 4, y + 4, 12, 12);
+                c.noLights();
+                break;
+        }
+        between();
+    }
+    c.perspective();
+    for (int i = 0; i < 24; ++i) {
+        const float x = static_cast<float>((i * 41) % 90), y = static_cast<float>((i * 29) % 90);
+        c.pushMatrix();
+        c.translate(x + 15, y + 15, static_cast<float>((i * 67) % 120) - 60.0f);
+        c.rotateY(0.2f * static_cast<float>(i));
+        c.fill(channel(i, 90), channel(i, 40), channel(i, 150));
+        if (i % 3 == 0) {
+            c.box(14);
+        } else if (i % 3 == 1) {
+            c.ellipse(0, 0, 22, 16);
+        } else {
+            c.rect(-10, -8, 20, 16);
+        }
+        c.popMatrix();
+        between();
+    }
+}
 
 // the canvases: a single-sample one and a sketch's default 4-sample one
 struct CanvasKind {
@@ -267,16 +330,19 @@ void main() { frag_color = vec4(0.2, 0.9, 0.4, 0.6); }
         antialiasing.reset();
     }
 
-    // the scene's picture in the submission order, flushed after every shape call or not
     std::vector<uint8_t> picture(const Scene& scene, bool one_by_one) {
+        return picture(scene.draw, one_by_one, SHAPE_RENDER_ORDER_SUBMISSION);
+    }
+    // the picture in the order, flushed after every shape call or not
+    std::vector<uint8_t> picture(const Draw& draw, bool one_by_one, int order) {
         canvas->beginDraw();
-        canvas->shape_render_order = SHAPE_RENDER_ORDER_SUBMISSION;
+        canvas->shape_render_order = order;
         canvas->stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D;
         canvas->background_f(0.95f, 0.9f, 0.85f, 1.0f);
         canvas->strokeJoin(STROKE_JOIN_BEVEL);
         canvas->strokeCap(STROKE_CAP_BUTT);
         const Props props{image.get(), shader.get()};
-        scene.draw(*canvas, props, one_by_one ? Between([this] { canvas->flush(); }) : Between([] {}));
+        draw(*canvas, props, one_by_one ? Between([this] { canvas->flush(); }) : Between([] {}));
         canvas->endDraw();
         return read_canvas();
     }
@@ -308,6 +374,44 @@ TEST_F(LayeredDrawingTest, SharedCallsGiveThePictureOfShapesDrawnOneByOne) {
             SCOPED_TRACE(std::string(scene.name) + " " + kind.name);
             const std::vector<uint8_t> one_by_one = picture(scene, true);
             const std::vector<uint8_t> whole      = picture(scene, false);
+            int differing = 0, changed = 0;
+            for (size_t i = 0; i < whole.size(); ++i) {
+                differing += whole[i] != one_by_one[i] ? 1 : 0;
+                changed += one_by_one[i] != one_by_one[i % 4] ? 1 : 0;
+            }
+            EXPECT_GT(changed, 1000) << "the scene draws something";
+            EXPECT_EQ(differing, 0) << "of " << whole.size() << " bytes";
+        }
+    }
+}
+
+// The sorted order draws opaque shapes before the rest, in any order where an
+// opaque colour replaces what is under it. In the blend modes where it
+// combines with it (adding, subtracting, lightest, darkest, multiplying,
+// screen, exclusion) the order of opaque shapes that meet shows, in the plane
+// and in depth (a far shape drawn first still adds where a near one then
+// covers it): there they keep their order where they may meet, and the
+// picture is byte for byte that of the shapes drawn one by one.
+TEST_F(LayeredDrawingTest, SortedOrderKeepsTheOrderOfOpaqueShapesThatCombine) {
+    struct Mode {
+        const char* name;
+        int         mode;
+    };
+    const Mode modes[] = {{"Add", ADD},           {"Subtract", SUBTRACT}, {"Lightest", LIGHTEST},
+                          {"Darkest", DARKEST},   {"Multiply", MULTIPLY}, {"Screen", SCREEN},
+                          {"Exclusion", EXCLUSION}, {"MultiplyAlpha", MULTIPLY_ALPHA}};
+    for (const CanvasKind& kind : CANVASES) {
+        make_canvas(kind.samples);
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(std::string(mode.name) + " " + kind.name);
+            const Draw draw = [&mode](RendererCanvas& c, const Props&, const Between& b) {
+                c.background_f(0.35f, 0.4f, 0.3f, 1.0f); // where every mode shows
+                c.blendMode(mode.mode);
+                opaque_fills(c, b);
+                c.blendMode(BLEND);
+            };
+            const std::vector<uint8_t> one_by_one = picture(draw, true, SHAPE_RENDER_ORDER_SORTED);
+            const std::vector<uint8_t> whole      = picture(draw, false, SHAPE_RENDER_ORDER_SORTED);
             int differing = 0, changed = 0;
             for (size_t i = 0; i < whole.size(); ++i) {
                 differing += whole[i] != one_by_one[i] ? 1 : 0;

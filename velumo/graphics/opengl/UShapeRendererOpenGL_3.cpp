@@ -674,11 +674,20 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
 
     // a stable order by index: std::stable_sort would allocate a large scratch buffer every flush
     for (size_t i = 0; i < items.size(); ++i) items[i].order = static_cast<uint32_t>(i);
-    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    flush_view_projection = vp;
+    // where an opaque colour combines with what is under it, the order of the items of a bucket that meet shows
+    // (in depth too: of a far item and a near one, the one drawn first adds where they meet): each bucket is
+    // grouped by kind only within the layers of its items' boxes
+    const bool layered = OGL_opaque_colour_combines(graphics->get_blend_mode());
+    if (layered) layer_sorted_items();
+    std::sort(items.begin(), items.end(), [this, layered](const DrawItem& a, const DrawItem& b) {
         if (a.bucket != b.bucket) return a.bucket < b.bucket;
         if (a.bucket == 3) {
             if (a.depth != b.depth) return a.depth > b.depth;
             return a.order < b.order;
+        }
+        if (layered && item_layers[a.order] != item_layers[b.order]) {
+            return item_layers[a.order] < item_layers[b.order];
         }
         const auto key = [](const DrawItem& i) {
             return std::make_tuple(static_cast<uint32_t>(i.kind), i.texture, static_cast<uint32_t>(i.light_index),
@@ -688,7 +697,6 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
     });
 
     flush_items.swap(items);
-    flush_view_projection = vp;
     upload_flush_uniforms(vp);
     for (size_t begin = 0; begin < flush_items.size();) {
         const size_t end = gather_chunk(begin);
@@ -706,7 +714,7 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
             for (size_t b = next; b < run_end; ++b) draw_batch(batches[b], false);
             depth_test_forced = false;
             if (bucket == 2 && graphics->stroke_render_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
-                OGL_set_capability(GL_BLEND, false);
+                apply_opaque_blend_state();
             }
             next = run_end;
         }
@@ -967,6 +975,35 @@ void UShapeRendererOpenGL_3::layer_submission_items() {
     items.swap(layered_items);
 }
 
+void UShapeRendererOpenGL_3::layer_sorted_items() {
+    item_layers.assign(items.size(), 0);
+    for (uint8_t bucket = 0; bucket < 3; ++bucket) {
+        overlap_layers.begin_run(graphics->width, graphics->height);
+        for (size_t i = 0; i < items.size();) {
+            if (items[i].bucket != bucket) {
+                ++i;
+                continue;
+            }
+            // a shape's items follow each other and take the layer of all of them; a stroke not yet converted
+            // has no box to go by
+            size_t end = i + 1;
+            while (end < items.size() && items[end].shape == items[i].shape && items[end].bucket == bucket) ++end;
+            float box[4];
+            bool  bounded = items[i].pending == PENDING_NONE && item_box(items[i], box);
+            for (size_t k = i + 1; bounded && k < end; ++k) {
+                float more[4];
+                bounded = items[k].pending == PENDING_NONE && item_box(items[k], more);
+                box[0]  = std::min(box[0], more[0]);
+                box[1]  = std::min(box[1], more[1]);
+                box[2]  = std::max(box[2], more[2]);
+                box[3]  = std::max(box[3], more[3]);
+            }
+            const uint32_t layer = bounded ? overlap_layers.place(box) : overlap_layers.place_everywhere();
+            for (; i < end; ++i) item_layers[i] = layer;
+        }
+    }
+}
+
 void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
     if (other_list.empty()) return;
     items.clear();
@@ -982,11 +1019,11 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
     }
     flush_items.swap(items);
     flush_view_projection = vp;
-    // the state of the first opaque items, which draw without switching it: blending off, whatever blendMode
-    // or the last flush left on, so that an item's pixels do not depend on what came before it
+    // the state of the first opaque items, which draw without switching it, whatever blending other drawing or
+    // the last flush left on, so that an item's pixels do not depend on what came before it
     OGL_disable_depth_test();
     OGL_disable_depth_write();
-    OGL_set_capability(GL_BLEND, false);
+    apply_opaque_blend_state();
     upload_flush_uniforms(vp);
     // on a depth-tested canvas the opaque items before the first translucent one draw without the depth test
     // and the rest with it: the place of an item matters there, and its items keep their order
@@ -1065,6 +1102,15 @@ void UShapeRendererOpenGL_3::apply_transparency_state(bool transparent) {
         OGL_apply_blend_mode(graphics->get_blend_mode());
     } else {
         OGL_enable_depth_write();
+        apply_opaque_blend_state();
+    }
+}
+
+void UShapeRendererOpenGL_3::apply_opaque_blend_state() {
+    const int mode = graphics->get_blend_mode();
+    if (OGL_opaque_colour_combines(mode)) {
+        OGL_apply_blend_mode(mode);
+    } else {
         OGL_set_capability(GL_BLEND, false);
     }
 }
@@ -1139,7 +1185,7 @@ void UShapeRendererOpenGL_3::apply_bucket_state(int bucket, bool run_empty) {
             if (run_empty) return;
             OGL_enable_depth_test();
             OGL_enable_depth_write();
-            OGL_set_capability(GL_BLEND, false);
+            apply_opaque_blend_state();
             return;
         case 1: {
             const bool shader_points = point_mode == POINT_RENDER_MODE_POINT_SHADER ||
@@ -1149,7 +1195,7 @@ void UShapeRendererOpenGL_3::apply_bucket_state(int bucket, bool run_empty) {
                 stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
                 OGL_enable_depth_test();
                 OGL_enable_depth_write();
-                OGL_set_capability(GL_BLEND, false);
+                apply_opaque_blend_state();
                 if (shader_points) {
                     const int role = point_mode == POINT_RENDER_MODE_POINT_SHADER ? SHADER_ROLE_POINT
                                                                                   : SHADER_ROLE_POINT_GEOMETRY;

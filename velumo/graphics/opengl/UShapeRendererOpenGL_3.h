@@ -245,6 +245,9 @@ private:
     // how they are drawn (those drawn like the last item of the layer below first), and gives the stroke_once
     // items of each layer one group
     void   layer_submission_items();
+    // sorted order, in the blend modes where an opaque colour combines with what is under it: the layer of each
+    // item of buckets 0 to 2 among the earlier items of its bucket (OverlapLayers) in item_layers, by its index
+    void   layer_sorted_items();
     // the box (x0, y0, x1, y1) an item covers on the canvas in pixels, y down; false when it cannot be bounded
     bool   item_box(const DrawItem& item, float box[4]) const;
     // gives the vertex lists of the last flush's records back to vertex_lists
@@ -256,6 +259,10 @@ private:
     void draw_batch(const DrawBatch& batch, bool apply_transparency);
     void draw_custom(const DrawItem& item);
     void apply_transparency_state(bool transparent);
+    // the blending of opaque items: off where an opaque colour replaces what is under it (alpha blending and the
+    // replacing modes), so that their pixels are their colour whatever blending was left on; the canvas's blend
+    // mode where it combines with it (OGL_opaque_colour_combines), as for translucent items
+    void apply_opaque_blend_state();
     void apply_native_size(const UShape& shape);
     bool switch_program(int role); // true when the program changed
     void make_current(int role);

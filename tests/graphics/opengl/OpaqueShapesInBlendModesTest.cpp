@@ -2,13 +2,14 @@
 // mode (drawn apart from the fills in the sorted order), in each blend mode,
 // read back from a small canvas: where the mode combines the source with what
 // is under it (adding, subtracting, lightest, darkest, multiplying, screen,
-// exclusion, multiplying by alpha) the pixel is the mode's formula applied to the background,
-// wherever the shape stands in a flush (first, after a translucent shape,
-// right after blendMode() mid-frame), in both shape orders, on single-sample
-// and 4-sample canvases, with and without the depth test. Where an opaque
-// colour simply replaces what is under it (alpha blending, REPLACE, and the
-// per-pixel modes, which OpenGL draws as REPLACE) the pixel is the shape's
-// colour.
+// exclusion, multiplying by alpha) the pixel is the mode's formula applied to
+// the background, wherever the shape stands in a flush (first, after a
+// translucent shape, right after blendMode() mid-frame, after blending was
+// switched off behind the canvas's back), in both shape orders, on
+// single-sample and 4-sample canvases, with and without the depth test. Where
+// an opaque colour simply replaces what is under it (alpha blending, REPLACE,
+// and the per-pixel modes, which OpenGL draws as REPLACE) the pixel is the
+// shape's colour.
 #include <glad/gl.h>
 
 #include <algorithm>
@@ -94,6 +95,11 @@ const Place PLACES[] = {
          c.fill(200.0f, 30.0f, 90.0f, 120.0f);
          c.ellipse(4, 16, 6, 6);
          c.blendMode(mode); // draws the shapes so far in alpha blending
+     }},
+    {"AfterBlendingSwitchedOffBehindTheCanvas",
+     [](RendererCanvas& c, int mode) {
+         c.blendMode(mode);
+         OGL_set_capability(GL_BLEND, false); // as other drawing may leave it: the flush sets its own state
      }},
 };
 

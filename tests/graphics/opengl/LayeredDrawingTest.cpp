@@ -288,6 +288,22 @@ void opaque_fills(RendererCanvas& c, const Between& between) {
     }
 }
 
+// Strokes of the 3-D profile's stroke mode (the sorted order keeps them in a
+// list of their own), opaque and translucent in turn, over one another in the
+// plane and in depth.
+void line_shader_strokes(RendererCanvas& c, const Between& between) {
+    c.stroke_render_mode = STROKE_RENDER_MODE_LINE_SHADER;
+    c.perspective();
+    c.strokeWeight(5.0f);
+    for (int i = 0; i < 40; ++i) {
+        const float x = static_cast<float>((i * 37) % 100), y = static_cast<float>((i * 53) % 100);
+        const float z = static_cast<float>((i * 67) % 120) - 60.0f;
+        c.stroke(channel(i, 70), channel(i, 130), channel(i, 200), i % 3 == 0 ? 120.0f : 255.0f);
+        c.line(x, y, z, x + 30.0f, y + 14.0f, 40.0f - z);
+        between();
+    }
+}
+
 // the canvases: a single-sample one and a sketch's default 4-sample one
 struct CanvasKind {
     const char* name;
@@ -385,14 +401,15 @@ TEST_F(LayeredDrawingTest, SharedCallsGiveThePictureOfShapesDrawnOneByOne) {
     }
 }
 
-// The sorted order draws opaque shapes before the rest, in any order where an
-// opaque colour replaces what is under it. In the blend modes where it
-// combines with it (adding, subtracting, lightest, darkest, multiplying,
-// screen, exclusion) the order of opaque shapes that meet shows, in the plane
-// and in depth (a far shape drawn first still adds where a near one then
-// covers it): there they keep their order where they may meet, and the
-// picture is byte for byte that of the shapes drawn one by one.
-TEST_F(LayeredDrawingTest, SortedOrderKeepsTheOrderOfOpaqueShapesThatCombine) {
+// The sorted order draws opaque fills before the rest, each kind of them
+// together, then points, then lines, in any order where an opaque colour
+// replaces what is under it. In the blend modes where it combines with it
+// (adding, subtracting, lightest, darkest, multiplying, screen, exclusion,
+// multiplying by alpha) the order of shapes that meet shows, in the plane and
+// in depth (a far shape drawn first still adds where a near one then covers
+// it): there the fills, and the lines, keep their order where they may meet,
+// and the picture is byte for byte that of the shapes drawn one by one.
+TEST_F(LayeredDrawingTest, SortedOrderKeepsTheOrderOfShapesThatCombine) {
     struct Mode {
         const char* name;
         int         mode;
@@ -400,25 +417,32 @@ TEST_F(LayeredDrawingTest, SortedOrderKeepsTheOrderOfOpaqueShapesThatCombine) {
     const Mode modes[] = {{"Add", ADD},           {"Subtract", SUBTRACT}, {"Lightest", LIGHTEST},
                           {"Darkest", DARKEST},   {"Multiply", MULTIPLY}, {"Screen", SCREEN},
                           {"Exclusion", EXCLUSION}, {"MultiplyAlpha", MULTIPLY_ALPHA}};
+    struct Group {
+        const char* name;
+        void (*draw)(RendererCanvas&, const Between&);
+    };
+    const Group groups[] = {{"OpaqueFills", opaque_fills}, {"LineShaderStrokes", line_shader_strokes}};
     for (const CanvasKind& kind : CANVASES) {
         make_canvas(kind.samples);
-        for (const Mode& mode : modes) {
-            SCOPED_TRACE(std::string(mode.name) + " " + kind.name);
-            const Draw draw = [&mode](RendererCanvas& c, const Props&, const Between& b) {
-                c.background_f(0.35f, 0.4f, 0.3f, 1.0f); // where every mode shows
-                c.blendMode(mode.mode);
-                opaque_fills(c, b);
-                c.blendMode(BLEND);
-            };
-            const std::vector<uint8_t> one_by_one = picture(draw, true, SHAPE_RENDER_ORDER_SORTED);
-            const std::vector<uint8_t> whole      = picture(draw, false, SHAPE_RENDER_ORDER_SORTED);
-            int differing = 0, changed = 0;
-            for (size_t i = 0; i < whole.size(); ++i) {
-                differing += whole[i] != one_by_one[i] ? 1 : 0;
-                changed += one_by_one[i] != one_by_one[i % 4] ? 1 : 0;
+        for (const Group& group : groups) {
+            for (const Mode& mode : modes) {
+                SCOPED_TRACE(std::string(mode.name) + " " + group.name + " " + kind.name);
+                const Draw draw = [&mode, &group](RendererCanvas& c, const Props&, const Between& b) {
+                    c.background_f(0.35f, 0.4f, 0.3f, 1.0f); // where every mode shows
+                    c.blendMode(mode.mode);
+                    group.draw(c, b);
+                    c.blendMode(BLEND);
+                };
+                const std::vector<uint8_t> one_by_one = picture(draw, true, SHAPE_RENDER_ORDER_SORTED);
+                const std::vector<uint8_t> whole      = picture(draw, false, SHAPE_RENDER_ORDER_SORTED);
+                int differing = 0, changed = 0;
+                for (size_t i = 0; i < whole.size(); ++i) {
+                    differing += whole[i] != one_by_one[i] ? 1 : 0;
+                    changed += one_by_one[i] != one_by_one[i % 4] ? 1 : 0;
+                }
+                EXPECT_GT(changed, 1000) << "the scene draws something";
+                EXPECT_EQ(differing, 0) << "of " << whole.size() << " bytes";
             }
-            EXPECT_GT(changed, 1000) << "the scene draws something";
-            EXPECT_EQ(differing, 0) << "of " << whole.size() << " bytes";
         }
     }
 }

@@ -14,7 +14,9 @@
 // sample once. BM_TranslucentStrokes times N separate lines, 20-point
 // polylines or stroked circles opaque and at alpha 100 in one run and reports
 // their ratio; BM_UnfilledOutlines the same for circles and rects without and
-// with fill.
+// with fill; BM_FilledAndStroked circles and rects in the default style (a
+// fill and a stroke, colours of their own) against the same shapes filled
+// only.
 //
 // faults_per_frame is the process's minor page faults during the frame
 // (getrusage): memory the heap handed back to the kernel and faulted in
@@ -589,6 +591,14 @@ void draw_strokes(BenchCanvas& canvas, const StrokeScene& scene, StrokeCase whic
     canvas.end_frame();
 }
 
+// the whole process's CPU time so far, the rasteriser's threads included
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -681,6 +691,81 @@ void BM_UnfilledOutlines(benchmark::State& state, bool circles) {
     state.counters["ratio"]       = filled > 0.0 ? unfilled / filled : 0.0;
 }
 
+// N circles or rects in the framework's default style, a fill and a stroke
+// (weight 1), each shape with colours of its own, on the default 4-sample
+// canvas in the default (submission) order, opaque or with fill and stroke
+// at alpha 100: each iteration times the frame filled only and the frame
+// filled and stroked (the benchmark's own time is the stroked one); ratio is
+// stroked over filled, cpu_ratio the same for the whole process's CPU time
+// (the software rasteriser's threads included; steadier than the wall clock
+// on a busy machine), draw_calls and filled_draw_calls the two frames' calls.
+// The code uses the sketch API only, so it runs on earlier versions of the
+// renderer as well.
+void draw_filled_shapes(BenchCanvas& canvas, const Scene& scene, bool circles, float alpha, bool stroked) {
+    canvas.beginDraw();
+    canvas.background_f(0.1f, 0.1f, 0.1f, 1.0f);
+    canvas.strokeWeight(1.0f);
+    if (!stroked) canvas.noStroke();
+    const size_t step  = circles ? 3 : 4;
+    const auto&  shape = circles ? scene.circles : scene.rects;
+    for (size_t i = 0, k = 0; i < shape.size(); i += step, ++k) {
+        const auto c = static_cast<float>(k % 256);
+        canvas.fill(c, 255.0f - c, static_cast<float>((k * 7) % 256), alpha);
+        if (stroked) canvas.stroke(255.0f - c, static_cast<float>((k * 13) % 256), c, alpha);
+        if (circles) {
+            canvas.circle(shape[i], shape[i + 1], shape[i + 2]);
+        } else {
+            canvas.rect(shape[i], shape[i + 1], shape[i + 2], shape[i + 3]);
+        }
+    }
+    canvas.endDraw();
+    canvas.end_frame();
+}
+
+void BM_FilledAndStroked(benchmark::State& state, bool circles, float alpha) {
+    if (!context().ok) {
+        state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
+        return;
+    }
+    static std::unique_ptr<BenchCanvas> canvas;
+    if (!canvas) canvas = std::make_unique<BenchCanvas>(SAMPLES_DEFAULT); // the default order
+    const Scene& scene = make_scene(static_cast<int>(state.range(0)));
+    for (int warm = 0; warm < 2; ++warm) {
+        draw_filled_shapes(*canvas, scene, circles, alpha, false);
+        draw_filled_shapes(*canvas, scene, circles, alpha, true);
+    }
+    double filled = 0.0, stroked = 0.0, cpu_filled = 0.0, cpu_stroked = 0.0;
+    for (auto _ : state) {
+        const double cpu_before = process_cpu_seconds();
+        auto         start      = std::chrono::steady_clock::now();
+        draw_filled_shapes(*canvas, scene, circles, alpha, false);
+        filled += milliseconds_since(start);
+        const double cpu_between = process_cpu_seconds();
+        cpu_filled += cpu_between - cpu_before;
+        start = std::chrono::steady_clock::now();
+        draw_filled_shapes(*canvas, scene, circles, alpha, true);
+        const double frame = milliseconds_since(start);
+        stroked += frame;
+        cpu_stroked += process_cpu_seconds() - cpu_between;
+        state.SetIterationTime(frame / 1000.0);
+    }
+    // each frame's calls, read when the next frame opens
+    const auto calls_of = [&](bool stroked_frame) {
+        draw_filled_shapes(*canvas, scene, circles, alpha, stroked_frame);
+        canvas->beginDraw();
+        canvas->endDraw();
+        return canvas->renderer.frame_statistics().draw_calls;
+    };
+    const uint32_t filled_calls = calls_of(false), stroked_calls = calls_of(true);
+    const auto     frames       = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["filled_ms"]         = filled / frames;
+    state.counters["stroked_ms"]        = stroked / frames;
+    state.counters["ratio"]             = filled > 0.0 ? stroked / filled : 0.0;
+    state.counters["draw_calls"]        = stroked_calls;
+    state.counters["filled_draw_calls"] = filled_calls;
+    state.counters["cpu_ratio"]         = cpu_filled > 0.0 ? cpu_stroked / cpu_filled : 0.0;
+}
+
 void paired_frame_arguments(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(
         benchmark::kMillisecond)->UseManualTime();
@@ -714,6 +799,10 @@ BENCHMARK_CAPTURE(BM_TranslucentStrokes, polylines_20, StrokeCase::Polylines20)-
 BENCHMARK_CAPTURE(BM_TranslucentStrokes, circles, StrokeCase::Circles)->Apply(paired_frame_arguments);
 BENCHMARK_CAPTURE(BM_UnfilledOutlines, circles, true)->Apply(paired_frame_arguments);
 BENCHMARK_CAPTURE(BM_UnfilledOutlines, rects, false)->Apply(paired_frame_arguments);
+BENCHMARK_CAPTURE(BM_FilledAndStroked, circles_opaque, true, 255.0f)->Apply(paired_frame_arguments);
+BENCHMARK_CAPTURE(BM_FilledAndStroked, rects_opaque, false, 255.0f)->Apply(paired_frame_arguments);
+BENCHMARK_CAPTURE(BM_FilledAndStroked, circles_alpha_100, true, 100.0f)->Apply(paired_frame_arguments);
+BENCHMARK_CAPTURE(BM_FilledAndStroked, rects_alpha_100, false, 100.0f)->Apply(paired_frame_arguments);
 BENCHMARK_CAPTURE(BM_BareInstancedLoop, plain, PLAIN)->Apply(large_frame_arguments);
 BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN)
     ->Apply(large_frame_arguments);

@@ -47,7 +47,9 @@ struct UShape {
     int32_t             light_index         = 0; // into the building graphics' light_states, until its next flush
     PShader*            shader              = nullptr;
     VertexBuffer*       vertex_buffer       = nullptr; // mesh(): draw this instead of vertices
-    float               sort_key[4]{0.0f, 0.0f, 0.0f, 0.0f}; // renderer's working space
+    // the box the shape covers on the canvas in pixels (x0, y0, x1, y1, y down), where the renderer's converter
+    // knows it (its 2-D strokes and outlines); reversed (as by default): not known
+    float               canvas_box[4]{0.0f, 0.0f, -1.0f, -1.0f};
     uint8_t             instance_kind = INSTANCE_NONE;
     Mat4                instance_transform = mat4_identity();
     float               instance_color[4]{1.0f, 1.0f, 1.0f, 1.0f};

@@ -185,7 +185,7 @@ TEST(StrokeLineStrips, OtherKindsAreMovedWholeAsOneLineStrip) {
             shape.lights_enabled     = true;
             shape.light_index        = 3;
             shape.texture_id         = 7;
-            shape.sort_key[2]        = 4.0f;
+            shape.canvas_box[2]        = 4.0f;
             shape.shader_role        = 2;
             shape.stroke_weight      = 9.0f;
             std::vector<UShape> out;
@@ -199,7 +199,7 @@ TEST(StrokeLineStrips, OtherKindsAreMovedWholeAsOneLineStrip) {
             EXPECT_TRUE(r.lights_enabled);
             EXPECT_EQ(r.light_index, 3);
             EXPECT_EQ(r.texture_id, 7);
-            EXPECT_EQ(r.sort_key[2], 4.0f);
+            EXPECT_EQ(r.canvas_box[2], 4.0f);
             EXPECT_EQ(r.shader_role, 2);
             EXPECT_EQ(r.stroke_weight, 9.0f);
             EXPECT_TRUE(shape.vertices.empty()); // the input is left empty
@@ -216,7 +216,7 @@ TEST(StrokeLineStrips, PiecesStartFreshAndCopyTheStrokeMembers) {
     source.shader                       = reinterpret_cast<PShader*>(0x40); // never dereferenced
     source.vertex_buffer                = reinterpret_cast<VertexBuffer*>(0x80);
     source.closed_primitive_3d          = true;
-    source.sort_key[0]                  = 1.0f;
+    source.canvas_box[0]                  = 1.0f;
     source.instance_kind                = INSTANCE_UNIT_ELLIPSE;
     source.instance_color[0]            = 0.25f;
     source.instance_transform[12]       = 3.0f;
@@ -243,7 +243,7 @@ TEST(StrokeLineStrips, PiecesStartFreshAndCopyTheStrokeMembers) {
     EXPECT_EQ(r.shader, nullptr);
     EXPECT_EQ(r.vertex_buffer, nullptr);
     EXPECT_FALSE(r.closed_primitive_3d);
-    EXPECT_EQ(r.sort_key[0], 0.0f);
+    EXPECT_EQ(r.canvas_box[0], 0.0f);
     EXPECT_EQ(r.instance_kind, INSTANCE_NONE);
     EXPECT_EQ(r.instance_color[0], 1.0f);
     EXPECT_EQ(r.instance_transform, fresh.instance_transform);

@@ -166,11 +166,10 @@ TEST_F(RenderModeConverterTest, Triangulate2DMarksOverlappingStrokesWhereTwiceSh
         run(stroke);
         ASSERT_EQ(others.size(), 1u);
         EXPECT_EQ(others[0].shader_role == RENDER_MODE_STROKE_ONCE, c.once);
-        if (!c.once) continue;
-        // the box holds every triangle, on the canvas in pixels (y down)
+        // drawn once or not, the box holds every triangle, on the canvas in pixels (y down)
         Mat4 pv{};
         multiply_mat4(pv, canvas.projection_matrix, canvas.view_matrix);
-        const float* box = others[0].sort_key;
+        const float* box = others[0].canvas_box;
         for (const Vertex& v : others[0].vertices) {
             float clip[4];
             transform_point_mat4(pv, v.position[0], v.position[1], v.position[2], 1.0f, clip);
@@ -184,8 +183,8 @@ TEST_F(RenderModeConverterTest, Triangulate2DMarksOverlappingStrokesWhereTwiceSh
 }
 
 // A translucent rect outline that becomes an outline record is marked as
-// well (its joints overlap on their inner side), with the box its stroke
-// covers; an opaque one is not.
+// well (its joints overlap on their inner side); an opaque one is not. Both
+// carry the box their stroke covers.
 TEST_F(RenderModeConverterTest, TranslucentOutlineRecordsAreMarked) {
     canvas.stroke_render_mode     = STROKE_RENDER_MODE_TRIANGULATE_2D;
     converter.instanced_outlines  = true;
@@ -201,13 +200,11 @@ TEST_F(RenderModeConverterTest, TranslucentOutlineRecordsAreMarked) {
         ASSERT_EQ(others.size(), 1u);
         ASSERT_EQ(others[0].instance_kind, INSTANCE_UNIT_RECT);
         EXPECT_EQ(others[0].shader_role == RENDER_MODE_STROKE_ONCE, alpha < 1.0f);
-        if (alpha < 1.0f) {
-            // the rect grown by half the weight and a pixel
-            EXPECT_NEAR(others[0].sort_key[0], 6.0f, 1e-2f);
-            EXPECT_NEAR(others[0].sort_key[1], 16.0f, 1e-2f);
-            EXPECT_NEAR(others[0].sort_key[2], 54.0f, 1e-2f);
-            EXPECT_NEAR(others[0].sort_key[3], 64.0f, 1e-2f);
-        }
+        // either way, the box: the rect grown by half the weight and a pixel
+        EXPECT_NEAR(others[0].canvas_box[0], 6.0f, 1e-2f);
+        EXPECT_NEAR(others[0].canvas_box[1], 16.0f, 1e-2f);
+        EXPECT_NEAR(others[0].canvas_box[2], 54.0f, 1e-2f);
+        EXPECT_NEAR(others[0].canvas_box[3], 64.0f, 1e-2f);
     }
     converter.instanced_outlines = false;
 }

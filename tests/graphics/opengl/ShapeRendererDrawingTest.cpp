@@ -397,6 +397,42 @@ INSTANTIATE_TEST_SUITE_P(Orders, TransparencyOrder,
                          ::testing::Values(BlendCase{SHAPE_RENDER_ORDER_SORTED, {127, 0, 128, 255}},
                                            BlendCase{SHAPE_RENDER_ORDER_SUBMISSION, {255, 0, 0, 255}}));
 
+// In alpha blending opaque shapes are drawn without blending (translucent
+// ones blend), the first ones of a flush too, whatever blending other drawing
+// or the last flush left switched on: a flush between two shapes changes no
+// pixel. (In the modes where an opaque colour combines with what is under it,
+// OpaqueShapesInBlendModesTest.)
+TEST_F(ShapeRendererDrawingTest, OpaqueShapesAreNotBlendedInAnyPlaceOfAFlush) {
+    struct Case {
+        const char* name;
+        bool        stroke_before, flush_between;
+    };
+    for (const int order : {SHAPE_RENDER_ORDER_SORTED, SHAPE_RENDER_ORDER_SUBMISSION}) {
+        for (const Case& c : {Case{"Alone", false, false}, Case{"AfterAStroke", true, false},
+                              Case{"AfterAStrokeAndAFlush", true, true}}) {
+            SCOPED_TRACE(std::string(c.name) + (order == SHAPE_RENDER_ORDER_SORTED ? " sorted" : " submission"));
+            begin_frame(*canvas);
+            canvas->shape_render_order = order;
+            canvas->background_f(0.2f, 0.2f, 0.2f, 1.0f);
+            canvas->blendMode(BLEND);
+            OGL_apply_blend_mode(ADD); // adding left switched on behind the canvas, whose mode stays BLEND
+            if (c.stroke_before) {
+                canvas->noFill();
+                canvas->stroke(255.0f, 0.0f, 0.0f, 128.0f);
+                canvas->circle(12, 12, 10);
+            }
+            if (c.flush_between) {
+                canvas->flush();
+                OGL_apply_blend_mode(ADD);
+            }
+            canvas->noStroke();
+            canvas->fill(0.0f, 0.0f, 200.0f);
+            canvas->rect(30, 30, 20, 20);
+            EXPECT_EQ(rgba(finish_and_read(), 40, 40), (std::array<int, 4>{0, 0, 200, 255}));
+        }
+    }
+}
+
 TEST_F(ShapeRendererDrawingTest, CustomShaderDrawsTheShape) {
     PShader shader("flat green");
     ASSERT_TRUE(shader.load(with_glsl_header(R"(

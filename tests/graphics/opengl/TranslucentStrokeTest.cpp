@@ -341,17 +341,20 @@ TEST_F(TranslucentStrokeTest, DefaultStrokesActOnceInAddingBlendModes) {
 
 // Strokes drawn once per sample share draw calls in layers of strokes that
 // cannot meet: a crowd of overlapping translucent strokes of several colours
-// (polylines, crossing lines, unfilled circles and rects) comes out byte for
-// byte as when every stroke is drawn on its own, in every order.
+// comes out byte for byte as when every stroke is drawn on its own (a flush
+// after each), in every order. Each crowd is of one kind (polylines, unfilled
+// circles, unfilled rects, crossing lines), so that its strokes run together
+// and are layered at all.
 TEST_F(TranslucentStrokeTest, GroupedStrokesMatchStrokesDrawnOneByOne) {
-    auto scene = [this](const Order& order) {
+    const char* const kinds[] = {"Polylines", "Circles", "Rects", "CrossingLines"};
+    auto scene = [this](const Order& order, int kind, bool one_by_one) {
         begin(order, 1.0f);
         canvas->strokeWeight(6.0f);
         for (int i = 0; i < 60; ++i) {
             const float x = static_cast<float>((i * 37) % 110), y = static_cast<float>((i * 53) % 110);
             canvas->stroke(static_cast<float>((i * 70) % 256), static_cast<float>((i * 130) % 256),
                            static_cast<float>((i * 200) % 256), 90.0f + static_cast<float>(i % 5) * 30.0f);
-            switch (i % 4) {
+            switch (kind) {
                 case 0: draw({{x, y}, {x + 14, y + 4}, {x + 6, y + 12}, {x + 18, y + 16}}, false); break;
                 case 1: canvas->circle(x + 8, y + 8, 6.0f + static_cast<float>(i % 7)); break;
                 case 2: canvas->rect(x, y, 12, 9); break;
@@ -364,42 +367,45 @@ TEST_F(TranslucentStrokeTest, GroupedStrokesMatchStrokesDrawnOneByOne) {
                     canvas->endShape(false);
                     break;
             }
+            if (one_by_one) canvas->flush();
         }
         canvas->endDraw();
         OGL_bind_framebuffer(GL_FRAMEBUFFER, canvas->framebuffer_id);
         return read_pixels(W, H);
     };
     for (const Order& order : ORDERS) {
-        SCOPED_TRACE(order.name);
-        UShapeRendererOpenGL_3& renderer = *canvas->opengl_shape_renderer();
-        renderer.group_strokes           = false;
-        const std::vector<uint8_t> one_by_one = scene(order);
-        renderer.group_strokes = true;
-        const std::vector<uint8_t> grouped = scene(order);
-        int differing = 0;
-        for (size_t i = 0; i < grouped.size(); ++i) differing += grouped[i] != one_by_one[i] ? 1 : 0;
-        EXPECT_EQ(differing, 0);
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(std::string(kinds[kind]) + " " + order.name);
+            const std::vector<uint8_t> one_by_one = scene(order, kind, true);
+            const std::vector<uint8_t> grouped    = scene(order, kind, false);
+            int differing = 0;
+            for (size_t i = 0; i < grouped.size(); ++i) differing += grouped[i] != one_by_one[i] ? 1 : 0;
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
 // Translucent strokes apart from each other cost a draw call a kind, not a
 // draw call a stroke: 64 polylines and 64 unfilled circles, one in each 16-px
-// cell of the canvas.
+// cell of the canvas (each stroke a layer of its own: 128 calls).
 TEST_F(TranslucentStrokeTest, StrokesApartShareDrawCalls) {
-    begin(ORDERS[0], 1.0f);
-    canvas->stroke(0.0f, 128.0f);
-    canvas->strokeWeight(2.0f);
-    for (int i = 0; i < 64; ++i) {
-        const float x = 16.0f * static_cast<float>(i % 8) + 6.0f, y = 16.0f * static_cast<float>(i / 8) + 6.0f;
-        draw({{x, y}, {x + 4, y + 1}, {x + 1, y + 4}}, false);
+    for (const Order& order : {ORDERS[0], ORDERS[2]}) {
+        SCOPED_TRACE(order.name);
+        begin(order, 1.0f);
+        canvas->stroke(0.0f, 128.0f);
+        canvas->strokeWeight(2.0f);
+        for (int i = 0; i < 64; ++i) {
+            const float x = 16.0f * static_cast<float>(i % 8) + 6.0f, y = 16.0f * static_cast<float>(i / 8) + 6.0f;
+            draw({{x, y}, {x + 4, y + 1}, {x + 1, y + 4}}, false);
+        }
+        for (int i = 0; i < 64; ++i) {
+            canvas->circle(16.0f * static_cast<float>(i % 8) + 8.0f, 16.0f * static_cast<float>(i / 8) + 8.0f, 4.0f);
+        }
+        canvas->endDraw();
+        canvas->beginDraw(); // closes the frame's statistics
+        EXPECT_LE(canvas->opengl_shape_renderer()->frame_statistics().draw_calls, 3u);
+        canvas->endDraw();
     }
-    for (int i = 0; i < 64; ++i) {
-        canvas->circle(16.0f * static_cast<float>(i % 8) + 8.0f, 16.0f * static_cast<float>(i / 8) + 8.0f, 4.0f);
-    }
-    canvas->endDraw();
-    canvas->beginDraw(); // closes the frame's statistics
-    EXPECT_LE(canvas->opengl_shape_renderer()->frame_statistics().draw_calls, 3u);
-    canvas->endDraw();
 }
 
 } // namespace translucent_stroke

@@ -138,6 +138,8 @@ void OGL_apply_blend_mode(int mode) {
     OGL_set_blend_func(f[0], f[1], f[2], f[3]);
 }
 
+bool OGL_opaque_colour_combines(int mode) { return (mode >= 129 && mode <= 135) || mode == 143; }
+
 void OGL_set_active_texture_unit(uint32_t unit) {
     if (needs(cache().active_texture_unit, unit)) glActiveTexture(GL_TEXTURE0 + unit);
 }

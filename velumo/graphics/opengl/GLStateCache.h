@@ -59,6 +59,11 @@ void OGL_disable_depth_write();
 void OGL_set_blend_equation(uint32_t rgb, uint32_t alpha);
 void OGL_set_blend_func(uint32_t src_rgb, uint32_t dst_rgb, uint32_t src_alpha, uint32_t dst_alpha);
 void OGL_apply_blend_mode(int mode);
+// Whether OGL_apply_blend_mode(mode) makes an opaque colour combine with what is under it (adding,
+// subtracting, lightest, darkest, multiplying, screen, exclusion, multiplying by alpha) rather than replace it
+// (alpha blending, unknown values, REPLACE and the per-pixel modes drawn as REPLACE): only there does blending
+// change an opaque shape's pixels, and the order of opaque shapes that meet.
+bool OGL_opaque_colour_combines(int mode);
 // unit 0 made active, then the texture bound there; force binds even when cached
 void OGL_bind_texture(uint32_t id, bool force);
 

@@ -73,16 +73,16 @@ struct NdcBox {
     bool finite = true;
 };
 
-// A stroke drawn once per sample keeps in sort_key the box it covers on the
-// canvas in pixels (x0, y0, x1, y1, y down), grown by `reach` and a pixel, so
-// that the renderer can draw strokes whose boxes are apart in one go.
+// A converted stroke keeps in canvas_box the box it covers on the canvas in
+// pixels (x0, y0, x1, y1, y down), grown by `reach` and a pixel, so that the
+// renderer can draw shapes whose boxes are apart in one go.
 void set_canvas_box(UShape& shape, const NdcBox& box, float width, float height, float reach) {
     const float* ndc  = box.bounds;
     const float grow = reach + 1.0f;
-    shape.sort_key[0] = (ndc[0] * 0.5f + 0.5f) * width - grow;
-    shape.sort_key[1] = (0.5f - ndc[3] * 0.5f) * height - grow;
-    shape.sort_key[2] = (ndc[2] * 0.5f + 0.5f) * width + grow;
-    shape.sort_key[3] = (0.5f - ndc[1] * 0.5f) * height + grow;
+    shape.canvas_box[0] = (ndc[0] * 0.5f + 0.5f) * width - grow;
+    shape.canvas_box[1] = (0.5f - ndc[3] * 0.5f) * height - grow;
+    shape.canvas_box[2] = (ndc[2] * 0.5f + 0.5f) * width + grow;
+    shape.canvas_box[3] = (0.5f - ndc[1] * 0.5f) * height + grow;
 }
 
 } // namespace
@@ -368,16 +368,14 @@ bool RenderModeConverter::convert_stroke_to_instanced_outline(UShape& shape) {
     shape.instance_uv_rect[2] = shape.stroke_join == STROKE_JOIN_NONE ? 1.0f : 0.0f;
     shape.instance_uv_rect[3] = 0.0f;
     // the outline's joints overlap on their inner side like the stroker's
-    if (covering_twice_shows(graphics->get_blend_mode(), v)) {
-        NdcBox box;
-        for (const Vertex& p : v) {
-            float clip[4];
-            transform_point_mat4(mvp, p.position[0], p.position[1], 0.0f, 1.0f, clip);
-            box.add(clip[0] / clip[3], clip[1] / clip[3]);
-        }
-        shape.shader_role = RENDER_MODE_STROKE_ONCE;
-        set_canvas_box(shape, box, width, height, weight * 0.5f);
+    if (covering_twice_shows(graphics->get_blend_mode(), v)) shape.shader_role = RENDER_MODE_STROKE_ONCE;
+    NdcBox box;
+    for (const Vertex& p : v) {
+        float clip[4];
+        transform_point_mat4(mvp, p.position[0], p.position[1], 0.0f, 1.0f, clip);
+        box.add(clip[0] / clip[3], clip[1] / clip[3]);
     }
+    set_canvas_box(shape, box, width, height, weight * 0.5f);
     if (spare_lists != nullptr) {
         spare_lists->give_back(shape.vertices);
     } else {
@@ -417,9 +415,7 @@ void RenderModeConverter::convert_stroke_shape_for_triangulate_2d(std::vector<US
     const bool overlapping = stroke_pieces.size() > 1 || stroke_pieces[0].vertices.size() > 2;
     const bool once        = overlapping && covering_twice_shows(graphics->get_blend_mode(), out);
     NdcBox     box;
-    if (once) {
-        for (const Vertex& v : out) box.add(v.position[0], v.position[1]);
-    }
+    for (const Vertex& v : out) box.add(v.position[0], v.position[1]);
     for (Vertex& v : out) {
         const double in[4] = {v.position[0], v.position[1], v.position[2], v.position[3]};
         double       r[4];
@@ -437,10 +433,8 @@ void RenderModeConverter::convert_stroke_shape_for_triangulate_2d(std::vector<US
     result.filled      = true;
     result.vertices    = std::move(out);
     result.transparent = shape.transparent;
-    if (once) {
-        result.shader_role = RENDER_MODE_STROKE_ONCE;
-        set_canvas_box(result, box, graphics->width, graphics->height, 0.0f);
-    }
+    if (once) result.shader_role = RENDER_MODE_STROKE_ONCE;
+    set_canvas_box(result, box, graphics->width, graphics->height, 0.0f);
     triangle_list.push_back(std::move(result));
 }
 

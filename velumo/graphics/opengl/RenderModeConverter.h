@@ -38,8 +38,9 @@ inline constexpr uint8_t RENDER_MODE_POINT_GEOMETRY   = 5;
 inline constexpr uint8_t RENDER_MODE_STROKE_PENDING   = 6;
 // a 2-D stroke (or an instanced outline) whose triangles may cover a place twice where that would show (a
 // translucent colour, or a blend mode that adds up; every stroke but a lone segment overlaps itself somewhere:
-// inner corners, pieces, folds, crossings): drawn covering each sample once. Its sort_key holds the box it
-// covers on the canvas in pixels (x0, y0, x1, y1, y down), so that strokes apart can share a draw call
+// inner corners, pieces, folds, crossings): drawn covering each sample once. Like every 2-D stroke the
+// converter makes, it carries the box it covers on the canvas (UShape::canvas_box), so that strokes apart can
+// share a draw call
 inline constexpr uint8_t RENDER_MODE_STROKE_ONCE      = 7;
 
 class RenderModeConverter {

@@ -5,7 +5,7 @@
 // the colour's alpha and the blend mode, while separate strokes still blend
 // over each other.
 //
-// Each group of strokes (strokes that never meet, StrokeLayers) gets a stencil
+// Each group of strokes (strokes that never meet, OverlapLayers) gets a stencil
 // value of its own: it draws only where the stencil does not hold that value
 // yet, and leaves it there, so a stroke's second piece over a sample is
 // discarded and the next group, with another value, draws over it again. The

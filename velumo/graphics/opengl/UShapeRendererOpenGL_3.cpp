@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -68,6 +69,46 @@ int32_t unlit_or_lit_kind(const UShape& shape) {
     const bool textured = shape.texture_id != 0;
     if (shape.lights_enabled) return textured ? DRAW_KIND_TEXTURE_LIGHTS : DRAW_KIND_COLOR_LIGHTS;
     return textured ? DRAW_KIND_TEXTURE : DRAW_KIND_COLOR;
+}
+
+// a submitted record's box is the converter's to set: what a caller left there is not trusted
+void forget_canvas_box(UShape& shape) {
+    shape.canvas_box[0] = shape.canvas_box[1] = 0.0f;
+    shape.canvas_box[2] = shape.canvas_box[3] = -1.0f;
+}
+
+bool is_box(const float box[4]) { return box[0] <= box[2] && box[1] <= box[3]; }
+
+// Grows `box` (canvas pixels, y down) by the box (lo, hi) that `m` takes to clip space: the projections of its
+// corners bound those of every point inside, as long as none lies on or behind the eye (false then).
+bool add_projected_box(const Mat4& m, const float lo[3], const float hi[3], float width, float height, float box[4]) {
+    for (int corner = 0; corner < 8; ++corner) {
+        float clip[4];
+        transform_point_mat4(m, (corner & 1) != 0 ? hi[0] : lo[0], (corner & 2) != 0 ? hi[1] : lo[1],
+                             (corner & 4) != 0 ? hi[2] : lo[2], 1.0f, clip);
+        if (!(clip[3] > 0.0f)) return false;
+        const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * width, y = (0.5f - clip[1] / clip[3] * 0.5f) * height;
+        box[0] = std::min(box[0], x);
+        box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x);
+        box[3] = std::max(box[3], y);
+    }
+    return true;
+}
+
+// Grows a box of projected points by a pixel and a little more far from the origin, for the rounding of the
+// program's own arithmetic; false when it is not a finite box.
+bool pad_box(float box[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(box[i])) return false;
+    }
+    const float pad = 1.0f + 1e-4f * std::max({std::fabs(box[0]), std::fabs(box[1]), std::fabs(box[2]),
+                                                std::fabs(box[3])});
+    box[0] -= pad;
+    box[1] -= pad;
+    box[2] += pad;
+    box[3] += pad;
+    return true;
 }
 
 UniformLocationTable no_program() {
@@ -251,6 +292,7 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
         counters.instanced += 1;
         if (shape->texture_id != 0) counters.textured += 1;
         shapes.push_back(*shape);
+        forget_canvas_box(shapes.back());
         return;
     }
     if (shape->transparent) {
@@ -278,6 +320,7 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     shapes.push_back(std::move(*shape));
     shape->vertices = std::move(list);
     shapes.back().instance_kind = INSTANCE_NONE;
+    forget_canvas_box(shapes.back());
 }
 
 void UShapeRendererOpenGL_3::recycle_flush_lists() {
@@ -631,11 +674,20 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
 
     // a stable order by index: std::stable_sort would allocate a large scratch buffer every flush
     for (size_t i = 0; i < items.size(); ++i) items[i].order = static_cast<uint32_t>(i);
-    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    flush_view_projection = vp;
+    // where an opaque colour combines with what is under it, the order of the items of a bucket that meet shows
+    // (in depth too: of a far item and a near one, the one drawn first adds where they meet): each bucket is
+    // grouped by kind only within the layers of its items' boxes
+    const bool layered = OGL_opaque_colour_combines(graphics->get_blend_mode());
+    if (layered) layer_sorted_items();
+    std::sort(items.begin(), items.end(), [this, layered](const DrawItem& a, const DrawItem& b) {
         if (a.bucket != b.bucket) return a.bucket < b.bucket;
         if (a.bucket == 3) {
             if (a.depth != b.depth) return a.depth > b.depth;
             return a.order < b.order;
+        }
+        if (layered && item_layers[a.order] != item_layers[b.order]) {
+            return item_layers[a.order] < item_layers[b.order];
         }
         const auto key = [](const DrawItem& i) {
             return std::make_tuple(static_cast<uint32_t>(i.kind), i.texture, static_cast<uint32_t>(i.light_index),
@@ -645,7 +697,6 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
     });
 
     flush_items.swap(items);
-    flush_view_projection = vp;
     upload_flush_uniforms(vp);
     for (size_t begin = 0; begin < flush_items.size();) {
         const size_t end = gather_chunk(begin);
@@ -663,7 +714,7 @@ void UShapeRendererOpenGL_3::draw_sorted(const Mat4& vp) {
             for (size_t b = next; b < run_end; ++b) draw_batch(batches[b], false);
             depth_test_forced = false;
             if (bucket == 2 && graphics->stroke_render_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
-                OGL_set_capability(GL_BLEND, false);
+                apply_opaque_blend_state();
             }
             next = run_end;
         }
@@ -763,20 +814,19 @@ void UShapeRendererOpenGL_3::assign_stroke_groups() {
 
 void UShapeRendererOpenGL_3::layer_run(size_t begin, size_t end) {
     // a stroke's items follow each other (a stroke split into parts): they take its layer
-    stroke_layers.begin_run(graphics->width, graphics->height);
+    overlap_layers.begin_run(graphics->width, graphics->height);
     item_layers.resize(end - begin);
     const UShape* previous = nullptr;
-    uint32_t      layer    = 0, strokes = 0;
+    uint32_t      layer    = 0;
     for (size_t i = begin; i < end; ++i) {
         const UShape* shape = items[i].shape;
         if (shape != previous) {
-            ++strokes;
-            layer    = group_strokes ? stroke_layers.place(shape->sort_key) : strokes;
+            layer    = overlap_layers.place(shape->canvas_box);
             previous = shape;
         }
         item_layers[i - begin] = layer;
     }
-    const uint32_t layers = group_strokes ? stroke_layers.layers() : strokes;
+    const uint32_t layers = overlap_layers.layers();
     // a stable counting sort of the run by layer
     std::vector<uint32_t>& starts = stroke_layer_starts;
     starts.assign(static_cast<size_t>(layers) + 2, 0);
@@ -790,6 +840,168 @@ void UShapeRendererOpenGL_3::layer_run(size_t begin, size_t end) {
     }
     std::copy(layered_items.begin(), layered_items.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
     next_stroke_group += layers;
+}
+
+namespace {
+
+// how an item is drawn, as far as sharing a draw call goes
+auto drawn_alike_key(const UShapeRendererOpenGL_3::DrawItem& item) {
+    return std::make_tuple(item.builtin, static_cast<uint32_t>(item.kind), item.texture,
+                           static_cast<uint32_t>(item.light_index), item.primitive, item.transparent,
+                           item.stroke_once);
+}
+
+using DrawnAlike = decltype(drawn_alike_key(UShapeRendererOpenGL_3::DrawItem{}));
+
+} // namespace
+
+bool UShapeRendererOpenGL_3::item_box(const DrawItem& item, float box[4]) const {
+    const UShape& shape = *item.shape;
+    if (is_box(shape.canvas_box)) {
+        std::copy(shape.canvas_box, shape.canvas_box + 4, box);
+        return true;
+    }
+    if (!item.builtin) return false;
+    const float width = graphics->width, height = graphics->height;
+    box[0] = box[1] = std::numeric_limits<float>::infinity();
+    box[2] = box[3] = -std::numeric_limits<float>::infinity();
+    Mat4 m{};
+    switch (item.kind) {
+        case DRAW_KIND_INSTANCED_COLOR:
+        case DRAW_KIND_INSTANCED_TEXTURE: {
+            // the unit circle spans -1 to 1, the unit quad (rects, glyphs) 0 to 1
+            const float low = shape.instance_kind == INSTANCE_UNIT_ELLIPSE ? -1.0f : 0.0f;
+            const float lo[3] = {low, low, 0.0f}, hi[3] = {1.0f, 1.0f, 0.0f};
+            multiply_mat4(m, flush_view_projection, shape.instance_transform);
+            if (!add_projected_box(m, lo, hi, width, height, box)) return false;
+            return pad_box(box);
+        }
+        case DRAW_KIND_COLOR:
+        case DRAW_KIND_TEXTURE:
+        case DRAW_KIND_COLOR_LIGHTS:
+        case DRAW_KIND_TEXTURE_LIGHTS: break;
+        default: return false; // drawn in screen space or by programs that move vertices
+    }
+    if (item.first_in_shape + item.vertex_count > shape.vertices.size()) return false;
+    multiply_mat4(m, flush_view_projection, shape.model_matrix);
+    float lo[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                   std::numeric_limits<float>::infinity()};
+    float hi[3] = {-lo[0], -lo[1], -lo[2]};
+    const Vertex* v   = shape.vertices.data() + item.first_in_shape;
+    const Vertex* end = v + item.vertex_count;
+    for (; v != end; ++v) {
+        if (v->position[3] != 1.0f) {
+            // a point of its own weight: projected one by one
+            float clip[4];
+            transform_point_mat4(m, v->position[0], v->position[1], v->position[2], v->position[3], clip);
+            if (!(clip[3] > 0.0f)) return false;
+            const float point[3] = {clip[0] / clip[3], clip[1] / clip[3], 0.0f};
+            const float x = (point[0] * 0.5f + 0.5f) * width, y = (0.5f - point[1] * 0.5f) * height;
+            box[0] = std::min(box[0], x);
+            box[1] = std::min(box[1], y);
+            box[2] = std::max(box[2], x);
+            box[3] = std::max(box[3], y);
+            continue;
+        }
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], v->position[a]);
+            hi[a] = std::max(hi[a], v->position[a]);
+        }
+    }
+    if (lo[0] <= hi[0]) {
+        for (int a = 0; a < 3; ++a) {
+            if (!std::isfinite(lo[a]) || !std::isfinite(hi[a])) return false;
+        }
+        if (!add_projected_box(m, lo, hi, width, height, box)) return false;
+    }
+    return pad_box(box);
+}
+
+void UShapeRendererOpenGL_3::layer_submission_items() {
+    overlap_layers.begin_run(graphics->width, graphics->height);
+    item_layers.resize(items.size());
+    for (size_t i = 0; i < items.size();) {
+        // a shape's items (a stroke split into parts) follow each other and take the layer of all of them
+        size_t end = i + 1;
+        while (end < items.size() && items[end].shape == items[i].shape) ++end;
+        float box[4];
+        bool  bounded = item_box(items[i], box);
+        for (size_t k = i + 1; bounded && k < end; ++k) {
+            float more[4];
+            bounded = item_box(items[k], more);
+            box[0]  = std::min(box[0], more[0]);
+            box[1]  = std::min(box[1], more[1]);
+            box[2]  = std::max(box[2], more[2]);
+            box[3]  = std::max(box[3], more[3]);
+        }
+        const uint32_t layer = bounded ? overlap_layers.place(box) : overlap_layers.place_everywhere();
+        for (; i < end; ++i) item_layers[i] = layer;
+    }
+    const uint32_t layers = overlap_layers.layers();
+    // a stable counting sort by layer
+    std::vector<uint32_t>& starts = stroke_layer_starts;
+    starts.assign(static_cast<size_t>(layers) + 2, 0);
+    for (const uint32_t l : item_layers) ++starts[l + 1];
+    for (size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
+    layered_items.resize(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        DrawItem& placed    = layered_items[starts[item_layers[i]]++];
+        placed              = items[i];
+        placed.order        = static_cast<uint32_t>(i);
+        placed.stroke_group = placed.stroke_once ? next_stroke_group + item_layers[i] : 0;
+    }
+    next_stroke_group += layers;
+    // within a layer, items drawn alike next to each other, and first those drawn like the last item below, so
+    // that a call may go on across layers; starts[l] is now where layer l + 1 begins
+    size_t begin = 0;
+    for (uint32_t l = 1; l <= layers; ++l) {
+        const size_t end = starts[l];
+        if (end - begin > 1) {
+            const bool has_last = begin > 0;
+            DrawnAlike last{};
+            if (has_last) last = drawn_alike_key(layered_items[begin - 1]);
+            std::sort(layered_items.begin() + static_cast<std::ptrdiff_t>(begin),
+                      layered_items.begin() + static_cast<std::ptrdiff_t>(end),
+                      [&](const DrawItem& a, const DrawItem& b) {
+                          const auto ka = drawn_alike_key(a), kb = drawn_alike_key(b);
+                          const bool a_goes_on = has_last && ka == last, b_goes_on = has_last && kb == last;
+                          if (a_goes_on != b_goes_on) return a_goes_on;
+                          if (ka != kb) return ka < kb;
+                          return a.order < b.order;
+                      });
+        }
+        begin = end;
+    }
+    items.swap(layered_items);
+}
+
+void UShapeRendererOpenGL_3::layer_sorted_items() {
+    item_layers.assign(items.size(), 0);
+    for (uint8_t bucket = 0; bucket < 3; ++bucket) {
+        overlap_layers.begin_run(graphics->width, graphics->height);
+        for (size_t i = 0; i < items.size();) {
+            if (items[i].bucket != bucket) {
+                ++i;
+                continue;
+            }
+            // a shape's items follow each other and take the layer of all of them; a stroke not yet converted
+            // has no box to go by
+            size_t end = i + 1;
+            while (end < items.size() && items[end].shape == items[i].shape && items[end].bucket == bucket) ++end;
+            float box[4];
+            bool  bounded = items[i].pending == PENDING_NONE && item_box(items[i], box);
+            for (size_t k = i + 1; bounded && k < end; ++k) {
+                float more[4];
+                bounded = items[k].pending == PENDING_NONE && item_box(items[k], more);
+                box[0]  = std::min(box[0], more[0]);
+                box[1]  = std::min(box[1], more[1]);
+                box[2]  = std::max(box[2], more[2]);
+                box[3]  = std::max(box[3], more[3]);
+            }
+            const uint32_t layer = bounded ? overlap_layers.place(box) : overlap_layers.place_everywhere();
+            for (; i < end; ++i) item_layers[i] = layer;
+        }
+    }
 }
 
 void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
@@ -807,12 +1019,22 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
     }
     flush_items.swap(items);
     flush_view_projection = vp;
+    // the state of the first opaque items, which draw without switching it, whatever blending other drawing or
+    // the last flush left on, so that an item's pixels do not depend on what came before it
     OGL_disable_depth_test();
     OGL_disable_depth_write();
+    apply_opaque_blend_state();
     upload_flush_uniforms(vp);
+    // on a depth-tested canvas the opaque items before the first translucent one draw without the depth test
+    // and the rest with it: the place of an item matters there, and its items keep their order
+    const bool layered = !canvas_depth_test();
     for (size_t begin = 0; begin < flush_items.size();) {
         const size_t end = gather_chunk(begin);
-        assign_stroke_groups();
+        if (layered) {
+            layer_submission_items();
+        } else {
+            assign_stroke_groups();
+        }
         upload_items();
         build_batches();
         OGL_bind_vertex_array(vao);
@@ -880,6 +1102,15 @@ void UShapeRendererOpenGL_3::apply_transparency_state(bool transparent) {
         OGL_apply_blend_mode(graphics->get_blend_mode());
     } else {
         OGL_enable_depth_write();
+        apply_opaque_blend_state();
+    }
+}
+
+void UShapeRendererOpenGL_3::apply_opaque_blend_state() {
+    const int mode = graphics->get_blend_mode();
+    if (OGL_opaque_colour_combines(mode)) {
+        OGL_apply_blend_mode(mode);
+    } else {
         OGL_set_capability(GL_BLEND, false);
     }
 }
@@ -954,7 +1185,7 @@ void UShapeRendererOpenGL_3::apply_bucket_state(int bucket, bool run_empty) {
             if (run_empty) return;
             OGL_enable_depth_test();
             OGL_enable_depth_write();
-            OGL_set_capability(GL_BLEND, false);
+            apply_opaque_blend_state();
             return;
         case 1: {
             const bool shader_points = point_mode == POINT_RENDER_MODE_POINT_SHADER ||
@@ -964,7 +1195,7 @@ void UShapeRendererOpenGL_3::apply_bucket_state(int bucket, bool run_empty) {
                 stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
                 OGL_enable_depth_test();
                 OGL_enable_depth_write();
-                OGL_set_capability(GL_BLEND, false);
+                apply_opaque_blend_state();
                 if (shader_points) {
                     const int role = point_mode == POINT_RENDER_MODE_POINT_SHADER ? SHADER_ROLE_POINT
                                                                                   : SHADER_ROLE_POINT_GEOMETRY;

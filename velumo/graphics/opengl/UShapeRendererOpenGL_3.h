@@ -21,9 +21,19 @@
 // a sketch that draws the same each frame allocates almost nothing once its
 // first frames are drawn. A stroke whose triangles overlap where covering a
 // place twice would show (RENDER_MODE_STROKE_ONCE) is drawn under a stencil
-// value (StrokeStencil), so each sample is written once; consecutive such
-// strokes are sorted into layers of strokes whose boxes never meet
-// (StrokeLayers), and each layer shares one value and one draw call. Main
+// value (StrokeStencil), so each sample is written once.
+//
+// In the submission order the items of a part are sorted into layers by
+// their boxes on the canvas (OverlapLayers): an item lies one layer above
+// every earlier item it may touch, so items of one layer touch no common
+// pixel and may be drawn in any order. The layers are drawn in turn, the
+// items of each grouped by how they are drawn, so a crowd of filled and
+// stroked shapes costs a few draw calls a layer instead of two a shape, with
+// the picture of the shapes drawn one by one; the strokes drawn once per
+// sample of a layer share one stencil value. An item whose box the renderer
+// cannot bound (custom shaders and meshes, native, line-shader, point-shader
+// and geometry-shader items) covers the whole canvas. In the sorted order
+// only runs of consecutive strokes drawn once per sample are layered. Main
 // thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
@@ -36,8 +46,8 @@
 #include "velumo/graphics/UShapeRenderer.h"
 #include "velumo/graphics/opengl/RenderModeConverter.h"
 #include "velumo/graphics/opengl/ShaderRoles.h"
+#include "velumo/graphics/opengl/OverlapLayers.h"
 #include "velumo/graphics/opengl/ShapeStreams.h"
-#include "velumo/graphics/opengl/StrokeLayers.h"
 #include "velumo/graphics/opengl/StrokeStencil.h"
 #include "velumo/graphics/opengl/VertexListPool.h"
 
@@ -154,8 +164,6 @@ public:
     std::vector<uint8_t>                                       chunk_from_pool; // per chunk shape: its list is the pool's
     std::vector<UShape>                                        pending_results;
     StrokeStencil                                              stroke_stencil;
-    // false: every stroke drawn once per sample is a group of its own (for tests)
-    bool                                                       group_strokes = true;
     uint64_t                                                   chunk_bytes = ShapeStreams::CHUNK_BYTES;
     // the vertex lists of kept records come from here and go back once the flush that drew them is over
     VertexListPool                                             vertex_lists;
@@ -195,9 +203,9 @@ private:
     bool depth_test_forced = false; // the transparent bucket draws with the depth test on
     bool outline_uniforms_set = false; // the outline program has this flush's uniforms
     Mat4 flush_view_projection{};
-    StrokeLayers          stroke_layers;
+    OverlapLayers         overlap_layers;
     uint32_t              next_stroke_group = 0; // the flush's last group number given
-    std::vector<DrawItem> layered_items;         // scratch of assign_stroke_groups
+    std::vector<DrawItem> layered_items;         // scratch of the layering
     std::vector<uint32_t> item_layers;
     std::vector<uint32_t> stroke_layer_starts;
 
@@ -229,10 +237,19 @@ private:
     // chunk_bytes of vertices or instance records; one past the last flush item taken
     size_t gather_chunk(size_t begin);
     void   release_chunk();
-    // gives the part's stroke_once items their groups: each run of such items that could share a draw call
-    // is sorted into layers of strokes that never meet (StrokeLayers), in the order of the layers
+    // sorted order: gives the part's stroke_once items their groups: each run of such items that could share a
+    // draw call is sorted into layers of strokes that never meet (OverlapLayers), in the order of the layers
     void   assign_stroke_groups();
     void   layer_run(size_t begin, size_t end);
+    // submission order: sorts the part's items into the layers of their boxes, each layer's items grouped by
+    // how they are drawn (those drawn like the last item of the layer below first), and gives the stroke_once
+    // items of each layer one group
+    void   layer_submission_items();
+    // sorted order, in the blend modes where an opaque colour combines with what is under it: the layer of each
+    // item of buckets 0 to 2 among the earlier items of its bucket (OverlapLayers) in item_layers, by its index
+    void   layer_sorted_items();
+    // the box (x0, y0, x1, y1) an item covers on the canvas in pixels, y down; false when it cannot be bounded
+    bool   item_box(const DrawItem& item, float box[4]) const;
     // gives the vertex lists of the last flush's records back to vertex_lists
     void   recycle_flush_lists();
     void upload_items();
@@ -242,6 +259,10 @@ private:
     void draw_batch(const DrawBatch& batch, bool apply_transparency);
     void draw_custom(const DrawItem& item);
     void apply_transparency_state(bool transparent);
+    // the blending of opaque items: off where an opaque colour replaces what is under it (alpha blending and the
+    // replacing modes), so that their pixels are their colour whatever blending was left on; the canvas's blend
+    // mode where it combines with it (OGL_opaque_colour_combines), as for translucent items
+    void apply_opaque_blend_state();
     void apply_native_size(const UShape& shape);
     bool switch_program(int role); // true when the program changed
     void make_current(int role);

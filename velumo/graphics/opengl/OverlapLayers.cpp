@@ -1,4 +1,4 @@
-#include "velumo/graphics/opengl/StrokeLayers.h"
+#include "velumo/graphics/opengl/OverlapLayers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ int cells_along(float extent) {
 
 } // namespace
 
-void StrokeLayers::begin_run(float width, float height) {
+void OverlapLayers::begin_run(float width, float height) {
     const int new_columns = cells_along(width), new_rows = cells_along(height);
     if (new_columns != columns || new_rows != rows || cells.empty()) {
         columns = new_columns;
@@ -34,29 +34,32 @@ void StrokeLayers::begin_run(float width, float height) {
         run = 1;
     }
     highest = 0;
+    floor   = 0;
 }
 
-int StrokeLayers::column_of(float x) const {
+int OverlapLayers::column_of(float x) const {
     const float cell = std::floor(x / cell_width);
     if (!(cell > 0.0f)) return 0;
     return cell >= static_cast<float>(columns - 1) ? columns - 1 : static_cast<int>(cell);
 }
 
-int StrokeLayers::row_of(float y) const {
+int OverlapLayers::row_of(float y) const {
     const float cell = std::floor(y / cell_height);
     if (!(cell > 0.0f)) return 0;
     return cell >= static_cast<float>(rows - 1) ? rows - 1 : static_cast<int>(cell);
 }
 
-uint32_t StrokeLayers::place(const float box[4]) {
-    int c0 = 0, r0 = 0, c1 = columns - 1, r1 = rows - 1;
-    if (box[0] <= box[2] && box[1] <= box[3]) { // false for a reversed box or a NaN
-        c0 = column_of(box[0]);
-        c1 = column_of(box[2]);
-        r0 = row_of(box[1]);
-        r1 = row_of(box[3]);
-    }
-    uint32_t below = 0;
+uint32_t OverlapLayers::place_everywhere() {
+    floor   = highest + 1;
+    highest = floor;
+    return floor;
+}
+
+uint32_t OverlapLayers::place(const float box[4]) {
+    if (!(box[0] <= box[2] && box[1] <= box[3])) return place_everywhere(); // false for a reversed box or a NaN
+    const int c0 = column_of(box[0]), c1 = column_of(box[2]), r0 = row_of(box[1]), r1 = row_of(box[3]);
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > columns * rows) return place_everywhere();
+    uint32_t below = floor;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             const Cell& cell = cells[static_cast<size_t>(r * columns + c)];

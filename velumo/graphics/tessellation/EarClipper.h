@@ -73,7 +73,9 @@
 //   times from 500 to 5,000 holes. Of the triangles' 249 million at 5,000,
 //   the clipping up to the budget takes 107, the sweep 78 and the bridging
 //   64; before the budget the chessboard took 1,737 million there and the
-//   triangles over half a minute.
+//   triangles over half a minute. In time the growth is steeper than in
+//   instructions: 14 to 28 times from 500 to 5,000 holes, every kind under
+//   0.1 s at 5,000 (bench/tessellation/README.md has the figures).
 //   Where the grid gives up (more than 16 entries per point, or more long
 //   edges than one per 16 points: many long diagonal edges), bridges are
 //   found by the walks again, which no budget bounds: quadratic.

@@ -132,6 +132,18 @@ bool holds_state(const std::string& file, const velumo::JSONObject& state) {
 
 } // namespace
 
+void running_project_json(velumo::JSONObject& state, std::set<std::string>* used_samples) {
+    MainThreadSceneLock lock;
+    current_scene->view.pan   = Vec3{view_pan.x, view_pan.y, view_pan.z};
+    current_scene->view.scale = view_zoom;
+    TarnwickView view         = root_scene.view;
+    view.play                 = playing;
+    save_state_json(state, global_settings(), view, root_scene);
+    if (used_samples == nullptr) return;
+    for (const TarnwickGeneratorSampler* sampler : collect_sampler_generators())
+        used_samples->insert(sampler->sample_name);
+}
+
 bool save_project(const std::string& folder) {
     if (is_shipped_project(folder)) {
         velumo::warning("'", folder, "' ships with the program: nothing is written into it");
@@ -153,18 +165,7 @@ bool save_project(const std::string& folder) {
     const fs::path        absolute = fs::absolute(file, ec);
     std::set<std::string> used_samples;
     velumo::JSONObject    state;
-    {
-        // only the copy of the scene is made under the lock: the audio thread
-        // waits for it, so the file is written and synced after letting go
-        MainThreadSceneLock lock;
-        current_scene->view.pan   = Vec3{view_pan.x, view_pan.y, view_pan.z};
-        current_scene->view.scale = view_zoom;
-        TarnwickView view         = root_scene.view;
-        view.play                 = playing;
-        save_state_json(state, global_settings(), view, root_scene);
-        for (const TarnwickGeneratorSampler* sampler : collect_sampler_generators())
-            used_samples.insert(sampler->sample_name);
-    }
+    running_project_json(state, &used_samples);
     // absolute: the saver would put a relative name next to the program
     const bool had_file = exists_at(file);
     if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {

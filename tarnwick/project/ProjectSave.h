@@ -37,9 +37,21 @@
 // Main thread only; `save_project` holds `scene_mutex` only while it turns
 // the scene into JSON; writing and syncing the file, the folder copies and
 // the renames run without it.
+#include <set>
 #include <string>
 
+namespace velumo {
+class JSONObject;
+}
+
 namespace tarnwick {
+
+// The running project as "project.json" would hold it after a save, the
+// view's pan and zoom and the PLAY flag included; also the names of the
+// library samples its samplers use, when `used_samples` is given. Takes
+// `scene_mutex` for the copy alone: the audio thread waits for it, so the
+// caller writes and syncs the file after letting go.
+void running_project_json(velumo::JSONObject& state, std::set<std::string>* used_samples = nullptr);
 
 // Writes the running project into `folder` (created with its parents) and
 // makes it the current project; copies the used library samples into it.

@@ -11,13 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/ProjectNames.h"
-#include "tarnwick/project/ProjectState.h"
+#include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/project/ResourcePaths.h"
-#include "tarnwick/scene/SceneLock.h"
-#include "tarnwick/scene/TransportClock.h"
-#include "tarnwick/scene/ViewState.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONObject.h"
@@ -72,18 +68,6 @@ std::string make_copy_folder(const fs::path& parent, int& reason) {
     return "";
 }
 
-// The running project as "project.json" would hold it after a save.
-velumo::JSONObject project_state() {
-    velumo::JSONObject  state;
-    MainThreadSceneLock lock;
-    current_scene->view.pan   = Vec3{view_pan.x, view_pan.y, view_pan.z};
-    current_scene->view.scale = view_zoom;
-    TarnwickView view         = root_scene.view;
-    view.play                 = playing;
-    save_state_json(state, global_settings(), view, root_scene);
-    return state;
-}
-
 // A link in `copy`/samples to each file below the open project's samples
 // folder, sub-folders made as real folders. "" or the reason it failed.
 std::string link_project_samples(const fs::path& copy) {
@@ -124,7 +108,8 @@ std::string write_recovery_copy(std::string& why) {
         fs::remove_all(folder, ec); // made by this copy alone
         return std::string();
     };
-    velumo::JSONObject state = project_state();
+    velumo::JSONObject state;
+    running_project_json(state);
     const std::string  file  = (fs::path(folder) / project_file_name).string();
     if (!velumo::saveJSONObject(&state, file, 2)) return give_up("could not write '" + file + "'");
     if (const std::string failed = link_project_samples(folder); !failed.empty()) return give_up(failed);

@@ -917,6 +917,23 @@ bool UShapeRendererOpenGL_3::item_box(const DrawItem& item, float box[4]) const 
     return pad_box(box);
 }
 
+bool UShapeRendererOpenGL_3::items_box(size_t begin, size_t end, bool converted_only, float box[4]) const {
+    for (size_t k = begin; k < end; ++k) {
+        float one[4];
+        if (converted_only && items[k].pending != PENDING_NONE) return false;
+        if (!item_box(items[k], one)) return false;
+        if (k == begin) {
+            std::copy(one, one + 4, box);
+            continue;
+        }
+        box[0] = std::min(box[0], one[0]);
+        box[1] = std::min(box[1], one[1]);
+        box[2] = std::max(box[2], one[2]);
+        box[3] = std::max(box[3], one[3]);
+    }
+    return end > begin;
+}
+
 void UShapeRendererOpenGL_3::layer_submission_items() {
     overlap_layers.begin_run(graphics->width, graphics->height);
     item_layers.resize(items.size());
@@ -924,17 +941,9 @@ void UShapeRendererOpenGL_3::layer_submission_items() {
         // a shape's items (a stroke split into parts) follow each other and take the layer of all of them
         size_t end = i + 1;
         while (end < items.size() && items[end].shape == items[i].shape) ++end;
-        float box[4];
-        bool  bounded = item_box(items[i], box);
-        for (size_t k = i + 1; bounded && k < end; ++k) {
-            float more[4];
-            bounded = item_box(items[k], more);
-            box[0]  = std::min(box[0], more[0]);
-            box[1]  = std::min(box[1], more[1]);
-            box[2]  = std::max(box[2], more[2]);
-            box[3]  = std::max(box[3], more[3]);
-        }
-        const uint32_t layer = bounded ? overlap_layers.place(box) : overlap_layers.place_everywhere();
+        float          box[4];
+        const bool     bounded = items_box(i, end, false, box);
+        const uint32_t layer   = bounded ? overlap_layers.place(box) : overlap_layers.place_everywhere();
         for (; i < end; ++i) item_layers[i] = layer;
     }
     const uint32_t layers = overlap_layers.layers();
@@ -988,17 +997,9 @@ void UShapeRendererOpenGL_3::layer_sorted_items() {
             // has no box to go by
             size_t end = i + 1;
             while (end < items.size() && items[end].shape == items[i].shape && items[end].bucket == bucket) ++end;
-            float box[4];
-            bool  bounded = items[i].pending == PENDING_NONE && item_box(items[i], box);
-            for (size_t k = i + 1; bounded && k < end; ++k) {
-                float more[4];
-                bounded = items[k].pending == PENDING_NONE && item_box(items[k], more);
-                box[0]  = std::min(box[0], more[0]);
-                box[1]  = std::min(box[1], more[1]);
-                box[2]  = std::max(box[2], more[2]);
-                box[3]  = std::max(box[3], more[3]);
-            }
-            const uint32_t layer = bounded ? overlap_layers.place(box) : overlap_layers.place_everywhere();
+            float          box[4];
+            const bool     bounded = items_box(i, end, true, box);
+            const uint32_t layer   = bounded ? overlap_layers.place(box) : overlap_layers.place_everywhere();
             for (; i < end; ++i) item_layers[i] = layer;
         }
     }

@@ -250,6 +250,9 @@ private:
     void   layer_sorted_items();
     // the box (x0, y0, x1, y1) an item covers on the canvas in pixels, y down; false when it cannot be bounded
     bool   item_box(const DrawItem& item, float box[4]) const;
+    // the box around items [begin, end) (one shape's); false when one of them has none, or, with
+    // `converted_only`, is still waiting for its conversion
+    bool   items_box(size_t begin, size_t end, bool converted_only, float box[4]) const;
     // gives the vertex lists of the last flush's records back to vertex_lists
     void   recycle_flush_lists();
     void upload_items();

@@ -13,9 +13,13 @@
 # refuses the flag under -Werror).
 option(VELUMO_UNITY_BUILD "Compile the libraries' and the test areas' files in batches (faster whole builds)" ON)
 
+# The fuzz build (VELUMO_BUILD_FUZZ) compiles each file apart: a fuzz target
+# compiles the sources it exercises itself and takes the rest from the
+# library, and the linker leaves out the library's copies of those only
+# when each file is an object of its own, not part of a batch.
 function(velumo_unity_batches target)
   cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
-  if(NOT VELUMO_UNITY_BUILD)
+  if(NOT VELUMO_UNITY_BUILD OR VELUMO_BUILD_FUZZ)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

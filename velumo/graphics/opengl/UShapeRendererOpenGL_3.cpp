@@ -79,19 +79,32 @@ void forget_canvas_box(UShape& shape) {
 
 bool is_box(const float box[4]) { return box[0] <= box[2] && box[1] <= box[3]; }
 
-// Grows `box` (canvas pixels, y down) by the box (lo, hi) that `m` takes to clip space: the projections of its
-// corners bound those of every point inside, as long as none lies on or behind the eye (false then).
+// grows `box` (x0, y0, x1, y1) to hold the point (x, y)
+void grow_box(float box[4], float x, float y) {
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x);
+    box[3] = std::max(box[3], y);
+}
+
+// Grows `box` (canvas pixels, y down) by the point (x, y, z, w) that `m` takes to clip space; false when it
+// lies on or behind the eye.
+bool add_projected_point(const Mat4& m, float x, float y, float z, float w, float width, float height,
+                         float box[4]) {
+    float clip[4];
+    transform_point_mat4(m, x, y, z, w, clip);
+    if (!(clip[3] > 0.0f)) return false;
+    grow_box(box, (clip[0] / clip[3] * 0.5f + 0.5f) * width, (0.5f - clip[1] / clip[3] * 0.5f) * height);
+    return true;
+}
+
+// Grows `box` by the box (lo, hi) that `m` takes to clip space: the projections of its corners bound those of
+// every point inside, as long as none lies on or behind the eye (false then).
 bool add_projected_box(const Mat4& m, const float lo[3], const float hi[3], float width, float height, float box[4]) {
     for (int corner = 0; corner < 8; ++corner) {
-        float clip[4];
-        transform_point_mat4(m, (corner & 1) != 0 ? hi[0] : lo[0], (corner & 2) != 0 ? hi[1] : lo[1],
-                             (corner & 4) != 0 ? hi[2] : lo[2], 1.0f, clip);
-        if (!(clip[3] > 0.0f)) return false;
-        const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * width, y = (0.5f - clip[1] / clip[3] * 0.5f) * height;
-        box[0] = std::min(box[0], x);
-        box[1] = std::min(box[1], y);
-        box[2] = std::max(box[2], x);
-        box[3] = std::max(box[3], y);
+        if (!add_projected_point(m, (corner & 1) != 0 ? hi[0] : lo[0], (corner & 2) != 0 ? hi[1] : lo[1],
+                                 (corner & 4) != 0 ? hi[2] : lo[2], 1.0f, width, height, box))
+            return false;
     }
     return true;
 }
@@ -826,8 +839,13 @@ void UShapeRendererOpenGL_3::layer_run(size_t begin, size_t end) {
         }
         item_layers[i - begin] = layer;
     }
+    sort_by_layer(begin, end);
+    std::copy(layered_items.begin(), layered_items.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
+uint32_t UShapeRendererOpenGL_3::sort_by_layer(size_t begin, size_t end) {
     const uint32_t layers = overlap_layers.layers();
-    // a stable counting sort of the run by layer
+    // a stable counting sort
     std::vector<uint32_t>& starts = stroke_layer_starts;
     starts.assign(static_cast<size_t>(layers) + 2, 0);
     for (const uint32_t l : item_layers) ++starts[l + 1];
@@ -838,8 +856,8 @@ void UShapeRendererOpenGL_3::layer_run(size_t begin, size_t end) {
         placed              = items[i];
         placed.stroke_group = next_stroke_group + item_layers[i - begin];
     }
-    std::copy(layered_items.begin(), layered_items.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
     next_stroke_group += layers;
+    return layers;
 }
 
 namespace {
@@ -892,15 +910,9 @@ bool UShapeRendererOpenGL_3::item_box(const DrawItem& item, float box[4]) const 
     for (; v != end; ++v) {
         if (v->position[3] != 1.0f) {
             // a point of its own weight: projected one by one
-            float clip[4];
-            transform_point_mat4(m, v->position[0], v->position[1], v->position[2], v->position[3], clip);
-            if (!(clip[3] > 0.0f)) return false;
-            const float point[3] = {clip[0] / clip[3], clip[1] / clip[3], 0.0f};
-            const float x = (point[0] * 0.5f + 0.5f) * width, y = (0.5f - point[1] * 0.5f) * height;
-            box[0] = std::min(box[0], x);
-            box[1] = std::min(box[1], y);
-            box[2] = std::max(box[2], x);
-            box[3] = std::max(box[3], y);
+            if (!add_projected_point(m, v->position[0], v->position[1], v->position[2], v->position[3], width,
+                                     height, box))
+                return false;
             continue;
         }
         for (int a = 0; a < 3; ++a) {
@@ -926,10 +938,8 @@ bool UShapeRendererOpenGL_3::items_box(size_t begin, size_t end, bool converted_
             std::copy(one, one + 4, box);
             continue;
         }
-        box[0] = std::min(box[0], one[0]);
-        box[1] = std::min(box[1], one[1]);
-        box[2] = std::max(box[2], one[2]);
-        box[3] = std::max(box[3], one[3]);
+        grow_box(box, one[0], one[1]);
+        grow_box(box, one[2], one[3]);
     }
     return end > begin;
 }
@@ -946,20 +956,13 @@ void UShapeRendererOpenGL_3::layer_submission_items() {
         const uint32_t layer   = bounded ? overlap_layers.place(box) : overlap_layers.place_everywhere();
         for (; i < end; ++i) item_layers[i] = layer;
     }
-    const uint32_t layers = overlap_layers.layers();
-    // a stable counting sort by layer
-    std::vector<uint32_t>& starts = stroke_layer_starts;
-    starts.assign(static_cast<size_t>(layers) + 2, 0);
-    for (const uint32_t l : item_layers) ++starts[l + 1];
-    for (size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
-    layered_items.resize(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        DrawItem& placed    = layered_items[starts[item_layers[i]]++];
-        placed              = items[i];
-        placed.order        = static_cast<uint32_t>(i);
-        placed.stroke_group = placed.stroke_once ? next_stroke_group + item_layers[i] : 0;
+    for (size_t i = 0; i < items.size(); ++i) items[i].order = static_cast<uint32_t>(i);
+    const uint32_t layers = sort_by_layer(0, items.size());
+    // only strokes drawn once per sample keep to their layer's group; other items may share a call across layers
+    for (DrawItem& item : layered_items) {
+        if (!item.stroke_once) item.stroke_group = 0;
     }
-    next_stroke_group += layers;
+    const std::vector<uint32_t>& starts = stroke_layer_starts;
     // within a layer, items drawn alike next to each other, and first those drawn like the last item below, so
     // that a call may go on across layers; starts[l] is now where layer l + 1 begins
     size_t begin = 0;

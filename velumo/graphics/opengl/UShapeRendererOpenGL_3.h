@@ -253,6 +253,10 @@ private:
     // the box around items [begin, end) (one shape's); false when one of them has none, or, with
     // `converted_only`, is still waiting for its conversion
     bool   items_box(size_t begin, size_t end, bool converted_only, float box[4]) const;
+    // items [begin, end) into layered_items, in the order of their item_layers (indexed from begin) and else
+    // their own, each with the stroke group of its layer; stroke_layer_starts[l] ends as where layer l + 1
+    // begins. The number of layers.
+    uint32_t sort_by_layer(size_t begin, size_t end);
     // gives the vertex lists of the last flush's records back to vertex_lists
     void   recycle_flush_lists();
     void upload_items();

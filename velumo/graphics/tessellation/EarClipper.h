@@ -150,9 +150,19 @@ public:
     static constexpr uint64_t clip_work_base      = 65536;
     Tuning tuning;
 
+    // What the last run did. The steps are the work the indexes above exist
+    // to save, counted as the run goes, so that a test can bound them where a
+    // time would say nothing.
+    struct Stats {
+        uint64_t bridge_steps = 0;     // nodes, filed edges, grid cells and listed visits read while bridging
+        uint64_t clip_steps   = 0;     // steps of clipping, as the budget counts them
+        bool     swept        = false; // the sweep's triangles were taken (on the budget or by the self-check)
+    };
+
     // Replaces `indices` with the triangulation of `rings`. Never fails: an
     // empty result means nothing could be triangulated.
     void triangulate(std::span<const EarRing> rings);
+    const Stats& stats() const { return stats_; }
 
 private:
     struct PendingClip {
@@ -194,7 +204,8 @@ private:
     bool        hashing_      = false;
     bool        non_finite_   = false; // a ring held NaN or an infinity
     std::span<const EarRing> rings_;   // the run's input, for the sweep
-    uint64_t    work_          = 0;    // steps of clipping so far
+    uint64_t    work_          = 0;    // steps of bridging, then of clipping, so far
+    Stats       stats_;
     uint64_t    work_budget_   = 0;
     bool        sweep_tried_   = false;
     bool        swept_instead_ = false; // the sweep's triangles were taken on the budget

@@ -9,7 +9,12 @@
 // - x-monotone outlines on an integer grid, which are simple, so their
 //   triangles must cover exactly their area.
 // Checks: no crash; three indices per triangle, each naming an input point;
-// no more triangles than the linked points allow (points + 2 per hole - 2);
+// no more triangles than the linked points allow (points + 2 per hole - 2),
+// or, where the sweep's triangles were taken, than a plane graph on the
+// distinct points has faces (2 per point - 5: the sweep joins coincident
+// points into one and splits an edge at every point on it, so a point lying
+// on another ring's edge is a corner of triangles on both sides of it, and
+// a ring can give more triangles than its points allow a clipping);
 // an empty result whenever a coordinate is not finite; for finite input
 // and a clipper without a budget, exactly the indices of the plain
 // reference version (tests/graphics/tessellation/support/EarClipReference.cpp),
@@ -29,6 +34,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "FuzzReader.h"
@@ -166,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & 64) clipper.tuning.clip_work_budget = 1 + in.byte() % 256;
     clipper.triangulate(rings);
     const std::vector<uint32_t> indices = clipper.indices;
+    const bool                  swept   = clipper.stats().swept;
     EarClipper unbounded;
     unbounded.tuning                  = clipper.tuning;
     unbounded.tuning.clip_work_budget = UINT64_MAX;
@@ -174,14 +182,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t points = 0;
     bool   finite = true;
+    std::set<std::pair<float, float>> distinct; // -0 and +0 are one point
     for (const EarRing& ring : rings) {
         points += ring.size();
         for (const EarPoint& p : ring) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+        for (const EarPoint& p : ring) distinct.insert({p.x + 0.0f, p.y + 0.0f});
     }
-    for (const std::vector<uint32_t>* result : {&indices, &clipped}) {
+    for (const auto& [result, by_sweep] : {std::pair{&indices, swept}, std::pair{&clipped, unbounded.stats().swept}}) {
         check(result->size() % 3 == 0);
         for (uint32_t index : *result) check(index < points);
-        check(result->size() / 3 + 2 <= points + 2 * (rings.size() - 1) || result->empty());
+        if (by_sweep) {
+            check(result->size() / 3 + 5 <= 2 * distinct.size() || result->empty());
+        } else {
+            check(result->size() / 3 + 2 <= points + 2 * (rings.size() - 1) || result->empty());
+        }
     }
     if (!finite) {
         check(indices.empty() && clipped.empty());

@@ -85,6 +85,7 @@ void EarClipper::triangulate(std::span<const EarRing> rings) {
     sweep_tried_   = false;
     swept_instead_ = false;
     work_          = 0;
+    stats_         = {};
     rings_         = rings;
     if (rings.empty()) return;
 
@@ -125,10 +126,12 @@ void EarClipper::triangulate(std::span<const EarRing> rings) {
                     const double size = std::max(max_x_ - min_x, max_y_ - min_y);
                     scale_            = {min_x, min_y, size != 0 ? 32767.0 / size : 0};
                 }
-                work_ = 0; // the budget is the clipping's: not the bridges' filtering
+                stats_.bridge_steps = work_;
+                work_               = 0; // the budget is the clipping's: not the bridges' filtering
                 clip_ears(outer, 0);
             }
         }
+        stats_.clip_steps = work_;
         if (non_finite_) {
             indices.clear();
         } else if (!swept_instead_) {
@@ -360,6 +363,7 @@ bool EarClipper::sweep_instead() {
     }
     indices.swap(swept_);
     swept_instead_ = true;
+    stats_.swept   = true;
     pending_.clear();
     return true;
 }

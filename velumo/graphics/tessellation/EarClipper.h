@@ -77,8 +77,32 @@
 //   instructions: 14 to 28 times from 500 to 5,000 holes, every kind under
 //   0.1 s at 5,000 (bench/tessellation/README.md has the figures).
 //   Where the grid gives up (more than 16 entries per point, or more long
-//   edges than one per 16 points: many long diagonal edges), bridges are
-//   found by the walks again, which no budget bounds: quadratic.
+//   edges than one per 16 points), bridges are found by the walks again,
+//   which no budget bounds: quadratic. Layouts beyond the six above, each
+//   a bench case, areas exact (CPU seconds at 500, 5,000 and 10,000 holes
+//   on a loaded machine; steps per point from `stats` at 500 and 5,000):
+//   - slits like spokes at random angles (earclip_holes_slits_angled):
+//     0.05, 3.9 and 41 s. Their long edges crowd the cells every bridge
+//     search reads and at last run the grid out of entries: 964 and
+//     10,099 bridging steps per point. The clipping then runs out of its budget
+//     and the sweep finishes (below).
+//   - tall slits with level ends, a grille or a barcode
+//     (earclip_holes_slits_level): 0.013, 2.5 and 11 s. The grid runs out
+//     of entries and the bridges are walked: 270 and 4,764 steps per
+//     point; the clipping runs out of its budget, the sweep finishes.
+//   - slits at 45 degrees (earclip_holes_slits_diagonal): 0.012, 0.66 and
+//     1.2 s, 16 times in instructions from 500 to 5,000 holes; bridging
+//     393 and 694 steps per point, and the ear tests' scans of the z-order
+//     index over the long thin ears' boxes.
+//   - a hole in each tooth of a comb (earclip_holes_comb): 0.03, 14 and 92
+//     s. Bridging is cheap (4.5 steps per point), but the clipping runs
+//     out of its budget and nine tenths of the time is the sweep's: its
+//     mesh operations give each edge of a split face the new face, one
+//     edge at a time, and the face along the comb's spine is as long as
+//     the outline.
+//   - decagons in a saw-toothed outline (earclip_holes_decagons) stay
+//     within the grid: 2.2, 30 and 112 ms, 10 times in instructions from
+//     500 to 5,000 holes, 2.8 and 2.9 bridging steps per point.
 // - After bridging a hole the reference algorithm filters degenerate points twice,
 //   from the bridge's copy and then from the bridge itself. When the first
 //   filtering removes the bridge node (a hole of repeated points lying on the
@@ -150,9 +174,19 @@ public:
     static constexpr uint64_t clip_work_base      = 65536;
     Tuning tuning;
 
+    // What the last run did. The steps are the work the indexes above exist
+    // to save, counted as the run goes, so that a test can bound them where a
+    // time would say nothing.
+    struct Stats {
+        uint64_t bridge_steps = 0;     // nodes, filed edges, grid cells and listed visits read while bridging
+        uint64_t clip_steps   = 0;     // steps of clipping, as the budget counts them
+        bool     swept        = false; // the sweep's triangles were taken (on the budget or by the self-check)
+    };
+
     // Replaces `indices` with the triangulation of `rings`. Never fails: an
     // empty result means nothing could be triangulated.
     void triangulate(std::span<const EarRing> rings);
+    const Stats& stats() const { return stats_; }
 
 private:
     struct PendingClip {
@@ -194,7 +228,8 @@ private:
     bool        hashing_      = false;
     bool        non_finite_   = false; // a ring held NaN or an infinity
     std::span<const EarRing> rings_;   // the run's input, for the sweep
-    uint64_t    work_          = 0;    // steps of clipping so far
+    uint64_t    work_          = 0;    // steps of bridging, then of clipping, so far
+    Stats       stats_;
     uint64_t    work_budget_   = 0;
     bool        sweep_tried_   = false;
     bool        swept_instead_ = false; // the sweep's triangles were taken on the budget

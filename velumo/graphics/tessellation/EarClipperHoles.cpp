@@ -117,6 +117,7 @@ void EarClipper::start_ordered_merge(std::span<const EarRing> rings, EarNode* ou
     suspects_.clear();
     EarNode* p = outer;
     do {
+        ++work_;
         if (degenerate(p)) suspects_.push_back(p);
         if (!shared_points_.empty()) shared_points_.add_visit(p);
         p = p->next;
@@ -139,11 +140,13 @@ bool EarClipper::find_touching_bridge(EarNode* hole, EarNode* outer, EarNode*& b
         };
         EarNode* v = hole;
         do {
+            ++work_;
             if (shared_points_.contains(v->x, v->y)) {
                 EarNode* found = nullptr;
                 if (ordered_merge_) {
                     uint64_t place = 0;
                     shared_points_.for_each_visit(v->x, v->y, [&](EarNode* p) {
+                        ++work_;
                         if (!linked(p) || !fits(p, v)) return;
                         const uint64_t p_place = walk_position(p, outer);
                         if (found == nullptr || p_place < place) {
@@ -154,6 +157,7 @@ bool EarClipper::find_touching_bridge(EarNode* hole, EarNode* outer, EarNode*& b
                 } else {
                     EarNode* p = outer;
                     do {
+                        ++work_;
                         if (fits(p, v)) {
                             found = p;
                             break;
@@ -198,6 +202,7 @@ EarNode* EarClipper::bridge_hole(EarNode* hole, EarNode* outer) {
     }
     label_inserted_run(bridge, count, label_capacity_);
     for (EarNode* p = bridge;; p = p->next) {
+        ++work_;
         edge_grid_.file_edge(p);
         if (degenerate(p)) suspects_.push_back(p);
         if (p != bridge && !shared_points_.empty()) shared_points_.add_visit(p);
@@ -232,11 +237,13 @@ EarNode* EarClipper::filter_lap(EarNode* start) {
     std::sort(suspects_.begin(), suspects_.end(), [start](const EarNode* a, const EarNode* b) {
         return walk_position(a, start) < walk_position(b, start);
     });
+    work_ += suspects_.size();
     EarNode* p             = start;
     EarNode* end           = start;
     bool     after_removal = true; // p's next is the removed node's next
     size_t   next_suspect  = 0;
     for (;;) {
+        ++work_;
         if (degenerate(p)) {
             unlink_while_merging(p);
             p = end = p->prev;
@@ -284,6 +291,7 @@ EarNode* EarClipper::find_bridge(EarNode* hole, EarNode* outer) {
     // the one the hole lies in (touching_bridge found no corner for it).
     EarNode* p = outer;
     do {
+        ++work_;
         const double px = p->x, py = p->y, nx = p->next->x, ny = p->next->y;
         const bool   along = on_horizontal_edge(hx, hy, px, py, nx, ny);
         if (along || (hy <= py && hy >= ny && ny != py)) {
@@ -315,6 +323,7 @@ EarNode* EarClipper::nearest_visible_by_walk(EarNode* hole, EarNode* m, double q
     double         tangent_min = std::numeric_limits<double>::infinity();
     EarNode*       p           = m;
     do {
+        ++work_;
         if (hx >= p->x && p->x >= mx && hx != p->x &&
             inside_triangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, p->x, p->y)) {
             const double tangent = std::fabs(hy - p->y) / (hx - p->x);
@@ -344,6 +353,7 @@ EarNode* EarClipper::find_bridge_in_grid(EarNode* hole, EarNode* outer) {
     uint64_t     place   = 0;       // its place in the walk from outer
     bool         through = false;   // the hole's point lies on that edge, off its ends
     const auto crossing  = [&](const Entry& e) {
+        ++work_;
         const double px = e.x, py = e.y, nx = e.next_x, ny = e.next_y;
         const bool   along = on_horizontal_edge(hx, hy, px, py, nx, ny);
         if (along || (hy <= py && hy >= ny && ny != py)) {
@@ -366,6 +376,7 @@ EarNode* EarClipper::find_bridge_in_grid(EarNode* hole, EarNode* outer) {
     edge_grid_.for_each_long(crossing);
     const size_t row = edge_grid_.row_of(hy);
     for (size_t column = edge_grid_.column_of(hx) + 1; column-- > 0;) {
+        ++work_;
         edge_grid_.for_each_in_cell(column, row, crossing);
         if (first != nullptr && edge_grid_.column_of(qx) >= column) break;
     }
@@ -380,6 +391,7 @@ EarNode* EarClipper::find_bridge_in_grid(EarNode* hole, EarNode* outer) {
     // A node is met through its current edge: in the cell of its own point,
     // or among the long edges.
     const auto candidate = [&](const Entry& e, bool own_cell) {
+        ++work_;
         const double px = e.x, py = e.y;
         if (hx >= px && px >= mx && hx != px &&
             inside_triangle(hy < my ? hx : qx, hy, mx, my, hy < my ? qx : hx, hy, px, py) && own_cell &&
@@ -396,6 +408,7 @@ EarNode* EarClipper::find_bridge_in_grid(EarNode* hole, EarNode* outer) {
     const size_t bottom = edge_grid_.row_of(std::min(hy, my)), top = edge_grid_.row_of(std::max(hy, my));
     for (size_t r = bottom; r <= top; ++r) {
         for (size_t c = left; c <= right; ++c) {
+            ++work_;
             edge_grid_.for_each_in_cell(c, r, [&](const Entry& e) {
                 candidate(e, edge_grid_.row_of(e.y) == r && edge_grid_.column_of(e.x) == c);
             });

@@ -100,6 +100,7 @@ void EarClipper::check_coverage(std::span<const EarRing> rings) {
     try {
         if (!covers_rings(rings, indices) && !sweep_tried_ && sweep_rings(rings) && covers_rings(rings, swept_)) {
             indices.swap(swept_);
+            stats_.swept = true;
         }
     } catch (const std::bad_alloc&) {
         // No memory for the check: the clipper's own triangles stay.

@@ -161,9 +161,7 @@ bool check_for_right_splice(TESStesselator* tess, ActiveRegion* reg_up) {
     MeshHalfEdge* e_up   = reg_up->e_up;
     MeshHalfEdge* e_lo   = reg_lo->e_up;
     if (vert_leq(e_up->org, e_lo->org)) {
-        if (edge_eval(e_lo->dst(), e_up->org, e_lo->org) > 0) {
-            return false;
-        }
+        if (edge_eval(e_lo->dst(), e_up->org, e_lo->org) > 0) return false;
         if (!vert_eq(e_up->org, e_lo->org)) {
             split(tess, e_lo->sym);
             splice(tess, e_up, e_lo->oprev());
@@ -173,9 +171,7 @@ bool check_for_right_splice(TESStesselator* tess, ActiveRegion* reg_up) {
             splice(tess, e_lo->oprev(), e_up);
         }
     } else {
-        if (edge_eval(e_up->dst(), e_lo->org, e_up->org) < 0) {
-            return false;
-        }
+        if (edge_eval(e_up->dst(), e_lo->org, e_up->org) < 0) return false;
         region_above_checked(reg_up)->dirty = reg_up->dirty = true;
         split(tess, e_up->sym);
         splice(tess, e_lo->oprev(), e_up);
@@ -201,9 +197,7 @@ LeftSplice check_for_left_splice(TESStesselator* tess, ActiveRegion* reg_up) {
     MeshHalfEdge* e_lo    = reg_lo->e_up;
     const bool    fixable = reg_up->fix_upper_edge || reg_lo->fix_upper_edge;
     if (vert_leq(e_up->dst(), e_lo->dst())) {
-        if (edge_eval(e_up->dst(), e_lo->dst(), e_up->org) < 0) {
-            return LeftSplice::none;
-        }
+        if (edge_eval(e_up->dst(), e_lo->dst(), e_up->org) < 0) return LeftSplice::none;
         if (e_lo->dst() == tess->event && !fixable) {
             splice_event_into_upper(tess, reg_up, reg_lo);
             return LeftSplice::event_redone;
@@ -213,9 +207,7 @@ LeftSplice check_for_left_splice(TESStesselator* tess, ActiveRegion* reg_up) {
         splice(tess, e_lo->sym, e);
         e->lface->inside = reg_up->inside;
     } else {
-        if (edge_eval(e_lo->dst(), e_up->dst(), e_lo->org) > 0) {
-            return LeftSplice::none;
-        }
+        if (edge_eval(e_lo->dst(), e_up->dst(), e_lo->org) > 0) return LeftSplice::none;
         if (e_up->dst() == tess->event && !fixable) {
             splice_event_into_lower(tess, reg_up, reg_lo);
             return LeftSplice::event_redone;
@@ -236,18 +228,14 @@ void add_right_edges(TESStesselator* tess, ActiveRegion* reg_up, MeshHalfEdge* e
         e = e->onext;
     } while (e != e_last);
 
-    if (e_top_left == nullptr) {
-        e_top_left = region_below_checked(reg_up)->e_up->rprev();
-    }
+    if (e_top_left == nullptr) e_top_left = region_below_checked(reg_up)->e_up->rprev();
     ActiveRegion* reg_prev   = reg_up;
     MeshHalfEdge* e_prev     = e_top_left;
     bool          first_time = true;
     for (;;) {
         ActiveRegion* reg = region_below_checked(reg_prev);
         e                 = reg->e_up->sym;
-        if (e->org != e_prev->org) {
-            break;
-        }
+        if (e->org != e_prev->org) break;
         if (e->onext != e_prev) {
             splice(tess, e->oprev(), e);
             splice(tess, e_prev->oprev(), e);
@@ -265,9 +253,7 @@ void add_right_edges(TESStesselator* tess, ActiveRegion* reg_up, MeshHalfEdge* e
         e_prev     = e;
     }
     reg_prev->dirty = true;
-    if (clean_up) {
-        walk_dirty_regions(tess, reg_prev);
-    }
+    if (clean_up) walk_dirty_regions(tess, reg_prev);
 }
 
 // The event lies on (or, by rounding, just past) the upper edge, whose lower
@@ -308,9 +294,7 @@ void add_vertex_weights(MeshVertex* isect, const MeshVertex* org, const MeshVert
     const float sum   = d_org + d_dst;
     const float w_org = sum > 0 ? 0.5f * d_dst / sum : 0.25f;
     const float w_dst = sum > 0 ? 0.5f * d_org / sum : 0.25f;
-    for (int i = 0; i < 3; ++i) {
-        isect->coords[i] += w_org * org->coords[i] + w_dst * dst->coords[i];
-    }
+    for (int i = 0; i < 3; ++i) isect->coords[i] += w_org * org->coords[i] + w_dst * dst->coords[i];
 }
 
 // About one unit in the last place of the largest coordinate of these points:
@@ -331,12 +315,8 @@ bool check_for_intersect(TESStesselator* tess, ActiveRegion* reg_up) {
     MeshVertex*   dst_lo  = e_lo->dst();
     MeshVertex*   event   = tess->event;
 
-    if (org_up == org_lo) {
-        return false;
-    }
-    if (std::min(org_up->t, dst_up->t) > std::max(org_lo->t, dst_lo->t)) {
-        return false;
-    }
+    if (org_up == org_lo) return false;
+    if (std::min(org_up->t, dst_up->t) > std::max(org_lo->t, dst_lo->t)) return false;
     if (vert_leq(org_up, org_lo)) {
         if (edge_eval(dst_lo, org_up, org_lo) > 0) return false;
     } else {
@@ -449,9 +429,7 @@ void walk_dirty_regions(TESStesselator* tess, ActiveRegion* reg_up) {
         if (!reg_up->dirty) {
             reg_lo = reg_up;
             reg_up = region_above(reg_up);
-            if (reg_up == nullptr || !reg_up->dirty) {
-                return;
-            }
+            if (reg_up == nullptr || !reg_up->dirty) return;
         }
         reg_up->dirty       = false;
         MeshHalfEdge* e_up  = reg_up->e_up;
@@ -459,9 +437,7 @@ void walk_dirty_regions(TESStesselator* tess, ActiveRegion* reg_up) {
 
         const LeftSplice left =
             e_up->dst() != e_lo->dst() ? check_for_left_splice(tess, reg_up) : LeftSplice::none;
-        if (left == LeftSplice::event_redone) {
-            return;
-        }
+        if (left == LeftSplice::event_redone) return;
         if (left == LeftSplice::spliced) {
             if (reg_lo->fix_upper_edge) {
                 delete_region(tess, reg_lo);
@@ -478,9 +454,7 @@ void walk_dirty_regions(TESStesselator* tess, ActiveRegion* reg_up) {
         if (e_up->org != e_lo->org) {
             if (e_up->dst() != e_lo->dst() && !reg_up->fix_upper_edge && !reg_lo->fix_upper_edge &&
                 (e_up->dst() == tess->event || e_lo->dst() == tess->event)) {
-                if (check_for_intersect(tess, reg_up)) {
-                    return;
-                }
+                if (check_for_intersect(tess, reg_up)) return;
             } else {
                 check_for_right_splice(tess, reg_up);
             }
@@ -501,9 +475,7 @@ void connect_right_vertex(TESStesselator* tess, ActiveRegion* reg_up, MeshHalfEd
     MeshHalfEdge* e_lo       = reg_lo->e_up;
     bool          degenerate = false;
 
-    if (e_up->dst() != e_lo->dst()) {
-        check_for_intersect(tess, reg_up);
-    }
+    if (e_up->dst() != e_lo->dst()) check_for_intersect(tess, reg_up);
     if (vert_eq(e_up->org, tess->event)) {
         splice(tess, e_top_left->oprev(), e_up);
         reg_up     = top_left_region(tess, reg_up);
@@ -560,9 +532,7 @@ void connect_left_degenerate(TESStesselator* tess, ActiveRegion* reg_up, MeshVer
         e_top_right = e_top_left->oprev();
     }
     splice(tess, v->an_edge, e_top_right);
-    if (!edge_goes_left(e_top_left)) {
-        e_top_left = nullptr;
-    }
+    if (!edge_goes_left(e_top_left)) e_top_left = nullptr;
     add_right_edges(tess, reg_up, e_top_right->onext, e_last, e_top_left, true);
 }
 
@@ -574,9 +544,7 @@ void connect_left_vertex(TESStesselator* tess, MeshVertex* v) {
         throw TessAbort{};
     }
     ActiveRegion* reg_lo = region_below(reg_up);
-    if (reg_lo == nullptr) {
-        return;
-    }
+    if (reg_lo == nullptr) return;
     MeshHalfEdge* e_up = reg_up->e_up;
     MeshHalfEdge* e_lo = reg_lo->e_up;
 
@@ -665,9 +633,7 @@ void init_edge_dict(TESStesselator* tess) {
 
 void done_edge_dict(TESStesselator* tess) {
     ActiveRegion* reg;
-    while ((reg = dict_key(dict_min(tess->dict))) != nullptr) {
-        delete_region(tess, reg);
-    }
+    while ((reg = dict_key(dict_min(tess->dict))) != nullptr) delete_region(tess, reg);
     dict_reset(tess->dict);
     tess->spare_dict = tess->dict;
     tess->dict       = nullptr;
@@ -689,14 +655,10 @@ void remove_degenerate_edges(TESStesselator* tess) {
         if (e_lnext->lnext == e) {
             // A contour of one or two edges encloses nothing.
             if (e_lnext != e) {
-                if (e_lnext == e_next || e_lnext == e_next->sym) {
-                    e_next = e_next->next;
-                }
+                if (e_lnext == e_next || e_lnext == e_next->sym) e_next = e_next->next;
                 delete_edge(tess, e_lnext);
             }
-            if (e == e_next || e == e_next->sym) {
-                e_next = e_next->next;
-            }
+            if (e == e_next || e == e_next->sym) e_next = e_next->next;
             delete_edge(tess, e);
         }
     }
@@ -705,23 +667,15 @@ void remove_degenerate_edges(TESStesselator* tess) {
 bool init_event_queue(TESStesselator* tess) {
     MeshVertex* v_head = &tess->mesh->v_head;
     int64_t     count  = 0;
-    for (MeshVertex* v = v_head->next; v != v_head; v = v->next) {
-        ++count;
-    }
+    for (MeshVertex* v = v_head->next; v != v_head; v = v->next) ++count;
     const int64_t capacity = count + std::max<int64_t>(8, tess->allocator.extra_vertices);
-    if (capacity > 0x7FFFFFFF) {
-        return false;
-    }
+    if (capacity > 0x7FFFFFFF) return false;
     tess->queue = queue_create(&tess->allocator, static_cast<int32_t>(capacity));
-    if (tess->queue == nullptr) {
-        return false;
-    }
+    if (tess->queue == nullptr) return false;
     MeshVertex* v = v_head->next;
     for (; v != v_head; v = v->next) {
         v->pq_handle = queue_insert(&tess->allocator, tess->queue, v);
-        if (v->pq_handle == HANDLE_INVALID) {
-            break;
-        }
+        if (v->pq_handle == HANDLE_INVALID) break;
     }
     if (v != v_head || !queue_init(&tess->allocator, tess->queue)) {
         queue_destroy(&tess->allocator, tess->queue);
@@ -739,9 +693,7 @@ bool remove_degenerate_faces(TESStesselator* tess) {
         MeshHalfEdge* e = f->an_edge;
         if (e->lnext->lnext == e) {
             add_winding(e->onext, e);
-            if (!mesh_delete_edge(tess->mesh, e)) {
-                return false;
-            }
+            if (!mesh_delete_edge(tess->mesh, e)) return false;
         }
     }
     return true;
@@ -767,34 +719,26 @@ bool edge_leq(TESStesselator* tess, ActiveRegion* reg1, ActiveRegion* reg2) {
     if (e1->dst() == event) {
         if (e2->dst() == event) {
             // Both edges end at the event: order them by slope.
-            if (vert_leq(e1->org, e2->org)) {
-                return edge_eval(e2->dst(), e1->org, e2->org) <= 0;
-            }
+            if (vert_leq(e1->org, e2->org)) return edge_eval(e2->dst(), e1->org, e2->org) <= 0;
             return edge_eval(e1->dst(), e2->org, e1->org) >= 0;
         }
         return edge_eval(e2->dst(), event, e2->org) <= 0;
     }
-    if (e2->dst() == event) {
-        return edge_eval(e1->dst(), event, e1->org) >= 0;
-    }
+    if (e2->dst() == event) return edge_eval(e1->dst(), event, e1->org) >= 0;
     // General case: compare the t of both edges at the sweep line.
     return edge_eval(e1->dst(), event, e1->org) >= edge_eval(e2->dst(), event, e2->org);
 }
 
 bool compute_interior(TESStesselator* tess) {
     remove_degenerate_edges(tess);
-    if (!init_event_queue(tess)) {
-        return false;
-    }
+    if (!init_event_queue(tess)) return false;
     init_edge_dict(tess);
 
     MeshVertex* v;
     while ((v = queue_extract_min(tess->queue)) != nullptr) {
         for (;;) {
             MeshVertex* next = queue_minimum(tess->queue);
-            if (next == nullptr || !vert_eq(next, v)) {
-                break;
-            }
+            if (next == nullptr || !vert_eq(next, v)) break;
             // Coincident vertices become one event.
             next = queue_extract_min(tess->queue);
             splice(tess, v->an_edge, next->an_edge);

@@ -13,6 +13,7 @@
 // child of this test: no window is needed to write a take.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -138,6 +139,9 @@ pid_t fork_child(const std::function<void()>& work) {
         sigaddset(&all, signal);
     }
     ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
+    // its lines (RECORD on, the printed report) stay out of the test's log
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
     work();
     ::_exit(0);
 }

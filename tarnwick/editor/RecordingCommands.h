@@ -5,7 +5,7 @@
 // A recording's file name is a local time stamp ("2026-12-12_23-05-09.wav",
 // then "-2", "-3" ... on a clash) reserved with an exclusive create, so two
 // programs recording into one folder in the same second never share a file;
-// the finished WAV replaces the reservation when the recording stops.
+// the take is written into that file from the start (FloatWavWriter).
 #include <cstdint>
 #include <ctime>
 #include <string>

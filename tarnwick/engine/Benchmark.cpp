@@ -409,8 +409,9 @@ bool Benchmark::write_report() const {
     std::printf("%s", text.c_str());
     std::fflush(stdout);
     if (report.empty()) return true;
-    // a FIFO the user named waits for its reader, as shell tools do
-    if (!velumo::write_file_atomically(report, text, "write_report", velumo::FifoReader::wait)) {
+    // a FIFO the user named waits for its reader, as shell tools do; a file
+    // has no name until it is whole, so that a killed run leaves nothing beside it
+    if (!velumo::write_output_file(report, text, "write_report")) {
         // a stop that ended the wait for the reader is told by the run it ended
         if (velumo::stop_signal() == 0) velumo::warning("could not write report '", report, "'");
         return false;

@@ -23,6 +23,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/UnnamedFile.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,8 @@ namespace tarnwick {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "the stream header and frames are written as they lie in memory");
+
+constexpr size_t take_header_bytes = 80;
 
 // A float WAV header for a stream, which cannot be sought back to: its RIFF
 // and data sizes say "unknown" (0xFFFFFFFF), as streamed WAV does; libsndfile
@@ -62,6 +65,47 @@ std::array<unsigned char, 44> stream_header(int channels, int sample_rate) {
     return h;
 }
 
+// A take's header, 80 bytes, for `data_bytes` of frames: a plain RIFF WAV
+// while its sizes fit in 32 bits, else RF64, whose ds64 chunk takes the place
+// the JUNK chunk kept for it (as libsndfile's downgraded RF64 does).
+std::array<unsigned char, take_header_bytes> take_header(int channels, int sample_rate, uint64_t data_bytes) {
+    std::array<unsigned char, take_header_bytes> h{};
+    size_t                                       at   = 0;
+    const auto                                   text = [&](const char* four) {
+        for (int i = 0; i < 4; ++i) h[at++] = static_cast<unsigned char>(four[i]);
+    };
+    const auto bytes = [&](uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) h[at++] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    const uint64_t riff  = take_header_bytes - 8 + data_bytes;
+    const bool     rf64  = riff > UINT32_MAX;
+    const uint32_t frame = static_cast<uint32_t>(channels) * 4u;
+    text(rf64 ? "RF64" : "RIFF");
+    bytes(rf64 ? UINT32_MAX : riff, 4);
+    text("WAVE");
+    text(rf64 ? "ds64" : "JUNK");
+    bytes(28, 4);
+    bytes(rf64 ? riff : 0, 8);
+    bytes(rf64 ? data_bytes : 0, 8);
+    bytes(rf64 ? data_bytes / frame : 0, 8);
+    bytes(0, 4); // no table
+    text("fmt ");
+    bytes(16, 4);
+    bytes(3, 2); // IEEE float
+    bytes(static_cast<uint32_t>(channels), 2);
+    bytes(static_cast<uint32_t>(sample_rate), 4);
+    bytes(static_cast<uint64_t>(sample_rate) * frame, 4);
+    bytes(frame, 2);
+    bytes(32, 2);
+    text("data");
+    bytes(rf64 ? UINT32_MAX : data_bytes, 4);
+    return h;
+}
+
+// the hidden name of a render's file where it needs one: it carries this
+// process's id, so that a later start can tell whether its writer is gone
+std::string temporary_prefix() { return ".wav-write-" + std::to_string(::getpid()) + "-"; }
+
 // Why a write failed: the system's reason once, though libsndfile's own
 // words for a system error repeat it ("No space left on device.").
 std::string write_failure(const std::string& library, int system) {
@@ -80,6 +124,8 @@ void FloatWavWriter::release() {
         sf_close(file_);
         file_ = nullptr;
     }
+    if (take_ && fd_ >= 0) drop_take();
+    take_ = false;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -108,7 +154,17 @@ bool FloatWavWriter::ended_by_stop(int reason) {
 
 void FloatWavWriter::discard() { release(); }
 
-bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate, velumo::FifoReader fifo) {
+void FloatWavWriter::drop_take() {
+    // only while the name is still this take's: something else may have taken it meanwhile
+    struct stat mine{};
+    struct stat there{};
+    if (::fstat(fd_, &mine) == 0 && ::fstatat(folder_fd_, target_name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        mine.st_dev == there.st_dev && mine.st_ino == there.st_ino) {
+        ::unlinkat(folder_fd_, target_name_.c_str(), 0);
+    }
+}
+
+bool FloatWavWriter::start(const std::string& path, int channels, int sample_rate) {
     release();
     path_           = path;
     channels_       = channels;
@@ -117,7 +173,6 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
     failed_         = false;
     stream_         = false;
     unsynced_       = 0;
-
     if (path.empty()) {
         fail("no file name");
         return false;
@@ -130,6 +185,46 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
         fail("unsupported format (" + std::to_string(channels) + " channels, " + std::to_string(sample_rate) + " Hz)");
         return false;
     }
+    return true;
+}
+
+bool FloatWavWriter::open_take(const std::string& path, int channels, int sample_rate) {
+    if (!start(path, channels, sample_rate)) return false;
+    const fs::path file   = path;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    folder_fd_            = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) {
+        fail(std::strerror(errno));
+        return false;
+    }
+    target_name_ = file.filename().string();
+    fd_          = ::openat(folder_fd_, target_name_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        fail(std::strerror(errno));
+        return false;
+    }
+    struct stat info{};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) {
+        ::close(fd_); // not ours to drop
+        fd_ = -1;
+        fail("a take replaces nothing, and it is not an empty file");
+        return false;
+    }
+    take_ = true;
+    const std::array<unsigned char, take_header_bytes> head = take_header(channels, sample_rate, 0);
+    if (const int reason = velumo::write_fully(fd_, head.data(), head.size()); reason != 0) {
+        fail(std::strerror(reason));
+        return false;
+    }
+    return true;
+}
+
+bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate, velumo::FifoReader fifo) {
+    if (!start(path, channels, sample_rate)) return false;
+    SF_INFO info{};
+    info.samplerate = sample_rate;
+    info.channels   = channels;
+    info.format     = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
 
     const velumo::WriteTarget target = velumo::classify_write_target(path);
     if (target.kind == velumo::WriteTargetKind::refuse) {
@@ -163,15 +258,19 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
         fail(std::strerror(errno));
         return false;
     }
-    target_name_     = final.filename().string();
-    std::string temp = (folder / ".wav-write-XXXXXX").string();
-    fd_              = mkstemp(temp.data());
+    target_name_ = final.filename().string();
+    fd_          = velumo::open_unnamed_file(folder_fd_, 0600);
+    if (fd_ < 0 && velumo::cannot_be_unnamed(errno)) {
+        // a file system without unnamed files: a hidden name until it is whole
+        std::string temp;
+        fd_ = velumo::open_named_temporary(folder_fd_, temporary_prefix(), temp);
+        if (fd_ >= 0) temp_name_ = temp;
+    }
     if (fd_ < 0) {
         fail(std::strerror(errno));
         return false;
     }
-    temp_name_ = fs::path(temp).filename().string();
-    ::fchmod(fd_, 0644); // mkstemp's 0600 would make the finished file private
+    ::fchmod(fd_, 0644); // 0600 would make the finished file private
 
     // the descriptor stays ours, so that finish can sync it after the close
     file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
@@ -199,12 +298,34 @@ bool FloatWavWriter::write(const float* interleaved, int64_t frames) {
         frames_written_ += frames;
         return true;
     }
+    if (take_) return write_take(interleaved, frames);
     errno               = 0;
     const sf_count_t n  = sf_writef_float(file_, interleaved, frames);
     const int        er = errno;
     if (n != frames) {
         // the file stays open for finish_kept; finish and discard drop it
         velumo::error("cannot write '", path_, "': ", write_failure(sf_strerror(file_), er));
+        failed_       = true;
+        write_failed_ = true;
+        return false;
+    }
+    frames_written_ += frames;
+    return true;
+}
+
+bool FloatWavWriter::write_take(const float* interleaved, int64_t frames) {
+    const size_t size = static_cast<size_t>(frames) * static_cast<size_t>(channels_) * sizeof(float);
+    int          reason = velumo::write_fully(fd_, interleaved, size);
+    if (reason == 0) {
+        // the header follows every write, so that the take plays to here whatever ends the program
+        const uint64_t data = static_cast<uint64_t>(frames_written_ + frames) * static_cast<uint64_t>(channels_) * 4;
+        const std::array<unsigned char, take_header_bytes> head = take_header(channels_, sample_rate_, data);
+        errno = 0;
+        if (::pwrite(fd_, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) reason = errno ? errno : EIO;
+    }
+    if (reason != 0) {
+        // the file stays open for finish_kept; finish and discard drop it
+        velumo::error("cannot write '", path_, "': ", std::strerror(reason));
         failed_       = true;
         write_failed_ = true;
         return false;
@@ -230,24 +351,50 @@ bool FloatWavWriter::finish() {
             return false;
         }
     }
+    if (take_) return complete_take();
     // a FIFO or device cannot be synced (EINVAL): its writes were checked
     if (::fsync(fd_) != 0 && !(stream_ && errno == EINVAL)) {
         fail(std::strerror(errno));
         return false;
     }
+    if (stream_) {
+        // nothing to read back or rename
+        const int fd = fd_;
+        fd_          = -1;
+        if (::close(fd) != 0) {
+            fail(std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    return holds_frames(frames_written_) && move_into_place();
+}
+
+bool FloatWavWriter::complete_take() {
+    const uint64_t data = static_cast<uint64_t>(frames_written_) * static_cast<uint64_t>(channels_) * 4;
+    const std::array<unsigned char, take_header_bytes> head = take_header(channels_, sample_rate_, data);
+    errno = 0;
+    if (::pwrite(fd_, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()) || ::fsync(fd_) != 0) {
+        fail(std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    if (!holds_frames(frames_written_)) return false;
     const int fd = fd_;
     fd_          = -1;
     if (::close(fd) != 0) {
         fail(std::strerror(errno));
         return false;
     }
-    if (stream_) return true; // nothing to read back or rename
-
-    return holds_frames(frames_written_) && move_into_place();
+    take_ = false;
+    return settle_in_folder();
 }
 
 bool FloatWavWriter::holds_frames(int64_t frames) {
-    const int fd = ::openat(folder_fd_, temp_name_.c_str(), O_RDONLY | O_CLOEXEC);
+    // a description of its own, which the read may move: by its name, or
+    // through /proc while it has none
+    const std::string& name = take_ ? target_name_ : temp_name_;
+    const int fd = name.empty() ? ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC)
+                                : ::openat(folder_fd_, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         fail(std::string("the finished file cannot be read back: ") + std::strerror(errno));
         return false;
@@ -286,11 +433,21 @@ bool FloatWavWriter::move_into_place() {
         fail("it is no longer a file");
         return false;
     }
-    if (::renameat(folder_fd_, temp_name_.c_str(), folder_fd_, target_name_.c_str()) != 0) {
-        fail(std::strerror(errno));
+    const int failure = temp_name_.empty()
+                            ? velumo::give_name(fd_, folder_fd_, target_name_, temporary_prefix())
+                            : (::renameat(folder_fd_, temp_name_.c_str(), folder_fd_, target_name_.c_str()) == 0 ? 0 : errno);
+    if (failure != 0) {
+        fail(std::strerror(failure));
         return false;
     }
     temp_name_.clear();
+    // synced and read back already: its close loses nothing
+    ::close(fd_);
+    fd_ = -1;
+    return settle_in_folder();
+}
+
+bool FloatWavWriter::settle_in_folder() {
     // until the folder is synced a power cut may lose the new name; the
     // folder descriptor is O_PATH (no read permission needed), so the sync
     // opens the folder again through it
@@ -344,6 +501,7 @@ size_t riff_data_size_field(unsigned char* header, size_t length) {
 
 int64_t FloatWavWriter::finish_kept() {
     if (!write_failed_ || fd_ < 0) return 0;
+    if (take_) return keep_whole_take_frames();
     sf_close(file_); // its own header update may fail on the full disk; the header is rewritten below
     file_ = nullptr;
 
@@ -377,16 +535,31 @@ int64_t FloatWavWriter::finish_kept() {
         fail(std::strerror(errno));
         return 0;
     }
-    const int fd = fd_;
-    fd_          = -1;
-    if (::close(fd) != 0) {
-        fail(std::strerror(errno));
-        return 0;
-    }
     if (!holds_frames(static_cast<int64_t>(kept))) return 0;
     // what the file in place holds, also when only its folder's sync fails next
     frames_written_ = static_cast<int64_t>(kept);
     if (!move_into_place()) return 0;
+    write_failed_ = false;
+    return frames_written_;
+}
+
+int64_t FloatWavWriter::keep_whole_take_frames() {
+    struct stat    info{};
+    const uint64_t frame_bytes = static_cast<uint64_t>(channels_) * 4;
+    const uint64_t size        = ::fstat(fd_, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    const uint64_t kept        = size > take_header_bytes ? (size - take_header_bytes) / frame_bytes : 0;
+    failed_                    = false; // so that fail reports this last reason
+    if (kept == 0) {
+        fail("no whole frame reached the disk");
+        return 0;
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(take_header_bytes + kept * frame_bytes)) != 0) {
+        fail(std::strerror(errno));
+        return 0;
+    }
+    // what the file holds, also when only its folder's sync fails next
+    frames_written_ = static_cast<int64_t>(kept);
+    if (!complete_take()) return 0;
     write_failed_ = false;
     return frames_written_;
 }

@@ -2,23 +2,32 @@
 // FloatWavWriter: interleaved 32-bit float frames into a WAV file, for the
 // offline render and the recorder.
 //
-// The file is written as RF64 with libsndfile's automatic downgrade, so it
-// ends up a plain RIFF WAV (format tag 3) unless it passes 4 GiB, where a
-// RIFF header's sizes would overflow. The data goes to a temporary file
-// beside the target and is renamed over it only by a `finish` that checked
-// every write, the header and the close, and the folder is synced after the
-// rename so that the file survives a power cut: a failure at any point logs one
-// error line, removes the temporary file and reports false, so no truncated
-// file is ever left under the target's name. Only a regular file is ever
-// replaced: a FIFO or character device the user named (`--out /dev/stdout`)
-// is written directly, without a temporary file (its header's sizes say
-// "unknown", as a stream cannot be sought back to), and a folder or other
-// node is refused (the rule of velumo/core/WriteTarget.h).
+// A render (`open`) is written as RF64 with libsndfile's automatic
+// downgrade, so it ends up a plain RIFF WAV unless it passes 4 GiB, where a
+// RIFF header's sizes would overflow. Its data goes into a file without a
+// name in the target's folder (velumo/core/UnnamedFile.h), which takes the
+// target's name only in a `finish` that checked every write, the header
+// and the sync, and the folder is synced after that so that the file
+// survives a power cut: whatever ends the process before, even SIGKILL,
+// leaves nothing beside the target. Where the file system makes no unnamed
+// file, a hidden ".wav-write-<pid>-XXXXXX" beside the target takes its
+// place (the process id tells a later start whose it was). A failure at any
+// point logs one error line, drops the file and reports false, so no
+// truncated file is ever left under the target's name. Only a regular file
+// is ever replaced: a FIFO or character device the user named (`--out
+// /dev/stdout`) is written directly (its header's sizes say "unknown", as a
+// stream cannot be sought back to), and a folder or other node is refused
+// (the rule of velumo/core/WriteTarget.h).
 //
-// The folder is held open from `open` to `finish`, and the temporary file
-// and the rename are reached through it, so a file being written survives
-// a rename of its folder (or of a folder above it): it is finished where
-// the folder now is, and `path` then names that place.
+// A take (`open_take`) replaces nothing: it is written straight into the
+// empty file reserved for it, and its header's sizes are rewritten after
+// every write (RIFF, RF64 past 4 GiB), so that whatever ends the program
+// the take plays up to its last write. Its `finish` syncs it and its folder.
+//
+// The folder is held open from `open` to `finish`, and the file is named
+// through it, so a file being written survives a rename of its folder (or
+// of a folder above it): it is finished where the folder now is, and `path`
+// then names that place.
 //
 // A write that fails (a full disk) keeps the file open: `finish_kept` can
 // then complete the header over the whole frames that reached the disk and
@@ -54,6 +63,12 @@ public:
     bool open(const std::string& path, int channels, int sample_rate,
               velumo::FifoReader fifo = velumo::FifoReader::refuse);
 
+    // Starts a take in `path`, a new name or an empty regular file (the
+    // reservation of the RECORD command; a link is not followed); anything
+    // else is refused and left alone. False with an error line. A take
+    // dropped by a failure takes its name with it.
+    bool open_take(const std::string& path, int channels, int sample_rate);
+
     // Appends `frames` interleaved frames. After the first failure every
     // later call returns false without another line.
     bool write(const float* interleaved, int64_t frames);
@@ -79,7 +94,7 @@ public:
     // Drops the file being written (nothing is left behind).
     void discard();
 
-    bool        is_open() const { return file_ != nullptr || (stream_ && fd_ >= 0); }
+    bool        is_open() const { return file_ != nullptr || ((stream_ || take_) && fd_ >= 0); }
     bool        failed() const { return failed_; }
     bool        is_stream() const { return stream_; } // a FIFO or device written directly
     int64_t     frames_written() const { return frames_written_; }
@@ -89,22 +104,30 @@ public:
     std::string current_path() const;
 
 private:
+    bool start(const std::string& path, int channels, int sample_rate); // resets, checks the format
     void fail(const std::string& reason);
     // true (the file dropped, no line) when `reason` is a stop's EINTR
     bool ended_by_stop(int reason);
-    void release(); // closes everything and removes the temporary file
-    // reads the finished temporary file back: true when it holds `frames` frames of our format
+    void release(); // closes everything and drops an unfinished file
+    void drop_take(); // removes an unfinished take's name while it is still the take's
+    // reads the finished file back: true when it holds `frames` frames of our format
     bool holds_frames(int64_t frames);
-    // renames the temporary file onto the target inside the folder, wherever the folder now is
+    // gives the file the target's name inside the folder, wherever the folder now is
     bool move_into_place();
+    // syncs the folder that now names the file, and lets go of it
+    bool settle_in_folder();
+    bool    write_take(const float* interleaved, int64_t frames);
+    bool    complete_take(); // the header over `frames_written_`, synced, read back, the folder synced
+    int64_t keep_whole_take_frames(); // finish_kept of a take
 
     sf_private_tag* file_           = nullptr;
     int             fd_             = -1;
     int             folder_fd_      = -1;
     std::string     path_;
-    std::string     temp_name_; // inside the folder
+    std::string     temp_name_; // inside the folder; empty while the file has no name
     std::string     target_name_; // `path_` with its links followed, inside the folder
     bool            stream_         = false; // a FIFO or device, written directly
+    bool            take_           = false; // an unfinished take, written under its own name
     int             channels_       = 0;
     int             sample_rate_    = 0;
     int64_t         frames_written_ = 0;

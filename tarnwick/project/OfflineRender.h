@@ -18,11 +18,11 @@
 // SIGHUP, SIGINT or SIGTERM (velumo/core/StopSignals.h) stops it between
 // two blocks, while it loads the project's samples, in a wait for a FIFO's
 // reader and in a write into a stream whose reader stopped reading: the
-// temporary file is removed, one line says the render was stopped and what
+// unfinished file is dropped, one line says the render was stopped and what
 // was left (nothing written; a stream cut short; a WAV without its report),
-// and the status is the signal's (129, 130, 143). Only SIGKILL, which no
-// process can catch, leaves the hidden temporary file (".wav-write-XXXXXX")
-// beside the target.
+// and the status is the signal's (129, 130, 143). A death (SIGKILL or any
+// signal that is no stop) leaves nothing either: the WAV and the report have
+// no name until they are whole (FloatWavWriter, velumo::write_output_file).
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -40,7 +40,7 @@ bool is_leftover_temporary(const std::string& name) {
            starts_with(name, ".wav-write-");
 }
 
-// the file a running recording has reserved: empty until the recording stops, so not worth a copy
+// the file a running recording writes: a copy would hold only part of the take
 bool is_running_recording(const fs::path& source, const fs::file_status& status) {
     if (!fs::is_regular_file(status) || !recorder.is_recording()) return false;
     std::error_code ec;

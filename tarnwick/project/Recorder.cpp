@@ -30,7 +30,7 @@ TarnwickRecorder::~TarnwickRecorder() {
 
 bool TarnwickRecorder::start(const std::string& file, uint32_t rate) {
     if (is_recording() || thread.joinable()) return false;
-    if (!wav.open(file, 2, static_cast<int>(rate))) return false;
+    if (!wav.open_take(file, 2, static_cast<int>(rate))) return false;
     path        = file;
     sample_rate = rate;
     ring.reset();

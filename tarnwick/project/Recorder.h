@@ -9,8 +9,11 @@
 // `write_failed`, which the frame hook notices through `poll_recording` and
 // answers by stopping the recording with a message. A stop after a failed
 // write keeps the take as far as it reached the disk: the file is cut to its
-// whole frames and its header completed. The file lives on through a rename
-// of its folder (SAVE renaming an untitled project); `path` then follows it.
+// whole frames and its header completed. The take is written under its own
+// name from the start, its header true after every write, so that whatever
+// ends the program it plays up to about its last 20 ms. The file lives on
+// through a rename of its folder (SAVE renaming an untitled project); `path`
+// then follows it.
 #include <atomic>
 #include <cstdint>
 #include <string>

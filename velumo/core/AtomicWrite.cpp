@@ -14,6 +14,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/UnnamedFile.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace velumo {
@@ -126,9 +127,45 @@ bool write_in_place(const std::filesystem::path& target, std::string_view conten
     return failure == 0;
 }
 
-} // namespace
+// The content in a file without a name in `folder`, given the target's name
+// once it is whole and synced. Nothing when this folder cannot hold such a
+// file: the named temporary file then takes over.
+std::optional<bool> write_unnamed(const std::filesystem::path& target, const std::filesystem::path& folder,
+                                  mode_t mode, std::string_view content, const char* caller,
+                                  const std::string& path) {
+    const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) return std::nullopt;
+    const int fd = open_unnamed_file(folder_fd, 0600);
+    if (fd < 0) {
+        ::close(folder_fd);
+        return std::nullopt;
+    }
+    ::fchmod(fd, mode);
+    int failure = write_all(fd, content) && ::fsync(fd) == 0 ? 0 : errno;
+    if (failure == 0 && !may_replace(target.string())) {
+        ::close(fd);
+        ::close(folder_fd);
+        report_failure(caller, path, "it is no longer a file");
+        return false;
+    }
+    if (failure == 0) failure = give_name(fd, folder_fd, target.filename().string(), temporary_prefix(target));
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    ::close(folder_fd);
+    if (failure != 0) {
+        report_failure(caller, path, failure);
+        return false;
+    }
+    if (const int unsynced = sync_folder(AT_FDCWD, folder.string()); unsynced != 0) {
+        report_failure(caller, path, std::string("could not sync its folder: ") + std::strerror(unsynced));
+        return false;
+    }
+    return true;
+}
 
-bool write_file_atomically(const std::string& path, std::string_view content, const char* caller, FifoReader fifo) {
+// write_file_atomically, the new content without a name until it is whole
+// when `unnamed` asks for it and the folder allows it
+bool replace_file(const std::string& path, std::string_view content, const char* caller, FifoReader fifo,
+                  bool unnamed) {
     if (path.empty()) {
         report_failure(caller, path, "a file needs a name");
         return false;
@@ -151,6 +188,18 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
 
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
+    // keep the permissions of the file being replaced, else the usual 0666 & ~umask
+    mode_t mode = classified.mode & 07777;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (unnamed) {
+        if (const std::optional<bool> written = write_unnamed(target, folder, mode, content, caller, path)) {
+            return *written;
+        }
+    }
     // a hidden name beside the target, so the rename stays on one file system
     std::string temp_name;
     const int   fd = open_temporary(folder, target, temp_name);
@@ -162,14 +211,7 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
         report_failure(caller, path, std::string("could not create a temporary file: ") + std::strerror(reason));
         return false;
     }
-    // keep the permissions of the file being replaced, else the usual 0666 & ~umask
-    if (exists) {
-        ::fchmod(fd, classified.mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
+    ::fchmod(fd, mode);
 
     int  saved_errno = write_sync_close(fd, content);
     bool ok          = saved_errno == 0;
@@ -195,6 +237,16 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool write_file_atomically(const std::string& path, std::string_view content, const char* caller, FifoReader fifo) {
+    return replace_file(path, content, caller, fifo, false);
+}
+
+bool write_output_file(const std::string& path, std::string_view content, const char* caller) {
+    return replace_file(path, content, caller, FifoReader::wait, true);
 }
 
 int remove_stale_temporaries(const std::string& path, std::chrono::seconds older_than) {

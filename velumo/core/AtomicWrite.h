@@ -39,6 +39,12 @@ namespace velumo {
 bool write_file_atomically(const std::string& path, std::string_view content, const char* caller = "save",
                            FifoReader fifo = FifoReader::refuse);
 
+// The same for an output the user named (`--report`): a FIFO is waited for,
+// and the new content has no name until it is whole (UnnamedFile.h), so that
+// a process killed while it writes leaves nothing beside `path`; where the
+// folder cannot hold such a file, the temporary file above is used.
+bool write_output_file(const std::string& path, std::string_view content, const char* caller = "save");
+
 // Removes the temporary files that saves of `path` left behind when they were
 // killed before their rename: only names of this writer's own pattern beside
 // the (link-followed) target, only regular files unchanged for `older_than`,

@@ -374,11 +374,10 @@ void stop_a_recording_and_a_save_cut_short(int signal) {
     const std::string all  = s.log();
     const size_t      from = all.find("RECORD on: '") + 12;
     const fs::path    take = all.substr(from, all.find('\'', from) - from);
-    // sound reaches the take's hidden file before the save begins
+    // sound reaches the take before the save begins
     ASSERT_TRUE(s.wait_for([&] {
-        const std::optional<fs::path> writing = entry_below(take.parent_path(), ".wav-write-");
-        std::error_code               ec;
-        return writing && fs::file_size(*writing, ec) > 64 * 1024;
+        std::error_code ec;
+        return fs::file_size(take, ec) > 64 * 1024;
     })) << s.log();
 
     s.press("ctrl+s");

@@ -699,6 +699,14 @@ void expect_stopped(const ProgramRun& run, int signal, const std::string& line) 
     EXPECT_EQ(occurrences(all, signal_name(signal)), 1u) << "one line tells of the stop\n" << all;
 }
 
+// What the child `pid` has written so far (its /proc/<pid>/io "wchar"): a
+// render's file has no name to look at until it is whole.
+std::uintmax_t bytes_written_by(pid_t pid) {
+    const std::string io = slurp("/proc/" + std::to_string(pid) + "/io");
+    const size_t      at = io.find("wchar: ");
+    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + 7, nullptr, 10);
+}
+
 // Whether the child `pid` has ended, leaving it to be waited for.
 bool has_ended(pid_t pid) {
     siginfo_t info{};
@@ -748,8 +756,8 @@ TEST(StoppedProgramTest, EveryStopSignalEndsEveryLongOperationWithOneLine) {
                                              (folder / "a.wav").string(), "--resource-path", home.path().string()},
                                             home.path());
             ASSERT_GT(pid, 0);
-            // under way once its temporary file is there
-            EXPECT_TRUE(wait_until([&] { return !std::filesystem::is_empty(folder); }));
+            // under way once megabytes went out
+            EXPECT_TRUE(wait_until([&] { return bytes_written_by(pid) > (4u << 20); }));
             ::kill(pid, signal);
             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
             expect_stopped(run, signal, "the render was stopped ( " + name + " ): nothing was written");
@@ -993,13 +1001,9 @@ TEST(StoppedProgramTest, ASignalIgnoredAtStartStaysIgnored) {
         argv.insert(argv.end(), args.begin(), args.end());
         const pid_t pid = velumo_test::spawn_child(argv, program_environment(home.path()), setup);
         ASSERT_GT(pid, 0);
-        // the render's temporary file, and how far it got
-        const auto written = [&]() -> std::uintmax_t {
-            std::error_code ec;
-            for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) return entry.file_size(ec);
-            return 0;
-        };
-        EXPECT_TRUE(wait_until([&] { return written() > 0; }));
+        // how far the render got
+        const auto written = [&] { return bytes_written_by(pid); };
+        EXPECT_TRUE(wait_until([&] { return written() > (4u << 20); }));
         ::kill(pid, c.ignored);
         const std::uintmax_t at_signal = written();
         // a handled stop would end it at its next block; ignored, it renders on

@@ -141,6 +141,52 @@ TEST(FloatWavWriter, AnUnfinishedWriterLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// A take replaces nothing: only a new name or the empty file reserved for
+// it is written; anything else is refused on one line and left as it was.
+TEST(FloatWavWriter, ATakeWritesOnlyANewNameOrAnEmptyFile) {
+    struct Row {
+        const char* what;
+        void        (*make)(const fs::path& take);
+        bool        opens;
+    };
+    const Row rows[] = {
+        {"a new name", [](const fs::path&) {}, true},
+        {"an empty reservation", [](const fs::path& t) { velumo_test::write_file(t, ""); }, true},
+        {"a file with sound in it", [](const fs::path& t) { velumo_test::write_file(t, "an earlier take"); }, false},
+        {"a link to an empty file",
+         [](const fs::path& t) {
+             velumo_test::write_file(t.parent_path() / "elsewhere", "");
+             fs::create_symlink("elsewhere", t);
+         },
+         false},
+        {"a folder", [](const fs::path& t) { fs::create_directory(t); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir        dir;
+        const fs::path take = dir / "take.wav";
+        row.make(take);
+        const std::string before = fs::is_regular_file(fs::symlink_status(take)) ? velumo_test::read_file(take) : "";
+        LogCapture        log;
+        FloatWavWriter    w;
+        EXPECT_EQ(w.open_take(take.string(), 2, 48000), row.opens);
+        if (row.opens) {
+            ASSERT_TRUE(w.write(stereo_ramp(480).data(), 480));
+            ASSERT_TRUE(w.finish());
+            SF_INFO  info{};
+            SNDFILE* back = sf_open(take.c_str(), SFM_READ, &info);
+            ASSERT_NE(back, nullptr);
+            sf_close(back);
+            EXPECT_EQ(info.frames, 480);
+            EXPECT_EQ(log.problems().size(), 0u);
+        } else {
+            EXPECT_EQ(log.problems().size(), 1u);
+            EXPECT_EQ(fs::is_regular_file(fs::symlink_status(take)) ? velumo_test::read_file(take) : "", before);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(take)));
+        }
+    }
+}
+
 // A failed write says why on one line, and says it once: the reason the
 // system gave is not repeated in the library's words.
 TEST(FloatWavWriter, AFailedWriteNamesItsReasonOnce) {

@@ -513,8 +513,8 @@ struct RecordRow {
 } // namespace
 
 // RECORD's take, step by step: the recordings folder is made and synced
-// into the project folder, the file is reserved, written through a
-// temporary file, synced, renamed onto its name and its folder synced. Each
+// into the project folder, the file is reserved and written under its
+// name, synced, and its folder synced. Each
 // step failing alone says RECORD FAILED with the cause, and names what is
 // left of the take where it is.
 TEST_F(SaveSteps, EachStepOfRecordFailingAloneNamesWhatIsLeftOfTheTake) {
@@ -525,9 +525,9 @@ TEST_F(SaveSteps, EachStepOfRecordFailingAloneNamesWhatIsLeftOfTheTake) {
          RLIM_INFINITY, {}, Take::none, EIO, "RECORD FAILED", nullptr},
         {"a file stands where the recordings folder should be", {}, RLIM_INFINITY,
          [&] { write_file(recordings, "not a folder"); }, Take::none, ENOTDIR, "RECORD FAILED", nullptr},
-        {"the take's temporary file cannot be synced", failing(file_sync(".wav-write-", recordings)), RLIM_INFINITY, {},
-         Take::none, EIO, "RECORD FAILED", nullptr},
-        {"the recordings folder cannot be synced after the take's rename", failing(folder_sync(recordings)),
+        {"the take cannot be synced", failing(file_sync("", recordings)), RLIM_INFINITY, {}, Take::none, EIO,
+         "RECORD FAILED", nullptr},
+        {"the recordings folder cannot be synced after the take", failing(folder_sync(recordings)),
          RLIM_INFINITY, {}, Take::whole, EIO, "", "kept, its folder not synced"},
         {"a full disk stops the take's writes", {}, 64 * 1024, {}, Take::shortened, EFBIG, "", "kept"},
     };

@@ -276,13 +276,17 @@ void stop_a_save_as_new_cut_short(int signal) {
 
 // CTRL+s reaches the program while it cannot read it (stopped with SIGSTOP),
 // the stop signal right behind it: the key is its user's last word and saves.
+// The save copies a library sample into the project, and a copy ends at a
+// stop it sees: this one runs whole only while the stop is held back.
 void stop_just_after_ctrl_s(int signal) {
     DrivenSession s;
     if (!s.start_xserver()) {
         ADD_FAILURE() << "Xvfb gave no display";
         return;
     }
-    const fs::path project = s.project("");
+    constexpr off_t sample_bytes = off_t{1} << 20;
+    write_sparse(s.resources / "samples" / "small.wav", sample_bytes);
+    const fs::path project = s.project("small");
     s.launch(project);
     ASSERT_TRUE(s.take_window(450, 100)) << s.log();
 
@@ -297,7 +301,11 @@ void stop_just_after_ctrl_s(int signal) {
 
     EXPECT_EQ(line, std::string("stopped ( ") + signal_name(signal) + " ): nothing was unsaved");
     EXPECT_NE(s.log().find("VELUMO.CONSOLE : saved project '" + project.string() + "'"), std::string::npos) << s.log();
-    EXPECT_EQ(generator_count(project / "project.json"), 1) << "the CTRL+s was dropped";
+    EXPECT_EQ(generator_count(project / "project.json"), 2) << "the CTRL+s was dropped";
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(project / "samples" / "small.wav", ec), static_cast<uintmax_t>(sample_bytes))
+        << "the sample's copy was cut short";
+    EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(s.resources / "recovered"));
 }
 

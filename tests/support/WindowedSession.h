@@ -74,10 +74,11 @@ public:
     std::string display_log() const;                 // what Xvfb wrote
 
     // Starts `args` (args[0] a path, or a name looked up on PATH) on the
-    // display with HOME set to the home folder and `env` ("NAME=value") on
-    // top of this process's environment; standard input is empty, standard
-    // output and error go to files that log() reads. `file_size_limit`
-    // (bytes) becomes its RLIMIT_FSIZE. False when it could not start.
+    // display, in this process's environment with `env` ("NAME=value") on
+    // top; DISPLAY is the session's and HOME its home folder, whatever `env`
+    // says. Standard input is empty, standard output and error go to files
+    // that log() reads. `file_size_limit` (bytes) becomes its RLIMIT_FSIZE.
+    // False when it could not start.
     bool  launch(std::vector<std::string> args, std::vector<std::string> env = {},
                  rlim_t file_size_limit = RLIM_INFINITY);
     pid_t program() const { return program_; } // 0 before the launch and once reaped
@@ -102,12 +103,13 @@ public:
     // Presses `keys` ("ctrl+s", "g", ...) with xdotool; false when xdotool failed.
     bool press(const std::string& keys);
 
-    // Waits for the program's "scene canvas: `canvas`" line and its visible
+    // Waits for Tarnwick's "scene canvas: `canvas`" line and its visible
     // window named `title`, gives that window the keyboard and puts the
     // pointer at (x, y) inside it, then waits until a frame has seen the
-    // pointer there. False (with the program still running, or not) when a
-    // step failed. Without a window manager X sends keys to the window under
-    // the pointer as well.
+    // pointer there (CTRL+i twice: the info overlay's answers, the overlay
+    // left as it was). False (with the program still running, or not) when
+    // a step failed. Without a window manager X sends keys to the window
+    // under the pointer as well.
     bool take_window(const std::string& canvas, int x, int y, const std::string& title = "Tarnwick");
     std::string window() const { return window_; } // xdotool's id of the window, once taken
 

@@ -277,14 +277,16 @@ void stop_a_save_as_new_cut_short(int signal) {
 // CTRL+s reaches the program while it cannot read it (stopped with SIGSTOP),
 // the stop signal right behind it: the key is its user's last word and saves.
 // The save copies a library sample into the project, and a copy ends at a
-// stop it sees: this one runs whole only while the stop is held back.
+// stop it sees: this one runs whole only while the stop is held back. The
+// sample is one block of the copy, so that a stop that reaches the program
+// only once the save has begun has little to land in.
 void stop_just_after_ctrl_s(int signal) {
     DrivenSession s;
     if (!s.start_xserver()) {
         ADD_FAILURE() << "Xvfb gave no display";
         return;
     }
-    constexpr off_t sample_bytes = off_t{1} << 20;
+    constexpr off_t sample_bytes = 64 * 1024;
     write_sparse(s.resources / "samples" / "small.wav", sample_bytes);
     const fs::path project = s.project("small");
     s.launch(project);

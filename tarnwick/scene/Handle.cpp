@@ -5,14 +5,11 @@
 
 #include "tarnwick/scene/EntityIcon.h"
 #include "tarnwick/scene/Transporter.h"
-#include "velumo/core/Logging.h"
 
 namespace tarnwick {
 
 TarnwickHandle::TarnwickHandle(const Vec3& position, float radius, TarnwickTransporter* owner)
     : point(position), handle_radius(radius), owner_(owner) {}
-
-TarnwickHandle::~TarnwickHandle() { velumo::console("TarnwickHandle destroyed: ", id); }
 
 void TarnwickHandle::draw(velumo::PGraphics& g) { draw_entity_icon(g, *this, drawn_icon_position, opacity, 48.0f); }
 

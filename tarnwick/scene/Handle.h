@@ -23,7 +23,6 @@ public:
 
     // takes the next entity id; `owner` may be null for a handle made on its own
     TarnwickHandle(const Vec3& position, float radius, TarnwickTransporter* owner);
-    ~TarnwickHandle() override; // logs "TarnwickHandle destroyed: <id>"
 
     void            draw(velumo::PGraphics& g) override; // the icon at the drawn icon position
     Vec3*           position() override { return &point; }

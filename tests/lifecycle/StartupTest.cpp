@@ -127,7 +127,13 @@ TEST_F(Startup, GraphicsWhosePlatformPartFailsEndsStartupAndQuitStillCleansUp) {
     const AppResult result = start();
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(result, AppResult::Failure);
-    EXPECT_TRUE(log.contains("couldn't initialize platform backend    : @(Test graphics)"));
+    // what failed, SDL's reason (it names the driver) and what to do, on one line
+    const std::vector<std::string> errors = log.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("no window can be opened ( Test graphics ): SDL's video would not start: "),
+              std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("no_such_video_driver"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("set DISPLAY to a running X server"), std::string::npos) << errors[0];
     EXPECT_FALSE(probe::journal_has("gfx.create_graphics"));
     EXPECT_FALSE(is_initialized());
 

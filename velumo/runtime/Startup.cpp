@@ -196,14 +196,33 @@ void create_hid_events_subsystem() {
 
 // ---- platform ----------------------------------------------------------------
 
+// The line a user reads when the platform's video or audio will not start:
+// what cannot work, the reason SDL gave, and what to do about it. Without a
+// reachable display SDL's video fails, and "couldn't initialize platform
+// backend" told no one that a display was missing.
+void report_platform_failure(const SubsystemFlags& flags, const std::string& what) {
+    std::string reason = sdl_error();
+    if (reason.empty()) reason = "it gave no reason";
+    if (flags.video) {
+        error("no window can be opened ( ", what, " ): SDL's video would not start: ", reason,
+              ". Run it on a desktop, or set DISPLAY to a running X server (Xvfb will do).");
+    } else if (flags.audio) {
+        error("no sound can be played ( ", what, " ): SDL's audio would not start: ", reason,
+              ". SDL_AUDIODRIVER=dummy runs it without sound.");
+    } else {
+        error("cannot start ", what, ": SDL would not start: ", reason, ".");
+    }
+}
+
 // Starts the platform parts one record needs; false (with the error line)
 // when they cannot start.
 bool initialize_platform_part(const Subsystem& subsystem) {
-    if (sdl_init_subsystems(subsystem.get_flags())) {
+    const SubsystemFlags flags = subsystem.get_flags();
+    if (sdl_init_subsystems(flags)) {
         report_initialized_subsystem(subsystem);
         return true;
     }
-    error(format_label("couldn't initialize platform backend"), "@(", name_or_unknown(subsystem), ")");
+    report_platform_failure(flags, name_or_unknown(subsystem));
     return false;
 }
 
@@ -239,7 +258,7 @@ bool initialize_platform_at_once() {
         all.camera |= flags.camera;
     });
     if (sdl_init(all)) return true;
-    error(format_label("couldn't initialize platform backend"));
+    report_platform_failure(all, "the sketch");
     return false;
 }
 

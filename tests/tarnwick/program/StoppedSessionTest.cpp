@@ -7,13 +7,12 @@
 // the unsaved edits are kept in a recovery copy that the line names, never
 // over the saved project. A CTRL+s pressed just before the stop still saves.
 //
-// Each signal runs on a thread of its own with its own X server and home;
-// every step waits for the program's own log line or file, never for time.
+// Each signal runs on a thread of its own, a session with its own X server
+// and home (support/WindowedSession.h); every step waits for the program's
+// own log line or file, never for time.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,33 +28,17 @@
 #include <thread>
 #include <vector>
 
-#include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
+#include "support/WindowedSession.h"
 #include "velumo/data/json/JSONArray.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONObject.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock  = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool tool_on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    const std::string dirs = path;
-    for (size_t begin = 0; begin <= dirs.size();) {
-        size_t end = dirs.find(':', begin);
-        if (end == std::string::npos) end = dirs.size();
-        const fs::path candidate = fs::path(dirs.substr(begin, end - begin)) / name;
-        if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return true;
-        begin = end + 1;
-    }
-    return false;
-}
 
 const char* signal_name(int signal) {
     return signal == SIGHUP ? "SIGHUP" : signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "?";
@@ -67,38 +50,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
-// Whether the child `pid` has ended, leaving it to be waited for.
-bool has_ended(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
-}
-
-// How a child ended: its exit status, or the signal that ended it.
-struct Ending {
-    bool exited = false;
-    int  status = -1; // the exit status, or the signal's number
-};
-
-std::optional<Ending> wait_ending(pid_t pid, Clock::duration limit) {
-    const Clock::time_point until = Clock::now() + limit;
-    while (true) {
-        int         status = 0;
-        const pid_t r      = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
-            if (WIFEXITED(status)) return Ending{true, WEXITSTATUS(status)};
-            return Ending{false, WIFSIGNALED(status) ? WTERMSIG(status) : -1};
-        }
-        if (r < 0 || Clock::now() > until) return std::nullopt;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-void end_child(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    wait_ending(pid, 30s);
-    pid = 0;
-}
+using velumo_test::Ending;
 
 // Every entry below `folder` whose name starts with '.': what an interrupted
 // write would leave.
@@ -165,138 +117,37 @@ int64_t whole_float_stereo_frames(const std::string& bytes, std::string& why) {
     return -1;
 }
 
-// One X server with the program on it, driven through xdotool; a home of its own.
+// One session of the program, driven through xdotool; a home of its own.
 class DrivenSession {
 public:
-    velumo_test::TempDir home;
-    fs::path             resources = home / "res";
-    std::string          display;
-    pid_t                xserver = 0;
-    pid_t                program = 0;
-    std::string          window;
+    velumo_test::TempDir         home;
+    fs::path                     resources = home / "res";
+    velumo_test::WindowedSession session{home.path()};
 
     DrivenSession() {
         fs::create_directories(resources);
         velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
     }
-    ~DrivenSession() {
-        end_child(program);
-        end_child(xserver);
-    }
-    DrivenSession(const DrivenSession&)            = delete;
-    DrivenSession& operator=(const DrivenSession&) = delete;
 
-    std::vector<std::string> environment(const std::vector<std::string>& changes) const {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry    = *e;
-            bool              replaced = false;
-            for (const std::string& c : changes) {
-                if (entry.compare(0, c.find('=') + 1, c, 0, c.find('=') + 1) == 0) replaced = true;
-            }
-            if (!replaced) env.push_back(entry);
-        }
-        env.insert(env.end(), changes.begin(), changes.end());
-        return env;
-    }
-
-    pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& name) {
-        const fs::path no_input = home / "stdin.empty";
-        std::ofstream(no_input).close();
-        velumo_test::ChildSetup setup;
-        setup.stdin_file  = no_input;
-        setup.stdout_file = home / (name + ".out");
-        setup.stderr_file = home / (name + ".err");
-        setup.search_path = true;
-        return velumo_test::spawn_child(std::move(args), std::move(env), setup);
-    }
-
-    bool start_xserver() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-        ::fcntl(fds[1], F_SETFD, 0); // Xvfb writes its display number here
-        xserver = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                         "1280x720x24"},
-                        environment({}), "xvfb");
-        ::close(fds[1]);
-        std::string   number;
-        pollfd        p{fds[0], POLLIN, 0};
-        const auto    until = Clock::now() + 60s;
-        while (Clock::now() < until && number.find('\n') == std::string::npos) {
-            if (::poll(&p, 1, 500) <= 0) continue;
-            char       buffer[16];
-            const auto n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            number.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        if (xserver == 0 || number.find('\n') == std::string::npos) return false;
-        display = ":" + number.substr(0, number.find('\n'));
-        return true;
-    }
-
-    bool xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        const pid_t pid = spawn(args, environment({"DISPLAY=" + display}), "xdotool");
-        if (pid == 0) return false;
-        const std::optional<Ending> ending = wait_ending(pid, 60s);
-        if (!ending) {
-            ::kill(pid, SIGKILL);
-            wait_ending(pid, 10s);
-            return false;
-        }
-        return ending->exited && ending->status == 0;
-    }
+    bool start_xserver() { return session.start_display(); }
 
     void launch(const fs::path& project) {
-        program = spawn({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360", "--fps",
-                         "20", "--project", project.string()},
-                        environment({"DISPLAY=" + display, "HOME=" + home.path().string(), "SDL_AUDIODRIVER=disk",
-                                     "SDL_DISKAUDIOFILE=" + (home / "audio.raw").string()}),
-                        "program");
+        session.launch({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360", "--fps", "20",
+                        "--project", project.string()},
+                       {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (home / "audio.raw").string()});
     }
 
-    std::string log() const {
-        return velumo_test::read_file(home / "program.out") + velumo_test::read_file(home / "program.err");
-    }
+    std::string log() const { return session.log(); }
 
     // true once `done` says yes; false when the program ended or two minutes passed
-    bool wait_for(const std::function<bool()>& done, Clock::duration poll = 50ms) {
-        const auto until = Clock::now() + 120s;
-        while (Clock::now() < until) {
-            if (done()) return true;
-            if (has_ended(program)) return false;
-            std::this_thread::sleep_for(poll);
-        }
-        return false;
-    }
-    bool wait_for_log(const std::string& text, size_t times = 1) {
-        return wait_for([&] { return occurrences(log(), text) >= times; });
-    }
+    bool wait_for(const std::function<bool()>& done, Clock::duration poll = 50ms) { return session.wait_for(done, poll); }
+    bool wait_for_log(const std::string& text, size_t times = 1) { return session.wait_for_log(text, times); }
 
-    void press(const std::string& keys) { EXPECT_TRUE(xdotool({"key", "--delay", "50", keys})) << keys; }
+    void press(const std::string& keys) { EXPECT_TRUE(session.press(keys)) << keys; }
 
     // Set-up over, the window found and focused, the pointer inside at
-    // (x, y) and seen by a frame (see UserSessionProgramTest.cpp).
-    bool take_window(int x, int y) {
-        if (!wait_for_log("VELUMO.CONSOLE : scene canvas: 640x360")) return false;
-        const auto until = Clock::now() + 60s;
-        while (window.empty() && Clock::now() < until) {
-            const pid_t pid = spawn({"xdotool", "search", "--onlyvisible", "--name", "Tarnwick"},
-                                    environment({"DISPLAY=" + display}), "search");
-            const std::optional<Ending> ending = pid == 0 ? std::nullopt : wait_ending(pid, 60s);
-            const std::string           found  = velumo_test::read_file(home / "search.out");
-            if (ending && ending->exited && ending->status == 0 && !found.empty()) window = found.substr(0, found.find('\n'));
-            if (window.empty()) std::this_thread::sleep_for(200ms);
-        }
-        if (window.empty()) return false;
-        xdotool({"windowfocus", "--sync", window});
-        if (!xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)})) return false;
-        press("ctrl+i");
-        if (!wait_for_log("VELUMO.CONSOLE : INFO o", 1)) return false;
-        press("ctrl+i");
-        return wait_for_log("VELUMO.CONSOLE : INFO o", 2);
-    }
+    // (x, y) and seen by a frame.
+    bool take_window(int x, int y) { return session.take_window("640x360", x, y); }
 
     // a project with a sampler of the library sample `sample` (may be empty)
     fs::path project(const std::string& sample) {
@@ -315,11 +166,10 @@ public:
 
     // Sends `signal` and waits for the end; the line that tells of the stop, checked to be the only one.
     std::string stop_and_expect_one_line(int signal) {
-        ::kill(program, signal);
-        const std::optional<Ending> ending = wait_ending(program, 60s);
+        session.signal(signal);
+        const std::optional<Ending> ending = session.wait_end(60s);
         EXPECT_TRUE(ending.has_value()) << "still running after the stop\n" << log();
         if (!ending) return "";
-        program = 0;
         EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << " itself\n" << log();
         EXPECT_EQ(ending->status, 128 + signal) << log();
         const std::string all = log();
@@ -425,36 +275,46 @@ void stop_a_save_as_new_cut_short(int signal) {
 
 // CTRL+s reaches the program while it cannot read it (stopped with SIGSTOP),
 // the stop signal right behind it: the key is its user's last word and saves.
+// The save copies a library sample into the project, and a copy ends at a
+// stop it sees: this one runs whole only while the stop is held back. The
+// sample is one block of the copy, so that a stop that reaches the program
+// only once the save has begun has little to land in.
 void stop_just_after_ctrl_s(int signal) {
     DrivenSession s;
     if (!s.start_xserver()) {
         ADD_FAILURE() << "Xvfb gave no display";
         return;
     }
-    const fs::path project = s.project("");
+    constexpr off_t sample_bytes = 64 * 1024;
+    write_sparse(s.resources / "samples" / "small.wav", sample_bytes);
+    const fs::path project = s.project("small");
     s.launch(project);
     ASSERT_TRUE(s.take_window(450, 100)) << s.log();
 
     s.press("g");
     s.press("1");
     ASSERT_TRUE(s.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[002]")) << s.log();
-    ::kill(s.program, SIGSTOP);
+    s.session.signal(SIGSTOP);
     s.press("ctrl+s"); // waits in the program's X connection
-    ::kill(s.program, signal);
-    ::kill(s.program, SIGCONT);
+    s.session.signal(signal);
+    s.session.signal(SIGCONT);
     const std::string line = s.stop_and_expect_one_line(signal);
 
     EXPECT_EQ(line, std::string("stopped ( ") + signal_name(signal) + " ): nothing was unsaved");
     EXPECT_NE(s.log().find("VELUMO.CONSOLE : saved project '" + project.string() + "'"), std::string::npos) << s.log();
-    EXPECT_EQ(generator_count(project / "project.json"), 1) << "the CTRL+s was dropped";
+    EXPECT_EQ(generator_count(project / "project.json"), 2) << "the CTRL+s was dropped";
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(project / "samples" / "small.wav", ec), static_cast<uintmax_t>(sample_bytes))
+        << "the sample's copy was cut short";
+    EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(s.resources / "recovered"));
 }
 
 } // namespace
 
 TEST(StoppedSession, EveryStopSignalKeepsTheTakeAndTheEditsAndLeavesNothingHalfDone) {
-    if (!tool_on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no display to drive the program on";
-    if (!tool_on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed: nothing to press keys with";
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
     std::vector<std::thread> runs;
     for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
         runs.emplace_back([signal] {

@@ -29,6 +29,7 @@
 
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
+#include "support/WavFile.h"
 
 extern char** environ;
 
@@ -818,28 +819,6 @@ TEST(StoppedProgramTest, EveryStopSignalEndsEveryLongOperationWithOneLine) {
 
 namespace {
 
-// A mono 16-bit WAV of `frames` frames of a quiet ramp.
-void write_wav(const std::filesystem::path& path, uint32_t frames) {
-    std::string bytes;
-    const auto  put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    bytes += "RIFF";
-    put(36 + frames * 2, 4);
-    bytes += "WAVEfmt ";
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(48000, 4);
-    put(96000, 4);
-    put(2, 2);
-    put(16, 2);
-    bytes += "data";
-    put(frames * 2, 4);
-    for (uint32_t i = 0; i < frames; ++i) put(i % 256, 2);
-    velumo_test::write_file(path, bytes);
-}
-
 // The first field of /proc/<pid>/syscall: the call the process waits in, or -1.
 long waiting_in_call(pid_t pid) {
     const std::string text = slurp(std::string("/proc/") + std::to_string(pid) + "/syscall");
@@ -863,8 +842,11 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     const std::string tone = tone_project().string();
     velumo_test::TempDir library_home;
     std::filesystem::create_directories(library_home.path() / "samples");
+    std::vector<float> ramp(48000); // a quiet one
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i % 256) / 32767.0f;
     for (int i = 0; i < sample_count; ++i)
-        write_wav(library_home.path() / "samples" / (std::string("s") + std::to_string(1000 + i) + ".wav"), 48000);
+        velumo_test::write_wav(library_home.path() / "samples" / (std::string("s") + std::to_string(1000 + i) + ".wav"),
+                               ramp);
     const auto many = library_home.path() / "many.tarnwick";
     std::filesystem::create_directories(many);
     velumo_test::write_file(many / "project.json",

@@ -1,17 +1,11 @@
 // Whole sessions of the tarnwick program driven as a user would: xdotool
 // moves the pointer and presses keys, the test reads the log, the saved
-// project and the recording. Each test starts an X server of its own (Xvfb
-// picks a free display number through -displayfd), so tests running side by
-// side never share the pointer or the keyboard focus. Every step waits for the
-// program's own log line with a generous limit instead of a fixed delay: the
-// Debug build with sanitizers on software GL draws slowly.
+// project and the recording. Each test is a session of its own, on its own X
+// server (support/WindowedSession.h), and every step waits for the program's
+// own log line with a generous limit instead of a fixed delay.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,14 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "support/ChildSpawn.h"
 #include "support/PrivateNodes.h"
 #include "support/TestPaths.h"
+#include "support/WindowedSession.h"
 #include "velumo/data/json/JSONArray.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONObject.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock  = std::chrono::steady_clock;
@@ -44,74 +36,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    const std::string dirs = path;
-    for (size_t begin = 0; begin <= dirs.size();) {
-        size_t end = dirs.find(':', begin);
-        if (end == std::string::npos) end = dirs.size();
-        const fs::path candidate = fs::path(dirs.substr(begin, end - begin)) / name;
-        if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return true;
-        begin = end + 1;
-    }
-    return false;
-}
-
-// the current environment with the given entries replacing their names
-std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        bool              replaced = false;
-        for (const std::string& c : changes) {
-            if (entry.compare(0, c.find('=') + 1, c, 0, c.find('=') + 1) == 0) replaced = true;
-        }
-        if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), changes.begin(), changes.end());
-    return env;
-}
-
-// Starts `args[0]` (looked up on PATH) with stdin from an empty file beside
-// `out` and stdout and stderr into files; 0 on failure. Descriptors without close-on-exec are
-// inherited. `file_size_limit` (bytes) becomes the child's RLIMIT_FSIZE, with
-// SIGXFSZ at its default action whatever this process does with it.
-pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const fs::path& out, const fs::path& err,
-            rlim_t file_size_limit = RLIM_INFINITY) {
-    const fs::path no_input = out.parent_path() / "stdin.empty";
-    std::ofstream(no_input).close();
-    velumo_test::ChildSetup setup;
-    setup.stdin_file      = no_input;
-    setup.stdout_file     = out;
-    setup.stderr_file     = err;
-    setup.search_path     = true;
-    setup.file_size_limit = file_size_limit;
-    return velumo_test::spawn_child(std::move(args), std::move(env), setup);
-}
-
-// the exit status once the process ended within `limit`, else nothing
-std::optional<int> wait_exit(pid_t pid, Clock::duration limit) {
-    const Clock::time_point until = Clock::now() + limit;
-    while (true) {
-        int         status = 0;
-        const pid_t r      = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0) return -1;
-        if (Clock::now() > until) return std::nullopt;
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-void end_process(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    if (!wait_exit(pid, 10s)) {
-        ::kill(pid, SIGKILL);
-        wait_exit(pid, 10s);
-    }
-    pid = 0;
-}
+using velumo_test::on_path;
 
 struct WavInfo {
     bool     valid = false;
@@ -203,133 +128,42 @@ std::map<std::string, std::string> folder_contents(const fs::path& folder) {
 
 class UserSession : public ::testing::Test {
 protected:
-    velumo_test::TempDir home;
-    fs::path             resources;
-    fs::path             audio_file; // where SDL's disk driver writes what it plays
-    std::string          display;
-    pid_t                xserver = 0;
-    pid_t                program = 0;
-    std::string          window; // xdotool's id of the program's window, once take_window found it
+    velumo_test::TempDir         home;
+    velumo_test::WindowedSession session{home.path()};
+    fs::path                     resources;
+    fs::path                     audio_file; // where SDL's disk driver writes what it plays
 
     void SetUp() override {
-        if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no display to drive the program on";
-        if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed: nothing to press keys with";
+        if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
+            GTEST_SKIP() << missing;
         resources  = home / "res";
         audio_file = home / "audio.raw";
         fs::create_directories(resources);
         velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
-        start_xserver();
-    }
-
-    void TearDown() override {
-        end_process(program);
-        end_process(xserver);
-    }
-
-    void start_xserver() {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        xserver = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                         "1280x720x24"},
-                        environment_with({}), home / "xvfb.out", home / "xvfb.err");
-        ::close(fds[1]);
-        std::string   number;
-        pollfd        p{fds[0], POLLIN, 0};
-        const auto    until = Clock::now() + 60s;
-        while (Clock::now() < until && number.find('\n') == std::string::npos) {
-            if (::poll(&p, 1, 500) <= 0) continue;
-            char       buffer[16];
-            const auto n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            number.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        ASSERT_NE(xserver, 0);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display\n" << velumo_test::read_file(home / "xvfb.err");
-        display = ":" + number.substr(0, number.find('\n'));
-    }
-
-    // runs xdotool on our display; its output, or nothing when it failed
-    std::optional<std::string> xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        const pid_t pid = spawn(args, environment_with({"DISPLAY=" + display}), home / "xdotool.out",
-                                home / "xdotool.err");
-        if (pid == 0) return std::nullopt;
-        const std::optional<int> status = wait_exit(pid, 60s);
-        if (!status) {
-            ::kill(pid, SIGKILL);
-            wait_exit(pid, 10s);
-            return std::nullopt;
-        }
-        if (*status != 0) return std::nullopt;
-        return velumo_test::read_file(home / "xdotool.out");
+        ASSERT_TRUE(session.start_display()) << "Xvfb gave no display\n" << session.display_log();
     }
 
     void launch(const fs::path& project, rlim_t file_size_limit = RLIM_INFINITY) {
-        program = spawn({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360", "--project",
-                         project.string()},
-                        environment_with({"DISPLAY=" + display, "HOME=" + home.path().string(), "SDL_AUDIODRIVER=disk",
-                                          "SDL_DISKAUDIOFILE=" + audio_file.string()}),
-                        home / "out.txt", home / "err.txt", file_size_limit);
-        ASSERT_NE(program, 0);
+        ASSERT_TRUE(session.launch({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360",
+                                    "--project", project.string()},
+                                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio_file.string()},
+                                   file_size_limit));
     }
 
-    std::string log() const {
-        return velumo_test::read_file(home / "out.txt") + velumo_test::read_file(home / "err.txt");
-    }
+    std::string log() const { return session.log(); }
 
     // true once the log holds `text` `times` times; false when the program ended or the wait ran out
-    bool wait_for_log(const std::string& text, size_t times = 1) {
-        const auto until = Clock::now() + 120s;
-        while (Clock::now() < until) {
-            const std::string all = log();
-            size_t            n   = 0;
-            for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-            if (n >= times) return true;
-            int status = 0;
-            if (::waitpid(program, &status, WNOHANG) == program) {
-                program = 0;
-                return false;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
+    bool wait_for_log(const std::string& text, size_t times = 1) { return session.wait_for_log(text, times); }
 
     // Waits for the set-up to end and the window to show, then gives it the
-    // keyboard and puts the pointer at (x, y) inside it. Without a window
-    // manager X sends keys to the window under the pointer as well.
-    void take_window(int x, int y) {
-        ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : scene canvas: 640x360")) << log();
-        window.clear();
-        const auto  until = Clock::now() + 60s;
-        while (window.empty() && Clock::now() < until) {
-            const std::optional<std::string> found = xdotool({"search", "--onlyvisible", "--name", "Tarnwick"});
-            if (found && !found->empty()) window = found->substr(0, found->find('\n'));
-            if (window.empty()) std::this_thread::sleep_for(200ms);
-        }
-        ASSERT_FALSE(window.empty()) << "no visible window named Tarnwick";
-        xdotool({"windowfocus", "--sync", window});
-        ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}));
-        // no --sync: it waits for a motion that never comes when the pointer is
-        // already there. The scene's mouse point is worked out once per frame,
-        // so the test waits for the program rather than for time: the answer
-        // to a first key shows the motion before it was delivered, and a
-        // second key, sent only after that answer, is read in a later frame,
-        // after a frame has worked out the point under the pointer.
-        press("ctrl+i");
-        ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : INFO o", 1)) << log();
-        press("ctrl+i");
-        ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : INFO o", 2)) << log();
-    }
+    // keyboard and puts the pointer at (x, y) inside it, seen by a frame.
+    void take_window(int x, int y) { ASSERT_TRUE(session.take_window("640x360", x, y)) << log(); }
 
     // the window's _NET_WM_NAME as xprop prints it, e.g. `_NET_WM_NAME(UTF8_STRING) = "x"`
     std::string net_wm_name() {
-        const pid_t pid = spawn({"xprop", "-id", window, "_NET_WM_NAME"}, environment_with({"DISPLAY=" + display}),
-                                home / "xprop.out", home / "xprop.err");
-        if (pid == 0 || wait_exit(pid, 60s) != 0) return "xprop failed: " + velumo_test::read_file(home / "xprop.err");
-        std::string text = velumo_test::read_file(home / "xprop.out");
+        const std::optional<std::string> out = session.run_client({"xprop", "-id", session.window(), "_NET_WM_NAME"});
+        if (!out) return "xprop failed: " + velumo_test::read_file(home / "xprop.err");
+        std::string text = *out;
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     }
@@ -345,15 +179,15 @@ protected:
         return false;
     }
 
-    void press(const std::string& keys) { EXPECT_TRUE(xdotool({"key", "--delay", "50", keys})) << keys; }
+    void press(const std::string& keys) { EXPECT_TRUE(session.press(keys)) << keys; }
 
     // CTRL+Q, then the exit status the program ends with
     void quit_and_expect_clean_exit() {
         press("ctrl+q");
-        const std::optional<int> status = wait_exit(program, 120s);
-        ASSERT_TRUE(status.has_value()) << "still running after CTRL+Q\n" << log();
-        program = 0;
-        EXPECT_EQ(*status, 0) << log();
+        const std::optional<velumo_test::Ending> ending = session.wait_end(120s);
+        ASSERT_TRUE(ending.has_value()) << "still running after CTRL+Q\n" << log();
+        EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << log();
+        EXPECT_EQ(ending->status, 0) << log();
         const std::string all = log();
         for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
             EXPECT_EQ(all.find(report), std::string::npos) << all;

@@ -30,6 +30,7 @@
 #include "support/LogCapture.h"
 #include "support/SyncLog.h"
 #include "support/TestPaths.h"
+#include "support/WavFile.h"
 #include "support/WithoutRoot.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/OnScreenText.h"
@@ -72,17 +73,11 @@ using velumo_test::write_file;
 
 namespace {
 
-void write_sample(const fs::path& path, int frames = 480) {
-    fs::create_directories(path.parent_path());
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels   = 1;
-    info.format     = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE*           f = sf_open(path.c_str(), SFM_WRITE, &info);
-    std::vector<float> data(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) data[static_cast<size_t>(i)] = static_cast<float>(i % 40) / 40.0f - 0.5f;
-    sf_writef_float(f, data.data(), frames);
-    sf_close(f);
+// a mono ramp of 480 frames
+void write_sample(const fs::path& path) {
+    std::vector<float> data(480);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<float>(i % 40) / 40.0f - 0.5f;
+    velumo_test::write_wav(path, data);
 }
 
 // What a folder holds, entry by entry: each file's size and hash, each

@@ -4,8 +4,6 @@
 // project or an earlier copy, and removed again when it cannot be made.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +13,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "support/WavFile.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectOpen.h"
@@ -38,18 +37,6 @@ using velumo_test::read_file;
 using velumo_test::TempDir;
 
 namespace {
-
-void write_recovery_test_sample(const fs::path& path) {
-    fs::create_directories(path.parent_path());
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels   = 1;
-    info.format     = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE*           f = sf_open(path.c_str(), SFM_WRITE, &info);
-    std::vector<float> data(480, 0.5f);
-    sf_writef_float(f, data.data(), 480);
-    sf_close(f);
-}
 
 // each file's bytes, each link's target, each folder, below `folder`
 std::map<std::string, std::string> recovery_test_contents(const fs::path& folder) {
@@ -117,7 +104,7 @@ protected:
 TEST_F(RecoveryCopy, HoldsTheRunningProjectWithItsSamplesAndLeavesTheProjectAlone) {
     // a saved project whose sampler plays a sample of its own
     const fs::path song = projects / "song.tarnwick";
-    write_recovery_test_sample(song / "samples" / "own.wav");
+    velumo_test::write_wav(song / "samples" / "own.wav", std::vector<float>(480, 0.5f));
     ASSERT_TRUE(quietly([&] { return save_project(song.string()); }));
     ASSERT_TRUE(quietly([&] { return open_project(song.string()); }));
     {

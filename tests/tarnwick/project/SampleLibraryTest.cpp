@@ -12,6 +12,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "support/WavFile.h"
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/GeneratorSampler.h"
@@ -29,35 +30,6 @@ void make_wav(const fs::path& path, int rate = 48000, double seconds = 0.05) {
     const std::string command = "sox -D -n -q -r " + std::to_string(rate) + " -c 1 -b 16 '" + path.string() +
                                 "' synth " + std::to_string(seconds) + " sine 440";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// a mono 32-bit float WAV of `values`, written byte by byte so that NaN and
-// infinities reach the file as they are
-void make_float_wav(const fs::path& path, const std::vector<float>& values, uint32_t rate) {
-    fs::create_directories(path.parent_path());
-    std::string bytes;
-    const auto  put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    const auto put16 = [&](uint16_t v) {
-        bytes.push_back(static_cast<char>(v & 0xFF));
-        bytes.push_back(static_cast<char>(v >> 8));
-    };
-    const uint32_t data_size = static_cast<uint32_t>(values.size() * 4);
-    bytes += "RIFF";
-    put32(36 + data_size);
-    bytes += "WAVEfmt ";
-    put32(16);
-    put16(3); // IEEE float
-    put16(1);
-    put32(rate);
-    put32(rate * 4);
-    put16(4);
-    put16(32);
-    bytes += "data";
-    put32(data_size);
-    bytes.append(reinterpret_cast<const char*>(values.data()), data_size);
-    velumo_test::write_file(path, bytes);
 }
 
 void make_text(const fs::path& path, const std::string& text = "not audio") {
@@ -208,7 +180,7 @@ TEST_F(SampleLibraryTest, ValuesThatAreNotFiniteAreLoadedAsSilence) {
         values[100] = NAN;
         values[700] = INFINITY;
         values[701] = -INFINITY;
-        make_float_wav(library / "broken-float.wav", values, rate);
+        velumo_test::write_wav(library / "broken-float.wav", values, velumo_test::WavSamples::Float32, 1, rate);
         sample_library_context.offline_render_rate = [] { return 48000.0f; };
         LogCapture log;
         SampleList list = load_samples("");

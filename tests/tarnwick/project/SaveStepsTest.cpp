@@ -31,6 +31,7 @@
 #include "support/LogCapture.h"
 #include "support/SyncLog.h"
 #include "support/TestPaths.h"
+#include "support/WavFile.h"
 #include "support/WithoutRoot.h"
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/editor/RecordingCommands.h"
@@ -67,18 +68,6 @@ using velumo_test::write_file;
 namespace save_steps_test {
 
 namespace {
-
-void write_wav(const fs::path& path, int frames) {
-    fs::create_directories(path.parent_path());
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels   = 1;
-    info.format     = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE*           f = sf_open(path.c_str(), SFM_WRITE, &info);
-    std::vector<float> data(static_cast<size_t>(frames), 0.25f);
-    sf_writef_float(f, data.data(), frames);
-    sf_close(f);
-}
 
 // the frames of a stereo take whose every frame is (0.25, -0.5); -1 when it
 // does not open or holds anything else
@@ -196,8 +185,9 @@ protected:
         sample_library_context.library_folder = [this] { return library.string(); };
         resources_before                      = resource_folder;
         resource_folder                       = resource.string();
-        write_wav(library / "kick.wav", 480);
-        write_wav(library / "pad.wav", 48000); // past the file-size limits below, where the state file is not
+        velumo_test::write_wav(library / "kick.wav", std::vector<float>(480, 0.25f));
+        // past the file-size limits below, where the state file is not
+        velumo_test::write_wav(library / "pad.wav", std::vector<float>(48000, 0.25f));
         quietly([] { new_project(); });
     }
     void TearDown() override {

@@ -8,8 +8,6 @@
 // where a stop that came during it would be seen.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "support/LogCapture.h"
 #include "support/StopSignalScope.h"
 #include "support/TestPaths.h"
+#include "support/WavFile.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectNames.h"
@@ -41,18 +40,6 @@ using velumo_test::LogCapture;
 using velumo_test::TempDir;
 
 namespace {
-
-void write_stop_test_sample(const fs::path& path, int frames = 4800) {
-    fs::create_directories(path.parent_path());
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels   = 1;
-    info.format     = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE*           f = sf_open(path.c_str(), SFM_WRITE, &info);
-    std::vector<float> data(static_cast<size_t>(frames), 0.25f);
-    sf_writef_float(f, data.data(), frames);
-    sf_close(f);
-}
 
 // every entry below `folder`, relative, folders marked with a trailing '/'
 std::vector<std::string> entries_below(const fs::path& folder) {
@@ -90,7 +77,7 @@ public: // the table's steps reach the fixture through a reference
         project_context.osd_message           = [this](const std::string& t) { screen.push_back(t); };
         sample_library_context                = SampleLibraryContext{};
         sample_library_context.library_folder = [this] { return library.string(); };
-        write_stop_test_sample(library / "pad.wav", 480000); // a copy of some size
+        velumo_test::write_wav(library / "pad.wav", std::vector<float>(480000, 0.25f)); // a copy of some size
         quietly([] { new_project(); });
     }
     void TearDown() override {
@@ -208,7 +195,8 @@ TEST_F(StoppedSave, EveryCopyOfASaveEndsAtAStopAndLeavesNothingHalfDone) {
 // The set-up of a run with many samples loads them one by one: a stop ends
 // the loading at once, so that the run ends within a frame, not after them all.
 TEST_F(StoppedSave, LoadingSamplesEndsAtAStop) {
-    for (int i = 0; i < 5; ++i) write_stop_test_sample(library / ("s" + std::to_string(i) + ".wav"));
+    for (int i = 0; i < 5; ++i)
+        velumo_test::write_wav(library / ("s" + std::to_string(i) + ".wav"), std::vector<float>(4800, 0.25f));
     for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         velumo::clear_stop_signal();

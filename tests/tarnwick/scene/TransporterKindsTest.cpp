@@ -338,25 +338,18 @@ TEST_F(TransporterKindsTest, HandleJsonAndDrag) {
     EXPECT_FALSE(line.jumped);
 }
 
-TEST_F(TransporterKindsTest, HandlesAreDestroyedWithTheirTransporter) {
-    std::vector<std::string> expected;
+// A transporter goes with its handles, and says nothing about it: every
+// exit and every undo of a creation destroys some, and the console is for
+// what its user needs to read.
+TEST_F(TransporterKindsTest, HandlesGoWithTheirTransporterWithoutALine) {
     {
         auto line = std::make_unique<TarnwickTransporterAB>(48000.0f);
         auto path = make_path({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, true);
-        // B before A; the path's in list order
-        expected = {"TarnwickHandle destroyed: " + std::to_string(line->handle_b.id),
-                    "TarnwickHandle destroyed: " + std::to_string(line->handle_a.id)};
-        for (const auto& h : path->handles) expected.push_back("TarnwickHandle destroyed: " + std::to_string(h->id));
         log.clear();
         line.reset();
         path.reset();
     }
-    const auto lines = log.console();
-    ASSERT_EQ(lines.size(), expected.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
-        EXPECT_EQ(lines[i].substr(lines[i].size() - expected[i].size()), expected[i]);
-    }
+    EXPECT_EQ(log.console(), std::vector<std::string>{});
 }
 
 TEST_F(TransporterKindsTest, ChildrenAreTheHandles) {

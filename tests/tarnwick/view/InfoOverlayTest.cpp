@@ -432,3 +432,31 @@ TEST_F(InfoOverlayTest, MessagesThatPushTheListOffTheBottomLeaveAMark) {
     const Calls more = texts(taller);
     EXPECT_EQ(Calls(more.end() - 3, more.end()), (Calls{"         OPENED", "PARAM    GLOBAL", "         ... 2 MORE"}));
 }
+
+// More messages than the rows left: the last row that fits says how many
+// lines are hidden, the messages below it and the whole parameter block, and
+// nothing of that block is drawn after it.
+TEST_F(InfoOverlayTest, MessagesAloneThatOverflowEndInAMark) {
+    osd_lines                   = {"SAVED", "NOTHING TO UNDO", "OPENED", "RECORD ON", "RECORD OFF", "SNAP ON"};
+    info_frame.parameter_header = "GLOBAL";
+    info_frame.parameter_lines  = {"BPM 120.0", "MASTER 1.00"};
+    RecordingGraphics g;
+    // the messages from baseline 340: four rows fit (406 + 4 <= 420), three messages and the mark
+    g.height = 420.0f;
+    draw_info_overlay(g, 10.0f, 32.0f);
+    const Calls shown = texts(g);
+    ASSERT_GE(shown.size(), 4u);
+    // hidden: three messages, the PARAM line and the list's two rows
+    EXPECT_EQ(Calls(shown.end() - 4, shown.end()),
+              (Calls{"         SAVED", "         NOTHING TO UNDO", "         OPENED", "         ... 6 MORE"}));
+    EXPECT_EQ(g.calls_starting("text '         ... 6 MORE'"), Calls{"text '         ... 6 MORE' 10 406"});
+    for (const std::string& text : shown) EXPECT_EQ(text.find("PARAM"), std::string::npos) << text;
+
+    // the box pass draws the same rows: one box per line, the mark's too
+    osd_background_pass = true;
+    RecordingGraphics boxes;
+    boxes.height = 420.0f;
+    draw_info_overlay(boxes, 10.0f, 32.0f);
+    osd_background_pass = false;
+    EXPECT_EQ(boxes.calls_starting("rect").size(), 14u + 4u);
+}

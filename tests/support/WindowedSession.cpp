@@ -1,0 +1,222 @@
+#include "support/WindowedSession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "support/ChildSpawn.h"
+#include "support/TestPaths.h"
+
+extern char** environ;
+
+namespace velumo_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+void end_child(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    wait_ending(pid, 30s);
+    pid = 0;
+}
+
+} // namespace
+
+bool on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    const std::string dirs = path;
+    for (size_t begin = 0; begin <= dirs.size();) {
+        size_t end = dirs.find(':', begin);
+        if (end == std::string::npos) end = dirs.size();
+        const fs::path candidate = fs::path(dirs.substr(begin, end - begin)) / name;
+        if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry    = *e;
+        bool              replaced = false;
+        for (const std::string& c : changes) {
+            if (entry.compare(0, c.find('=') + 1, c, 0, c.find('=') + 1) == 0) replaced = true;
+        }
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), changes.begin(), changes.end());
+    return env;
+}
+
+std::optional<Ending> wait_ending(pid_t pid, Clock::duration limit) {
+    const Clock::time_point until = Clock::now() + limit;
+    while (true) {
+        int         status = 0;
+        const pid_t r      = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            if (WIFEXITED(status)) return Ending{true, WEXITSTATUS(status)};
+            return Ending{false, WIFSIGNALED(status) ? WTERMSIG(status) : -1};
+        }
+        if (r < 0 || Clock::now() > until) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::string WindowedSession::missing_tool() {
+    if (!on_path("Xvfb")) return "Xvfb is not installed: no display to drive the program on";
+    if (!on_path("xdotool")) return "xdotool is not installed: nothing to press keys with";
+    return "";
+}
+
+WindowedSession::WindowedSession(fs::path home) : home_(std::move(home)) {}
+
+WindowedSession::~WindowedSession() {
+    end_child(program_);
+    end_child(xserver_);
+}
+
+pid_t WindowedSession::spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& name,
+                             rlim_t file_size_limit) const {
+    const fs::path no_input = home_ / "stdin.empty";
+    std::ofstream(no_input).close();
+    ChildSetup setup;
+    setup.stdin_file      = no_input;
+    setup.stdout_file     = home_ / (name + ".out");
+    setup.stderr_file     = home_ / (name + ".err");
+    setup.search_path     = true;
+    setup.file_size_limit = file_size_limit;
+    return spawn_child(std::move(args), std::move(env), setup);
+}
+
+bool WindowedSession::start_display() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    ::fcntl(fds[1], F_SETFD, 0); // Xvfb writes its display number here
+    xserver_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                      "1280x720x24"},
+                     environment_with({}), "xvfb");
+    ::close(fds[1]);
+    std::string number;
+    pollfd      p{fds[0], POLLIN, 0};
+    const auto  until = Clock::now() + 60s;
+    while (Clock::now() < until && number.find('\n') == std::string::npos) {
+        if (::poll(&p, 1, 500) <= 0) continue;
+        char       buffer[16];
+        const auto n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    if (xserver_ == 0 || number.find('\n') == std::string::npos) return false;
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+}
+
+std::string WindowedSession::display_log() const { return read_file(home_ / "xvfb.err"); }
+
+bool WindowedSession::launch(std::vector<std::string> args, std::vector<std::string> env, rlim_t file_size_limit) {
+    env.insert(env.begin(), {"DISPLAY=" + display_, "HOME=" + home_.string()});
+    program_ = spawn(std::move(args), environment_with(env), "program", file_size_limit);
+    return program_ != 0;
+}
+
+std::string WindowedSession::log() const {
+    return read_file(home_ / "program.out") + read_file(home_ / "program.err");
+}
+
+bool WindowedSession::ended() const {
+    siginfo_t info{};
+    return program_ <= 0 ||
+           ::waitid(P_PID, static_cast<id_t>(program_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+bool WindowedSession::wait_for(const std::function<bool()>& done, Clock::duration poll, Clock::duration limit) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+        if (done()) return true;
+        if (ended()) return false;
+        std::this_thread::sleep_for(poll);
+    }
+    return false;
+}
+
+bool WindowedSession::wait_for_log(const std::string& text, size_t times) {
+    return wait_for([&] { return occurrences(log(), text) >= times; });
+}
+
+std::optional<Ending> WindowedSession::wait_end(Clock::duration limit) {
+    if (program_ <= 0) return std::nullopt;
+    const std::optional<Ending> ending = wait_ending(program_, limit);
+    if (ending) program_ = 0;
+    return ending;
+}
+
+void WindowedSession::signal(int signal) const {
+    if (program_ > 0) ::kill(program_, signal);
+}
+
+std::optional<std::string> WindowedSession::run_client(std::vector<std::string> args) {
+    const std::string name = fs::path(args.at(0)).filename().string();
+    const pid_t       pid  = spawn(std::move(args), environment_with({"DISPLAY=" + display_}), name);
+    if (pid == 0) return std::nullopt;
+    const std::optional<Ending> ending = wait_ending(pid, 60s);
+    if (!ending) {
+        ::kill(pid, SIGKILL);
+        wait_ending(pid, 10s);
+        return std::nullopt;
+    }
+    if (!ending->exited || ending->status != 0) return std::nullopt;
+    return read_file(home_ / (name + ".out"));
+}
+
+std::optional<std::string> WindowedSession::xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run_client(std::move(args));
+}
+
+bool WindowedSession::press(const std::string& keys) { return xdotool({"key", "--delay", "50", keys}).has_value(); }
+
+bool WindowedSession::take_window(const std::string& canvas, int x, int y, const std::string& title) {
+    if (!wait_for_log("VELUMO.CONSOLE : scene canvas: " + canvas)) return false;
+    window_.clear();
+    const auto until = Clock::now() + 60s;
+    while (window_.empty() && Clock::now() < until) {
+        const std::optional<std::string> found = xdotool({"search", "--onlyvisible", "--name", title});
+        if (found && !found->empty()) window_ = found->substr(0, found->find('\n'));
+        if (window_.empty()) std::this_thread::sleep_for(200ms);
+    }
+    if (window_.empty()) return false;
+    xdotool({"windowfocus", "--sync", window_});
+    if (!xdotool({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)})) return false;
+    // No --sync: it waits for a motion that never comes when the pointer is
+    // already there. The scene's mouse point is worked out once per frame,
+    // so this waits for the program rather than for time: the answer to a
+    // first key (CTRL+i, the info overlay on or off) shows the motion before
+    // it was delivered, and a second key, sent only after that answer, is
+    // read in a later frame, after a frame has worked out the point under
+    // the pointer. Two presses leave the overlay as it was.
+    const std::string answer = "VELUMO.CONSOLE : INFO o";
+    const size_t      before = occurrences(log(), answer);
+    if (!press("ctrl+i") || !wait_for_log(answer, before + 1)) return false;
+    return press("ctrl+i") && wait_for_log(answer, before + 2);
+}
+
+} // namespace velumo_test

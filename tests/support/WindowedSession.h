@@ -1,0 +1,128 @@
+#pragma once
+// One run of a windowed program driven as a user drives it: an X server of
+// its own, the program on it, xdotool to move the pointer and press keys,
+// and the program's log to wait on. Every wait waits for the program's own
+// line or for a condition with a generous limit, never for a fixed time:
+// the sanitizer build on a software renderer draws slowly.
+//
+// The X server is an Xvfb started as scripts/xvfb-display.sh starts one, with
+// -noreset: a server that resets when its last client leaves refuses the
+// connections that arrive during the reset, and SDL then falls back to a
+// video driver without cursors or OpenGL windows. Each session has a server
+// of its own (Xvfb picks a free number through -displayfd) rather than the
+// test run's DISPLAY, so that sessions running side by side, in threads or
+// in other test programs, never share the pointer or the keyboard focus.
+//
+// Use:
+//   if (const std::string missing = WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
+//   WindowedSession s(home);                       // a scratch folder: the logs, and the program's HOME
+//   ASSERT_TRUE(s.start_display()) << s.display_log();
+//   ASSERT_TRUE(s.launch({program, "--window-size=640x360", ...}, {"SDL_AUDIODRIVER=dummy"}));
+//   ASSERT_TRUE(s.take_window("640x360", 450, 100)) << s.log();
+//   s.press("ctrl+s");
+//   ASSERT_TRUE(s.wait_for_log("saved project")) << s.log();
+//   s.press("ctrl+q");
+//   const auto ending = s.wait_end(std::chrono::seconds(120)); // nothing: still running
+//
+// One session is used from one thread; sessions on different threads are
+// independent. The destructor kills the program and the X server.
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velumo_test {
+
+// How a child ended: its exit status, or the signal that ended it.
+struct Ending {
+    bool exited = false;
+    int  status = -1; // the exit status, or the signal's number
+};
+
+// Whether an executable `name` lies in a folder of PATH.
+bool on_path(const std::string& name);
+
+// This process's environment with each "NAME=value" of `changes` in place of
+// its name's entry.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes);
+
+// Waits for the child `pid` to end, for at most `limit`, and reaps it.
+std::optional<Ending> wait_ending(pid_t pid, std::chrono::steady_clock::duration limit);
+
+class WindowedSession {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Why no session can run here ("Xvfb is not installed: ..."), or "".
+    static std::string missing_tool();
+
+    // `home` (an existing folder) receives the logs of every child and is the program's HOME.
+    explicit WindowedSession(std::filesystem::path home);
+    ~WindowedSession();
+    WindowedSession(const WindowedSession&)            = delete;
+    WindowedSession& operator=(const WindowedSession&) = delete;
+
+    // Starts the X server; false when it gave no display within a minute
+    // (display_log() says why).
+    bool        start_display();
+    std::string display() const { return display_; } // ":N", once started
+    std::string display_log() const;                 // what Xvfb wrote
+
+    // Starts `args` (args[0] a path, or a name looked up on PATH) on the
+    // display, in this process's environment with `env` ("NAME=value") on
+    // top; DISPLAY is the session's and HOME its home folder, whatever `env`
+    // says. Standard input is empty, standard output and error go to files
+    // that log() reads. `file_size_limit` (bytes) becomes its RLIMIT_FSIZE.
+    // False when it could not start.
+    bool  launch(std::vector<std::string> args, std::vector<std::string> env = {},
+                 rlim_t file_size_limit = RLIM_INFINITY);
+    pid_t program() const { return program_; } // 0 before the launch and once reaped
+    std::string log() const;                    // standard output, then standard error, so far
+
+    // True once `done` says yes; false once the program has ended (it stays
+    // to be reaped by wait_end) or `limit` has passed. Asks every `poll`.
+    bool wait_for(const std::function<bool()>& done, Clock::duration poll = std::chrono::milliseconds(50),
+                  Clock::duration limit = std::chrono::seconds(120));
+    // True once log() holds `text` `times` times.
+    bool wait_for_log(const std::string& text, size_t times = 1);
+    // The program's end within `limit`, reaped (program() is 0 afterwards);
+    // nothing while it still runs.
+    std::optional<Ending> wait_end(Clock::duration limit);
+    // Sends `signal` to the program, when one runs.
+    void signal(int signal) const;
+
+    // Runs an X client (xdotool, xprop, ...) on the display and waits for it
+    // (a minute at most): its standard output when it exited 0, else nothing.
+    std::optional<std::string> run_client(std::vector<std::string> args);
+    std::optional<std::string> xdotool(std::vector<std::string> args);
+    // Presses `keys` ("ctrl+s", "g", ...) with xdotool; false when xdotool failed.
+    bool press(const std::string& keys);
+
+    // Waits for Tarnwick's "scene canvas: `canvas`" line and its visible
+    // window named `title`, gives that window the keyboard and puts the
+    // pointer at (x, y) inside it, then waits until a frame has seen the
+    // pointer there (CTRL+i twice: the info overlay's answers, the overlay
+    // left as it was). False (with the program still running, or not) when
+    // a step failed. Without a window manager X sends keys to the window
+    // under the pointer as well.
+    bool take_window(const std::string& canvas, int x, int y, const std::string& title = "Tarnwick");
+    std::string window() const { return window_; } // xdotool's id of the window, once taken
+
+private:
+    pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& name,
+                rlim_t file_size_limit = RLIM_INFINITY) const;
+    bool  ended() const;
+
+    std::filesystem::path home_;
+    std::string           display_;
+    std::string           window_;
+    pid_t                 xserver_ = 0;
+    pid_t                 program_ = 0;
+};
+
+} // namespace velumo_test

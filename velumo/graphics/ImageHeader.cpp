@@ -295,7 +295,8 @@ bool read_pnm(const Bytes& in, ImageHeader& header) {
     // The decoder refuses samples above 65535, but reads the number in an
     // int first: a longer one must not reach it.
     const uint64_t largest_sample = decimal();
-    if (largest_sample > 65535) return false;
+    if (largest_sample == 0 || largest_sample > 65535) return false; // no levels to scale by
+    header.largest_sample = static_cast<uint32_t>(largest_sample);
     const uint64_t channels = in.data[1] == '6' ? 3 : 1;
     const uint64_t samples  = times(times(header.width, header.height), channels, largest_sample > 255 ? 2 : 1);
     header.least_length     = plus(at + 1, samples); // one white space byte ends the header

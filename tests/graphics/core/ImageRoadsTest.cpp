@@ -1,6 +1,7 @@
 // Every road into an image against every crafted file: loadImage of a
 // data-folder name, of a file URL and of a data URI, and the PImage
-// constructors of a file and of memory. The cases run in a child process,
+// constructors of a file and of memory. Every road hands the bytes to the
+// decoder. The cases run in a child process,
 // which reports each one's result and log lines and in which the memory of
 // each is measured: a file of a few dozen bytes must not cost more than a
 // small image, on any road, whatever size its header declares.
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -113,6 +115,20 @@ std::string pic(uint16_t width, uint16_t height, int channels, const std::string
            std::string(8, '\0') + bytes_of({0, 8, 1, channels}) + runs;
 }
 const std::string kHdrStart = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+// Settings that go on past a line beginning with a NUL byte, where the
+// decoder ends them: it reads the first size line, a hand reader that ends
+// them at an empty line the second. Then `pixels` flat pixels of 4 bytes.
+std::string hdr_with_a_nul_line(const std::string& first, const std::string& second, int pixels) {
+    return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n" + std::string("\0\n", 2) + first + "\n\n" + second + "\n" +
+           std::string(static_cast<size_t>(4 * pixels), '\x80');
+}
+// The red pixel whose data is not deflate (its zlib header's method is 0):
+// the header is sound, the decoder fails on the data.
+std::string png_with_broken_data() {
+    std::string bytes = kRedPixelPNG;
+    bytes[41]         = '\0';
+    return bytes;
+}
 
 std::string base64(const std::string& bytes) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -135,14 +151,16 @@ enum class Kind {
     side,        // a side past 2^24
     area,        // more than 2^28 pixels
     short_bytes, // fewer bytes than the declared pixels need
-    unread,      // no format the decoder reads
+    disagree,    // the decoder reads another size than the gate
+    unread,      // no format the decoder reads, or data it fails on
 };
 
 struct Crafted {
     const char* what;
     std::string bytes;
     Kind        kind;
-    uint64_t    width, height; // as declared
+    uint64_t    width, height;                     // as declared (to the gate)
+    uint64_t    decoder_width = 0, decoder_height = 0; // disagree: as the decoder reads them
 };
 
 std::vector<Crafted> crafted_files() {
@@ -178,10 +196,16 @@ std::vector<Crafted> crafted_files() {
         {"pgm of 2 x 2", "P5 2 2 255\n" + std::string(4, '\x80'), Kind::loads, 2, 2},
         {"hdr one side long", kHdrStart + "-Y 1 +X 99999999999\n", Kind::side, 99999999999u, 1},
         {"hdr of 16000 x 16000 in 55 bytes", kHdrStart + "-Y 16000 +X 16000\n", Kind::short_bytes, big, big},
+        {"hdr of 1 x 1 in 67 bytes, 8192 x 8192 past a NUL line",
+         hdr_with_a_nul_line("-Y 8192 +X 8192", "-Y 1 +X 1", 1), Kind::disagree, 1, 1, 8192, 8192},
+        {"hdr of 3 x 1 in 75 bytes, 4000 x 4000 past a NUL line",
+         hdr_with_a_nul_line("-Y 4000 +X 4000", "-Y 1 +X 3", 3), Kind::disagree, 3, 1, 4000, 4000},
+        {"hdr of 2 x 1", kHdrStart + "-Y 1 +X 2\n" + std::string(8, '\x80'), Kind::loads, 2, 1},
         {"tga past the area", tga(65535, 65535), Kind::area, 65535, 65535},
         {"tga of 16000 x 16000 in 18 bytes", tga(16000, 16000), Kind::short_bytes, big, big},
         {"pic of 16000 x 16000 in 108 bytes", pic(big, big, 0xf0, ""), Kind::unread, big, big},
         {"pic of 16 x 16 cut in its first run", pic(16, 16, 0xe0, bytes_of({5, 1, 2})), Kind::unread, 16, 16},
+        {"png of 1 x 1 whose data is not deflate", png_with_broken_data(), Kind::unread, 1, 1},
     };
 }
 
@@ -207,7 +231,8 @@ struct Case {
     std::string    uri;  // the bytes as a data URI
 };
 
-// "null", or "<width> x <height>"; then one problem line a line.
+// "null", or "<width> x <height>" (then " = " and a digest of the pixels
+// when it has any); then one problem line a line.
 std::string run_road(const Case& c) {
     velumo_test::LogCapture log;
     std::unique_ptr<PImage> image;
@@ -225,17 +250,26 @@ std::string run_road(const Case& c) {
     if (image == nullptr) {
         report << "null\n";
     } else {
-        report << image->width << " x " << image->height << (image->pixels != nullptr ? "" : " without pixels")
-               << "\n";
+        report << image->width << " x " << image->height;
+        if (image->pixels == nullptr) {
+            report << " without pixels";
+        } else {
+            uint64_t digest = 14695981039346656037u; // FNV-1a over the packed pixels
+            for (int64_t i = 0; i < static_cast<int64_t>(image->width * image->height); ++i) {
+                digest = (digest ^ image->pixels[i]) * 1099511628211u;
+            }
+            report << " = " << std::hex << digest << std::dec;
+        }
+        report << "\n";
     }
     for (const std::string& line : log.problems()) report << line << "\n";
     return report.str();
 }
 
 // What each road defines for each kind of file: the result, and a piece of
-// each log line in order. The gate's own refusals are one line that names
-// the declared size; bytes that do not decode keep the lines the roads have
-// for them.
+// each log line in order. Every file that gives no image gives one line,
+// with the name the road knows (bytes in memory have none) and the reason:
+// the gate's refusals name the declared size.
 std::string expected_report(const Case& c) {
     const Crafted&    file   = *c.file;
     const std::string size   = std::to_string(file.width) + " x " + std::to_string(file.height);
@@ -243,29 +277,27 @@ std::string expected_report(const Case& c) {
     if (file.kind == Kind::side) reason += "a side longer than the limit of 16777216";
     if (file.kind == Kind::area) reason += "more than the limit of 268435456 (16384 x 16384)";
     if (file.kind == Kind::short_bytes) reason += "more than its " + std::to_string(file.bytes.size()) + " bytes can hold";
-    const std::string empty     = "0 x 0 without pixels\n";
-    const std::string undecoded = "'PImage' :: failed to load image. dimension is not valid: width=0, height=0. "
-                                  "should be greater than 0\n"
-                                  "unsupported image channels: 0. returning a blank (black) image.\n";
-    if (c.road == Road::data_uri) { // not an image source: read as a file name, which is not there
-        return "null\nload_file: failed to read '" + dataPath(c.uri) + "' (\n'loadImage' :: loading image failed: '" +
-               c.uri + "'\n";
+    if (file.kind == Kind::disagree) {
+        reason += "but the decoder reads " + std::to_string(file.decoder_width) + " x " +
+                  std::to_string(file.decoder_height);
     }
+    if (file.kind == Kind::unread) reason = "it could not be decoded";
     if (file.kind == Kind::loads) return size + "\n";
+    const std::string empty = "0 x 0 without pixels\n";
     switch (c.road) {
         case Road::data_folder:
-        case Road::file_url: {
-            const std::string name = c.road == Road::data_folder ? c.name : "file://" + c.path;
-            if (file.kind == Kind::unread) return empty + undecoded;
+        case Road::file_url:
+        case Road::data_uri: {
+            const std::string name = c.road == Road::data_folder ? c.name
+                                     : c.road == Road::file_url  ? "file://" + c.path
+                                                                 : c.uri;
             const std::string line = "'loadImage' :: loading image failed: '" + name + "': " + reason + "\n";
-            return (file.kind == Kind::short_bytes ? empty : "null\n") + line;
+            return (file.kind == Kind::side || file.kind == Kind::area ? "null\n" : empty) + line;
         }
-        case Road::file_path:
-            if (file.kind == Kind::unread) return empty + "failed to load image: " + c.path + "\n";
-            return empty + "failed to load image: " + c.path + ": " + reason + "\n";
+        case Road::file_path: return empty + "failed to load image: " + c.path + ": " + reason + "\n";
         default:
-            if (file.kind == Kind::unread) return empty + undecoded;
-            return empty + "'PImage' :: failed to load image: " + reason + "\n";
+            return empty + "'PImage' :: failed to load image from " + std::to_string(file.bytes.size()) +
+                   " bytes in memory (no file name): " + reason + "\n";
     }
 }
 
@@ -276,11 +308,11 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// The same result, and as many log lines, each holding its expected piece
-// (the lines begin with a time stamp and a level).
+// The same result (the digest aside), and as many log lines, each holding
+// its expected piece (the lines begin with a time stamp and a level).
 ::testing::AssertionResult matches(const std::string& report, const std::string& expected) {
     const std::vector<std::string> got = lines_of(report), want = lines_of(expected);
-    bool same = got.size() == want.size() && !got.empty() && got[0] == want[0];
+    bool same = got.size() == want.size() && !got.empty() && got[0].substr(0, got[0].find(" = ")) == want[0];
     for (size_t i = 1; same && i < got.size(); ++i) same = got[i].find(want[i]) != std::string::npos;
     if (same) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected\n" << expected << "got\n" << report;
@@ -319,6 +351,12 @@ TEST_F(ImageRoadsTest, EveryCraftedFileGetsItsResultAndLineOnEveryRoadInLittleMe
         }
         EXPECT_TRUE(matches(runs[i].report, expected_report(cases[i]))) << where;
         EXPECT_LT(runs[i].peak_growth, kMemoryCap) << where << ": " << (runs[i].peak_growth >> 20) << " MiB";
+        // every road decodes the same pixels as the one from memory (the last road of a file)
+        const size_t memory = i - i % std::size(kRoads) + std::size(kRoads) - 1;
+        if (cases[i].file->kind == Kind::loads && runs[memory].completed) {
+            EXPECT_NE(runs[i].report.find(" = "), std::string::npos) << where;
+            EXPECT_EQ(runs[i].report, runs[memory].report) << where;
+        }
     }
 }
 

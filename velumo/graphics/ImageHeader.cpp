@@ -219,6 +219,40 @@ bool pass_segment(JpegMarkers& markers, int marker) {
     return true;
 }
 
+// The decoder builds each Huffman table into room for 256 codes without
+// checking that the table's 16 code counts stay within that, and goes on to
+// write past it. It takes a table wherever it finds a DHT marker (0xff, any
+// fill bytes 0xff, 0xc4) among the markers it reads, which after a scan
+// depends on how much data the scan decoded. So every such marker anywhere
+// in the file is read as the decoder would read the segment: bytes holding
+// a table of more than 256 codes are not a JPEG the decoder can take. The
+// walk has a budget of a few reads per byte of the file, which only bytes
+// that are mostly DHT markers with long declared segments exhaust; such
+// bytes are refused too.
+bool huffman_tables_fit(const Bytes& in) {
+    uint64_t budget = plus(times(4, in.length), 1u << 16);
+    for (size_t at = 0; at + 1 < in.length; ++at) {
+        if (in.data[at] != 0xff) continue;
+        size_t code = at + 1;
+        while (code < in.length && in.data[code] == 0xff) ++code;
+        if (code >= in.length) break;
+        at = code; // the next marker may start after the code byte
+        if (in.data[code] != 0xc4) continue;
+        int64_t left = static_cast<int64_t>(in.u16be(code + 1)) - 2;
+        size_t  p    = code + 3;
+        while (left > 0 && p < in.length) {
+            ++p; // class and slot
+            uint64_t count = 0;
+            for (int i = 0; i < 16; ++i) count += in.byte(p++);
+            if (count > 256 || budget < 17) return false;
+            budget -= 17;
+            p += count;
+            left -= static_cast<int64_t>(17 + count);
+        }
+    }
+    return true;
+}
+
 // Baseline, extended or progressive: the size is in the first frame header,
 // found by the decoder's walk over the segments before it, which steps over
 // stray bytes between segments but not before the first.
@@ -262,7 +296,7 @@ bool read_jpeg(const Bytes& in, ImageHeader& header) {
         blocks                 = std::max(blocks, columns * rows);
     }
     header.least_length = plus(markers.at(), ceil_div(blocks, 8));
-    return true;
+    return huffman_tables_fit(in);
 }
 
 // ---- PNM ------------------------------------------------------------------

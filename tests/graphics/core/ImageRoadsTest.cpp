@@ -97,6 +97,14 @@ std::string jpeg_with_a_stray_byte(uint16_t width, uint16_t height) {
     const std::string sos = "\xff\xda" + big_endian(12, 2) + std::string("\x03\x01\x00\x02\x00\x03\x00\x00\x3f\x00", 10);
     return "\xff\xd8" + jfif + stray + dqt + sof + huffman(0) + huffman(1) + sos + std::string(6, '\0') + "\xff\xd9";
 }
+// The same with a Huffman table of 16 x 32 codes, more than the decoder has
+// room for.
+std::string jpeg_with_too_many_codes() {
+    std::string  bytes = jpeg_with_a_stray_byte(8, 8);
+    const size_t table = bytes.rfind("\xff\xc4");
+    bytes.replace(table + 5, 16, std::string(16, '\x20'));
+    return bytes;
+}
 // A screen of `width` x `height` with a global table of two colours, its
 // one frame a single pixel in the corner: 35 bytes.
 std::string gif(uint16_t width, uint16_t height) {
@@ -187,6 +195,7 @@ std::vector<Crafted> crafted_files() {
         {"jpeg of 16000 x 16000 in 175 bytes, a stray byte before its tables", jpeg_with_a_stray_byte(16000, 16000),
          Kind::short_bytes, big, big},
         {"jpeg of 8 x 8 with a stray byte before its tables", jpeg_with_a_stray_byte(8, 8), Kind::loads, 8, 8},
+        {"jpeg of 8 x 8 with a Huffman table of 512 codes", jpeg_with_too_many_codes(), Kind::unread, 8, 8},
         {"pgm one side long", "P5 20000000000 1 255\n", Kind::side, 20000000000u, 1},
         {"ppm of a 19-digit side in 29 bytes", "P6 9999999999999999999 1 255\n", Kind::side,
          9999999999999999999u, 1},

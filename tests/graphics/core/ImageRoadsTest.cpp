@@ -105,6 +105,41 @@ std::string jpeg_with_too_many_codes() {
     bytes.replace(table + 5, 16, std::string(16, '\x20'));
     return bytes;
 }
+// A 1 x 1 gray PNG whose data inflates to `megabytes` MiB of zero rows: a
+// fixed-code deflate block of a literal and then matches of 258 bytes at
+// distance 1, 13 bits each (about 1 : 160).
+std::string png_inflating_to(int megabytes) {
+    std::string deflate;
+    uint32_t    bits = 0, count = 0;
+    const auto  put  = [&](uint32_t value, uint32_t length) { // LSB first
+        bits |= value << count;
+        count += length;
+        while (count >= 8) {
+            deflate += static_cast<char>(bits & 0xff);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    const auto code = [&](uint32_t value, uint32_t length) { // Huffman codes go MSB first
+        for (uint32_t i = length; i-- > 0;) put((value >> i) & 1, 1);
+    };
+    put(1, 1);            // the last block
+    put(1, 2);            // of fixed codes
+    code(0x30, 8);        // literal 0
+    const int64_t matches = (int64_t{megabytes} << 20) / 258;
+    for (int64_t i = 0; i < matches; ++i) {
+        code(0xc5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    code(0, 7); // end of block
+    put(0, 7);
+    const std::string zlib = "\x78\x01" + deflate + std::string(4, '\0'); // the decoder reads no checksum
+    std::string       bytes = kRedPixelPNG.substr(0, 33);
+    bytes[24]               = 8;
+    bytes[25]               = 0; // gray
+    return bytes + big_endian(zlib.size(), 4) + "IDAT" + zlib + std::string(4, '\0') + big_endian(0, 4) + "IEND" +
+           std::string(4, '\0');
+}
 // A screen of `width` x `height` with a global table of two colours, its
 // one frame a single pixel in the corner: 35 bytes.
 std::string gif(uint16_t width, uint16_t height) {
@@ -366,6 +401,29 @@ TEST_F(ImageRoadsTest, EveryCraftedFileGetsItsResultAndLineOnEveryRoadInLittleMe
             EXPECT_NE(runs[i].report.find(" = "), std::string::npos) << where;
             EXPECT_EQ(runs[i].report, runs[memory].report) << where;
         }
+    }
+}
+
+// The gate passes a size, and the decoder gets no more memory than that size
+// needs, whatever the data expands to: a 1 x 1 image of 1.6 MB whose data
+// would fill 256 MiB.
+TEST_F(ImageRoadsTest, DataExpandingPastTheDeclaredSizeIsNotDecodedOnAnyRoad) {
+    const Crafted     file = {"png of 1 x 1 whose data inflates to 256 MiB", png_inflating_to(256), Kind::unread, 1, 1};
+    const std::string name = "expanding.png";
+    velumo_test::write_file(base_ / "data" / name, file.bytes);
+    const std::string uri = "data:image/png;base64," + base64(file.bytes);
+    std::vector<Case> cases;
+    for (Road road : kRoads) cases.push_back({&file, road, name, (base_ / "data" / name).string(), uri});
+    std::vector<std::function<std::string()>> pieces;
+    for (const Case& c : cases) pieces.push_back([&c] { return run_road(c); });
+    const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(pieces, kMemoryCap, 30.0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (!runs[i].completed) {
+            ADD_FAILURE() << road_name(cases[i].road) << ": " << runs[i].ending;
+            continue;
+        }
+        EXPECT_TRUE(matches(runs[i].report, expected_report(cases[i]))) << road_name(cases[i].road);
+        EXPECT_LT(runs[i].peak_growth, kMemoryCap) << road_name(cases[i].road);
     }
 }
 

@@ -15,10 +15,14 @@ namespace {
 // run or table in a small file makes it allocate past that: a refused
 // block fails the decode like a short file. Outside a decode the
 // allowance covers the decoder's own header reading.
+//
+// Each block starts zeroed: the decoder reads some of its tables without
+// checking that the file defined them (a JPEG scan may name a Huffman table
+// no segment gave), and an empty table decodes nothing out of bounds.
 constexpr size_t HEADER_ALLOWANCE = size_t{1} << 20;
 thread_local size_t allowance = HEADER_ALLOWANCE;
 
-void* allowed_malloc(size_t size) { return size <= allowance ? std::malloc(size) : nullptr; }
+void* allowed_malloc(size_t size) { return size <= allowance ? std::calloc(size, 1) : nullptr; }
 void* allowed_realloc(void* block, size_t size) { return size <= allowance ? std::realloc(block, size) : nullptr; }
 
 } // namespace

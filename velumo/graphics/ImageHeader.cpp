@@ -82,6 +82,12 @@ bool read_png(const Bytes& in, ImageHeader& header) {
     // interlaced image has at least as many rows and bytes).
     const uint64_t rows = times(header.height, 1 + ceil_div(times(header.width, depth, channels), 8));
     header.least_length = rows / 1032;
+    // The decoder gathers the data chunks in a buffer it allocates for the
+    // first one that holds bytes, and copies an empty first one into no
+    // buffer at all: such a file, which no encoder writes, is not taken.
+    for (uint64_t at = 33; in.has(at, 8); at = plus(at, plus(12, in.u32be(at)))) {
+        if (std::memcmp(in.data + at + 4, "IDAT", 4) == 0) return in.u32be(at) != 0;
+    }
     return true;
 }
 
@@ -341,6 +347,38 @@ bool read_pnm(const Bytes& in, ImageHeader& header) {
 
 bool is_hdr(const Bytes& in) { return in.starts_with("#?RADIANCE\n") || in.starts_with("#?RGBE\n"); }
 
+// The decoder's reading of run-length rows, from `at`: each row a header
+// (2, 2, the width in 16 bits), then each of four channels in runs (a count
+// past 128 and one value) and dumps (a count and that many values). A dump
+// of 0 values never ends: the decoder reads it again, and reads zeros past
+// the end of the bytes, so bytes that reach one, or end inside the rows, are
+// not taken. A row without the header switches the decoder to flat pixels
+// for the rest, and a row it refuses ends the decode: both end the check.
+bool hdr_runs_end(const Bytes& in, size_t at, uint64_t width, uint64_t height) {
+    for (uint64_t row = 0; row < height; ++row) {
+        if (in.byte(at) != 2 || in.byte(at + 1) != 2 || (in.byte(at + 2) & 0x80) != 0) return true;
+        if (in.u16be(at + 2) != width) return true;
+        at += 4;
+        for (int channel = 0; channel < 4; ++channel) {
+            for (uint64_t done = 0; done < width;) {
+                if (at >= in.length) return false;
+                uint64_t count = in.data[at++];
+                if (count > 128) {
+                    count -= 128;
+                    ++at;
+                } else if (count == 0) {
+                    return false;
+                } else {
+                    at += count;
+                }
+                if (count > width - done) return true;
+                done += count;
+            }
+        }
+    }
+    return true;
+}
+
 // Radiance: a line "#?RADIANCE" or "#?RGBE", settings up to an empty line,
 // then "-Y <height> +X <width>".
 bool read_hdr(const Bytes& in, ImageHeader& header) {
@@ -370,6 +408,9 @@ bool read_hdr(const Bytes& in, ImageHeader& header) {
     // bytes of row header, then each of four channels in runs.
     if (header.width >= 8 && header.width < 32768) {
         header.least_length = plus(at, times(header.height, 4 + 4 * 2 * ceil_div(header.width, 127)));
+        // the rows begin after the end of the size line, as the decoder reads it
+        while (at < in.length && in.data[at] != '\n') ++at;
+        if (!hdr_runs_end(in, at + 1, header.width, header.height)) return false;
     } else {
         header.least_length = plus(at, times(header.width, header.height, 4));
     }

@@ -165,6 +165,12 @@ std::string hdr_with_a_nul_line(const std::string& first, const std::string& sec
     return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n" + std::string("\0\n", 2) + first + "\n\n" + second + "\n" +
            std::string(static_cast<size_t>(4 * pixels), '\x80');
 }
+// A run-length row of 8 pixels: its header, then each channel one run.
+std::string hdr_runs_row() { return std::string("\x02\x02\x00\x08", 4) + "\x88\x80\x88\x40\x88\x20\x88\x81"; }
+// The red pixel with an empty data chunk before its data.
+std::string png_with_an_empty_first_data_chunk() {
+    return kRedPixelPNG.substr(0, 33) + big_endian(0, 4) + "IDAT" + std::string(4, '\0') + kRedPixelPNG.substr(33);
+}
 // The red pixel whose data is not deflate (its zlib header's method is 0):
 // the header is sound, the decoder fails on the data.
 std::string png_with_broken_data() {
@@ -245,6 +251,10 @@ std::vector<Crafted> crafted_files() {
         {"hdr of 3 x 1 in 75 bytes, 4000 x 4000 past a NUL line",
          hdr_with_a_nul_line("-Y 4000 +X 4000", "-Y 1 +X 3", 3), Kind::disagree, 3, 1, 4000, 4000},
         {"hdr of 2 x 1", kHdrStart + "-Y 1 +X 2\n" + std::string(8, '\x80'), Kind::loads, 2, 1},
+        {"hdr of 8 x 2 in runs", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row() + hdr_runs_row(), Kind::loads, 8, 2},
+        {"hdr of 8 x 2 whose runs reach a count of 0", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row() +
+         std::string("\x02\x02\x00\x08\x88\x80\x00", 7) + std::string(20, '\x88'), Kind::unread, 8, 2},
+        {"png of 1 x 1 whose first data chunk is empty", png_with_an_empty_first_data_chunk(), Kind::unread, 1, 1},
         {"tga past the area", tga(65535, 65535), Kind::area, 65535, 65535},
         {"tga of 16000 x 16000 in 18 bytes", tga(16000, 16000), Kind::short_bytes, big, big},
         {"pic of 16000 x 16000 in 108 bytes", pic(big, big, 0xf0, ""), Kind::unread, big, big},

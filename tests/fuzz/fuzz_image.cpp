@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodedImage image = decode_image(data, size);
 #ifdef FUZZ_IMAGE_COUNTS_MEMORY
     counting = false;
-    if (most > allowed_bytes(image.check, size)) std::abort();
+    if (most > allowed_bytes(check, size)) std::abort(); // what the gate passed, whether or not it decoded
 #endif
     if (image.check.verdict != check.verdict && image.check.verdict != ImageVerdict::undecodable) std::abort();
     if (image.bytes != nullptr) {

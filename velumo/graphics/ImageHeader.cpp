@@ -148,8 +148,12 @@ bool read_psd(const Bytes& in, ImageHeader& header) {
     header.width            = in.u32be(18);
     const uint64_t depth    = in.u16be(22);
     // The decoder reads RGB of 8 or 16 bits. Without channels it would fill
-    // the whole image with nothing read.
-    if (channels == 0 || channels > 16 || (depth != 8 && depth != 16) || in.u16be(24) != 3) return false;
+    // the whole image with nothing read. With a fourth (alpha) channel it
+    // takes the colours off a white matte in floating point and converts
+    // results outside 0...255 (colour darker than its alpha allows) to bytes,
+    // which is undefined: such files, which the decoder cannot read safely,
+    // are not taken.
+    if (channels == 0 || channels > 3 || (depth != 8 && depth != 16) || in.u16be(24) != 3) return false;
     // The colour mode data, image resources and layers sections, each led by
     // its length, come before the compression of the merged image. A file
     // that ends before that holds no pixels at all.

@@ -74,6 +74,13 @@ std::string psd(uint32_t width, uint32_t height, bool cut_after_header = false) 
                                big_endian(height, 4) + big_endian(width, 4) + big_endian(8, 2) + big_endian(3, 2);
     return cut_after_header ? header : header + std::string(12, '\0') + big_endian(0, 2);
 }
+// The same of 2 x 2 with four channels, the last alpha at half where the
+// colours are black: darker than the white matte the decoder removes allows.
+std::string psd_with_alpha() {
+    std::string bytes = psd(2, 2);
+    bytes[13]         = 4;
+    return bytes + std::string(12, '\0') + std::string(4, '\x80');
+}
 // A frame header and the end, nothing else.
 std::string jpeg(uint16_t width, uint16_t height) {
     return "\xff\xd8\xff\xc0" + big_endian(17, 2) + "\x08" + big_endian(height, 2) + big_endian(width, 2) +
@@ -231,6 +238,8 @@ std::vector<Crafted> crafted_files() {
         {"psd of 2^31 a side", psd(0x80000000u, 0x80000000u), Kind::side, 0x80000000u, 0x80000000u},
         {"psd of 16000 x 16000 raw in 40 bytes", psd(big, big), Kind::short_bytes, big, big},
         {"psd of 16000 x 16000 cut after its 26-byte header", psd(big, big, true), Kind::short_bytes, big, big},
+        {"psd of 2 x 2", psd(2, 2) + std::string(12, '\x40'), Kind::loads, 2, 2},
+        {"psd of 2 x 2 with an alpha channel", psd_with_alpha(), Kind::unread, 2, 2},
         {"jpeg past the area", jpeg(65535, 65535), Kind::area, 65535, 65535},
         {"jpeg of 16000 x 16000 in 25 bytes", jpeg(16000, 16000), Kind::short_bytes, big, big},
         {"jpeg of 16000 x 16000 in 175 bytes, a stray byte before its tables", jpeg_with_a_stray_byte(16000, 16000),

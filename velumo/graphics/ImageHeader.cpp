@@ -353,11 +353,11 @@ bool is_hdr(const Bytes& in) { return in.starts_with("#?RADIANCE\n") || in.start
 
 // The decoder's reading of run-length rows, from `at`: each row a header
 // (2, 2, the width in 16 bits), then each of four channels in runs (a count
-// past 128 and one value) and dumps (a count and that many values). A dump
-// of 0 values never ends: the decoder reads it again, and reads zeros past
-// the end of the bytes, so bytes that reach one, or end inside the rows, are
-// not taken. A row without the header switches the decoder to flat pixels
-// for the rest, and a row it refuses ends the decode: both end the check.
+// past 128 and one value) and dumps (a count and that many values). Past the
+// end of the bytes the decoder reads zeros, each a dump of nothing, and never
+// ends: bytes that end inside the rows are not taken. A row without the
+// header switches the decoder to flat pixels for the rest, and a row it
+// refuses ends the decode: both end the check.
 bool hdr_runs_end(const Bytes& in, size_t at, uint64_t width, uint64_t height) {
     for (uint64_t row = 0; row < height; ++row) {
         if (in.byte(at) != 2 || in.byte(at + 1) != 2 || (in.byte(at + 2) & 0x80) != 0) return true;
@@ -370,8 +370,6 @@ bool hdr_runs_end(const Bytes& in, size_t at, uint64_t width, uint64_t height) {
                 if (count > 128) {
                     count -= 128;
                     ++at;
-                } else if (count == 0) {
-                    return false;
                 } else {
                     at += count;
                 }

@@ -261,8 +261,11 @@ std::vector<Crafted> crafted_files() {
          hdr_with_a_nul_line("-Y 4000 +X 4000", "-Y 1 +X 3", 3), Kind::disagree, 3, 1, 4000, 4000},
         {"hdr of 2 x 1", kHdrStart + "-Y 1 +X 2\n" + std::string(8, '\x80'), Kind::loads, 2, 1},
         {"hdr of 8 x 2 in runs", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row() + hdr_runs_row(), Kind::loads, 8, 2},
-        {"hdr of 8 x 2 whose runs reach a count of 0", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row() +
-         std::string("\x02\x02\x00\x08\x88\x80\x00", 7) + std::string(20, '\x88'), Kind::unread, 8, 2},
+        // dumps of nothing in the first row, and the second cut in its first channel
+        {"hdr of 8 x 2 whose runs end before its rows", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row().insert(4, 10, '\0') +
+         std::string("\x02\x02\x00\x08\x84\x80", 6), Kind::unread, 8, 2},
+        {"hdr of 8 x 2 with dumps of nothing", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row().insert(4, 10, '\0') +
+         hdr_runs_row(), Kind::loads, 8, 2},
         {"png of 1 x 1 whose first data chunk is empty", png_with_an_empty_first_data_chunk(), Kind::unread, 1, 1},
         {"tga past the area", tga(65535, 65535), Kind::area, 65535, 65535},
         {"tga of 16000 x 16000 in 18 bytes", tga(16000, 16000), Kind::short_bytes, big, big},

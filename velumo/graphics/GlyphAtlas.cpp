@@ -96,6 +96,19 @@ std::vector<uint8_t> copy_coverage(const FT_Bitmap& bitmap) {
     return bytes;
 }
 
+// Loads a glyph as `flags` ask, unless the face's active size has an
+// embedded bitmap for it that declares a side past BITMAP_GLYPH_MAX_SIDE:
+// that is read first without decoding (FreeType reads a PNG glyph's header
+// alone), and such a glyph is not loaded.
+bool load_glyph(FT_Face face, uint32_t index, FT_Int32 flags) {
+    if (FT_HAS_FIXED_SIZES(face) &&
+        FT_Load_Glyph(face, index, FT_LOAD_SBITS_ONLY | FT_LOAD_BITMAP_METRICS_ONLY) == 0 &&
+        (face->glyph->bitmap.width > BITMAP_GLYPH_MAX_SIDE || face->glyph->bitmap.rows > BITMAP_GLYPH_MAX_SIDE)) {
+        return false;
+    }
+    return FT_Load_Glyph(face, index, flags) == 0;
+}
+
 // A glyph's outline extent at the record's full pixel size, 26.6 units.
 struct GlyphExtent {
     FT_Pos width  = 0;
@@ -107,7 +120,7 @@ std::vector<GlyphExtent> glyph_extents(FT_Face face, const std::vector<uint32_t>
     extents.reserve(indices.size());
     for (const uint32_t index : indices) {
         GlyphExtent extent;
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
+        if (load_glyph(face, index, FT_LOAD_DEFAULT)) {
             extent.width  = std::max<FT_Pos>(0, face->glyph->metrics.width);
             extent.height = std::max<FT_Pos>(0, face->glyph->metrics.height);
         }
@@ -191,7 +204,7 @@ size_t render_glyphs(FT_Face face, FontSize& record, const std::vector<uint32_t>
     size_t           dropped = 0;
     for (const uint32_t index : indices) {
         GlyphInfo  glyph;
-        const bool rendered = raster.usable() && FT_Load_Glyph(face, index, FT_LOAD_RENDER) == 0;
+        const bool rendered = raster.usable() && load_glyph(face, index, FT_LOAD_RENDER);
         if (rendered) {
             const FT_GlyphSlot slot = face->glyph;
             glyph.width  = slot->bitmap.width;

@@ -16,13 +16,22 @@
 // and measures exactly: metrics and advances always come from the full size.
 // Glyphs that fit at no size (a character set of many thousands at 1 pixel)
 // are recorded with zero size and draw nothing. Either case warns once per
-// record.
+// record. So is an embedded bitmap glyph past BITMAP_GLYPH_MAX_SIDE, which is
+// measured before it is decoded.
 #include <cstdint>
 
 namespace velumo {
 
 // the largest atlas side of any GPU (an RGBA atlas of 4096 x 4096 is 64 MiB)
 inline constexpr int32_t FONT_ATLAS_MAX_SIDE = 4096;
+
+// The longest side of an embedded bitmap glyph (a colour font's PNG glyph
+// in an sbix or CBDT table, or a bitmap font's glyph) that is loaded. FreeType
+// decodes such a glyph itself, outside the image gate, into 4 bytes a pixel
+// of the size the glyph declares, whatever the font's bytes hold; 1024 a side
+// is 4 MiB, far more than any bitmap strike draws (colour emoji are about
+// 136 pixels). A larger one is recorded with zero size and draws nothing.
+inline constexpr uint32_t BITMAP_GLYPH_MAX_SIDE = 1024;
 
 // FONT_ATLAS_MAX_SIDE, or the installed GPU back end's texture size limit
 // (rounded down to a power of two, at least 512) when it reports a smaller one

@@ -2,9 +2,30 @@
 #include "velumo/graphics/ImageDecoding.h"
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/ImageHeader.h"
+
+namespace {
+
+// Every block the decoder asks for while it decodes is held to what the
+// size the gate passed can need (decode_allowance), so that no deflate,
+// run or table in a small file makes it allocate past that: a refused
+// block fails the decode like a short file. Outside a decode the
+// allowance covers the decoder's own header reading.
+//
+// Each block starts zeroed: the decoder reads some of its tables without
+// checking that the file defined them (a JPEG scan may name a Huffman table
+// no segment gave), and an empty table decodes nothing out of bounds.
+constexpr size_t HEADER_ALLOWANCE = size_t{1} << 20;
+thread_local size_t allowance = HEADER_ALLOWANCE;
+
+void* allowed_malloc(size_t size) { return size <= allowance ? std::calloc(size, 1) : nullptr; }
+void* allowed_realloc(void* block, size_t size) { return size <= allowance ? std::realloc(block, size) : nullptr; }
+
+} // namespace
 
 // The decoder reads memory only (the roads read files themselves), and not
 // Softimage PIC: its runs can fill any size from a few bytes, so no length
@@ -15,15 +36,21 @@
 #define STBI_NO_STDIO
 #define STBI_NO_PIC
 #define STBI_MAX_DIMENSIONS (1 << 24)
+#define STBI_MALLOC(size) allowed_malloc(size)
+#define STBI_REALLOC(block, size) allowed_realloc(block, size)
+#define STBI_FREE(block) std::free(block)
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#if defined(__GNUC__) && !defined(__clang__)
 // At -O3 GCC warns that the decoder's channel conversion writes into a
 // buffer of 0 bytes: such a buffer is allocated only for an image without
-// pixels, for which the conversion's loops never run.
+// pixels, for which the conversion's loops never run. Clang has no such
+// warning and would stop at the unknown name.
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #endif
 #include <stb_image.h>
@@ -34,6 +61,67 @@
 static_assert(STBI_MAX_DIMENSIONS == velumo::IMAGE_SIDE_LIMIT, "the decoder's side limit is the gate's");
 
 namespace velumo {
+
+namespace {
+
+// The decoder's own reading of the header, which allocates nothing past
+// HEADER_ALLOWANCE; false when it reads none.
+bool decoder_size(const uint8_t* buffer, size_t length, uint64_t& width, uint64_t& height) {
+    int x = 0, y = 0, channels = 0;
+    if (stbi_info_from_memory(buffer, static_cast<int>(length), &x, &y, &channels) == 0 || x < 0 || y < 0) return false;
+    width  = static_cast<uint64_t>(x);
+    height = static_cast<uint64_t>(y);
+    return true;
+}
+
+// The most one block of a decode may take: 16 bytes a pixel (the decoder's
+// float pixels of an HDR file, three channels of four bytes, are the most
+// it keeps per pixel) over the size padded by the widest JPEG block rows,
+// the file's bytes twice (a PNG's data gathered in one block), and the
+// header allowance for the tables.
+size_t decode_allowance(const ImageCheck& check) {
+    const uint64_t padded = (check.width + 32) * (check.height + 32); // both sides passed the gate's limits
+    return static_cast<size_t>(16 * padded + 2 * static_cast<uint64_t>(check.length)) + HEADER_ALLOWANCE;
+}
+
+// While alive, blocks the decoder asks for are held to the allowance.
+class Allowance {
+public:
+    explicit Allowance(size_t bytes) { allowance = bytes; }
+    ~Allowance() { allowance = HEADER_ALLOWANCE; }
+    Allowance(const Allowance&)            = delete;
+    Allowance& operator=(const Allowance&) = delete;
+};
+
+// A sample of 0...largest as a byte, rounded to the nearest; a sample past
+// largest (a broken file) is full.
+uint8_t to_byte(uint32_t sample, uint32_t largest) {
+    if (sample >= largest) return 255;
+    return static_cast<uint8_t>((sample * 255u + largest / 2) / largest);
+}
+
+// Decodes 16-bit samples (PNG, PSD, PNM) and narrows them in place to bytes
+// of their true value. The decoder gives PNG and PSD samples in native
+// order, but copies a PNM's big-endian samples as they stand in the file.
+uint8_t* decode_wide(const uint8_t* buffer, size_t length, bool big_endian, uint32_t largest, DecodedImage& image) {
+    auto* samples = reinterpret_cast<uint8_t*>(stbi_load_16_from_memory(
+        buffer, static_cast<int>(length), &image.width, &image.height, &image.channels, 0));
+    if (samples == nullptr) return nullptr;
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
+                         static_cast<size_t>(image.channels);
+    for (size_t i = 0; i < count; ++i) { // byte i is written after samples 0...i/2 were read
+        uint16_t sample = 0;
+        if (big_endian) {
+            sample = static_cast<uint16_t>(samples[2 * i] << 8 | samples[2 * i + 1]);
+        } else {
+            std::memcpy(&sample, samples + 2 * i, 2);
+        }
+        samples[i] = to_byte(sample, largest);
+    }
+    return samples;
+}
+
+} // namespace
 
 ImageCheck check_encoded_image(const uint8_t* buffer, size_t length) {
     ImageCheck  check;
@@ -51,8 +139,15 @@ ImageCheck check_encoded_image(const uint8_t* buffer, size_t length) {
         check.verdict = ImageVerdict::too_many_pixels;
     } else if (static_cast<uint64_t>(length) < header.least_length) {
         check.verdict = ImageVerdict::too_short;
+    } else if (!decoder_size(buffer, length, check.decoder_width, check.decoder_height)) {
+        check.verdict = ImageVerdict::undecodable;
+    } else if (check.decoder_width != check.width || check.decoder_height != check.height) {
+        // The size checked above is the one read by hand: bytes the decoder
+        // reads otherwise are not that image.
+        check.verdict = ImageVerdict::sizes_disagree;
     } else {
-        check.verdict = ImageVerdict::decodes;
+        check.verdict       = ImageVerdict::decodes;
+        check.largest_sample = header.largest_sample;
     }
     return check;
 }
@@ -61,8 +156,19 @@ DecodedImage decode_image(const uint8_t* buffer, size_t length) {
     DecodedImage image;
     image.check = check_encoded_image(buffer, length);
     if (image.check.verdict != ImageVerdict::decodes) return image;
-    image.bytes = stbi_load_from_memory(buffer, static_cast<int>(length), &image.width, &image.height,
-                                        &image.channels, 0);
+    const Allowance allowance(decode_allowance(image.check));
+    const int       int_length = static_cast<int>(length);
+    const uint32_t  largest    = image.check.largest_sample; // a PNM's, else 0
+    if (stbi_is_16_bit_from_memory(buffer, int_length) != 0) {
+        image.bytes = decode_wide(buffer, length, largest != 0, largest != 0 ? largest : 65535, image);
+    } else {
+        image.bytes = stbi_load_from_memory(buffer, int_length, &image.width, &image.height, &image.channels, 0);
+        if (image.bytes != nullptr && largest != 0 && largest != 255) { // a PNM of fewer levels
+            const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
+                                 static_cast<size_t>(image.channels);
+            for (size_t i = 0; i < count; ++i) image.bytes[i] = to_byte(image.bytes[i], largest);
+        }
+    }
     if (image.bytes == nullptr) {
         const ImageCheck check = image.check;
         image                  = DecodedImage{};
@@ -81,11 +187,12 @@ void free_decoded_image(DecodedImage& image) {
 
 bool image_refused(ImageVerdict verdict) {
     return verdict == ImageVerdict::side_too_long || verdict == ImageVerdict::too_many_pixels ||
-           verdict == ImageVerdict::too_short;
+           verdict == ImageVerdict::too_short || verdict == ImageVerdict::sizes_disagree;
 }
 
-std::string refusal_reason(const ImageCheck& check) {
-    if (!image_refused(check.verdict)) return "";
+std::string failure_reason(const ImageCheck& check) {
+    if (check.verdict == ImageVerdict::decodes) return "";
+    if (check.verdict == ImageVerdict::undecodable) return "it could not be decoded";
     std::string reason = "its header declares " + std::to_string(check.width) + " x " + std::to_string(check.height) +
                          " pixels, ";
     switch (check.verdict) {
@@ -93,6 +200,9 @@ std::string refusal_reason(const ImageCheck& check) {
             return reason + "a side longer than the limit of " + std::to_string(IMAGE_SIDE_LIMIT);
         case ImageVerdict::too_many_pixels:
             return reason + "more than the limit of " + std::to_string(IMAGE_PIXEL_LIMIT) + " (16384 x 16384)";
+        case ImageVerdict::sizes_disagree:
+            return reason + "but the decoder reads " + std::to_string(check.decoder_width) + " x " +
+                   std::to_string(check.decoder_height);
         default: return reason + "more than its " + std::to_string(check.length) + " bytes can hold";
     }
 }

@@ -14,9 +14,18 @@
 // - declaring no side longer than IMAGE_SIDE_LIMIT and no more than
 //   IMAGE_PIXEL_LIMIT pixels;
 // - at least as long as the declared pixels need at the format's best
-//   compression.
-// So no decode allocates more than the declared size allows and the bytes
-// could fill. The decoder is built with the gate's side limit as its own.
+//   compression;
+// - whose size, as the decoder's own header reader (which allocates
+//   nothing to speak of) reads it, is the size read by hand. Two readers of
+//   one format drift apart where its text is loose; bytes on which they
+//   differ are refused, whichever is right.
+// While it decodes, the decoder gets no block larger than the passed size
+// can need (ImageDecoding.cpp), so no decode allocates more than the
+// declared size allows, whatever its data expands to. The decoder is built
+// with the gate's side limit as its own.
+//
+// Samples of more than 8 bits (16-bit PNG, PSD and PNM) and PNM samples of
+// another range than 0...255 become bytes of their true value, rounded.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,15 +48,20 @@ enum class ImageVerdict {
     side_too_long,   // the header declares a side past IMAGE_SIDE_LIMIT
     too_many_pixels, // ... more than IMAGE_PIXEL_LIMIT pixels
     too_short,       // ... more pixels than the bytes could hold
+    sizes_disagree,  // the decoder reads another size from the header
 };
 
 // The gate's verdict on a header, with what it declared (0 x 0 when it
-// could not be read) and the number of bytes it came with.
+// could not be read), the size the decoder read (when it was asked) and the
+// number of bytes it came with.
 struct ImageCheck {
-    ImageVerdict verdict = ImageVerdict::undecodable;
-    uint64_t     width   = 0;
-    uint64_t     height  = 0;
-    size_t       length  = 0;
+    ImageVerdict verdict        = ImageVerdict::undecodable;
+    uint64_t     width          = 0;
+    uint64_t     height         = 0;
+    uint64_t     decoder_width  = 0;
+    uint64_t     decoder_height = 0;
+    size_t       length         = 0;
+    uint32_t     largest_sample = 0; // a PNM's largest sample value when it decodes, else 0
 };
 
 // What the decoder returned: `bytes` holds the pixels when the verdict is
@@ -67,13 +81,16 @@ ImageCheck check_encoded_image(const uint8_t* buffer, size_t length);
 DecodedImage decode_image(const uint8_t* buffer, size_t length);
 void         free_decoded_image(DecodedImage& image);
 
-// True for the verdicts the gate gives itself (a size or a length), which
-// each road reports on one line with the reason below.
+// True for the verdicts the gate gives itself (a size, a length or two
+// readings of the size), which each road reports on one line with the
+// reason below.
 bool image_refused(ImageVerdict verdict);
-// "its header declares <w> x <h> pixels, " then "a side longer than the
-// limit of 16777216", "more than the limit of 268435456 (16384 x 16384)" or
-// "more than its <n> bytes can hold"; empty for the other verdicts.
-std::string refusal_reason(const ImageCheck& check);
+// Why bytes gave no image, for the one line each road logs with the name it
+// knows: "it could not be decoded", or "its header declares <w> x <h>
+// pixels, " then "a side longer than the limit of 16777216", "more than the
+// limit of 268435456 (16384 x 16384)", "more than its <n> bytes can hold"
+// or "but the decoder reads <w> x <h>"; empty when they decode.
+std::string failure_reason(const ImageCheck& check);
 
 // Converts pixel_count pixels of `channels` interleaved bytes into `out`
 // (already zeroed): 1 gray, 2 gray + alpha, 3 RGB, 4 RGBA. Any other channel

@@ -82,6 +82,12 @@ bool read_png(const Bytes& in, ImageHeader& header) {
     // interlaced image has at least as many rows and bytes).
     const uint64_t rows = times(header.height, 1 + ceil_div(times(header.width, depth, channels), 8));
     header.least_length = rows / 1032;
+    // The decoder gathers the data chunks in a buffer it allocates for the
+    // first one that holds bytes, and copies an empty first one into no
+    // buffer at all: such a file, which no encoder writes, is not taken.
+    for (uint64_t at = 33; in.has(at, 8); at = plus(at, plus(12, in.u32be(at)))) {
+        if (std::memcmp(in.data + at + 4, "IDAT", 4) == 0) return in.u32be(at) != 0;
+    }
     return true;
 }
 
@@ -142,8 +148,12 @@ bool read_psd(const Bytes& in, ImageHeader& header) {
     header.width            = in.u32be(18);
     const uint64_t depth    = in.u16be(22);
     // The decoder reads RGB of 8 or 16 bits. Without channels it would fill
-    // the whole image with nothing read.
-    if (channels == 0 || channels > 16 || (depth != 8 && depth != 16) || in.u16be(24) != 3) return false;
+    // the whole image with nothing read. With a fourth (alpha) channel it
+    // takes the colours off a white matte in floating point and converts
+    // results outside 0...255 (colour darker than its alpha allows) to bytes,
+    // which is undefined: such files, which the decoder cannot read safely,
+    // are not taken.
+    if (channels == 0 || channels > 3 || (depth != 8 && depth != 16) || in.u16be(24) != 3) return false;
     // The colour mode data, image resources and layers sections, each led by
     // its length, come before the compression of the merged image. A file
     // that ends before that holds no pixels at all.
@@ -219,6 +229,40 @@ bool pass_segment(JpegMarkers& markers, int marker) {
     return true;
 }
 
+// The decoder builds each Huffman table into room for 256 codes without
+// checking that the table's 16 code counts stay within that, and goes on to
+// write past it. It takes a table wherever it finds a DHT marker (0xff, any
+// fill bytes 0xff, 0xc4) among the markers it reads, which after a scan
+// depends on how much data the scan decoded. So every such marker anywhere
+// in the file is read as the decoder would read the segment: bytes holding
+// a table of more than 256 codes are not a JPEG the decoder can take. The
+// walk has a budget of a few reads per byte of the file, which only bytes
+// that are mostly DHT markers with long declared segments exhaust; such
+// bytes are refused too.
+bool huffman_tables_fit(const Bytes& in) {
+    uint64_t budget = plus(times(4, in.length), 1u << 16);
+    for (size_t at = 0; at + 1 < in.length; ++at) {
+        if (in.data[at] != 0xff) continue;
+        size_t code = at + 1;
+        while (code < in.length && in.data[code] == 0xff) ++code;
+        if (code >= in.length) break;
+        at = code; // the next marker may start after the code byte
+        if (in.data[code] != 0xc4) continue;
+        int64_t left = static_cast<int64_t>(in.u16be(code + 1)) - 2;
+        size_t  p    = code + 3;
+        while (left > 0 && p < in.length) {
+            ++p; // class and slot
+            uint64_t count = 0;
+            for (int i = 0; i < 16; ++i) count += in.byte(p++);
+            if (count > 256 || budget < 17) return false;
+            budget -= 17;
+            p += count;
+            left -= static_cast<int64_t>(17 + count);
+        }
+    }
+    return true;
+}
+
 // Baseline, extended or progressive: the size is in the first frame header,
 // found by the decoder's walk over the segments before it, which steps over
 // stray bytes between segments but not before the first.
@@ -262,7 +306,7 @@ bool read_jpeg(const Bytes& in, ImageHeader& header) {
         blocks                 = std::max(blocks, columns * rows);
     }
     header.least_length = plus(markers.at(), ceil_div(blocks, 8));
-    return true;
+    return huffman_tables_fit(in);
 }
 
 // ---- PNM ------------------------------------------------------------------
@@ -295,7 +339,8 @@ bool read_pnm(const Bytes& in, ImageHeader& header) {
     // The decoder refuses samples above 65535, but reads the number in an
     // int first: a longer one must not reach it.
     const uint64_t largest_sample = decimal();
-    if (largest_sample > 65535) return false;
+    if (largest_sample == 0 || largest_sample > 65535) return false; // no levels to scale by
+    header.largest_sample = static_cast<uint32_t>(largest_sample);
     const uint64_t channels = in.data[1] == '6' ? 3 : 1;
     const uint64_t samples  = times(times(header.width, header.height), channels, largest_sample > 255 ? 2 : 1);
     header.least_length     = plus(at + 1, samples); // one white space byte ends the header
@@ -305,6 +350,36 @@ bool read_pnm(const Bytes& in, ImageHeader& header) {
 // ---- HDR ------------------------------------------------------------------
 
 bool is_hdr(const Bytes& in) { return in.starts_with("#?RADIANCE\n") || in.starts_with("#?RGBE\n"); }
+
+// The decoder's reading of run-length rows, from `at`: each row a header
+// (2, 2, the width in 16 bits), then each of four channels in runs (a count
+// past 128 and one value) and dumps (a count and that many values). Past the
+// end of the bytes the decoder reads zeros, each a dump of nothing, and never
+// ends: bytes that end inside the rows are not taken. A row without the
+// header switches the decoder to flat pixels for the rest, and a row it
+// refuses ends the decode: both end the check.
+bool hdr_runs_end(const Bytes& in, size_t at, uint64_t width, uint64_t height) {
+    for (uint64_t row = 0; row < height; ++row) {
+        if (in.byte(at) != 2 || in.byte(at + 1) != 2 || (in.byte(at + 2) & 0x80) != 0) return true;
+        if (in.u16be(at + 2) != width) return true;
+        at += 4;
+        for (int channel = 0; channel < 4; ++channel) {
+            for (uint64_t done = 0; done < width;) {
+                if (at >= in.length) return false;
+                uint64_t count = in.data[at++];
+                if (count > 128) {
+                    count -= 128;
+                    ++at;
+                } else {
+                    at += count;
+                }
+                if (count > width - done) return true;
+                done += count;
+            }
+        }
+    }
+    return true;
+}
 
 // Radiance: a line "#?RADIANCE" or "#?RGBE", settings up to an empty line,
 // then "-Y <height> +X <width>".
@@ -335,6 +410,9 @@ bool read_hdr(const Bytes& in, ImageHeader& header) {
     // bytes of row header, then each of four channels in runs.
     if (header.width >= 8 && header.width < 32768) {
         header.least_length = plus(at, times(header.height, 4 + 4 * 2 * ceil_div(header.width, 127)));
+        // the rows begin after the end of the size line, as the decoder reads it
+        while (at < in.length && in.data[at] != '\n') ++at;
+        if (!hdr_runs_end(in, at + 1, header.width, header.height)) return false;
     } else {
         header.least_length = plus(at, times(header.width, header.height, 4));
     }

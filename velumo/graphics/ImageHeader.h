@@ -30,6 +30,9 @@ struct ImageHeader {
     uint64_t height = 0;
     // The fewest bytes a whole file of this format and size can have.
     uint64_t least_length = 0;
+    // A PNM's largest sample value (1...65535), which stands for full
+    // intensity; 0 for the other formats.
+    uint32_t largest_sample = 0;
 };
 
 // False when the bytes hold no header of a format the decoder reads, or one

@@ -8,6 +8,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/NameLoading.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/graphics/ImageDecoding.h"
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PImage.h"
@@ -17,7 +18,7 @@ namespace velumo {
 namespace {
 
 std::vector<uint8_t> media_bytes(const std::string& name) {
-    if (is_supported_url(name)) return load_bytes_resolved(name);
+    if (begins_with(name, "data:") || is_supported_url(name)) return load_bytes_resolved(name);
     return load_file(dataPath(name));
 }
 
@@ -29,15 +30,19 @@ PImage* loadImage(const std::string& name) {
         error("'", "loadImage", "' :: ", "loading image failed: '", name, "'");
         return nullptr;
     }
-    // The gate's own refusals are told here with the name. Too few bytes
-    // for the declared size is a broken image, 0 x 0 like bytes that do not
-    // decode; a size past the limits is no image at all.
-    const ImageCheck check = check_encoded_image(bytes.data(), bytes.size());
-    if (image_refused(check.verdict)) {
-        error("'", "loadImage", "' :: ", "loading image failed: '", name, "': ", refusal_reason(check));
-        return check.verdict == ImageVerdict::too_short ? new PImage() : nullptr;
+    // Told here, with the name, on one line. Too few bytes for the declared
+    // size, or two readings of it, is a broken image, 0 x 0 like bytes that
+    // do not decode; a size past the limits is no image at all.
+    DecodedImage decoded = decode_image(bytes.data(), bytes.size());
+    if (decoded.bytes == nullptr) {
+        error("'", "loadImage", "' :: ", "loading image failed: '", name, "': ", failure_reason(decoded.check));
+        const ImageVerdict verdict = decoded.check.verdict;
+        return verdict == ImageVerdict::side_too_long || verdict == ImageVerdict::too_many_pixels ? nullptr
+                                                                                                   : new PImage();
     }
-    return new PImage(bytes.data(), static_cast<int>(bytes.size()));
+    auto* image = new PImage(decoded.bytes, decoded.width, decoded.height, static_cast<uint8_t>(decoded.channels));
+    free_decoded_image(decoded);
+    return image;
 }
 
 PFont* loadFont(const std::string& name, const std::string& characters, float size) {

@@ -81,8 +81,9 @@ PImage::PImage(const uint8_t* data, int w, int h, uint8_t channels) {
 
 PImage::PImage(const uint8_t* buffer, int length) {
     DecodedImage decoded = decode_image(buffer, length > 0 ? static_cast<size_t>(length) : 0);
-    if (image_refused(decoded.check.verdict)) {
-        error("'", "PImage", "' :: ", "failed to load image: ", refusal_reason(decoded.check));
+    if (decoded.bytes == nullptr) {
+        error("'", "PImage", "' :: ", "failed to load image from ", length, " bytes in memory (no file name): ",
+              failure_reason(decoded.check));
         return;
     }
     adopt_decoded(decoded.bytes, decoded.width, decoded.height, decoded.channels);
@@ -98,38 +99,25 @@ PImage::PImage(const std::string& path) {
     {
         std::vector<uint8_t> bytes;
         std::string          reason;
-        if (read_file(path, bytes, reason)) decoded = decode_image(bytes.data(), bytes.size());
-    }
-    if (image_refused(decoded.check.verdict)) {
-        error("failed to load image: ", path, ": ", refusal_reason(decoded.check));
-        return;
+        if (!read_file(path, bytes, reason)) {
+            error("failed to load image: ", path, ": ", reason);
+            return;
+        }
+        decoded = decode_image(bytes.data(), bytes.size());
     }
     if (decoded.bytes == nullptr) {
-        error("failed to load image: ", path);
+        error("failed to load image: ", path, ": ", failure_reason(decoded.check));
         return;
     }
     adopt_decoded(decoded.bytes, decoded.width, decoded.height, decoded.channels);
     free_decoded_image(decoded);
 }
 
-// A buffer that does not decode arrives here with 0 x 0 and no bytes: it is
-// reported and leaves a valid empty image without any pixel array.
+// Decoded pixels, which have a size and 1 to 4 channels.
 void PImage::adopt_decoded(const uint8_t* bytes, int w, int h, int channels) {
-    if (w <= 0 || h <= 0) {
-        warning("'", "PImage", "' :: ", "failed to load image. dimension is not valid: width=", w, ", height=", h,
-                ". should be greater than 0");
-    }
-    if (bytes == nullptr) {
-        convert_channels_to_packed(bytes, 0, channels, nullptr); // reports the missing channels
-        width  = 0;
-        height = 0;
-        return;
-    }
     const int64_t count = checked_pixel_count(w, h);
     if (count < 0) {
         log_dimension_error(w, h);
-        width  = 0;
-        height = 0;
         return;
     }
     PackedColor* array = allocate_pixels(count);

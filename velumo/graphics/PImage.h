@@ -42,15 +42,12 @@ public:
     // raw interleaved bytes of 1 to 4 channels
     PImage(const uint8_t* data, int width, int height, uint8_t channels);
     // An encoded image (PNG, JPEG, BMP, GIF, PSD, PNM, HDR, TGA) held in
-    // memory or in a file, through the image gate (ImageDecoding.h). A
-    // header the gate refuses (a size past the limits, too few bytes for it)
-    // leaves the image 0 x 0 after one error naming the declared size:
-    // "'PImage' :: failed to load image: its header declares ..." from
-    // memory, "failed to load image: <path>: its header declares ..." from a
-    // file. Bytes that do not decode leave it 0 x 0 as well: from memory
-    // after the warning of the invalid size and the error of 0 channels,
-    // from a file after "failed to load image: <path>" (or "file not found:
-    // '<path>'" when there is no regular file).
+    // memory or in a file, through the image gate (ImageDecoding.h). Bytes
+    // that give no image (a header the gate refuses, or bytes that do not
+    // decode) leave the image 0 x 0 after one error with the reason:
+    // "'PImage' :: failed to load image from <n> bytes in memory (no file
+    // name): ..." from memory, "failed to load image: <path>: ..." from a
+    // file ("file not found: '<path>'" when there is no regular file).
     PImage(const uint8_t* buffer, int length);
     explicit PImage(const std::string& path);
     PImage(const PImage& other);

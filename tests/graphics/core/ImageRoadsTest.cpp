@@ -1,6 +1,7 @@
 // Every road into an image against every crafted file: loadImage of a
 // data-folder name, of a file URL and of a data URI, and the PImage
-// constructors of a file and of memory. The cases run in a child process,
+// constructors of a file and of memory. Every road hands the bytes to the
+// decoder. The cases run in a child process,
 // which reports each one's result and log lines and in which the memory of
 // each is measured: a file of a few dozen bytes must not cost more than a
 // small image, on any road, whatever size its header declares.
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -72,6 +74,13 @@ std::string psd(uint32_t width, uint32_t height, bool cut_after_header = false) 
                                big_endian(height, 4) + big_endian(width, 4) + big_endian(8, 2) + big_endian(3, 2);
     return cut_after_header ? header : header + std::string(12, '\0') + big_endian(0, 2);
 }
+// The same of 2 x 2 with four channels, the last alpha at half where the
+// colours are black: darker than the white matte the decoder removes allows.
+std::string psd_with_alpha() {
+    std::string bytes = psd(2, 2);
+    bytes[13]         = 4;
+    return bytes + std::string(12, '\0') + std::string(4, '\x80');
+}
 // A frame header and the end, nothing else.
 std::string jpeg(uint16_t width, uint16_t height) {
     return "\xff\xd8\xff\xc0" + big_endian(17, 2) + "\x08" + big_endian(height, 2) + big_endian(width, 2) +
@@ -95,6 +104,49 @@ std::string jpeg_with_a_stray_byte(uint16_t width, uint16_t height) {
     const std::string sos = "\xff\xda" + big_endian(12, 2) + std::string("\x03\x01\x00\x02\x00\x03\x00\x00\x3f\x00", 10);
     return "\xff\xd8" + jfif + stray + dqt + sof + huffman(0) + huffman(1) + sos + std::string(6, '\0') + "\xff\xd9";
 }
+// The same with a Huffman table of 16 x 32 codes, more than the decoder has
+// room for.
+std::string jpeg_with_too_many_codes() {
+    std::string  bytes = jpeg_with_a_stray_byte(8, 8);
+    const size_t table = bytes.rfind("\xff\xc4");
+    bytes.replace(table + 5, 16, std::string(16, '\x20'));
+    return bytes;
+}
+// A 1 x 1 gray PNG whose data inflates to `megabytes` MiB of zero rows: a
+// fixed-code deflate block of a literal and then matches of 258 bytes at
+// distance 1, 13 bits each (about 1 : 160).
+std::string png_inflating_to(int megabytes) {
+    std::string deflate;
+    uint32_t    bits = 0, count = 0;
+    const auto  put  = [&](uint32_t value, uint32_t length) { // LSB first
+        bits |= value << count;
+        count += length;
+        while (count >= 8) {
+            deflate += static_cast<char>(bits & 0xff);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    const auto code = [&](uint32_t value, uint32_t length) { // Huffman codes go MSB first
+        for (uint32_t i = length; i-- > 0;) put((value >> i) & 1, 1);
+    };
+    put(1, 1);            // the last block
+    put(1, 2);            // of fixed codes
+    code(0x30, 8);        // literal 0
+    const int64_t matches = (int64_t{megabytes} << 20) / 258;
+    for (int64_t i = 0; i < matches; ++i) {
+        code(0xc5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    code(0, 7); // end of block
+    put(0, 7);
+    const std::string zlib = "\x78\x01" + deflate + std::string(4, '\0'); // the decoder reads no checksum
+    std::string       bytes = kRedPixelPNG.substr(0, 33);
+    bytes[24]               = 8;
+    bytes[25]               = 0; // gray
+    return bytes + big_endian(zlib.size(), 4) + "IDAT" + zlib + std::string(4, '\0') + big_endian(0, 4) + "IEND" +
+           std::string(4, '\0');
+}
 // A screen of `width` x `height` with a global table of two colours, its
 // one frame a single pixel in the corner: 35 bytes.
 std::string gif(uint16_t width, uint16_t height) {
@@ -113,6 +165,26 @@ std::string pic(uint16_t width, uint16_t height, int channels, const std::string
            std::string(8, '\0') + bytes_of({0, 8, 1, channels}) + runs;
 }
 const std::string kHdrStart = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+// Settings that go on past a line beginning with a NUL byte, where the
+// decoder ends them: it reads the first size line, a hand reader that ends
+// them at an empty line the second. Then `pixels` flat pixels of 4 bytes.
+std::string hdr_with_a_nul_line(const std::string& first, const std::string& second, int pixels) {
+    return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n" + std::string("\0\n", 2) + first + "\n\n" + second + "\n" +
+           std::string(static_cast<size_t>(4 * pixels), '\x80');
+}
+// A run-length row of 8 pixels: its header, then each channel one run.
+std::string hdr_runs_row() { return std::string("\x02\x02\x00\x08", 4) + "\x88\x80\x88\x40\x88\x20\x88\x81"; }
+// The red pixel with an empty data chunk before its data.
+std::string png_with_an_empty_first_data_chunk() {
+    return kRedPixelPNG.substr(0, 33) + big_endian(0, 4) + "IDAT" + std::string(4, '\0') + kRedPixelPNG.substr(33);
+}
+// The red pixel whose data is not deflate (its zlib header's method is 0):
+// the header is sound, the decoder fails on the data.
+std::string png_with_broken_data() {
+    std::string bytes = kRedPixelPNG;
+    bytes[41]         = '\0';
+    return bytes;
+}
 
 std::string base64(const std::string& bytes) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -135,14 +207,16 @@ enum class Kind {
     side,        // a side past 2^24
     area,        // more than 2^28 pixels
     short_bytes, // fewer bytes than the declared pixels need
-    unread,      // no format the decoder reads
+    disagree,    // the decoder reads another size than the gate
+    unread,      // no format the decoder reads, or data it fails on
 };
 
 struct Crafted {
     const char* what;
     std::string bytes;
     Kind        kind;
-    uint64_t    width, height; // as declared
+    uint64_t    width, height;                     // as declared (to the gate)
+    uint64_t    decoder_width = 0, decoder_height = 0; // disagree: as the decoder reads them
 };
 
 std::vector<Crafted> crafted_files() {
@@ -164,11 +238,14 @@ std::vector<Crafted> crafted_files() {
         {"psd of 2^31 a side", psd(0x80000000u, 0x80000000u), Kind::side, 0x80000000u, 0x80000000u},
         {"psd of 16000 x 16000 raw in 40 bytes", psd(big, big), Kind::short_bytes, big, big},
         {"psd of 16000 x 16000 cut after its 26-byte header", psd(big, big, true), Kind::short_bytes, big, big},
+        {"psd of 2 x 2", psd(2, 2) + std::string(12, '\x40'), Kind::loads, 2, 2},
+        {"psd of 2 x 2 with an alpha channel", psd_with_alpha(), Kind::unread, 2, 2},
         {"jpeg past the area", jpeg(65535, 65535), Kind::area, 65535, 65535},
         {"jpeg of 16000 x 16000 in 25 bytes", jpeg(16000, 16000), Kind::short_bytes, big, big},
         {"jpeg of 16000 x 16000 in 175 bytes, a stray byte before its tables", jpeg_with_a_stray_byte(16000, 16000),
          Kind::short_bytes, big, big},
         {"jpeg of 8 x 8 with a stray byte before its tables", jpeg_with_a_stray_byte(8, 8), Kind::loads, 8, 8},
+        {"jpeg of 8 x 8 with a Huffman table of 512 codes", jpeg_with_too_many_codes(), Kind::unread, 8, 8},
         {"pgm one side long", "P5 20000000000 1 255\n", Kind::side, 20000000000u, 1},
         {"ppm of a 19-digit side in 29 bytes", "P6 9999999999999999999 1 255\n", Kind::side,
          9999999999999999999u, 1},
@@ -178,10 +255,23 @@ std::vector<Crafted> crafted_files() {
         {"pgm of 2 x 2", "P5 2 2 255\n" + std::string(4, '\x80'), Kind::loads, 2, 2},
         {"hdr one side long", kHdrStart + "-Y 1 +X 99999999999\n", Kind::side, 99999999999u, 1},
         {"hdr of 16000 x 16000 in 55 bytes", kHdrStart + "-Y 16000 +X 16000\n", Kind::short_bytes, big, big},
+        {"hdr of 1 x 1 in 67 bytes, 8192 x 8192 past a NUL line",
+         hdr_with_a_nul_line("-Y 8192 +X 8192", "-Y 1 +X 1", 1), Kind::disagree, 1, 1, 8192, 8192},
+        {"hdr of 3 x 1 in 75 bytes, 4000 x 4000 past a NUL line",
+         hdr_with_a_nul_line("-Y 4000 +X 4000", "-Y 1 +X 3", 3), Kind::disagree, 3, 1, 4000, 4000},
+        {"hdr of 2 x 1", kHdrStart + "-Y 1 +X 2\n" + std::string(8, '\x80'), Kind::loads, 2, 1},
+        {"hdr of 8 x 2 in runs", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row() + hdr_runs_row(), Kind::loads, 8, 2},
+        // dumps of nothing in the first row, and the second cut in its first channel
+        {"hdr of 8 x 2 whose runs end before its rows", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row().insert(4, 10, '\0') +
+         std::string("\x02\x02\x00\x08\x84\x80", 6), Kind::unread, 8, 2},
+        {"hdr of 8 x 2 with dumps of nothing", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row().insert(4, 10, '\0') +
+         hdr_runs_row(), Kind::loads, 8, 2},
+        {"png of 1 x 1 whose first data chunk is empty", png_with_an_empty_first_data_chunk(), Kind::unread, 1, 1},
         {"tga past the area", tga(65535, 65535), Kind::area, 65535, 65535},
         {"tga of 16000 x 16000 in 18 bytes", tga(16000, 16000), Kind::short_bytes, big, big},
         {"pic of 16000 x 16000 in 108 bytes", pic(big, big, 0xf0, ""), Kind::unread, big, big},
         {"pic of 16 x 16 cut in its first run", pic(16, 16, 0xe0, bytes_of({5, 1, 2})), Kind::unread, 16, 16},
+        {"png of 1 x 1 whose data is not deflate", png_with_broken_data(), Kind::unread, 1, 1},
     };
 }
 
@@ -207,7 +297,8 @@ struct Case {
     std::string    uri;  // the bytes as a data URI
 };
 
-// "null", or "<width> x <height>"; then one problem line a line.
+// "null", or "<width> x <height>" (then " = " and a digest of the pixels
+// when it has any); then one problem line a line.
 std::string run_road(const Case& c) {
     velumo_test::LogCapture log;
     std::unique_ptr<PImage> image;
@@ -225,17 +316,26 @@ std::string run_road(const Case& c) {
     if (image == nullptr) {
         report << "null\n";
     } else {
-        report << image->width << " x " << image->height << (image->pixels != nullptr ? "" : " without pixels")
-               << "\n";
+        report << image->width << " x " << image->height;
+        if (image->pixels == nullptr) {
+            report << " without pixels";
+        } else {
+            uint64_t digest = 14695981039346656037u; // FNV-1a over the packed pixels
+            for (int64_t i = 0; i < static_cast<int64_t>(image->width * image->height); ++i) {
+                digest = (digest ^ image->pixels[i]) * 1099511628211u;
+            }
+            report << " = " << std::hex << digest << std::dec;
+        }
+        report << "\n";
     }
     for (const std::string& line : log.problems()) report << line << "\n";
     return report.str();
 }
 
 // What each road defines for each kind of file: the result, and a piece of
-// each log line in order. The gate's own refusals are one line that names
-// the declared size; bytes that do not decode keep the lines the roads have
-// for them.
+// each log line in order. Every file that gives no image gives one line,
+// with the name the road knows (bytes in memory have none) and the reason:
+// the gate's refusals name the declared size.
 std::string expected_report(const Case& c) {
     const Crafted&    file   = *c.file;
     const std::string size   = std::to_string(file.width) + " x " + std::to_string(file.height);
@@ -243,29 +343,27 @@ std::string expected_report(const Case& c) {
     if (file.kind == Kind::side) reason += "a side longer than the limit of 16777216";
     if (file.kind == Kind::area) reason += "more than the limit of 268435456 (16384 x 16384)";
     if (file.kind == Kind::short_bytes) reason += "more than its " + std::to_string(file.bytes.size()) + " bytes can hold";
-    const std::string empty     = "0 x 0 without pixels\n";
-    const std::string undecoded = "'PImage' :: failed to load image. dimension is not valid: width=0, height=0. "
-                                  "should be greater than 0\n"
-                                  "unsupported image channels: 0. returning a blank (black) image.\n";
-    if (c.road == Road::data_uri) { // not an image source: read as a file name, which is not there
-        return "null\nload_file: failed to read '" + dataPath(c.uri) + "' (\n'loadImage' :: loading image failed: '" +
-               c.uri + "'\n";
+    if (file.kind == Kind::disagree) {
+        reason += "but the decoder reads " + std::to_string(file.decoder_width) + " x " +
+                  std::to_string(file.decoder_height);
     }
+    if (file.kind == Kind::unread) reason = "it could not be decoded";
     if (file.kind == Kind::loads) return size + "\n";
+    const std::string empty = "0 x 0 without pixels\n";
     switch (c.road) {
         case Road::data_folder:
-        case Road::file_url: {
-            const std::string name = c.road == Road::data_folder ? c.name : "file://" + c.path;
-            if (file.kind == Kind::unread) return empty + undecoded;
+        case Road::file_url:
+        case Road::data_uri: {
+            const std::string name = c.road == Road::data_folder ? c.name
+                                     : c.road == Road::file_url  ? "file://" + c.path
+                                                                 : c.uri;
             const std::string line = "'loadImage' :: loading image failed: '" + name + "': " + reason + "\n";
-            return (file.kind == Kind::short_bytes ? empty : "null\n") + line;
+            return (file.kind == Kind::side || file.kind == Kind::area ? "null\n" : empty) + line;
         }
-        case Road::file_path:
-            if (file.kind == Kind::unread) return empty + "failed to load image: " + c.path + "\n";
-            return empty + "failed to load image: " + c.path + ": " + reason + "\n";
+        case Road::file_path: return empty + "failed to load image: " + c.path + ": " + reason + "\n";
         default:
-            if (file.kind == Kind::unread) return empty + undecoded;
-            return empty + "'PImage' :: failed to load image: " + reason + "\n";
+            return empty + "'PImage' :: failed to load image from " + std::to_string(file.bytes.size()) +
+                   " bytes in memory (no file name): " + reason + "\n";
     }
 }
 
@@ -276,11 +374,11 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// The same result, and as many log lines, each holding its expected piece
-// (the lines begin with a time stamp and a level).
+// The same result (the digest aside), and as many log lines, each holding
+// its expected piece (the lines begin with a time stamp and a level).
 ::testing::AssertionResult matches(const std::string& report, const std::string& expected) {
     const std::vector<std::string> got = lines_of(report), want = lines_of(expected);
-    bool same = got.size() == want.size() && !got.empty() && got[0] == want[0];
+    bool same = got.size() == want.size() && !got.empty() && got[0].substr(0, got[0].find(" = ")) == want[0];
     for (size_t i = 1; same && i < got.size(); ++i) same = got[i].find(want[i]) != std::string::npos;
     if (same) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected\n" << expected << "got\n" << report;
@@ -319,6 +417,35 @@ TEST_F(ImageRoadsTest, EveryCraftedFileGetsItsResultAndLineOnEveryRoadInLittleMe
         }
         EXPECT_TRUE(matches(runs[i].report, expected_report(cases[i]))) << where;
         EXPECT_LT(runs[i].peak_growth, kMemoryCap) << where << ": " << (runs[i].peak_growth >> 20) << " MiB";
+        // every road decodes the same pixels as the one from memory (the last road of a file)
+        const size_t memory = i - i % std::size(kRoads) + std::size(kRoads) - 1;
+        if (cases[i].file->kind == Kind::loads && runs[memory].completed) {
+            EXPECT_NE(runs[i].report.find(" = "), std::string::npos) << where;
+            EXPECT_EQ(runs[i].report, runs[memory].report) << where;
+        }
+    }
+}
+
+// The gate passes a size, and the decoder gets no more memory than that size
+// needs, whatever the data expands to: a 1 x 1 image of 1.6 MB whose data
+// would fill 256 MiB.
+TEST_F(ImageRoadsTest, DataExpandingPastTheDeclaredSizeIsNotDecodedOnAnyRoad) {
+    const Crafted     file = {"png of 1 x 1 whose data inflates to 256 MiB", png_inflating_to(256), Kind::unread, 1, 1};
+    const std::string name = "expanding.png";
+    velumo_test::write_file(base_ / "data" / name, file.bytes);
+    const std::string uri = "data:image/png;base64," + base64(file.bytes);
+    std::vector<Case> cases;
+    for (Road road : kRoads) cases.push_back({&file, road, name, (base_ / "data" / name).string(), uri});
+    std::vector<std::function<std::string()>> pieces;
+    for (const Case& c : cases) pieces.push_back([&c] { return run_road(c); });
+    const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(pieces, kMemoryCap, 30.0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (!runs[i].completed) {
+            ADD_FAILURE() << road_name(cases[i].road) << ": " << runs[i].ending;
+            continue;
+        }
+        EXPECT_TRUE(matches(runs[i].report, expected_report(cases[i]))) << road_name(cases[i].road);
+        EXPECT_LT(runs[i].peak_growth, kMemoryCap) << road_name(cases[i].road);
     }
 }
 

@@ -190,7 +190,7 @@ TEST(ImageFromMemory, DecodesPngJpegAndBmpWithTheirChannels) {
     }
 }
 
-TEST(ImageFromMemory, CorruptOrEmptyBuffersGiveAValidEmptyImageAndALogLine) {
+TEST(ImageFromMemory, CorruptOrEmptyBuffersGiveAValidEmptyImageAndOneLogLine) {
     std::vector<uint8_t> truncated_png = encode("png", 4);
     truncated_png.resize(truncated_png.size() / 2);
     const std::vector<std::vector<uint8_t>> buffers = {
@@ -204,12 +204,77 @@ TEST(ImageFromMemory, CorruptOrEmptyBuffersGiveAValidEmptyImageAndALogLine) {
         EXPECT_FLOAT_EQ(image.width, 0.0f);
         EXPECT_FLOAT_EQ(image.height, 0.0f);
         EXPECT_EQ(image.pixels, nullptr);
-        EXPECT_TRUE(log.contains(
-            "'PImage' :: failed to load image. dimension is not valid: width=0, height=0. should be greater than 0"));
-        EXPECT_TRUE(log.contains("unsupported image channels: 0. returning a blank (black) image."));
+        ASSERT_EQ(log.problems().size(), 1u);
+        EXPECT_TRUE(log.contains("'PImage' :: failed to load image from " + std::to_string(buffer.size()) +
+                                 " bytes in memory (no file name): it could not be decoded"))
+            << log.problems()[0];
         // the image is usable as any other
         PImage copy(image);
         EXPECT_EQ(copy.pixels, nullptr);
+    }
+}
+
+// Samples of more than 8 bits, and PNM samples of another range than
+// 0...255, decode to bytes of their true value (rounded). The 16-bit values
+// have distinct high and low bytes, so that bytes read in the wrong order or
+// a low byte taken for the value show.
+std::string big_endian_samples(const std::vector<uint16_t>& samples) {
+    std::string bytes;
+    for (const uint16_t sample : samples) {
+        bytes += static_cast<char>(sample >> 8);
+        bytes += static_cast<char>(sample & 0xff);
+    }
+    return bytes;
+}
+std::string u32_be(uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+// A 16-bit PNG of one row (colour type 0 gray, 6 RGBA), its data one stored
+// deflate block; the decoder reads no checksums, so they are zero.
+std::string png16(uint32_t width, uint8_t colour_type, const std::vector<uint16_t>& samples) {
+    const std::string row  = std::string(1, '\0') + big_endian_samples(samples);
+    const auto        size = static_cast<uint16_t>(row.size());
+    const std::string zlib = std::string("\x78\x01\x01", 3) + static_cast<char>(size & 0xff) +
+                             static_cast<char>(size >> 8) + static_cast<char>(~size & 0xff) +
+                             static_cast<char>((~size >> 8) & 0xff) + row + std::string(4, '\0');
+    const std::string header = u32_be(width) + u32_be(1) + "\x10" + static_cast<char>(colour_type) +
+                               std::string(3, '\0');
+    return "\x89PNG\r\n\x1a\n" + u32_be(13) + "IHDR" + header + std::string(4, '\0') + u32_be(zlib.size()) + "IDAT" +
+           zlib + std::string(4, '\0') + u32_be(0) + "IEND" + std::string(4, '\0');
+}
+
+TEST(ImageFromMemory, SamplesDecodeToTheirTrueValue) {
+    struct Case {
+        const char*              what;
+        std::string              bytes;
+        std::vector<PackedColor> pixels;
+    };
+    const auto gray = [](uint8_t v) { return color_pack_rgb_bytes(v, v, v); };
+    // 13990 / 65535 is 54 of 255 (its low byte 166), 4608 is 18, 65280 is
+    // 254, 32896 is 128
+    const std::vector<Case> cases = {
+        {"pgm of 16 bits", "P5 2 2 65535\n" + big_endian_samples({13990, 4608, 65280, 65535}),
+         {gray(54), gray(18), gray(254), gray(255)}},
+        {"ppm of 16 bits", "P6\n# a comment\n1 1\n65535\n" + big_endian_samples({13990, 4608, 65280}),
+         {color_pack_rgb_bytes(54, 18, 254)}},
+        {"pgm of 16 bits up to 1000", "P5 3 1 1000\n" + big_endian_samples({500, 1000, 0}),
+         {gray(128), gray(255), gray(0)}},
+        {"pgm of 8 bits up to 15", "P5 3 1 15\n" + std::string("\x07\x0f\x00", 3), {gray(119), gray(255), gray(0)}},
+        {"pgm of 8 bits", "P5 2 1 255\n" + std::string("\x36\xa6", 2), {gray(54), gray(166)}},
+        {"png of 16-bit gray", png16(3, 0, {13990, 4608, 65280}), {gray(54), gray(18), gray(254)}},
+        {"png of 16-bit RGBA", png16(1, 6, {13990, 4608, 65280, 32896}), {color_pack_bytes(54, 18, 254, 128)}},
+    };
+    for (const Case& c : cases) {
+        velumo_test::LogCapture log;
+        PImage image(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
+        ASSERT_EQ(image.width * image.height, static_cast<float>(c.pixels.size())) << c.what;
+        ASSERT_NE(image.pixels, nullptr) << c.what;
+        for (size_t i = 0; i < c.pixels.size(); ++i) {
+            EXPECT_EQ(image.pixels[i], c.pixels[i]) << c.what << ", pixel " << i << ": " << std::hex
+                                                    << image.pixels[i] << " for " << c.pixels[i];
+        }
+        EXPECT_TRUE(log.problems().empty()) << c.what;
     }
 }
 
@@ -234,7 +299,8 @@ TEST(ImageFromFile, LoadsAFileAndReportsMissingOrBrokenOnes) {
         velumo_test::LogCapture log;
         const std::string       broken = (dir / "broken.png").string();
         PImage                  image(broken);
-        EXPECT_TRUE(log.contains("failed to load image: " + broken));
+        ASSERT_EQ(log.problems().size(), 1u);
+        EXPECT_TRUE(log.contains("failed to load image: " + broken + ": it could not be decoded"));
         EXPECT_EQ(image.pixels, nullptr);
         PImage folder(dir.path().string()); // a folder is not a file
         EXPECT_EQ(folder.pixels, nullptr);

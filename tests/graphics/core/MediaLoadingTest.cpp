@@ -66,10 +66,19 @@ TEST_F(MediaLoadingTest, MissingFilesGiveNullOnBothRoads) {
     }
 }
 
-TEST_F(MediaLoadingTest, DataURIIsNotAnImageSource) {
-    velumo_test::LogCapture log;
-    EXPECT_EQ(loadImage("data:image/png;base64,iVBORw0KGgo="), nullptr);
-    EXPECT_TRUE(log.contains("loading image failed"));
+TEST_F(MediaLoadingTest, DataURIIsDecodedInMemory) {
+    // the red pixel, base64
+    const std::string red = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
+    std::unique_ptr<PImage> image(loadImage(red));
+    ASSERT_TRUE(image);
+    ASSERT_NE(image->pixels, nullptr);
+    EXPECT_EQ(image->pixels[0], color_pack_bytes(255, 0, 0, 255));
+
+    velumo_test::LogCapture log; // a PNG signature alone
+    std::unique_ptr<PImage> broken(loadImage("data:image/png;base64,iVBORw0KGgo="));
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->pixels, nullptr);
+    EXPECT_TRUE(log.contains("loading image failed: 'data:image/png;base64,iVBORw0KGgo=': it could not be decoded"));
 }
 
 TEST_F(MediaLoadingTest, ImageDeclaredLargerThanTheLimitGivesNullAndOneLineWithItsSize) {

@@ -1,0 +1,129 @@
+// libFuzzer target for the image gate: the input as an encoded image,
+// through check_encoded_image and decode_image. Any input must end without a
+// crash, and
+// - the gate's size is the decoder's: bytes the gate hands on are bytes
+//   whose size the decoder's own header reader (asked here through a copy
+//   of the decoder of the same build settings) reads as the gate did, or
+//   the gate refuses them; and what decodes has that size, 1 to 4 channels;
+// - no decode allocates more than the size the gate passed allows: the
+//   most memory held at once while decode_image runs, counted through the
+//   sanitizer's allocation hooks, stays within 32 bytes a pixel of that
+//   size padded by a JPEG block row a side, twice the input's length and
+//   2 MiB for tables. Bytes the gate refuses or cannot read get the 2 MiB
+//   alone. (Without AddressSanitizer, as in a plain build of the replay,
+//   this check is left out.)
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "velumo/graphics/ImageDecoding.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_NO_PIC
+#define STBI_MAX_DIMENSIONS (1 << 24)
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FUZZ_IMAGE_COUNTS_MEMORY 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_IMAGE_COUNTS_MEMORY 1
+#endif
+
+#ifdef FUZZ_IMAGE_COUNTS_MEMORY
+// The sanitizer runtime's allocation hooks (GCC ships no header for them).
+extern "C" {
+int    __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                 void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
+#endif
+
+using namespace velumo;
+
+namespace {
+
+#ifdef FUZZ_IMAGE_COUNTS_MEMORY
+// Bytes held by blocks allocated while counting, and the most at once.
+bool    counting = false;
+int64_t held     = 0;
+int64_t most     = 0;
+
+void on_malloc(const volatile void*, size_t size) {
+    if (!counting) return;
+    held += static_cast<int64_t>(size);
+    if (held > most) most = held;
+}
+void on_free(const volatile void* block) {
+    if (!counting || block == nullptr) return;
+    held -= static_cast<int64_t>(__sanitizer_get_allocated_size(block));
+}
+#endif
+
+constexpr int64_t TABLES = int64_t{2} << 20;
+
+volatile uint8_t pixel_sum = 0; // read, so that reading the pixels is not left out
+
+int64_t allowed_bytes(const ImageCheck& check, size_t length) {
+    if (check.verdict != ImageVerdict::decodes) return TABLES;
+    const int64_t padded = static_cast<int64_t>((check.width + 32) * (check.height + 32));
+    return 32 * padded + 2 * static_cast<int64_t>(length) + TABLES;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#ifdef FUZZ_IMAGE_COUNTS_MEMORY
+    static const bool hooked = [] {
+        __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
+        return true;
+    }();
+    (void)hooked;
+#endif
+    const ImageCheck check = check_encoded_image(data, size);
+    if (check.verdict == ImageVerdict::decodes) {
+        int x = 0, y = 0, channels = 0;
+        if (stbi_info_from_memory(data, static_cast<int>(size), &x, &y, &channels) == 0) std::abort();
+        if (static_cast<uint64_t>(x) != check.width || static_cast<uint64_t>(y) != check.height) std::abort();
+    }
+
+#ifdef FUZZ_IMAGE_COUNTS_MEMORY
+    held     = 0;
+    most     = 0;
+    counting = true;
+#endif
+    DecodedImage image = decode_image(data, size);
+#ifdef FUZZ_IMAGE_COUNTS_MEMORY
+    counting = false;
+    if (most > allowed_bytes(check, size)) std::abort(); // what the gate passed, whether or not it decoded
+#endif
+    if (image.check.verdict != check.verdict && image.check.verdict != ImageVerdict::undecodable) std::abort();
+    if (image.bytes != nullptr) {
+        if (image.check.verdict != ImageVerdict::decodes) std::abort();
+        if (static_cast<uint64_t>(image.width) != check.width || static_cast<uint64_t>(image.height) != check.height)
+            std::abort();
+        if (image.channels < 1 || image.channels > 4) std::abort();
+        // every byte of the pixels is there (AddressSanitizer sees a short block)
+        uint8_t sum = 0;
+        const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
+                             static_cast<size_t>(image.channels);
+        for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + image.bytes[i]);
+        pixel_sum = sum;
+    }
+    free_decoded_image(image);
+    return 0;
+}

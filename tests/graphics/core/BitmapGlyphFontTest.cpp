@@ -1,0 +1,239 @@
+// Colour fonts whose glyphs are PNG images (sbix and CBDT tables), which
+// FreeType decodes itself, outside the image gate: a glyph declaring a huge
+// size must cost no more than a small one on any road into a font. The
+// fonts are built here, table by table: one glyph, 'A', in one strike of 16
+// pixels, whose PNG declares the size of the case and holds the data of at
+// most 8 rows of 1100 pixels (libpng checks checksums, so they are real).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildMemory.h"
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "velumo/core/PathUtils.h"
+#include "velumo/graphics/FontData.h"
+#include "velumo/graphics/MediaLoading.h"
+#include "velumo/graphics/PFont.h"
+
+namespace {
+
+using namespace velumo;
+
+constexpr int64_t kMemoryCap = int64_t{100} << 20;
+constexpr int     kStrike    = 16; // pixels per em of the one strike, and the font size asked for
+
+std::string u8(uint32_t v) { return std::string(1, static_cast<char>(v & 0xff)); }
+std::string u16(uint32_t v) { return u8(v >> 8) + u8(v); }
+std::string u32(uint32_t v) { return u16(v >> 16) + u16(v); }
+
+uint32_t crc32(const std::string& bytes) {
+    uint32_t crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+uint32_t adler32(const std::string& bytes) {
+    uint32_t a = 1, b = 0;
+    for (const char c : bytes) {
+        a = (a + static_cast<uint8_t>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return b << 16 | a;
+}
+std::string png_chunk(const std::string& type, const std::string& data) {
+    return u32(static_cast<uint32_t>(data.size())) + type + data + u32(crc32(type + data));
+}
+// An RGBA PNG declaring width x height, whose data is opaque white rows, at
+// most 8 of at most 1100 pixels, in one stored deflate block.
+std::string png(uint32_t width, uint32_t height) {
+    std::string rows;
+    for (uint32_t y = 0; y < std::min<uint32_t>(height, 8); ++y) {
+        rows += std::string(1, '\0') + std::string(std::min<uint32_t>(width, 1100) * 4, '\xff');
+    }
+    const uint32_t    n    = static_cast<uint32_t>(rows.size());
+    const std::string zlib = "\x78\x01\x01" + u8(n) + u8(n >> 8) + u8(~n) + u8(~n >> 8) + rows + u32(adler32(rows));
+    return "\x89PNG\r\n\x1a\n" + png_chunk("IHDR", u32(width) + u32(height) + u8(8) + u8(6) + std::string(3, '\0')) +
+           png_chunk("IDAT", zlib) + png_chunk("IEND", "");
+}
+
+// An sfnt of the given tables (tag, bytes), sorted by tag as FreeType wants.
+std::string sfnt(std::vector<std::pair<std::string, std::string>> tables) {
+    std::sort(tables.begin(), tables.end());
+    const auto  count  = static_cast<uint32_t>(tables.size());
+    std::string header = u32(0x00010000) + u16(count) + u16(0) + u16(0) + u16(0);
+    std::string body;
+    uint32_t    offset = 12 + 16 * count;
+    for (auto& [tag, bytes] : tables) {
+        while (bytes.size() % 4 != 0) bytes += '\0';
+        header += tag + u32(0) + u32(offset) + u32(static_cast<uint32_t>(bytes.size()));
+        offset += static_cast<uint32_t>(bytes.size());
+        body += bytes;
+    }
+    return header + body;
+}
+
+// head, hhea, maxp, hmtx and cmap of two glyphs (.notdef and 'A', glyph 1),
+// 1000 units per em.
+std::vector<std::pair<std::string, std::string>> common_tables() {
+    const std::string head = u32(0x00010000) + u32(0x00010000) + u32(0) + u32(0x5f0f3cf5) + u16(0) + u16(1000) +
+                             std::string(16, '\0') + u16(0) + u16(0) + u16(1000) + u16(1000) + u16(0) + u16(8) +
+                             u16(2) + u16(0) + u16(0);
+    const std::string hhea = u32(0x00010000) + u16(800) + u16(0x10000 - 200) + u16(0) + u16(1000) + u16(0) + u16(0) +
+                             u16(1000) + u16(1) + u16(0) + u16(0) + std::string(8, '\0') + u16(0) + u16(2);
+    const std::string maxp = u32(0x00005000) + u16(2);
+    const std::string hmtx = u16(1000) + u16(0) + u16(1000) + u16(0);
+    // format 4: 'A' to glyph 1, and the closing segment
+    const std::string format4 = u16(4) + u16(32) + u16(0) + u16(4) + u16(4) + u16(1) + u16(0) + u16(0x41) +
+                                u16(0xffff) + u16(0) + u16(0x41) + u16(0xffff) + u16(1 - 0x41 + 0x10000) + u16(1) +
+                                u16(0) + u16(0);
+    const std::string cmap = u16(0) + u16(1) + u16(3) + u16(1) + u32(12) + format4;
+    return {{"head", head}, {"hhea", hhea}, {"maxp", maxp}, {"hmtx", hmtx}, {"cmap", cmap}};
+}
+
+// Apple's sbix: one strike, 'A' a PNG glyph, .notdef empty.
+std::string sbix_font(uint32_t width, uint32_t height) {
+    const std::string glyph  = u16(0) + u16(0) + "png " + png(width, height);
+    const uint32_t    start  = 4 + 4 * 3; // the strike's header and three offsets
+    const std::string strike = u16(kStrike) + u16(72) + u32(start) + u32(start) + u32(start + glyph.size()) + glyph;
+    auto tables = common_tables();
+    tables.emplace_back("sbix", u16(1) + u16(1) + u32(1) + u32(12) + strike);
+    return sfnt(tables);
+}
+
+// Google's CBLC/CBDT: one strike of glyph 1, image format 17 (small metrics
+// of 8 x 8, then the PNG).
+std::string cbdt_font(uint32_t width, uint32_t height) {
+    const std::string image = u8(8) + u8(8) + u8(0) + u8(8) + u8(8) + u32(0) + png(width, height);
+    std::string       data  = image;
+    data.replace(5, 4, u32(static_cast<uint32_t>(image.size() - 9)));
+    const std::string cbdt    = u32(0x00030000) + data;
+    const std::string metrics = u8(16) + u8(0x100 - 4) + u8(16) + u8(0) + u8(0) + u8(0) + u8(0) + u8(0) + u8(16) +
+                                u8(0x100 - 4) + u8(0) + u8(0);
+    const uint32_t    array   = 8 + 48; // the header and one size record
+    const std::string subtable = u16(1) + u16(17) + u32(4) + u32(0) + u32(static_cast<uint32_t>(data.size()));
+    const std::string cblc    = u32(0x00030000) + u32(1) + u32(array) + u32(8 + static_cast<uint32_t>(subtable.size())) +
+                             u32(1) + u32(0) + metrics + metrics + u16(1) + u16(1) + u8(kStrike) + u8(kStrike) +
+                             u8(32) + u8(1) + u16(1) + u16(1) + u32(8) + subtable;
+    auto tables = common_tables();
+    tables.emplace_back("CBLC", cblc);
+    tables.emplace_back("CBDT", cbdt);
+    return sfnt(tables);
+}
+
+enum class Road { data_folder, file_url, data_uri, file_path, memory };
+const Road kRoads[] = {Road::data_folder, Road::file_url, Road::data_uri, Road::file_path, Road::memory};
+
+const char* road_name(Road road) {
+    switch (road) {
+        case Road::data_folder: return "loadFont(name)";
+        case Road::file_url: return "loadFont(file URL)";
+        case Road::data_uri: return "loadFont(data URI)";
+        case Road::file_path: return "PFont(path)";
+        default: return "PFont(bytes, n)";
+    }
+}
+
+std::string base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string       out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
+        out += digits[group >> 18];
+        out += digits[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[group & 63] : '=';
+    }
+    return out;
+}
+
+struct Crafted {
+    const char* what;
+    std::string bytes;
+    const char* glyph; // the size of 'A' in the atlas; 0 x 0 when it is not drawn
+};
+
+struct Case {
+    const Crafted* font;
+    Road           road;
+    std::string    name, path, uri;
+};
+
+// "<glyph width> x <glyph rows>" of 'A' at the strike's size, or "no font".
+std::string run_road(const Case& c) {
+    std::unique_ptr<PFont> font;
+    switch (c.road) {
+        case Road::data_folder: font.reset(loadFont(c.name, "A", kStrike)); break;
+        case Road::file_url: font.reset(loadFont("file://" + c.path, "A", kStrike)); break;
+        case Road::data_uri: font.reset(loadFont(c.uri, "A", kStrike)); break;
+        case Road::file_path: font = std::make_unique<PFont>(c.path, "A", kStrike); break;
+        case Road::memory:
+            font = std::make_unique<PFont>(reinterpret_cast<const uint8_t*>(c.font->bytes.data()),
+                                           c.font->bytes.size(), "A", kStrike);
+            break;
+    }
+    FontSize* record = font != nullptr ? font->get_font_size(1) : nullptr;
+    if (record == nullptr) return "no font";
+    const auto glyph = record->glyphs.find(1);
+    if (glyph == record->glyphs.end()) return "no glyph";
+    font->get_text_width("AAA", 1);
+    return std::to_string(glyph->second.width) + " x " + std::to_string(glyph->second.rows);
+}
+
+class BitmapGlyphFontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(base_ / "data");
+        set_base_path(base_.path().string() + "/");
+    }
+    void TearDown() override { set_base_path(""); }
+    velumo_test::TempDir base_;
+};
+
+TEST_F(BitmapGlyphFontTest, AGlyphDeclaringAHugeSizeCostsLittleOnEveryRoad) {
+    const std::vector<Crafted> fonts = {
+        {"sbix, a glyph of 8 x 8", sbix_font(8, 8), "8 x 8"},
+        {"sbix, a glyph declaring 16000 x 16000", sbix_font(16000, 16000), "0 x 0"},
+        {"sbix, a glyph of 1024 x 1", sbix_font(1024, 1), "1024 x 1"},
+        {"sbix, a glyph of 1025 x 1", sbix_font(1025, 1), "0 x 0"},
+        {"cbdt, a glyph of 8 x 8", cbdt_font(8, 8), "8 x 8"},
+        // FreeType takes the size from the strike's own metrics, at most 255
+        // a side, and leaves a PNG of another size undecoded: blank 8 x 8
+        {"cbdt, a glyph declaring 16000 x 16000", cbdt_font(16000, 16000), "8 x 8"},
+    };
+    std::vector<Case> cases;
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const std::string name = "font-" + std::to_string(i) + ".ttf";
+        velumo_test::write_file(base_ / "data" / name, fonts[i].bytes);
+        const std::string uri = "data:font/ttf;base64," + base64(fonts[i].bytes);
+        for (Road road : kRoads) cases.push_back({&fonts[i], road, name, (base_ / "data" / name).string(), uri});
+    }
+    std::vector<std::function<std::string()>> pieces;
+    for (const Case& c : cases) pieces.push_back([&c] { return run_road(c); });
+    const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(pieces, kMemoryCap, 30.0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string where = std::string(cases[i].font->what) + ", " + road_name(cases[i].road);
+        if (!runs[i].completed) {
+            ADD_FAILURE() << where << ": " << runs[i].ending;
+            continue;
+        }
+        EXPECT_EQ(runs[i].report, cases[i].font->glyph) << where;
+        EXPECT_LT(runs[i].peak_growth, kMemoryCap) << where << ": " << (runs[i].peak_growth >> 20) << " MiB";
+        std::printf("%s: %s, %lld KiB\n", where.c_str(), runs[i].report.c_str(),
+                    static_cast<long long>(runs[i].peak_growth >> 10));
+    }
+}
+
+} // namespace

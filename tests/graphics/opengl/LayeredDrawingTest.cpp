@@ -449,7 +449,8 @@ TEST_F(LayeredDrawingTest, SortedOrderKeepsTheOrderOfShapesThatCombine) {
 
 // Filled and stroked shapes apart from each other, and shapes that are filled
 // only and stroked only in turn, cost a few draw calls, not one for each fill
-// and each stroke.
+// and each stroke: on a 2-D canvas, and on one drawn as the 3-D profile draws
+// (the sorted order, line-shader strokes, the depth test on).
 TEST_F(LayeredDrawingTest, FillsAndStrokesApartShareDrawCalls) {
     make_canvas(4);
     struct Case {
@@ -457,26 +458,39 @@ TEST_F(LayeredDrawingTest, FillsAndStrokesApartShareDrawCalls) {
         float       alpha;
         bool        alternate;
     };
-    for (const Case& c : {Case{"Opaque", 255.0f, false}, Case{"Translucent", 100.0f, false},
-                          Case{"OpaqueInTurn", 255.0f, true}, Case{"TranslucentInTurn", 100.0f, true}}) {
-        SCOPED_TRACE(c.name);
-        canvas->beginDraw();
-        canvas->background_f(0.0f, 0.0f, 0.0f, 1.0f);
-        for (int i = 0; i < 64; ++i) {
-            const float x = 16.0f * static_cast<float>(i % 8) + 3.0f, y = 16.0f * static_cast<float>(i / 8) + 3.0f;
-            canvas->fill(channel(i, 70), channel(i, 130), 90.0f, c.alpha);
-            canvas->stroke(channel(i, 90), 40.0f, channel(i, 150), c.alpha);
-            if (c.alternate && i % 2 == 0) canvas->noStroke();
-            if (c.alternate && i % 2 == 1) canvas->noFill();
-            if (i % 4 < 2) {
-                canvas->ellipse(x + 5, y + 5, 9, 8);
-            } else {
-                canvas->rect(x, y, 9, 7);
+    struct Profile {
+        const char* name;
+        int         order, stroke_mode;
+        bool        depth_test;
+    };
+    for (const Profile& p : {Profile{"2D", SHAPE_RENDER_ORDER_SUBMISSION, STROKE_RENDER_MODE_TRIANGULATE_2D, false},
+                             Profile{"3D", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_LINE_SHADER, true}}) {
+        for (const Case& c : {Case{"Opaque", 255.0f, false}, Case{"Translucent", 100.0f, false},
+                              Case{"OpaqueInTurn", 255.0f, true}, Case{"TranslucentInTurn", 100.0f, true}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + p.name);
+            canvas->beginDraw();
+            canvas->shape_render_order = p.order;
+            canvas->stroke_render_mode = p.stroke_mode;
+            canvas->depth_test_enabled = p.depth_test;
+            canvas->background_f(0.0f, 0.0f, 0.0f, 1.0f);
+            for (int i = 0; i < 64; ++i) {
+                const float x = 16.0f * static_cast<float>(i % 8) + 3.0f,
+                            y = 16.0f * static_cast<float>(i / 8) + 3.0f;
+                canvas->fill(channel(i, 70), channel(i, 130), 90.0f, c.alpha);
+                canvas->stroke(channel(i, 90), 40.0f, channel(i, 150), c.alpha);
+                if (c.alternate && i % 2 == 0) canvas->noStroke();
+                if (c.alternate && i % 2 == 1) canvas->noFill();
+                if (i % 4 < 2) {
+                    canvas->ellipse(x + 5, y + 5, 9, 8);
+                } else {
+                    canvas->rect(x, y, 9, 7);
+                }
             }
+            canvas->endDraw();
+            EXPECT_LE(draw_calls_of_last_frame(), 4u);
         }
-        canvas->endDraw();
-        EXPECT_LE(draw_calls_of_last_frame(), 4u);
     }
+    canvas->depth_test_enabled = false;
 }
 
 } // namespace layered_drawing

@@ -288,6 +288,7 @@ void UShapeRendererOpenGL_3::set_shader_program(int role, std::unique_ptr<PShade
         return;
     }
     if (role == SHADER_ROLE_COLOR) builtin_color_program = false;
+    replaced_roles |= 1u << static_cast<unsigned>(role);
     programs[index]       = std::move(shader);
     roles.programs[index] = programs[index].get();
     setup_roles(roles);
@@ -438,14 +439,17 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
         Mat4 view_projection{};
         multiply_mat4(view_projection, projection, view);
         const int order = graphics->shape_render_order;
+        // Only a depth sort asked for draws out of submission order: without it the sorted order is drawn as
+        // the submission order is, its items grouped by kind only within layers of items that cannot meet, so
+        // that a picture does not depend on where its flushes fall.
+        const bool depth_sorted = order == SHAPE_RENDER_ORDER_SORTED && graphics->depth_sort_enabled;
         // split transparent triangles are sorted one by one: outlines drawn whole would change that order
         converter.instanced_outlines = builtin_color_program && outline_program != nullptr &&
-                                       outline_program->program() != 0 &&
-                                       !(order == SHAPE_RENDER_ORDER_SORTED && graphics->depth_sort_enabled);
+                                       outline_program->program() != 0 && !depth_sorted;
         // strokes are converted part by part as they are drawn; split transparent ones need theirs to be sorted
         converter.defer_strokes               = true;
-        converter.defer_transparent_triangles = !(order == SHAPE_RENDER_ORDER_SORTED && graphics->depth_sort_enabled);
-        if (order == SHAPE_RENDER_ORDER_SORTED) {
+        converter.defer_transparent_triangles = !depth_sorted;
+        if (depth_sorted) {
             point_list.clear();
             line_list.clear();
             other_list.clear();
@@ -454,7 +458,8 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
             other_list.reserve(count);
             converter.process_shapes_sorted(shapes, point_list, line_list, other_list);
             draw_sorted(view_projection);
-        } else if (order == SHAPE_RENDER_ORDER_SUBMISSION || order == SHAPE_RENDER_ORDER_IMMEDIATE) {
+        } else if (order == SHAPE_RENDER_ORDER_SORTED || order == SHAPE_RENDER_ORDER_SUBMISSION ||
+                   order == SHAPE_RENDER_ORDER_IMMEDIATE) {
             other_list.clear();
             other_list.reserve(count);
             converter.process_shapes_submission_order(shapes, other_list);
@@ -894,11 +899,14 @@ bool UShapeRendererOpenGL_3::item_box(const DrawItem& item, float box[4]) const 
             if (!add_projected_box(m, lo, hi, width, height, box)) return false;
             return pad_box(box);
         }
+        case DRAW_KIND_LINE:
+        case DRAW_KIND_LINE_BARYCENTRIC:
+        case DRAW_KIND_POINT: return offset_item_box(item, box);
         case DRAW_KIND_COLOR:
         case DRAW_KIND_TEXTURE:
         case DRAW_KIND_COLOR_LIGHTS:
         case DRAW_KIND_TEXTURE_LIGHTS: break;
-        default: return false; // drawn in screen space or by programs that move vertices
+        default: return false; // drawn by programs that make their own vertices
     }
     if (item.first_in_shape + item.vertex_count > shape.vertices.size()) return false;
     multiply_mat4(m, flush_view_projection, shape.model_matrix);
@@ -926,6 +934,45 @@ bool UShapeRendererOpenGL_3::item_box(const DrawItem& item, float box[4]) const 
         }
         if (!add_projected_box(m, lo, hi, width, height, box)) return false;
     }
+    return pad_box(box);
+}
+
+bool UShapeRendererOpenGL_3::offset_item_box(const DrawItem& item, float box[4]) const {
+    const UShape& shape = *item.shape;
+    if (item.first_in_shape + item.vertex_count > shape.vertices.size()) return false;
+    // a replaced line or point program may put its vertices anywhere
+    const int role = role_of_kind(item.kind);
+    if (role < 0 || (replaced_roles & (1u << static_cast<unsigned>(role))) != 0) return false;
+    // The built-in programs project each vertex's point (a line's with its view-space coordinates scaled by
+    // 0.99, as they do) and move it in screen space by at most its offset in pixels: the normal's w for a
+    // line, its x and y for a point. A pixel of the framebuffer is no larger than one of the canvas.
+    const bool line = item.kind != DRAW_KIND_POINT;
+    Mat4       model_view{}, m{};
+    multiply_mat4(model_view, flush_view, shape.model_matrix);
+    if (line) {
+        Mat4 scale = mat4_identity();
+        scale[0] = scale[5] = scale[10] = 0.99f;
+        Mat4 scaled{};
+        multiply_mat4(scaled, scale, model_view);
+        model_view = scaled;
+    }
+    multiply_mat4(m, flush_projection, model_view);
+    const float width = graphics->width, height = graphics->height;
+    float       reach = 0.0f;
+    const Vertex* v   = shape.vertices.data() + item.first_in_shape;
+    const Vertex* end = v + item.vertex_count;
+    for (; v != end; ++v) {
+        if (!add_projected_point(m, v->position[0], v->position[1], v->position[2], v->position[3], width, height,
+                                 box))
+            return false;
+        reach = std::max(reach, line ? std::fabs(v->normal[3]) : std::max(std::fabs(v->normal[0]),
+                                                                            std::fabs(v->normal[1])));
+    }
+    if (!std::isfinite(reach)) return false;
+    box[0] -= reach;
+    box[1] -= reach;
+    box[2] += reach;
+    box[3] += reach;
     return pad_box(box);
 }
 
@@ -1023,22 +1070,16 @@ void UShapeRendererOpenGL_3::draw_submission_order(const Mat4& vp) {
     }
     flush_items.swap(items);
     flush_view_projection = vp;
-    // the state of the first opaque items, which draw without switching it, whatever blending other drawing or
-    // the last flush left on, so that an item's pixels do not depend on what came before it
-    OGL_disable_depth_test();
-    OGL_disable_depth_write();
-    apply_opaque_blend_state();
+    // the state of the first opaque items, which draw without switching it, whatever depth test and blending
+    // other drawing or the last flush left on: an item's state is that of its kind and the canvas's alone, so
+    // its pixels do not depend on what came before it or on where the flushes fall, and items that cannot meet
+    // may share a layer with the depth test on as well as off
+    transparent_state = true;
+    apply_transparency_state(false);
     upload_flush_uniforms(vp);
-    // on a depth-tested canvas the opaque items before the first translucent one draw without the depth test
-    // and the rest with it: the place of an item matters there, and its items keep their order
-    const bool layered = !canvas_depth_test();
     for (size_t begin = 0; begin < flush_items.size();) {
         const size_t end = gather_chunk(begin);
-        if (layered) {
-            layer_submission_items();
-        } else {
-            assign_stroke_groups();
-        }
+        layer_submission_items();
         upload_items();
         build_batches();
         OGL_bind_vertex_array(vao);

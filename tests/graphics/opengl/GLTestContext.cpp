@@ -6,7 +6,11 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <functional>
+#include <map>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "velumo/graphics/GpuBackend.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
@@ -17,7 +21,9 @@ namespace velumo_test {
 
 namespace {
 
-std::map<std::string, int> call_counts;
+// looked up by the call's own name, so counting a call already seen allocates nothing (the allocation tests
+// count what the renderer allocates, not the hooks)
+std::map<std::string, int, std::less<>> call_counts;
 std::vector<GLCallError>   call_errors;
 
 // Keeps every library loaded so far (Mesa's DRI driver, LLVM and whatever
@@ -34,7 +40,14 @@ int pin_driver_library(dl_phdr_info* info, size_t, void*) {
 }
 
 #ifdef VELUMO_GLAD_DEBUG
-void count_call(const char* name, GLADapiproc, int, ...) { ++call_counts[name]; }
+void count_call(const char* name, GLADapiproc, int, ...) {
+    const auto found = call_counts.find(std::string_view(name));
+    if (found != call_counts.end()) {
+        ++found->second;
+    } else {
+        call_counts.emplace(name, 1);
+    }
+}
 
 void check_call(void*, const char* name, GLADapiproc, int, ...) {
     // the raw pointer: the hooked glGetError would come back here

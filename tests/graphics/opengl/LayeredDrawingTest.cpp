@@ -10,6 +10,7 @@
 #include <glad/gl.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -304,6 +305,79 @@ void line_shader_strokes(RendererCanvas& c, const Between& between) {
     }
 }
 
+// Rotated rects and ellipses, filled only (the sorted order draws them as
+// instances of a unit shape), under fills, strokes and other instances that
+// overlap them. First four turned by 45 degrees over a small shape, each
+// with a shape over its side corner: there the box of two opposite corners of
+// the unit shape is a thin upright strip, which the shape over the side
+// corner does not meet even on the coarse grid the layers are judged on, so
+// that shape would lie a layer below it.
+void rotated_instances_under_others(RendererCanvas& c, const Between& between) {
+    for (int i = 0; i < 4; ++i) {
+        const float cx = 24.0f + 48.0f * static_cast<float>(i % 2), cy = 24.0f + 48.0f * static_cast<float>(i / 2);
+        c.noStroke();
+        c.fill(20.0f, 20.0f, channel(i, 60));
+        c.triangle(cx - 3, cy - 3, cx + 3, cy - 3, cx, cy + 3);
+        between();
+        c.fill(channel(i, 70), channel(i, 130), 200.0f);
+        c.pushMatrix();
+        c.translate(cx, cy);
+        c.rotate(0.785398f);
+        if (i < 2) {
+            c.rect(-12, -12, 24, 24);
+        } else {
+            c.ellipse(0, 0, 24, 24);
+        }
+        c.popMatrix();
+        between();
+        c.fill(250.0f, 240.0f, channel(i, 90));
+        c.triangle(cx + 11, cy - 3, cx + 16, cy, cx + 11, cy + 3);
+        between();
+    }
+    c.strokeWeight(2.0f);
+    for (int i = 0; i < 60; ++i) {
+        const float x = static_cast<float>((i * 37) % 100) + 12.0f, y = static_cast<float>((i * 53) % 100) + 12.0f;
+        c.pushMatrix();
+        c.translate(x, y);
+        c.rotate(0.35f + 0.4f * static_cast<float>(i % 7));
+        c.noStroke();
+        c.fill(channel(i, 70), channel(i, 130), channel(i, 200));
+        if (i % 2 == 0) {
+            c.rect(-14, -3, 28, 6);
+        } else {
+            c.ellipse(0, 0, 30, 7);
+        }
+        c.popMatrix();
+        between();
+        // over the far end of the shape's long side, and another rotated shape there
+        const float a = 0.35f + 0.4f * static_cast<float>(i % 7);
+        const float ex = x + 13.0f * std::cos(a), ey = y + 13.0f * std::sin(a);
+        c.fill(channel(i, 30), 240.0f, channel(i, 90), i % 3 == 0 ? 160.0f : 255.0f);
+        c.stroke(20.0f, channel(i, 60), 200.0f);
+        if (i % 3 == 1) c.noStroke();
+        switch (i % 4) {
+            case 0: c.triangle(ex - 4, ey + 5, ex + 5, ey - 4, ex + 6, ey + 6); break;
+            case 1: c.ellipse(ex, ey, 8, 7); break;
+            case 2:
+                c.pushMatrix();
+                c.translate(ex, ey);
+                c.rotate(1.1f);
+                c.rect(-5, -2, 10, 4);
+                c.popMatrix();
+                break;
+            default:
+                c.beginShape();
+                c.vertex(ex - 5, ey - 3);
+                c.vertex(ex + 4, ey - 5);
+                c.vertex(ex + 6, ey + 4);
+                c.vertex(ex - 2, ey + 6);
+                c.endShape(true);
+                break;
+        }
+        between();
+    }
+}
+
 // the canvases: a single-sample one and a sketch's default 4-sample one
 struct CanvasKind {
     const char* name;
@@ -447,9 +521,33 @@ TEST_F(LayeredDrawingTest, SortedOrderKeepsTheOrderOfShapesThatCombine) {
     }
 }
 
+// The sorted order draws rects and ellipses as instances of a unit shape,
+// each with a box of its own on the canvas: a rotated one's box must hold
+// every corner, or a shape drawn after it over a corner shares its layer and
+// may be drawn under it.
+TEST_F(LayeredDrawingTest, RotatedInstancesKeepTheOrderOfShapesOverThem) {
+    for (const CanvasKind& kind : CANVASES) {
+        make_canvas(kind.samples);
+        SCOPED_TRACE(kind.name);
+        const Draw draw = [](RendererCanvas& c, const Props&, const Between& b) {
+            rotated_instances_under_others(c, b);
+        };
+        const std::vector<uint8_t> one_by_one = picture(draw, true, SHAPE_RENDER_ORDER_SORTED);
+        const std::vector<uint8_t> whole      = picture(draw, false, SHAPE_RENDER_ORDER_SORTED);
+        int differing = 0, changed = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            differing += whole[i] != one_by_one[i] ? 1 : 0;
+            changed += one_by_one[i] != one_by_one[i % 4] ? 1 : 0;
+        }
+        EXPECT_GT(changed, 1000) << "the scene draws something";
+        EXPECT_EQ(differing, 0) << "of " << whole.size() << " bytes";
+    }
+}
+
 // Filled and stroked shapes apart from each other, and shapes that are filled
 // only and stroked only in turn, cost a few draw calls, not one for each fill
-// and each stroke.
+// and each stroke: on a 2-D canvas, and on one drawn as the 3-D profile draws
+// (the sorted order, line-shader strokes, the depth test on).
 TEST_F(LayeredDrawingTest, FillsAndStrokesApartShareDrawCalls) {
     make_canvas(4);
     struct Case {
@@ -457,26 +555,39 @@ TEST_F(LayeredDrawingTest, FillsAndStrokesApartShareDrawCalls) {
         float       alpha;
         bool        alternate;
     };
-    for (const Case& c : {Case{"Opaque", 255.0f, false}, Case{"Translucent", 100.0f, false},
-                          Case{"OpaqueInTurn", 255.0f, true}, Case{"TranslucentInTurn", 100.0f, true}}) {
-        SCOPED_TRACE(c.name);
-        canvas->beginDraw();
-        canvas->background_f(0.0f, 0.0f, 0.0f, 1.0f);
-        for (int i = 0; i < 64; ++i) {
-            const float x = 16.0f * static_cast<float>(i % 8) + 3.0f, y = 16.0f * static_cast<float>(i / 8) + 3.0f;
-            canvas->fill(channel(i, 70), channel(i, 130), 90.0f, c.alpha);
-            canvas->stroke(channel(i, 90), 40.0f, channel(i, 150), c.alpha);
-            if (c.alternate && i % 2 == 0) canvas->noStroke();
-            if (c.alternate && i % 2 == 1) canvas->noFill();
-            if (i % 4 < 2) {
-                canvas->ellipse(x + 5, y + 5, 9, 8);
-            } else {
-                canvas->rect(x, y, 9, 7);
+    struct Profile {
+        const char* name;
+        int         order, stroke_mode;
+        bool        depth_test;
+    };
+    for (const Profile& p : {Profile{"2D", SHAPE_RENDER_ORDER_SUBMISSION, STROKE_RENDER_MODE_TRIANGULATE_2D, false},
+                             Profile{"3D", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_LINE_SHADER, true}}) {
+        for (const Case& c : {Case{"Opaque", 255.0f, false}, Case{"Translucent", 100.0f, false},
+                              Case{"OpaqueInTurn", 255.0f, true}, Case{"TranslucentInTurn", 100.0f, true}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + p.name);
+            canvas->beginDraw();
+            canvas->shape_render_order = p.order;
+            canvas->stroke_render_mode = p.stroke_mode;
+            canvas->depth_test_enabled = p.depth_test;
+            canvas->background_f(0.0f, 0.0f, 0.0f, 1.0f);
+            for (int i = 0; i < 64; ++i) {
+                const float x = 16.0f * static_cast<float>(i % 8) + 3.0f,
+                            y = 16.0f * static_cast<float>(i / 8) + 3.0f;
+                canvas->fill(channel(i, 70), channel(i, 130), 90.0f, c.alpha);
+                canvas->stroke(channel(i, 90), 40.0f, channel(i, 150), c.alpha);
+                if (c.alternate && i % 2 == 0) canvas->noStroke();
+                if (c.alternate && i % 2 == 1) canvas->noFill();
+                if (i % 4 < 2) {
+                    canvas->ellipse(x + 5, y + 5, 9, 8);
+                } else {
+                    canvas->rect(x, y, 9, 7);
+                }
             }
+            canvas->endDraw();
+            EXPECT_LE(draw_calls_of_last_frame(), 4u);
         }
-        canvas->endDraw();
-        EXPECT_LE(draw_calls_of_last_frame(), 4u);
     }
+    canvas->depth_test_enabled = false;
 }
 
 } // namespace layered_drawing

@@ -13,6 +13,7 @@
 #include "velumo/graphics/ShapeToLines.h"
 #include "velumo/graphics/StrokeConversion.h"
 #include "velumo/graphics/TubeStroke.h"
+#include "velumo/graphics/opengl/CanvasBox.h"
 #include "velumo/graphics/opengl/LineShaderGeometry.h"
 #include "velumo/graphics/tessellation/PolylineStroker.h"
 
@@ -77,12 +78,7 @@ struct NdcBox {
 // pixels (x0, y0, x1, y1, y down), grown by `reach` and a pixel, so that the
 // renderer can draw shapes whose boxes are apart in one go.
 void set_canvas_box(UShape& shape, const NdcBox& box, float width, float height, float reach) {
-    const float* ndc  = box.bounds;
-    const float grow = reach + 1.0f;
-    shape.canvas_box[0] = (ndc[0] * 0.5f + 0.5f) * width - grow;
-    shape.canvas_box[1] = (0.5f - ndc[3] * 0.5f) * height - grow;
-    shape.canvas_box[2] = (ndc[2] * 0.5f + 0.5f) * width + grow;
-    shape.canvas_box[3] = (0.5f - ndc[1] * 0.5f) * height + grow;
+    canvas_box_of_ndc(box.bounds, width, height, reach, shape.canvas_box);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // UShapeRendererOpenGL_3: the batching OpenGL 3.3 shape renderer. A canvas
 // submits finished shapes; at each flush the render-mode converter prepares
-// them, they become draw items in sorted order (opaque, point, line,
-// transparent farthest first) or in submission order, their vertices,
+// them, they become draw items in submission order (in both shape orders) or,
+// with the depth sort on in the sorted order, sorted (opaque, point, line,
+// transparent farthest first), their vertices,
 // instance records and model matrices go up in one upload per stream, and
 // neighbouring compatible items merge into one draw call.
 //
@@ -23,7 +24,7 @@
 // place twice would show (RENDER_MODE_STROKE_ONCE) is drawn under a stencil
 // value (StrokeStencil), so each sample is written once.
 //
-// In the submission order the items of a part are sorted into layers by
+// In submission order the items of a part are sorted into layers by
 // their boxes on the canvas (OverlapLayers): an item lies one layer above
 // every earlier item it may touch, so items of one layer touch no common
 // pixel and may be drawn in any order. The layers are drawn in turn, the
@@ -31,10 +32,12 @@
 // stroked shapes costs a few draw calls a layer instead of two a shape, with
 // the picture of the shapes drawn one by one; the strokes drawn once per
 // sample of a layer share one stencil value. An item whose box the renderer
-// cannot bound (custom shaders and meshes, native, line-shader, point-shader
-// and geometry-shader items) covers the whole canvas. In the sorted order
-// only runs of consecutive strokes drawn once per sample are layered. Main
-// thread, with the canvas's context current.
+// cannot bound (custom shaders and meshes, native and geometry-shader items,
+// line-shader and point-shader items of replaced programs) covers the whole
+// canvas. Each item draws with the state of its kind and the canvas's alone
+// (depth test, blending), so the layers hold with the depth test on as well
+// as off. Depth-sorted, only runs of consecutive strokes drawn once per
+// sample are layered. Main thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -146,6 +149,7 @@ public:
     UnitMesh                                                   ellipse_outline_mesh;
     std::unique_ptr<PShader>                                   outline_program;
     bool                                                       builtin_color_program = false;
+    uint32_t                                                   replaced_roles = 0; // a bit by role: set_shader_program
     std::vector<UShape>                                        shapes;
     int32_t                                                    centre_mode = 1;
     RenderModeConverter                                        converter;
@@ -250,6 +254,8 @@ private:
     void   layer_sorted_items();
     // the box (x0, y0, x1, y1) an item covers on the canvas in pixels, y down; false when it cannot be bounded
     bool   item_box(const DrawItem& item, float box[4]) const;
+    // item_box of a line-shader or point-shader item, whose program moves its vertices in screen space
+    bool   offset_item_box(const DrawItem& item, float box[4]) const;
     // the box around items [begin, end) (one shape's); false when one of them has none, or, with
     // `converted_only`, is still waiting for its conversion
     bool   items_box(size_t begin, size_t end, bool converted_only, float box[4]) const;

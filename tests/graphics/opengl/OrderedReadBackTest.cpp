@@ -1,0 +1,307 @@
+// Every canvas draws a flush as its shapes drawn one by one, in the order
+// they were drawn, wherever they may meet, and every way of reading the
+// picture back first draws everything drawn before it. Each case draws a
+// scene whole and again with a flush after every shape call, then reads the
+// picture in one way; the two results must agree byte for byte. The
+// canvases are a sketch's 2-D canvas (4 samples, the 2-D profile), a
+// single-sample one with the depth test on (where the renderer keeps every
+// item's place instead of layering), the 3-D canvas (the 3-D profile) with
+// and without the depth test, and an
+// offscreen canvas as createGraphics makes it; the scenes are shapes,
+// images, text and textured shapes, each over and under plain shapes.
+#include <glad/gl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLTestContext.h"
+#include "support/LogCapture.h"
+#include "velumo/graphics/CurrentGraphics.h"
+#include "velumo/graphics/PImage.h"
+#include "velumo/graphics/opengl/GLStateCache.h"
+#include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
+#include "velumo/runtime/ImageSaving.h"
+#include "velumo/runtime/PixelBuffer.h"
+#include "velumo/runtime/SketchPixelFunctions.h"
+#include "velumo/runtime/RendererIds.h"
+#include "velumo/runtime/SketchSettings.h"
+#include "velumo/runtime/Settings.h"
+#include "velumo/runtime/SketchGlobals.h"
+
+namespace velumo_test {
+namespace ordered_read_back {
+
+using namespace velumo;
+
+constexpr int W = 96;
+constexpr int H = 96;
+
+using Between = std::function<void()>;
+
+float channel(int i, int step) { return static_cast<float>((i * step) % 256); }
+
+// plain shapes of the three kinds the renderer draws apart (instanced rects and ellipses, triangles), at z
+void plain_shape(PGraphics& c, int i, float x, float y, float z) {
+    c.fill(channel(i, 70), channel(i, 130), channel(i, 200), i % 3 == 0 ? 140.0f : 255.0f);
+    c.pushMatrix();
+    c.translate(0, 0, z);
+    switch (i % 3) {
+        case 0: c.rect(x, y, 30, 22); break;
+        case 1: c.ellipse(x + 12, y + 12, 28, 20); break;
+        default:
+            c.beginShape(TRIANGLES);
+            c.vertex(x, y + 26);
+            c.vertex(x + 14, y);
+            c.vertex(x + 30, y + 24);
+            c.endShape();
+            break;
+    }
+    c.popMatrix();
+}
+
+struct Scene {
+    const char* name;
+    // draws item i (of 12) at (x, y), depth z
+    void (*item)(PGraphics&, PImage*, int i, float x, float y, float z);
+};
+
+const Scene SCENES[] = {
+    {"Shapes",
+     [](PGraphics& c, PImage*, int i, float x, float y, float z) {
+         c.stroke(channel(i, 90), 40.0f, channel(i, 150), i % 4 == 0 ? 120.0f : 255.0f);
+         if (i % 2 == 0) c.noStroke();
+         plain_shape(c, i + 1, x, y, z);
+         if (i % 2 == 1) {
+             c.strokeWeight(7.0f);
+             c.point(x + 20, y + 4, z); // over the shape's corner, and under the next shapes
+             c.strokeWeight(3.0f);
+         }
+     }},
+    {"Images",
+     [](PGraphics& c, PImage* image, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         if (i % 4 == 1) {
+             c.tint(255.0f, 200.0f, 120.0f, 190.0f);
+         } else {
+             c.noTint();
+         }
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.image(image, x - 4, y - 2, 34, 28);
+         c.popMatrix();
+         c.noTint();
+     }},
+    {"Text",
+     [](PGraphics& c, PImage*, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         c.fill(channel(i, 40), 20.0f, channel(i, 90));
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.text("Wg#", x, y + 16);
+         c.popMatrix();
+     }},
+    {"TexturedShapes",
+     [](PGraphics& c, PImage* image, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         c.fill(255.0f, 255.0f, 255.0f, i % 4 == 1 ? 170.0f : 255.0f);
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.beginShape(TRIANGLES);
+         c.texture(image);
+         c.vertex(x, y, 0, 0);
+         c.vertex(x + 32, y + 4, 4, 0);
+         c.vertex(x + 8, y + 30, 0, 4);
+         c.endShape();
+         c.popMatrix();
+     }},
+};
+
+// every item at z = 0, or at depths that go back and forth
+struct Depths {
+    const char* name;
+    bool        varied;
+};
+
+struct CanvasKind {
+    const char* name;
+    int         samples;
+    int         profile; // -1: none (an offscreen canvas's own defaults)
+    bool        depth_test;
+};
+
+const CanvasKind CANVASES[] = {{"TwoD", 4, static_cast<int>(PROFILE_2D), false},
+                               {"PlainDepthTested", 1, static_cast<int>(PROFILE_2D), true},
+                               {"ThreeD", 4, static_cast<int>(PROFILE_3D), true},
+                               {"ThreeDWithoutDepthTest", 4, static_cast<int>(PROFILE_3D), false},
+                               {"Offscreen", 4, -1, false}};
+
+enum class ReadBack { EndOfFrame, LoadPixels, SketchLoadPixels, Get, SaveFrame, Copy, Filter };
+
+struct ReadBackKind {
+    const char* name;
+    ReadBack    way;
+};
+
+const ReadBackKind READ_BACKS[] = {{"EndOfFrame", ReadBack::EndOfFrame}, {"LoadPixels", ReadBack::LoadPixels},
+                                   {"SketchLoadPixels", ReadBack::SketchLoadPixels},
+                                   {"Get", ReadBack::Get},               {"SaveFrame", ReadBack::SaveFrame},
+                                   {"Copy", ReadBack::Copy},             {"Filter", ReadBack::Filter}};
+
+class OrderedReadBackTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        image = std::make_unique<PImage>(4, 4);
+        for (int i = 0; i < 16; ++i) {
+            image->pixels[i] = (i % 5 == 0 ? 0x80000000u : 0xff000000u) | static_cast<uint32_t>(i * 0x0f0b07);
+        }
+    }
+    void TearDown() override {
+        release_pixel_buffer();
+        g = nullptr;
+        if (canvas) canvas->release_texture(image.get());
+        canvas.reset();
+        image.reset();
+        antialiasing.reset();
+        GLTest::TearDown();
+    }
+
+    void make_canvas(const CanvasKind& kind) {
+        release_pixel_buffer();
+        g = nullptr;
+        if (canvas) canvas->release_texture(image.get());
+        canvas.reset();
+        OGL_use_program(0); // the last canvas's programs are gone: the next one must not restore one of them
+        antialiasing.set(kind.samples);
+        canvas = std::make_unique<PGraphicsOpenGL_3>(true);
+        canvas->init(nullptr, W, H, false);
+        antialiasing.reset();
+        if (kind.profile >= 0) profile(static_cast<unsigned>(kind.profile), canvas.get());
+        canvas->depth_test_enabled = kind.depth_test;
+        g      = canvas.get();
+        width  = static_cast<float>(W);
+        height = static_cast<float>(H);
+    }
+
+    // the scene drawn and read back in one way; flushed after every shape call or not
+    std::vector<uint8_t> result(const Scene& scene, bool varied, ReadBack way, bool one_by_one) {
+        // an image never drawn before, as a sketch's first frame draws it
+        canvas->release_texture(image.get());
+        image = std::make_unique<PImage>(4, 4);
+        for (int i = 0; i < 16; ++i) {
+            image->pixels[i] = (i % 5 == 0 ? 0x80000000u : 0xff000000u) | static_cast<uint32_t>(i * 0x0f0b07);
+        }
+        canvas->beginDraw();
+        canvas->background_f(0.95f, 0.9f, 0.85f, 1.0f);
+        canvas->strokeWeight(3.0f);
+        for (int i = 0; i < 12; ++i) {
+            const float x = static_cast<float>((i * 37) % 66), y = static_cast<float>((i * 53) % 66);
+            const float z = varied ? static_cast<float>((i * 29) % 40) - 20.0f : 0.0f;
+            scene.item(*canvas, image.get(), i, x, y, z);
+            if (one_by_one) canvas->flush();
+        }
+        std::vector<uint8_t> bytes;
+        switch (way) {
+            case ReadBack::EndOfFrame: break;
+            case ReadBack::LoadPixels: {
+                canvas->loadPixels();
+                const auto* p = reinterpret_cast<const uint8_t*>(canvas->pixels);
+                bytes.assign(p, p + static_cast<size_t>(W * H * 4));
+                break;
+            }
+            case ReadBack::SketchLoadPixels: {
+                allocate_pixel_buffer();
+                velumo::loadPixels();
+                for (int y = 0; y < H; y += 3) {
+                    for (int x = 0; x < W; x += 3) {
+                        const PackedColor p = velumo::get(x, y);
+                        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(p >> (8 * k)));
+                    }
+                }
+                break;
+            }
+            case ReadBack::Get: {
+                std::unique_ptr<PImage> part(canvas->get(0, 0, W, H));
+                const auto* p = reinterpret_cast<const uint8_t*>(part->pixels);
+                bytes.assign(p, p + static_cast<size_t>(W * H * 4));
+                break;
+            }
+            case ReadBack::SaveFrame: {
+                const std::string path = ::testing::TempDir() + "ordered-read-back.bmp";
+                EXPECT_TRUE(saveFrame(path));
+                std::ifstream file(path, std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+                std::remove(path.c_str());
+                break;
+            }
+            case ReadBack::Copy: canvas->copy(0, 0, W / 2, H, W / 2, 0, W / 2, H); break;
+            case ReadBack::Filter: canvas->filter(INVERT); break;
+        }
+        // the picture after the read-back, and what went on being drawn after it lands on top
+        canvas->fill(20.0f, 20.0f, 200.0f);
+        canvas->noStroke();
+        canvas->rect(40, 40, 12, 12);
+        canvas->endDraw();
+        const std::vector<uint8_t> picture = read_canvas();
+        bytes.insert(bytes.end(), picture.begin(), picture.end());
+        return bytes;
+    }
+
+    std::vector<uint8_t> read_canvas() {
+        std::vector<uint8_t> rgba(static_cast<size_t>(W * H * 4));
+        OGL_bind_texture(canvas->resolved_texture(), false);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        OGL_bind_texture(0, false);
+        return rgba;
+    }
+
+    LogCapture                         log;
+    std::unique_ptr<PGraphicsOpenGL_3> canvas;
+    std::unique_ptr<PImage>            image;
+};
+
+TEST_F(OrderedReadBackTest, EveryReadBackSeesTheShapesDrawnOneByOne) {
+    const Depths depths[] = {{"Flat", false}, {"Deep", true}};
+    int failed = 0, cases = 0;
+    for (const CanvasKind& kind : CANVASES) {
+        make_canvas(kind);
+        for (const Scene& scene : SCENES) {
+            for (const Depths& depth : depths) {
+                for (const ReadBackKind& read_back : READ_BACKS) {
+                    const std::string name = std::string(kind.name) + " " + scene.name + " " + depth.name + " " +
+                                             read_back.name;
+                    SCOPED_TRACE(name);
+                    const std::vector<uint8_t> one_by_one = result(scene, depth.varied, read_back.way, true);
+                    const std::vector<uint8_t> whole      = result(scene, depth.varied, read_back.way, false);
+                    ASSERT_EQ(whole.size(), one_by_one.size());
+                    int differing = 0;
+                    for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != one_by_one[i] ? 1 : 0;
+                    ++cases;
+                    if (differing != 0) ++failed;
+                    EXPECT_EQ(differing, 0) << "of " << whole.size() << " bytes";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << cases << " cases";
+}
+
+} // namespace ordered_read_back
+} // namespace velumo_test

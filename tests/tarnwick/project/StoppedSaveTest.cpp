@@ -186,7 +186,7 @@ TEST_F(StoppedSave, EveryCopyOfASaveEndsAtAStopAndLeavesNothingHalfDone) {
          [] { rename_project(); },
          {"named.tarnwick/", "named.tarnwick/project.json"}},
     };
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : velumo::stop_signals) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
             velumo::clear_stop_signal();
@@ -209,7 +209,7 @@ TEST_F(StoppedSave, EveryCopyOfASaveEndsAtAStopAndLeavesNothingHalfDone) {
 // the loading at once, so that the run ends within a frame, not after them all.
 TEST_F(StoppedSave, LoadingSamplesEndsAtAStop) {
     for (int i = 0; i < 5; ++i) write_stop_test_sample(library / ("s" + std::to_string(i) + ".wav"));
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : velumo::stop_signals) {
         SCOPED_TRACE(signal);
         velumo::clear_stop_signal();
         velumo_test::raise_stop(signal);

@@ -302,8 +302,6 @@ void write_console_piece(const std::string& message, bool with_header) {
 
 void console_to_standard_error() { log_detail::console_on_stderr.store(true, std::memory_order_relaxed); }
 
-bool console_is_standard_error() { return log_detail::console_on_stderr.load(std::memory_order_relaxed); }
-
 void console_text(const std::string& text) {
     if (log_detail::holding) {
         log_detail::held_lines.push_back(text);

@@ -46,7 +46,6 @@ void     set_error_sink(LogSink sink);
 // From now on console lines go to standard error (for a run whose standard
 // output carries data). Before any other thread logs.
 void console_to_standard_error();
-bool console_is_standard_error();
 
 // Console lines are held, unwritten, from `hold_console_lines` until
 // `release_console_lines`, which writes them where the console goes by then.

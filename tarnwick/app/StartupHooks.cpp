@@ -12,6 +12,7 @@
 
 #include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/app/SetupHook.h"
+#include "tarnwick/app/StandardOutput.h"
 #include "tarnwick/app/StoppedRun.h"
 #include "tarnwick/editor/RecordingCommands.h"
 #include "tarnwick/engine/AudioBlock.h"
@@ -137,7 +138,11 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args) {
         std::fflush(stdout);
         return 0;
     }
-    startup_options = parse_command_line(args);
+    // where the console goes depends on the options: their reading's lines wait until it is known
+    velumo::hold_console_lines();
+    startup_options                                = parse_command_line(args);
+    const std::optional<std::string> stream_refusal = route_console_for_outputs(startup_options.benchmark);
+    velumo::release_console_lines();
     if (startup_options.list_midi_ports) {
         if (lifecycle_seams.list_midi_ports) {
             lifecycle_seams.list_midi_ports();
@@ -151,6 +156,10 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args) {
     // folder, window or device is touched, with its one line
     if (startup_options.benchmark.enabled && !startup_options.benchmark.refusal.empty()) {
         velumo::error(startup_options.benchmark.refusal);
+        return 1;
+    }
+    if (stream_refusal) {
+        velumo::error(*stream_refusal);
         return 1;
     }
     apply_to_globals(startup_options);

@@ -1,5 +1,5 @@
 #pragma once
-// The end of a windowed run that a stop signal (SIGHUP, SIGINT, SIGTERM;
+// The end of a windowed run that a stop signal (SIGHUP, SIGINT, SIGQUIT, SIGTERM;
 // see velumo/core/StopSignals.h) ended: the one line that says what it left.
 // The shutdown hook calls it after the recording is finished (its take whole
 // under the name shown on screen) and every thread is joined, while the

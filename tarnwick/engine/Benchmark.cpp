@@ -406,8 +406,7 @@ std::string Benchmark::report_text() const {
 
 bool Benchmark::write_report() const {
     const std::string text = report_text();
-    std::printf("%s", text.c_str());
-    std::fflush(stdout);
+    velumo::console_text(text); // where the console goes: never into an output on standard output
     if (report.empty()) return true;
     // a FIFO the user named waits for its reader, as shell tools do; a file
     // has no name until it is whole, so that a killed run leaves nothing beside it

@@ -149,8 +149,9 @@ struct Benchmark {
 
     // the whole report text
     std::string report_text() const;
-    // prints the report; writes it to `report` when set (through a file with
-    // no name until it is whole, velumo::write_output_file; a folder or an unwritable path is a warning, a stop signal that
+    // prints the report where console lines go; writes it to `report` when set
+    // (through a file with no name until it is whole, velumo::write_output_file;
+    // a folder or an unwritable path is a warning, a stop signal that
     // ends the wait for a FIFO's reader is left for the run to tell). False
     // only when a report file was asked for and not written.
     bool write_report() const;

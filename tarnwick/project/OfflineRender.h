@@ -15,7 +15,7 @@
 // failed write or finish of the WAV, and a report file that cannot be
 // written (a script that asked for it would otherwise read a stale one).
 //
-// SIGHUP, SIGINT or SIGTERM (velumo/core/StopSignals.h) stops it between
+// A stop signal (velumo/core/StopSignals.h) stops it between
 // two blocks, while it loads the project's samples, in a wait for a FIFO's
 // reader and in a write into a stream whose reader stopped reading: the
 // unfinished file is dropped, one line says the render was stopped and what

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -8,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/ChildSpawn.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "velumo/core/Logging.h"
@@ -241,4 +248,47 @@ TEST(Logging, StderrOnTerminalButStdoutRedirectedCarriesNoEscapes) {
     const std::string    output     = run_command("script -qec '" + probe + "' " + typescript + " 2>&1");
     EXPECT_NE(output.find("VELUMO.WARNING : msg"), std::string::npos) << output;
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+}
+
+// Once a stop has arrived, a line waits for a stream that does not take it
+// (a pipe into a paused pager, `2>&1 | less`) 50 ms at most, whatever number
+// of further stops arrives and whenever: one that lands inside that wait
+// shortens it, it never turns the line into a write that waits for the
+// reader. Each row is a program whose standard output and error are one
+// full pipe; it must end.
+TEST(Logging, NoStopTurnsALineIntoAWaitForTheReader) {
+    const std::pair<int, int> rows[] = {{1, 0}, {2, 0}, {2, 20}, {2, 50}, {3, 10}, {3, 60}}; // {stops, ms apart}
+    for (const auto& [count, apart] : rows) {
+        SCOPED_TRACE(std::to_string(count) + " stops " + std::to_string(apart) + " ms apart");
+        velumo_test::TempDir dir;
+        const auto           fifo = dir / "console";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
+        ASSERT_GE(reader, 0);
+        const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(filler, 0);
+        const std::string block(4096, 'f');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        ::close(filler); // full, and it stays so: its reader holds it open
+        velumo_test::ChildSetup setup;
+        setup.stdout_file = fifo;
+        setup.stderr_file = fifo;
+        const pid_t pid   = velumo_test::spawn_child(
+            {VELUMO_LOG_PROBE, "--stopped", std::to_string(count), std::to_string(apart)}, {}, setup);
+        ASSERT_GT(pid, 0);
+        // six lines of at most 50 ms each; the limit only catches a hang
+        const auto until  = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int        status = 0;
+        pid_t      ended  = 0;
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        ::close(reader);
+        EXPECT_NE(ended, 0) << "still waiting for the reader 20 s later";
+        EXPECT_TRUE(ended == 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    }
 }

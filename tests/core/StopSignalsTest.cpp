@@ -1,5 +1,5 @@
-// SIGHUP, SIGINT and SIGTERM as a stop request: the handler records which one
-// came, the exit status is the shells' 128 + n, a signal ignored at start
+// The stop signals (SIGHUP, SIGINT, SIGQUIT, SIGTERM) as a stop request: the
+// handler records which one came, the exit status is the shells' 128 + n, a signal ignored at start
 // stays ignored, a blocking call of the main thread is not restarted after
 // one (it returns EINTR, so a wait can look at the flag) whichever thread
 // the signal reached, and the work that waits on someone else (a stream
@@ -34,8 +34,6 @@ namespace {
 using namespace velumo;
 using namespace std::chrono_literals;
 
-constexpr int stop_signals[] = {SIGHUP, SIGINT, SIGTERM};
-
 // the handlers of the test process, put back afterwards
 class StopHandlers : public ::testing::Test {
 protected:
@@ -48,7 +46,8 @@ TEST_F(StopHandlers, TheSignalIsRecordedAndGivesTheShellsStatus) {
         int         status;
         const char* name;
     };
-    for (const Case c : {Case{SIGHUP, 129, "SIGHUP"}, Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}}) {
+    for (const Case c : {Case{SIGHUP, 129, "SIGHUP"}, Case{SIGINT, 130, "SIGINT"}, Case{SIGQUIT, 131, "SIGQUIT"},
+                         Case{SIGTERM, 143, "SIGTERM"}}) {
         SCOPED_TRACE(c.name);
         clear_stop_signal();
         EXPECT_EQ(stop_signal(), 0);

@@ -118,7 +118,7 @@ TEST_F(FrameLoop, InputThatArrivesBeforeSetupReachesTheSketchAfterSetup) {
 // Before setup, input never reaches the sketch, a stop or not.
 TEST_F(FrameLoop, AStopEndsTheRunAfterTheInputThatCameBeforeIt) {
     velumo_test::StopSignalScope handlers; // the process's own put back afterwards
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : velumo::stop_signals) {
         for (const bool set_up : {true, false}) {
             SCOPED_TRACE("signal " + std::to_string(signal) + (set_up ? ", after setup" : ", before setup"));
             probe::reset();

@@ -54,7 +54,7 @@ TEST(RunSketch, ExitCodeTellsANormalEndFromAFailure) {
 // reports a process the signal ended, and after the sketch's shutdown.
 TEST(RunSketch, AStoppedRunEndsWithTheSignalsStatus) {
     velumo_test::StopSignalScope handlers; // the process's own put back afterwards
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : velumo::stop_signals) {
         SCOPED_TRACE(signal);
         probe::reset();
         velumo::clear_stop_signal();

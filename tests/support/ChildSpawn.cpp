@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "velumo/core/StopSignals.h"
+
 namespace velumo_test {
 
 pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, const ChildSetup& setup) {
@@ -27,7 +29,8 @@ pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, c
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int signal : {SIGXFSZ, SIGHUP, SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, signal);
+    for (const int signal : {SIGXFSZ, SIGPIPE}) sigaddset(&defaults, signal);
+    for (const int signal : velumo::stop_signals) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t none;
     sigemptyset(&none);

@@ -4,7 +4,7 @@
 // spawn and put back right after, so the child inherits it; SIGXFSZ goes back
 // to its default action in the child, so a write past the limit ends it the
 // way it would end a user's run, whatever the test runner does with the
-// signal. So do SIGHUP, SIGINT, SIGTERM and SIGPIPE, with no signal blocked: the child
+// signal. So do the stop signals and SIGPIPE, with no signal blocked: the child
 // starts as from an interactive shell, also when the test runner runs under
 // `nohup` or as a background job.
 #include <sys/resource.h>

@@ -4,14 +4,22 @@
 // warning lines on stderr carry escapes whenever stdout is a terminal.
 #include "velumo/core/Logging.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "velumo/core/StopSignals.h"
 
@@ -94,25 +102,135 @@ struct LevelInfo {
     bool*       header_enabled;
     LogSink& (*sink)();
     std::string (*color)();
-    FILE* stream;
+    FILE* stream; // null: the console's, standard output or standard error
 };
+
+std::atomic<bool> console_on_stderr{false};
+
+int console_fd() { return console_on_stderr.load(std::memory_order_relaxed) ? STDERR_FILENO : STDOUT_FILENO; }
 
 LevelInfo info_for(Level level) {
     switch (level) {
         case Level::Warning: return {TAG_WARNING, &warning_header_enabled, &warning_sink, &warning_color, stderr};
         case Level::Error: return {TAG_ERROR, &error_header_enabled, &error_sink, &error_color, stderr};
         case Level::Console:
-        default: return {TAG_CONSOLE, &console_header_enabled, &console_sink, &console_color, stdout};
+        default: return {TAG_CONSOLE, &console_header_enabled, &console_sink, &console_color, nullptr};
     }
 }
 
-// Whether `fd` takes a line now or soon; a pipe that is full is not waited
-// for: a stopped program must not hang on a reader that stopped reading.
-bool takes_a_line(int fd) {
-    pollfd ready{fd, POLLOUT, 0};
-    const int n = ::poll(&ready, 1, stop_poll_ms);
-    return n != 0; // an error is for the write to meet
+using Clock = std::chrono::steady_clock;
+
+// What a line written after a stop may still wait for, in all: a stopped
+// program must not hang on a reader that stopped reading (a paused pager
+// or player).
+constexpr auto stop_line_wait = std::chrono::milliseconds(stop_poll_ms);
+
+// Waits until `fd` takes bytes or fails at once, up to `deadline`; a signal
+// only shortens the wait to what is left, it never counts as ready.
+bool writable_before(int fd, Clock::time_point deadline) {
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd    ready{fd, POLLOUT, 0};
+        const int n = ::poll(&ready, 1, static_cast<int>(left));
+        if (n > 0) return (ready.revents & (POLLOUT | POLLERR | POLLHUP)) != 0; // a write then fails at once
+        if (n == 0 || errno != EINTR) return false;
+    }
 }
+
+constexpr int route_unknown = -2; // not decided yet
+constexpr int route_direct  = -1; // a file: a write never waits for a reader
+constexpr int route_guarded = -3; // no descriptor of its own: small writes after POLLOUT
+constexpr int route_socket  = -4; // send() that never waits
+
+// How lines reach `fd` (1 or 2) after a stop, decided at the first such
+// line: a pipe, FIFO or terminal gets a non-blocking descriptor of its own
+// (opened again through /proc, so the shared one, which other processes
+// may use, keeps its flags), on which no write can wait.
+int after_stop_route(int fd) {
+    static std::atomic<int> routes[3] = {route_unknown, route_unknown, route_unknown};
+    if (fd < 1 || fd > 2) return route_guarded;
+    std::atomic<int>& route = routes[fd];
+    int                known = route.load();
+    if (known != route_unknown) return known;
+    struct stat entry{};
+    int         chosen = route_guarded;
+    if (::fstat(fd, &entry) == 0 && (S_ISREG(entry.st_mode) || S_ISBLK(entry.st_mode))) {
+        chosen = route_direct;
+    } else if (S_ISSOCK(entry.st_mode)) {
+        chosen = route_socket;
+    } else {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const int         own  = ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (own >= 0) chosen = own;
+    }
+    if (!route.compare_exchange_strong(known, chosen)) { // another thread decided first
+        if (chosen >= 0) ::close(chosen);
+        return known;
+    }
+    return chosen;
+}
+
+// Writes what it can of `data` into `fd` within `stop_line_wait`; the rest
+// of a line that its reader does not take in time is dropped.
+void write_after_stop(int fd, const char* data, size_t size) {
+    const Clock::time_point deadline = Clock::now() + stop_line_wait;
+    const int               route    = after_stop_route(fd);
+    while (size > 0) {
+        ssize_t written = 0;
+        if (route >= 0) {
+            written = ::write(route, data, size);
+        } else if (route == route_socket) {
+            written = ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        } else if (route == route_direct) {
+            written = ::write(fd, data, size);
+        } else {
+            // a pipe with room for a page takes PIPE_BUF bytes without waiting
+            if (!writable_before(fd, deadline)) return;
+            written = ::write(fd, data, std::min<size_t>(size, PIPE_BUF));
+        }
+        if (written > 0) {
+            data += written;
+            size -= static_cast<size_t>(written);
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!writable_before(route >= 0 ? route : fd, deadline)) return;
+        } else if (written < 0 && errno == EINTR) {
+            if (Clock::now() >= deadline) return;
+        } else {
+            return; // the reader has gone, or the stream failed: the line goes nowhere
+        }
+    }
+}
+
+// One write per line keeps concurrent lines from interleaving mid-line.
+// Until a stop the line waits for its reader, as output does; from a stop on
+// (one arriving in the middle too) it waits no longer than `stop_line_wait`.
+void write_text(int fd, const std::string& text) {
+    const char* data = text.data();
+    size_t      size = text.size();
+    while (size > 0) {
+        if (stop_signal() != 0) {
+            write_after_stop(fd, data, size);
+            return;
+        }
+        const ssize_t written = ::write(fd, data, size);
+        if (written > 0) {
+            data += written;
+            size -= static_cast<size_t>(written);
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // someone made the shared descriptor non-blocking: wait in pieces
+            pollfd ready{fd, POLLOUT, 0};
+            ::poll(&ready, 1, stop_poll_ms);
+        } else if (!(written < 0 && errno == EINTR)) {
+            return; // the reader has gone, or the stream failed: the line goes nowhere
+        }
+    }
+}
+
+// Console lines held until the run knows where its console goes (main
+// thread, before any other thread logs).
+bool                     holding = false;
+std::vector<std::string> held_lines;
 
 void emit(const LevelInfo& info, std::string& line, bool line_end) {
     LogSink& sink = info.sink();
@@ -121,10 +239,11 @@ void emit(const LevelInfo& info, std::string& line, bool line_end) {
         return;
     }
     if (line_end) line += '\n';
-    if (stop_signal() != 0 && !takes_a_line(fileno(info.stream))) return;
-    // one write per line keeps concurrent lines from interleaving mid-line
-    std::fwrite(line.data(), 1, line.size(), info.stream);
-    std::fflush(info.stream);
+    if (info.stream == nullptr && holding) {
+        held_lines.push_back(std::move(line));
+        return;
+    }
+    write_text(info.stream == nullptr ? console_fd() : fileno(info.stream), line);
 }
 
 // Log lines carry file names, arguments and received addresses as they came:
@@ -180,4 +299,23 @@ void write_console_piece(const std::string& message, bool with_header) {
 }
 
 } // namespace log_detail
+
+void console_to_standard_error() { log_detail::console_on_stderr.store(true, std::memory_order_relaxed); }
+
+void console_text(const std::string& text) {
+    if (log_detail::holding) {
+        log_detail::held_lines.push_back(text);
+        return;
+    }
+    log_detail::write_text(log_detail::console_fd(), text);
+}
+
+void hold_console_lines() { log_detail::holding = true; }
+
+void release_console_lines() {
+    log_detail::holding = false;
+    std::vector<std::string> lines;
+    lines.swap(log_detail::held_lines);
+    for (const std::string& line : lines) log_detail::write_text(log_detail::console_fd(), line);
+}
 } // namespace velumo

@@ -4,7 +4,7 @@
 // console/warning/error join their arguments with no separator into one
 // message, put a header (local time stamp with milliseconds and a level tag)
 // in front, and hand the line to the level's sink or, without one, to stdout
-// (console) or stderr (warning, error), flushed at once. Any thread may log:
+// (console) or stderr (warning, error), written at once. Any thread may log:
 // nothing here takes a lock, lines are composed in local strings and written
 // with one call each. Control bytes in a message (other than line feed and
 // tab) are written as \xNN, so logged outside text cannot drive the terminal.
@@ -14,7 +14,14 @@
 //
 // Once a stop signal has arrived (StopSignals.h), a line that its stream
 // does not take within `stop_poll_ms` (a pipe into a paused pager) is
-// dropped rather than waited for, so that the stopped program can end.
+// dropped rather than waited for, so that the stopped program can end: from
+// then on no line is written with a call that could wait longer, whatever
+// number of signals arrives and whenever, also one that arrives in the
+// middle of a line.
+//
+// A run whose standard output carries data (`--out /dev/stdout | player`)
+// sends its console lines to standard error instead; it decides so before
+// its first line, holding the lines of its start-up until it knows.
 #include <functional>
 #include <sstream>
 #include <string>
@@ -35,6 +42,20 @@ LogSink& error_sink();
 void     set_console_sink(LogSink sink);
 void     set_warning_sink(LogSink sink);
 void     set_error_sink(LogSink sink);
+
+// From now on console lines go to standard error (for a run whose standard
+// output carries data). Before any other thread logs.
+void console_to_standard_error();
+
+// Console lines are held, unwritten, from `hold_console_lines` until
+// `release_console_lines`, which writes them where the console goes by then.
+// Main thread, before any other thread logs.
+void hold_console_lines();
+void release_console_lines();
+
+// `text` as it is (no header, no line end added) where console lines go,
+// with their wait.
+void console_text(const std::string& text);
 
 std::string timestamp();
 bool        terminal_colors_enabled();

@@ -1,4 +1,4 @@
-// SIGHUP, SIGINT and SIGTERM as a stop request (see StopSignals.h).
+// The stop signals as a stop request (see StopSignals.h).
 #include "velumo/core/StopSignals.h"
 
 #include <sys/syscall.h>
@@ -11,8 +11,6 @@
 namespace velumo {
 
 namespace {
-
-constexpr int stop_signals[] = {SIGHUP, SIGINT, SIGTERM};
 
 std::atomic<int>   received{0};
 std::atomic<pid_t> main_thread{0}; // the thread that installed the handlers
@@ -61,6 +59,7 @@ const char* stop_signal_name(int signal) {
     switch (signal) {
     case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
     case SIGTERM: return "SIGTERM";
     default: return "a signal";
     }

@@ -1,9 +1,11 @@
 #pragma once
-// SIGHUP, SIGINT and SIGTERM as a request to stop, for work that must clean
-// up on its way out: an offline render drops its temporary file, a wait for
+// SIGHUP, SIGINT, SIGQUIT and SIGTERM as a request to stop, for work that
+// must clean up on its way out: an offline render drops its temporary file, a wait for
 // a FIFO's reader or a write into a pipe no one reads gives up, a copy ends
 // and removes its temporary file, the frame loop ends the run. A closed
-// terminal or a lost ssh session (SIGHUP) is a stop like CTRL+C (SIGINT).
+// terminal or a lost ssh session (SIGHUP) is a stop like CTRL+C (SIGINT)
+// and CTRL+\ (SIGQUIT, whose default would leave a core dump and the
+// half-written files behind).
 //
 // The handler only stores the signal's number in a lock-free atomic and, on
 // a thread other than the one that installed it (the main thread), sends
@@ -20,7 +22,7 @@
 // a CTRL+C meant for the foreground job does not reach them.
 //
 // A process that ends because of a stop exits with the shells' status for
-// that signal, 128 + its number (129, 130, 143), after one line that says
+// that signal, 128 + its number (129, 130, 131, 143), after one line that says
 // what the stop left; the framework's own run of a sketch does the same
 // (Lifecycle.h). The layers below the work that owns a stop (a write, a
 // wait, a copy) fail with EINTR and say nothing, so that the line is one.
@@ -33,24 +35,30 @@
 // any failed write, instead of the process dying mid-work with a hidden
 // temporary file, a take or unsaved edits left behind. The console's lines
 // then go nowhere and the run goes on.
+#include <csignal>
+
 namespace velumo {
+
+// The signals that are a stop, the one list that the handlers, their names
+// and the tests follow.
+inline constexpr int stop_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 // the longest a stop-aware wait waits before it asks for a stop again
 inline constexpr int stop_poll_ms = 50;
 
-// Installs the handlers for SIGHUP, SIGINT and SIGTERM, each unless it is
+// Installs the handlers for the stop signals, each unless it is
 // ignored (again: harmless), and ignores SIGPIPE. The calling thread becomes
 // the one stops are sent on to.
 void install_stop_signal_handlers();
 
-// SIGHUP, SIGINT or SIGTERM once one has arrived since the start (or the
+// The stop signal that has arrived since the start (or the
 // last clear), else 0. A second signal replaces the first.
 int stop_signal();
 
 // 128 + stop_signal(): the status of a process that ends because of it.
 int stopped_exit_status();
 
-// "SIGHUP", "SIGINT", "SIGTERM" or "a signal" for any other number.
+// "SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM" or "a signal" for any other number.
 const char* stop_signal_name(int signal);
 
 // Forgets a stop that arrived (tests).

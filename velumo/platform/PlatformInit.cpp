@@ -18,7 +18,7 @@ uint32_t to_sdl2_init_flags(uint32_t flags) {
 
 namespace {
 
-// SIGHUP, SIGINT and SIGTERM belong to the framework (velumo/core/StopSignals.h),
+// The stop signals (SIGHUP, SIGINT, SIGQUIT, SIGTERM) belong to the framework (velumo/core/StopSignals.h),
 // whose frame loop turns them into a quit: SDL's own handlers would take
 // them from a render or a wait that must clean up first.
 void leave_signals_alone() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }

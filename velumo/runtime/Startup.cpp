@@ -54,7 +54,7 @@ void ignore_file_size_signal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// SIGHUP, SIGINT and SIGTERM only set a flag (see StopSignals.h) from here
+// The stop signals (SIGHUP, SIGINT, SIGQUIT, SIGTERM) only set a flag (see StopSignals.h) from here
 // on, also for a sketch's `arguments`, which may render or wait for a FIFO's
 // reader; the frame loop ends the run on it. Before any other thread exists,
 // so that this (the main) thread is the one each stop is sent on to.

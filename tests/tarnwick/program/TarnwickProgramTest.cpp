@@ -30,6 +30,7 @@
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
 #include "support/WavFile.h"
+#include "velumo/core/StopSignals.h"
 
 extern char** environ;
 
@@ -686,7 +687,11 @@ size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 const char* signal_name(int signal) {
-    return signal == SIGHUP ? "SIGHUP" : signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "?";
+    return signal == SIGHUP    ? "SIGHUP"
+           : signal == SIGINT  ? "SIGINT"
+           : signal == SIGQUIT ? "SIGQUIT"
+           : signal == SIGTERM ? "SIGTERM"
+                               : "?";
 }
 
 // A run that the stop `signal` ended: the signal's status as shells give it
@@ -714,11 +719,11 @@ bool has_ended(pid_t pid) {
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
 }
 
-// Runs `each(signal)` for SIGHUP, SIGINT and SIGTERM side by side, each on
-// a thread of its own: every run is a child process with a folder of its own.
+// Runs `each(signal)` for every stop signal side by side, each on a thread
+// of its own: every run is a child process with a folder of its own.
 void for_each_stop_signal_at_once(const std::function<void(int)>& each) {
     std::vector<std::thread> runs;
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) runs.emplace_back([&each, signal] { each(signal); });
+    for (const int signal : velumo::stop_signals) runs.emplace_back([&each, signal] { each(signal); });
     for (std::thread& run : runs) run.join();
 }
 
@@ -737,7 +742,7 @@ int bytes_waiting(int fd) {
 
 } // namespace
 
-// Closing the terminal (SIGHUP), CTRL+C (SIGINT) and SIGTERM end each long
+// Closing the terminal (SIGHUP), CTRL+C (SIGINT), CTRL+\ (SIGQUIT) and SIGTERM end each long
 // operation of a run without a window alike: the program exits with the
 // signal's status as shells give it, one line says what the stop left, and
 // nothing hidden stays behind (a render drops its temporary file; a render
@@ -827,17 +832,36 @@ long waiting_in_call(pid_t pid) {
 
 constexpr int sample_count = 120;
 
+// `count` stops of `signal`, `apart_ms` apart
+struct Stops {
+    int signal   = SIGINT;
+    int count    = 1;
+    int apart_ms = 0;
+};
+
+void send_stops(pid_t pid, const Stops& stops) {
+    for (int i = 0; i < stops.count; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stops.apart_ms));
+        ::kill(pid, stops.signal); // a program that ended already is a zombie until waited for
+    }
+}
+
 } // namespace
 
 // Every call of the program that can wait for someone else, or for long,
 // ends promptly on a stop and leaves what the render leaves: a write into a
 // FIFO or pipe whose reader stopped reading (a paused player, `--out
-// /dev/stdout | less`), a log line into a standard output no one reads, and
+// /dev/stdout | less`), a log line into a standard output no one reads, the
+// stop's own line into a standard error no one reads (`2>&1 | less`), and
 // the loading of many samples (a project's for the render, the library's at
 // a windowed run's set-up). The waits for a FIFO's reader are
 // AWaitForAFifosReaderEndsOnAStop; the windowed run's joins, sleeps, the
 // recorder's writer and the saves' copies are in StoppedSessionTest.cpp.
-// Each row takes one of the three signals; the rows run side by side.
+// Any number of stops at any moment ends them alike: every row meets one,
+// two or three stops of one signal, 0 to 100 ms apart (a user pressing
+// CTRL+C again, a second stop landing inside the wait that the first left);
+// the signal changes from pattern to pattern, so each row meets each stop
+// signal. The rows of one pattern run side by side.
 TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     const std::string tone = tone_project().string();
     velumo_test::TempDir library_home;
@@ -853,13 +877,13 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                             R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
                             R"( "sample_name": "s1000"}]})");
     struct Row {
-        const char*                     what;
-        int                             signal;
-        std::function<void(int signal)> run;
+        const char*                       what;
+        std::function<void(const Stops&)> run;
     };
     // a render whose --out is a FIFO (or standard output made a FIFO) that
     // holds a full pipe no one reads
-    const auto stalled_stream = [&](int signal, bool through_stdout) {
+    const auto stalled_stream = [&](const Stops& stops, bool through_stdout) {
+        const int signal = stops.signal;
         velumo_test::TempDir home;
         const auto           fifo = through_stdout ? home.path() / "stdout.txt" : home.path() / "pipe";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -872,20 +896,62 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         ASSERT_GT(pid, 0);
         // nearly full: the render waits for the reader from here on
         EXPECT_TRUE(wait_until([&] { return bytes_waiting(reader) >= 49152; })) << "the pipe never filled";
-        ::kill(pid, signal);
+        send_stops(pid, stops);
         const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), !through_stdout);
         ::close(reader);
         expect_stopped(run, signal,
                        std::string("the render was stopped ( ") + signal_name(signal) + " ): what went to '" + out +
                            "' is cut short");
     };
+    // a render whose console (standard output and error, `2>&1 | less`) is a
+    // pipe no one reads: full of its WAV when that goes to standard output
+    // too, else filled beforehand. The stop's line is dropped when the pipe
+    // does not take it; the program ends all the same.
+    const auto stalled_console = [&](const Stops& stops, bool wav_to_stdout) {
+        velumo_test::TempDir home;
+        const auto           fifo = home.path() / "console";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // reads only at the end
+        ASSERT_GE(reader, 0);
+        if (!wav_to_stdout) {
+            const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(filler, 0);
+            const std::string block(4096, 'f');
+            while (::write(filler, block.data(), block.size()) > 0) {
+            }
+            ::close(filler);
+        }
+        const std::string out = wav_to_stdout ? "/dev/stdout" : (home.path() / "a.wav").string();
+        std::vector<std::string> argv{TARNWICK_PROGRAM, "--render-offline", tone, "--seconds", "86400", "--out", out,
+                                      "--resource-path", home.path().string()};
+        velumo_test::ChildSetup setup;
+        setup.stdout_file = fifo;
+        setup.stderr_file = fifo;
+        const pid_t pid   = velumo_test::spawn_child(argv, program_environment(home.path()), setup);
+        ASSERT_GT(pid, 0);
+        if (wav_to_stdout) {
+            EXPECT_TRUE(wait_until([&] { return bytes_waiting(reader) >= 49152; })) << "the pipe never filled";
+        } else {
+            EXPECT_TRUE(wait_until([&] { return waiting_in_call(pid) == 1; })) << "never waited in write(2)";
+        }
+        send_stops(pid, stops);
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), false);
+        std::string      console;
+        read_available(reader, console);
+        ::close(reader);
+        const std::string lines = console.substr(console.find("VELUMO") == std::string::npos ? console.size()
+                                                                                              : console.find("VELUMO"));
+        EXPECT_EQ(run.status, 128 + stops.signal) << "-1: ended by the signal, -2: still running\n" << lines;
+        EXPECT_EQ(lines.find("ERROR: AddressSanitizer"), std::string::npos) << lines;
+        EXPECT_LE(occurrences(console, signal_name(stops.signal)), 1u) << lines;
+    };
     const Row rows[] = {
-        {"a write into a FIFO whose reader stopped reading", SIGTERM,
-         [&](int signal) { stalled_stream(signal, false); }},
-        {"a write into --out /dev/stdout, a pipe whose reader stopped reading", SIGINT,
-         [&](int signal) { stalled_stream(signal, true); }},
-        {"a log line into a standard output no one reads", SIGTERM,
-         [&](int signal) {
+        {"a write into a FIFO whose reader stopped reading", [&](const Stops& stops) { stalled_stream(stops, false); }},
+        {"a write into --out /dev/stdout, a pipe whose reader stopped reading",
+         [&](const Stops& stops) { stalled_stream(stops, true); }},
+        {"a log line into a standard output no one reads",
+         [&](const Stops& stops) {
+             const int            signal = stops.signal;
              velumo_test::TempDir home;
              const auto           fifo = home.path() / "stdout.txt";
              ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -904,7 +970,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
              ASSERT_GT(pid, 0);
              // waiting in write(2), its first log line
              EXPECT_TRUE(wait_until([&] { return waiting_in_call(pid) == 1; }));
-             ::kill(pid, signal);
+             send_stops(pid, stops);
              const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), false);
              ::close(reader);
              EXPECT_EQ(run.status, 128 + signal) << "-1: ended by the signal, -2: still running\n" << run.err;
@@ -916,8 +982,13 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
              std::sort(left.begin(), left.end());
              EXPECT_EQ(left, (std::vector<std::string>{"stderr.txt", "stdout.txt"})) << run.err;
          }},
-        {"loading the samples of a project to render", SIGHUP,
-         [&](int signal) {
+        {"a write into --out /dev/stdout and the stop's line into the same pipe, whose reader stopped reading",
+         [&](const Stops& stops) { stalled_console(stops, true); }},
+        {"log lines into a standard output and error no one reads",
+         [&](const Stops& stops) { stalled_console(stops, false); }},
+        {"loading the samples of a project to render",
+         [&](const Stops& stops) {
+             const int            signal = stops.signal;
              velumo_test::TempDir home;
              std::filesystem::create_symlink(library_home.path() / "samples", home.path() / "samples");
              const auto  out = home.path() / "a.wav";
@@ -926,34 +997,42 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                              home.path());
              ASSERT_GT(pid, 0);
              EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
-             ::kill(pid, signal);
+             send_stops(pid, stops);
              const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
              expect_stopped(run, signal, std::string("the render was stopped ( ") + signal_name(signal) +
                                              " ): nothing was written");
              EXPECT_LT(occurrences(run.out, "loading sample: "), static_cast<size_t>(sample_count)) << "all were loaded";
              EXPECT_FALSE(std::filesystem::exists(out));
          }},
-        {"loading the library's samples at the set-up of a run with a window", SIGINT,
-         [&](int signal) {
+        {"loading the library's samples at the set-up of a run with a window",
+         [&](const Stops& stops) {
+             const int            signal = stops.signal;
              velumo_test::TempDir home;
              std::filesystem::create_symlink(library_home.path() / "samples", home.path() / "samples");
              const pid_t pid = start_program({"--resource-path", home.path().string()}, home.path());
              ASSERT_GT(pid, 0);
              EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
-             ::kill(pid, signal);
+             send_stops(pid, stops);
              const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
              expect_stopped(run, signal, std::string("stopped ( ") + signal_name(signal) + " ): nothing was unsaved");
              EXPECT_LT(occurrences(run.out, "loading sample: "), static_cast<size_t>(sample_count)) << "all were loaded";
          }},
     };
-    std::vector<std::thread> runs;
-    for (const Row& row : rows) {
-        runs.emplace_back([&row] {
-            SCOPED_TRACE(std::string(row.what) + ", " + signal_name(row.signal));
-            row.run(row.signal);
-        });
+    // {count, ms apart}
+    const std::pair<int, int> patterns[] = {{1, 0}, {2, 0}, {2, 50}, {3, 20}, {3, 100}};
+    size_t                    turn       = 0;
+    for (const auto& [count, apart] : patterns) {
+        std::vector<std::thread> runs;
+        for (const Row& row : rows) {
+            const Stops stops{velumo::stop_signals[turn++ % std::size(velumo::stop_signals)], count, apart};
+            runs.emplace_back([&row, stops] {
+                SCOPED_TRACE(std::string(row.what) + ", " + std::to_string(stops.count) + " x " +
+                             signal_name(stops.signal) + " " + std::to_string(stops.apart_ms) + " ms apart");
+                row.run(stops);
+            });
+        }
+        for (std::thread& run : runs) run.join();
     }
-    for (std::thread& run : runs) run.join();
 }
 
 // A program started with a stop signal ignored (`nohup` ignores SIGHUP, a
@@ -965,7 +1044,8 @@ TEST(StoppedProgramTest, ASignalIgnoredAtStartStaysIgnored) {
         const char* trap;
         int         stop; // sent once the render went on past the ignored one
     };
-    const Case cases[] = {{SIGHUP, "HUP", SIGTERM}, {SIGINT, "INT", SIGTERM}, {SIGTERM, "TERM", SIGINT}};
+    const Case cases[] = {
+        {SIGHUP, "HUP", SIGTERM}, {SIGINT, "INT", SIGTERM}, {SIGQUIT, "QUIT", SIGINT}, {SIGTERM, "TERM", SIGQUIT}};
     for (const Case& c : cases) {
         SCOPED_TRACE(signal_name(c.ignored));
         velumo_test::TempDir home;
@@ -1014,6 +1094,8 @@ TEST(StoppedProgramTest, AWaitForAFifosReaderEndsOnAStop) {
          "the render was stopped ( SIGINT ): nothing was written"},
         {"render out, SIGTERM", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGTERM,
          "the render was stopped ( SIGTERM ): nothing was written"},
+        {"render out, SIGQUIT", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGQUIT,
+         "the render was stopped ( SIGQUIT ): nothing was written"},
         {"render report, SIGINT", {"--render-offline", tone, "--seconds", "1", "--report"}, SIGINT,
          "the render was stopped ( SIGINT ): the report was not written"},
         {"benchmark report, SIGTERM",

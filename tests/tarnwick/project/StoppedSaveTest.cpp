@@ -173,7 +173,7 @@ TEST_F(StoppedSave, EveryCopyOfASaveEndsAtAStopAndLeavesNothingHalfDone) {
          [] { rename_project(); },
          {"named.tarnwick/", "named.tarnwick/project.json"}},
     };
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : velumo::stop_signals) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
             velumo::clear_stop_signal();
@@ -197,7 +197,7 @@ TEST_F(StoppedSave, EveryCopyOfASaveEndsAtAStopAndLeavesNothingHalfDone) {
 TEST_F(StoppedSave, LoadingSamplesEndsAtAStop) {
     for (int i = 0; i < 5; ++i)
         velumo_test::write_wav(library / ("s" + std::to_string(i) + ".wav"), std::vector<float>(4800, 0.25f));
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : velumo::stop_signals) {
         SCOPED_TRACE(signal);
         velumo::clear_stop_signal();
         velumo_test::raise_stop(signal);

@@ -252,6 +252,8 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
     // cannot do its work, and is refused; any other run has no use for it.
     BenchmarkRequest& request = loop.options.benchmark;
     for (const MissingWork& missing : loop.missing) {
+        // (--benchmark and --render-offline name the same project)
+        if (!missing.row->in_use(loop.options).empty()) continue;
         const bool needed = request.enabled && missing.row->needed(request);
         if (needed && request.refusal.empty()) {
             request.refusal = missing.line + (request.offline ? ". nothing is rendered." : ". nothing is measured.");

@@ -211,6 +211,13 @@ const std::vector<Case>& cases() {
                                    "measured.";
          },
          {}},
+        {"an empty benchmark, then a render of a project", {"--benchmark", "", "--render-offline", "p.tarnwick"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+         },
+         {}},
         {"benchmark of an empty name", {"--benchmark", ""},
          [](StartupOptions& o) {
              o.benchmark.enabled = true;

@@ -233,3 +233,18 @@ TEST(OptionTableTest, EveryWayAValueGoesWrongIsOneTrueLineAndChangesNothing) {
     }
     EXPECT_GE(valued, 20u);
 }
+
+// The help lists every option of the table and no other (but itself).
+TEST(OptionTableTest, TheHelpListsEveryOptionOfTheTable) {
+    std::vector<std::string> listed;
+    const std::string        help = help_text();
+    for (size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1)) {
+        const size_t end = help.find_first_of(" =,\n", at + 3);
+        listed.push_back(help.substr(at + 3, end - at - 3));
+    }
+    std::vector<std::string> table{"--help"};
+    for (const OptionRow& row : option_table()) table.push_back(row.name);
+    std::sort(listed.begin(), listed.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(listed, table);
+}

@@ -109,7 +109,7 @@ void refuse(Loop& loop, const OptionRow& row, const std::string& got) {
     velumo::warning(line, ". ", used, ".");
 }
 
-std::string got_text(const std::string& typed) { return ", got " + quoted_value(typed); }
+std::string got_text(const std::string& typed) { return std::string(", got ") + quoted_value(typed); }
 
 // The number of `text` within the row's range, compared in the option's
 // own type; false after its line when refused.
@@ -207,7 +207,8 @@ void read_option(Loop& loop, const OptionRow& row, const std::vector<std::string
             row.store(loop.options, value);
             loop.taken(row);
         } else {
-            refuse(loop, row, index + 1 < args.size() ? ", got the option " + quoted_value(args[index + 1]) : "");
+            const bool option_next = index + 1 < args.size();
+            refuse(loop, row, option_next ? std::string(", got the option ") + quoted_value(args[index + 1]) : "");
         }
         return;
     }

@@ -37,7 +37,9 @@ std::string color_text(velumo::PackedColor color) {
 }
 
 // the value a file option of a benchmark or render keeps, or nothing
-std::string file_in_use(const std::string& file) { return file.empty() ? std::string() : using_text(quoted_value(file)); }
+std::string file_in_use(const std::string& file) {
+    return file.empty() ? std::string() : using_text(quoted_value(file));
+}
 
 constexpr NumberRange whole_range(double lo, double hi, OutOfRange outside = OutOfRange::cut) {
     return NumberRange{lo, hi, true, false, outside, outside};
@@ -104,7 +106,8 @@ std::vector<OptionRow> make_table() {
         row.longest = max_theme_name;
         row.store   = [](O& o, const V& v) { o.theme_name = v.text; };
         row.in_use  = [](const O& o) {
-            return o.theme_name.empty() ? std::string("using the built-in theme") : using_text(quoted_value(o.theme_name));
+            return o.theme_name.empty() ? std::string("using the built-in theme")
+                                        : using_text(quoted_value(o.theme_name));
         };
         valued(row);
     }
@@ -168,7 +171,8 @@ std::vector<OptionRow> make_table() {
         valued(row);
     }
     {
-        OptionRow row{"--buffer", F::value, K::number, "a number of frames", whole_range(min_buffer_size, max_buffer_size)};
+        OptionRow row{"--buffer", F::value, K::number, "a number of frames",
+                      whole_range(min_buffer_size, max_buffer_size)};
         row.store  = [](O& o, const V& v) { o.audio_buffer_size = static_cast<int>(v.number); };
         row.in_use = [](const O& o) {
             return o.audio_buffer_size > 0 ? using_text(std::to_string(o.audio_buffer_size))
@@ -177,7 +181,8 @@ std::vector<OptionRow> make_table() {
         valued(row);
     }
     {
-        OptionRow row{"--sample-rate", F::value, K::number, "a rate in Hz", whole_range(min_sample_rate, max_sample_rate)};
+        OptionRow row{"--sample-rate", F::value, K::number, "a rate in Hz",
+                      whole_range(min_sample_rate, max_sample_rate)};
         row.store  = [](O& o, const V& v) { o.audio_sample_rate = static_cast<int>(v.number); };
         row.in_use = [](const O& o) {
             return o.audio_sample_rate > 0 ? using_text(std::to_string(o.audio_sample_rate))

@@ -2,29 +2,30 @@
 // The application's command line: the usage text and the option loop that
 // turns the arguments into `StartupOptions`.
 //
-// Every argument is outside input. A bad or missing value gives one warning
-// naming the option, what it expected, what was typed and what is used
-// instead: the value the option had before it (an earlier valid one, or its
-// default), which it keeps, so the line and the run agree.
-// An option that expects a value takes the next argument unless that one
-// begins with "--" (which is then read as an option): a bad value is reported
-// once, never a second time as an unknown argument. Every number is read the
-// same way (ArgumentParsers.h: signs, points and exponents alike) and cut,
-// with a warning that names the value used, to the one range that option has:
-// what the audio device, a window or the MIDI clock honours, so the value
-// named is the value that runs. An OSC port out of range is refused rather
-// than cut (a port is a name, not an amount), and so is a negative frame
-// count for --quit-after-frames, whose 0 means never.
+// Every argument is outside input. The options and what their values are
+// stand in one table (OptionTable.h), and one reader reads every value: it
+// follows its option after a blank or an `=`; after a blank, an argument
+// that begins with "--" is the next option, never a value. A value that is
+// missing, empty, not of its kind or out of a range that is not cut gives
+// one warning naming the option, what it expected, what was typed and what
+// is used instead: the value the option had before it (an earlier valid
+// one, or its default), which it keeps, so the line and the run agree and no
+// remembered setting changes for a refused value. Every number is read the
+// same way (ArgumentParsers.h: signs, points and exponents alike) and
+// compared in the option's own type; out of the option's range it is cut,
+// with a line naming the value used, where the range is what the audio
+// device, a window or the MIDI clock honours, and refused where a number out
+// of it means nothing (an OSC port, a display, a negative frame count).
+// A `--project` that names no project is refused, so the project that opens
+// is the one its line names.
 //
-// A benchmark or an offline render that cannot do what it was asked (no
-// project after `--benchmark`, an empty `--out` or `--report`) is not
-// warned about here: its one line is kept in `BenchmarkRequest::refusal`,
-// and the arguments hook ends the run with it and a failing status. The
-// project of `--benchmark` and `--render-offline` is a value like any
-// other, so `--benchmark --seconds 5` names no project. Quoted values are cut in the
-// lines (`velumo::excerpt`), so a huge argument cannot blow up the log. Nothing
-// here opens a file, starts a program or ends the process: the arguments hook
-// (StartupHooks.h) acts on the result.
+// A benchmark or an offline render that lacks a value it needs (its project,
+// a file for `--out` or `--report`) is not warned about here: its one line
+// is kept in `BenchmarkRequest::refusal`, and the arguments hook ends the run
+// with it and a failing status. Quoted values are cut in the lines
+// (`velumo::excerpt`), so a huge argument cannot blow up the log. Nothing
+// here writes a file, starts a program or ends the process: the arguments
+// hook (StartupHooks.h) acts on the result.
 #include <cmath>
 #include <optional>
 #include <string>
@@ -46,8 +47,8 @@ inline constexpr int    min_scene_density     = 1;
 inline constexpr int    max_scene_density     = 8;
 inline constexpr int    max_frame_rate_cap    = 1000;
 inline constexpr int    max_quit_after_frames = 999999999; // 0 is off
-inline constexpr double min_seconds           = 0.001;
-inline constexpr int    max_seconds           = 86400;
+inline constexpr float  min_seconds           = 0.001f;
+inline constexpr float  max_seconds           = 86400.0f;
 inline constexpr float  max_midi_offset_ms    = 100.0f; // either way
 inline constexpr int    max_window_side       = 16384;
 inline constexpr size_t max_theme_name        = 250; // with ".json", the longest file name

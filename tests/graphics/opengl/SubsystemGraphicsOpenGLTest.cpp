@@ -82,7 +82,8 @@ TEST_F(OpenGLSubsystemTest, FramePacingIsDecidedOncePerChangeOfItsInputs) {
     ASSERT_EQ(lines_with(log.console(), "frame pacing"), 3);
     EXPECT_NE(log.console().back().find("frame timer ( display "), std::string::npos)
         << "a target of 0 never lets the swap pace";
-    EXPECT_NE(log.console().back().find("target 0 fps"), std::string::npos);
+    // (the frame timer keeps the rate, a cap of 2 fps or none: no target of "0 fps")
+    EXPECT_EQ(log.console().back().find("target"), std::string::npos) << log.console().back();
 }
 
 TEST_F(OpenGLSubsystemTest, ResizeEventOfAnotherWindowLeavesTheCanvas) {

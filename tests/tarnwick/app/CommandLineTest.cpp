@@ -15,6 +15,7 @@
 #include "support/TestPaths.h"
 #include "tarnwick/app/ArgumentParsers.h"
 #include "tarnwick/app/CommandLine.h"
+#include "SameStartupOptions.h"
 #include "velumo/core/Color.h"
 
 using namespace tarnwick;
@@ -43,49 +44,9 @@ std::vector<std::string> messages(const std::vector<std::string>& lines) {
     return out;
 }
 
-void expect_same(const StartupOptions& got, const StartupOptions& want, const char* name) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(got.start_fullscreen, want.start_fullscreen);
-    EXPECT_EQ(got.profile_frames, want.profile_frames);
-    EXPECT_EQ(got.swap_stereo, want.swap_stereo);
-    EXPECT_EQ(got.window_width, want.window_width);
-    EXPECT_EQ(got.window_height, want.window_height);
-    EXPECT_EQ(got.scene_background, want.scene_background);
-    EXPECT_EQ(got.background_from_option, want.background_from_option);
-    EXPECT_EQ(got.scene_foreground, want.scene_foreground);
-    EXPECT_EQ(got.foreground_from_option, want.foreground_from_option);
-    EXPECT_EQ(got.second_window_enabled, want.second_window_enabled);
-    EXPECT_EQ(got.second_window_width, want.second_window_width);
-    EXPECT_EQ(got.second_window_height, want.second_window_height);
-    EXPECT_EQ(got.second_window_display, want.second_window_display);
-    EXPECT_EQ(got.theme_name, want.theme_name);
-    EXPECT_EQ(got.startup_project, want.startup_project);
-    EXPECT_EQ(got.quit_after_frames, want.quit_after_frames);
-    EXPECT_EQ(got.audio_buffer_size, want.audio_buffer_size);
-    EXPECT_EQ(got.audio_sample_rate, want.audio_sample_rate);
-    EXPECT_EQ(got.frame_rate_cap, want.frame_rate_cap);
-    EXPECT_EQ(got.scene_density, want.scene_density);
-    EXPECT_EQ(got.resource_folder, want.resource_folder);
-    EXPECT_EQ(got.midi_clock_out_option, want.midi_clock_out_option);
-    EXPECT_EQ(std::isnan(got.midi_offset_option), std::isnan(want.midi_offset_option));
-    if (!std::isnan(want.midi_offset_option)) {
-        EXPECT_EQ(got.midi_offset_option, want.midi_offset_option);
-    }
-    EXPECT_EQ(got.osc_option_given, want.osc_option_given);
-    EXPECT_EQ(got.osc_option_on, want.osc_option_on);
-    EXPECT_EQ(got.osc_port_option, want.osc_port_option);
-    EXPECT_EQ(got.osc_host_option, want.osc_host_option);
-    EXPECT_EQ(got.benchmark.enabled, want.benchmark.enabled);
-    EXPECT_EQ(got.benchmark.offline, want.benchmark.offline);
-    EXPECT_EQ(got.benchmark.project, want.benchmark.project);
-    EXPECT_EQ(got.benchmark.report, want.benchmark.report);
-    EXPECT_EQ(got.benchmark.out, want.benchmark.out);
-    EXPECT_EQ(got.benchmark.seconds, want.benchmark.seconds);
-    EXPECT_EQ(got.benchmark.refusal, want.benchmark.refusal);
-    EXPECT_EQ(got.list_midi_ports, want.list_midi_ports);
-}
-
 const std::vector<Case>& cases() {
+    static const std::string tone =
+        (velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / "tone.tarnwick").string();
     static const std::vector<Case> table = {
         {"no arguments", {}, [](StartupOptions&) {}, {}},
         {"flags",
@@ -118,8 +79,17 @@ const std::vector<Case>& cases() {
              o.window_height = 500;
          },
          {"'--window-size' 20000x500 is larger than 16384 pixels per side. using 16384x500."}},
-        {"window size without =", {"--window-size", "800x600"}, [](StartupOptions&) {},
-         {unknown("--window-size"), unknown("800x600")}},
+        // every value follows its option after a blank or an `=`
+        {"window size after a blank", {"--window-size", "800x600"},
+         [](StartupOptions& o) {
+             o.window_width  = 800;
+             o.window_height = 600;
+         },
+         {}},
+        {"buffer after =", {"--buffer=256"}, [](StartupOptions& o) { o.audio_buffer_size = 256; }, {}},
+        {"a value that looks like an option, after =", {"--out=--seconds"},
+         [](StartupOptions& o) { o.benchmark.out = "--seconds"; }, {}},
+        {"a flag with a value", {"--fullscreen=yes"}, [](StartupOptions&) {}, {unknown("--fullscreen=yes")}},
         {"background without #", {"--background-color=ff0000"},
          [](StartupOptions& o) {
              o.scene_background       = velumo::color_pack_bytes(255, 0, 0, 255);
@@ -161,21 +131,29 @@ const std::vector<Case>& cases() {
              o.second_window_enabled = true;
              o.second_window_display = 1;
          },
-         {unknown("left")}},
-        {"second window display of ten digits counts as not given", {"--second-window-fullscreen", "1234567890"},
+         {"'--second-window-fullscreen' expects a display number ( 0 … 99 ), got 'left'. using display 1."}},
+        {"second window display out of range", {"--second-window-fullscreen", "1234567890"},
          [](StartupOptions& o) {
              o.second_window_enabled = true;
              o.second_window_display = 1;
          },
-         {unknown("1234567890")}},
-        {"theme and project", {"--theme", "night", "--project", "a b.tarnwick"},
+         {"'--second-window-fullscreen' expects a display number ( 0 … 99 ), got '1234567890'. using display 1."}},
+        {"theme and project", {"--theme", "night", "--project", tone},
          [](StartupOptions& o) {
              o.theme_name      = "night";
-             o.startup_project = "a b.tarnwick";
+             o.startup_project = tone;
          },
          {}},
-        {"project takes an argument that looks like an option", {"--project", "--fullscreen"},
-         [](StartupOptions& o) { o.startup_project = "--fullscreen"; }, {}},
+        {"project before an option names no project", {"--project", "--fullscreen"},
+         [](StartupOptions& o) { o.start_fullscreen = true; },
+         {"'--project' expects a project folder, got the option '--fullscreen'. starting untitled."},
+         {"starting in fullscreen mode"}},
+        {"project of an empty name", {"--project", ""}, [](StartupOptions&) {},
+         {"'--project' expects a project folder, got ''. starting untitled."}},
+        // a project that is not there leaves the one named before it, which opens
+        {"project given again, not a project", {"--project", tone, "--project", "/no/such.tarnwick"},
+         [](StartupOptions& o) { o.startup_project = tone; },
+         {"'--project' expects a project folder, got '/no/such.tarnwick'. opening '" + tone + "'."}},
         {"theme without a name", {"--theme"}, [](StartupOptions&) {},
          {"'--theme' expects a name. using the built-in theme."}},
         {"project without a folder", {"--project"}, [](StartupOptions&) {},
@@ -198,7 +176,8 @@ const std::vector<Case>& cases() {
          {"'--quit-after-frames' expects a number of frames ( 0 is off ), got '2.5'. the run does not quit by itself."}},
         {"quit after frames then an option", {"--quit-after-frames", "--swap-stereo"},
          [](StartupOptions& o) { o.swap_stereo = true; },
-         {"'--quit-after-frames' expects a number of frames ( 0 is off ). the run does not quit by itself."},
+         {"'--quit-after-frames' expects a number of frames ( 0 is off ), got the option '--swap-stereo'. the run does "
+          "not quit by itself."},
          {"swapping left and right output channels"}},
         {"benchmark", {"--benchmark", "p.tarnwick", "--seconds", "3", "--report", "r.json"},
          [](StartupOptions& o) {
@@ -230,6 +209,13 @@ const std::vector<Case>& cases() {
              o.benchmark.seconds = 5.0f;
              o.benchmark.refusal = "'--benchmark' expects a project folder, got the option '--seconds'. nothing is "
                                    "measured.";
+         },
+         {}},
+        {"an empty benchmark, then a render of a project", {"--benchmark", "", "--render-offline", "p.tarnwick"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
          },
          {}},
         {"benchmark of an empty name", {"--benchmark", ""},
@@ -299,6 +285,8 @@ const std::vector<Case>& cases() {
         {"seconds above a day", {"--seconds", "100000"},
          [](StartupOptions& o) { o.benchmark.seconds = 86400.0f; },
          {"'--seconds' 100000 is out of range ( 0.001 … 86400 ). using 86400."}},
+        {"seconds 0.001, the least", {"--seconds", "0.001"}, [](StartupOptions& o) { o.benchmark.seconds = 0.001f; },
+         {}},
         {"seconds 0.1", {"--seconds", "0.1"}, [](StartupOptions& o) { o.benchmark.seconds = 0.1f; }, {}},
         {"seconds 2.", {"--seconds", "2."}, [](StartupOptions& o) { o.benchmark.seconds = 2.0f; }, {}},
         {"seconds below a millisecond", {"--seconds", "0.0001"},
@@ -316,7 +304,7 @@ const std::vector<Case>& cases() {
         {"buffer -1", {"--buffer", "-1"}, [](StartupOptions& o) { o.audio_buffer_size = 32; },
          {"'--buffer' -1 is out of range ( 32 … 8192 ). using 32."}},
         {"buffer then an option", {"--buffer", "--swap-stereo"}, [](StartupOptions& o) { o.swap_stereo = true; },
-         {"'--buffer' expects a number of frames. using the device's default."},
+         {"'--buffer' expects a number of frames, got the option '--swap-stereo'. using the device's default."},
          {"swapping left and right output channels"}},
         {"buffer 0 is cut and warned once", {"--buffer", "0"}, [](StartupOptions& o) { o.audio_buffer_size = 32; },
          {"'--buffer' 0 is out of range ( 32 … 8192 ). using 32."}},
@@ -402,7 +390,7 @@ const std::vector<Case>& cases() {
          {"'--midi-offset' expects milliseconds, got 'inf'. using the remembered offset."}},
         {"midi offset then an option", {"--midi-offset", "--fullscreen"},
          [](StartupOptions& o) { o.start_fullscreen = true; },
-         {"'--midi-offset' expects milliseconds. using the remembered offset."},
+         {"'--midi-offset' expects milliseconds, got the option '--fullscreen'. using the remembered offset."},
          {"starting in fullscreen mode"}},
         {"midi offset at the end", {"--midi-offset"}, [](StartupOptions&) {},
          {"'--midi-offset' expects milliseconds. using the remembered offset."}},
@@ -420,12 +408,8 @@ const std::vector<Case>& cases() {
              o.osc_port_option  = 9000;
          },
          {}},
-        {"osc 70000", {"--osc", "70000"},
-         [](StartupOptions& o) {
-             o.osc_option_given = true;
-             o.osc_option_on    = true;
-         },
-         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '70000'. using the remembered port."}},
+        {"osc 70000", {"--osc", "70000"}, [](StartupOptions&) {},
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '70000'. using the remembered setting."}},
         {"osc 9e3", {"--osc", "9e3"},
          [](StartupOptions& o) {
              o.osc_option_given = true;
@@ -433,18 +417,10 @@ const std::vector<Case>& cases() {
              o.osc_port_option  = 9000;
          },
          {}},
-        {"osc 0", {"--osc", "0"},
-         [](StartupOptions& o) {
-             o.osc_option_given = true;
-             o.osc_option_on    = true;
-         },
-         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '0'. using the remembered port."}},
-        {"osc -1", {"--osc", "-1"},
-         [](StartupOptions& o) {
-             o.osc_option_given = true;
-             o.osc_option_on    = true;
-         },
-         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '-1'. using the remembered port."}},
+        {"osc 0", {"--osc", "0"}, [](StartupOptions&) {},
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '0'. using the remembered setting."}},
+        {"osc -1", {"--osc", "-1"}, [](StartupOptions&) {},
+         {"'--osc' expects a port ( 1 … 65535 ) or `off`, got '-1'. using the remembered setting."}},
         {"osc then an option", {"--osc", "--swap-stereo"},
          [](StartupOptions& o) {
              o.osc_option_given = true;
@@ -477,6 +453,9 @@ const std::vector<Case>& cases() {
           "… ( 100000 bytes )'. using 1920x1080."}},
         {"midi clock out with a port", {"--midi-clock-out", "Synth 1"},
          [](StartupOptions& o) { o.midi_clock_out_option = "Synth 1"; }, {}},
+        // an empty port is no port: it does not switch the clock on
+        {"midi clock out of an empty port", {"--midi-clock-out", ""}, [](StartupOptions&) {},
+         {"'--midi-clock-out' expects a port or `off`, got ''. using the remembered setting."}},
         {"resource path", {"--resource-path", "/tmp/r"}, [](StartupOptions& o) { o.resource_folder = "/tmp/r"; }, {}},
         {"resource path missing", {"--resource-path"}, [](StartupOptions&) {},
          {"'--resource-path' expects a folder. using the default folder."}},
@@ -514,9 +493,9 @@ const std::vector<Case>& cases() {
          [](StartupOptions& o) { o.theme_name = "night"; },
          {"'--theme' '" + std::string(120, 't') +
           "… ( 300 bytes )' is longer than a name can be ( 250 bytes ). using 'night'."}},
-        {"project given again, missing", {"--project", "a.tarnwick", "--project"},
-         [](StartupOptions& o) { o.startup_project = "a.tarnwick"; },
-         {"'--project' expects a project folder. opening 'a.tarnwick'."}},
+        {"project given again, missing", {"--project", tone, "--project"},
+         [](StartupOptions& o) { o.startup_project = tone; },
+         {"'--project' expects a project folder. opening '" + tone + "'."}},
         {"seconds given again, invalid", {"--seconds", "3", "--seconds", "x"},
          [](StartupOptions& o) { o.benchmark.seconds = 3.0f; },
          {"'--seconds' expects a number of seconds, got 'x'. using 3."}},

@@ -75,6 +75,11 @@ size_t entries_in(const char* folder) {
     return n;
 }
 
+// a project the options take (they refuse one that is not there)
+std::string a_test_project() {
+    return (velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / "tone.tarnwick").string();
+}
+
 const char* const remembered = R"({"osc": true, "osc_port": 9000, "osc_host": "127.0.0.2", "midi_clock_out": true,
                                    "midi_port": "Synth", "midi_offset": 5, "fullscreen": true, "grid": 16})";
 
@@ -270,7 +275,7 @@ TEST_F(StartupHooksTest, StartupGlobalsComeFromTheOptions) {
     velumo_test::LogCapture log;
     ASSERT_FALSE(arguments_hook(with_folder({"--window-size=800x600", "--background-color=#102030", "--buffer", "256",
                                              "--sample-rate", "48000", "--second-window-fullscreen", "2",
-                                             "--theme", "night", "--project", "a.tarnwick", "--quit-after-frames",
+                                             "--theme", "night", "--project", a_test_project(), "--quit-after-frames",
                                              "5", "--fps", "30", "--scene-density", "2", "--swap-stereo",
                                              "--profile-frames"}))
                      .has_value());
@@ -285,7 +290,7 @@ TEST_F(StartupHooksTest, StartupGlobalsComeFromTheOptions) {
     EXPECT_TRUE(second_window_enabled);
     EXPECT_EQ(second_window_display, 2);
     EXPECT_EQ(theme_name, "night");
-    EXPECT_EQ(startup_project, "a.tarnwick");
+    EXPECT_EQ(startup_project, a_test_project());
     EXPECT_EQ(quit_after_frames, 5);
     EXPECT_EQ(frame_rate_cap, 30);
     EXPECT_EQ(scene_density, 2);

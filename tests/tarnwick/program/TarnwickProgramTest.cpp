@@ -101,6 +101,33 @@ ProgramRun run_program(const std::vector<std::string>& args, const std::filesyst
     return finish_program(start_program(args, home, working_folder, file_size_limit, audio_driver), home);
 }
 
+constexpr int still_running = -2;
+
+// Waits for the program until `limit` has passed (a limit that only catches
+// a hang, not a timing); a program still running then is killed and the
+// status is `still_running`. -1 when a signal ended it.
+// `with_stdout` false leaves the standard output alone (a FIFO no one writes
+// any more would never answer a read).
+ProgramRun finish_within(pid_t pid, const std::filesystem::path& home, std::chrono::seconds limit,
+                         bool with_stdout = true) {
+    ProgramRun run;
+    const auto until  = std::chrono::steady_clock::now() + limit;
+    int        status = 0;
+    pid_t      ended  = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        run.status = still_running;
+    } else if (ended == pid && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    if (with_stdout) run.out = slurp(home / "stdout.txt");
+    run.err = slurp(home / "stderr.txt");
+    return run;
+}
+
 // a UDP port nobody uses right now (bound and released at once)
 int free_udp_port() {
     const int   fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -228,7 +255,7 @@ TEST(TarnwickProgramTest, EachBadOptionValueIsReportedOnce) {
         std::string              line; // empty: taken without a word
     };
     const Case cases[] = {
-        {{"--osc", "-1"}, "'--osc' expects a port ( 1 … 65535 ) or `off`, got '-1'. using the remembered port."},
+        {{"--osc", "-1"}, "'--osc' expects a port ( 1 … 65535 ) or `off`, got '-1'. using the remembered setting."},
         {{"--buffer", "x"}, "'--buffer' expects a number of frames, got 'x'. using the device's default."},
         {{"--fps", "inf"}, "'--fps' expects frames per second, got 'inf'. using the display refresh rate."},
         {{"--sample-rate", "1000000000"},
@@ -260,6 +287,62 @@ TEST(TarnwickProgramTest, EachBadOptionValueIsReportedOnce) {
         }
     }
     EXPECT_EQ(count("VELUMO.WARNING"), lines) << run.err;
+}
+
+// An option where a value should be is read as the option, and an empty
+// value is no value: each is refused on one line naming what is used, which
+// is then what the run does. The project named first opens when a later one
+// is not there; the empty MIDI port and OSC address leave the remembered
+// settings as they were; nothing is made under an option's name.
+TEST(TarnwickProgramTest, AValueMissingOrEmptyIsRefusedAndTheRunDoesWhatItsLineSays) {
+    velumo_test::TempDir home;
+    const auto           resources = home.path() / "res";
+    const auto           folder    = home.path() / "work";
+    std::filesystem::create_directories(folder);
+    const std::string tone    = tone_project().string();
+    const std::string missing = (home.path() / "missing.tarnwick").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;  // the warnings, each once
+        std::string              output; // a line of the standard output
+    };
+    const Case cases[] = {
+        {{"--project", "--quit-after-frames", "3"},
+         {"'--project' expects a project folder, got the option '--quit-after-frames'. starting untitled."},
+         "rendered 3 frames, quitting ( `--quit-after-frames` )"},
+        {{"--project", tone, "--project", missing, "--quit-after-frames", "2"},
+         {"'--project' expects a project folder, got '" + missing + "'. opening '" + tone + "'."},
+         "opened project '" + tone + "'"},
+        {{"--resource-path", "--swap-stereo", "--midi-clock-out", "", "--osc-host", "", "--theme", "",
+          "--window-size", "320x180", "--quit-after-frames", "1"},
+         {"'--resource-path' expects a folder, got the option '--swap-stereo'. using '" + resources.string() + "'.",
+          "'--midi-clock-out' expects a port or `off`, got ''. using the remembered setting.",
+          "'--osc-host' expects an address, got ''. using the remembered one.",
+          "'--theme' expects a name, got ''. using the built-in theme."},
+         "swapping left and right output channels"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += "'" + a + "' ";
+        SCOPED_TRACE(joined);
+        std::vector<std::string> args{"--resource-path", resources.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = finish_within(start_program(args, home.path(), folder), home.path(),
+                                             std::chrono::seconds(120));
+        EXPECT_EQ(run.status, 0) << "-2: still running\n" << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        size_t option_lines = 0; // (a run without a display warns of its own)
+        for (size_t at = run.err.find("VELUMO.WARNING : '--"); at != std::string::npos;
+             at = run.err.find("VELUMO.WARNING : '--", at + 1))
+            ++option_lines;
+        EXPECT_EQ(option_lines, c.lines.size()) << run.err;
+        for (const std::string& line : c.lines) EXPECT_NE(run.err.find(" : " + line + "\n"), std::string::npos) << line;
+        EXPECT_NE(run.out.find(c.output), std::string::npos) << run.out;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "made in the working folder";
+    }
+    const std::string state = slurp(resources / "app-state.json");
+    EXPECT_NE(state.find("\"midi_clock_out\": false"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"osc_host\": \"127.0.0.1\""), std::string::npos) << state;
 }
 
 // The OSC receiver is IPv4 only: an IPv6 address is refused for that reason,
@@ -356,6 +439,12 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
         {{"--render-offline", tone, "--seconds", "1", "--out"}, "'--out' expects a file. nothing is rendered."},
         {{"--render-offline", tone, "--seconds", "1", "--report", ""},
          "'--report' expects a file, got ''. nothing is rendered."},
+        // an option where the file should be is the option, not a file of its name
+        {{"--render-offline", tone, "--out", "--seconds", "1"},
+         "'--out' expects a file, got the option '--seconds'. nothing is rendered."},
+        {{"--benchmark", tone, "--report", "--seconds", "1"},
+         "'--report' expects a file, got the option '--seconds'. nothing is measured."},
+        {{"--render-offline", tone, "--out=", "--seconds", "1"}, "'--out' expects a file, got ''. nothing is rendered."},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -378,6 +467,10 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
         }
         EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << "a report was printed\n" << run.out;
         EXPECT_FALSE(std::filesystem::exists(folder / "a.wav"));
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "stdout.txt" || name == "stderr.txt") << "made: " << name;
+        }
     }
 }
 
@@ -636,32 +729,6 @@ TEST(TarnwickProgramTest, AReaderThatGoesAwayEndsOnlyItsOwnStream) {
 
 namespace {
 
-constexpr int still_running = -2;
-
-// Waits for the program until `limit` has passed (a limit that only catches
-// a hang, not a timing); a program still running then is killed and the
-// status is `still_running`. -1 when a signal ended it.
-// `with_stdout` false leaves the standard output alone (a FIFO no one writes
-// any more would never answer a read).
-ProgramRun finish_within(pid_t pid, const std::filesystem::path& home, std::chrono::seconds limit,
-                         bool with_stdout = true) {
-    ProgramRun run;
-    const auto until  = std::chrono::steady_clock::now() + limit;
-    int        status = 0;
-    pid_t      ended  = 0;
-    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        run.status = still_running;
-    } else if (ended == pid && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    }
-    if (with_stdout) run.out = slurp(home / "stdout.txt");
-    run.err = slurp(home / "stderr.txt");
-    return run;
-}
 
 // Waits until `done` says yes or two minutes passed; false then.
 template <class Done>

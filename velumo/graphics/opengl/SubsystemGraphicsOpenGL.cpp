@@ -9,6 +9,8 @@
 // canvas; only then does the context go, and the window after it.
 #include <SDL2/SDL.h>
 
+#include <sstream>
+
 #include "velumo/core/Logging.h"
 #include "velumo/core/ReportFormat.h"
 #include "velumo/graphics/CurrentGraphics.h"
@@ -48,9 +50,14 @@ WindowMetrics current_metrics() {
     return resolve_window_metrics(window_width, window_height, pixel_width, pixel_height, reported, width, height);
 }
 
+// A target of 0 is no rate for the swap to pace to (none capped, or one too
+// slow for the swap): the frame timer keeps whatever rate is asked, and the
+// line names no target rather than "0 fps".
 void report_frame_pacing(bool result, float refresh, float target, int interval, const char* note) {
-    console(format_label("frame pacing"), result ? "buffer swap" : "frame timer", " ( display ", refresh, " Hz, target ",
-            target, " fps, swap interval ", interval, note, " )");
+    std::ostringstream aim;
+    if (target > 0.0f) aim << ", target " << target << " fps";
+    console(format_label("frame pacing"), result ? "buffer swap" : "frame timer", " ( display ", refresh, " Hz", aim.str(),
+            ", swap interval ", interval, note, " )");
 }
 
 float display_refresh_rate() {

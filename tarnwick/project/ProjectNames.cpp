@@ -16,7 +16,6 @@
 
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/Recorder.h"
-#include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
@@ -110,8 +109,8 @@ std::string resolve_project_folder(const std::string& path) {
 
 namespace {
 
-// links into shipped folders inside shipped folders, at most this deep: a
-// link that leads back above itself ends the copy instead of the stack
+// links to folders inside linked folders, at most this deep: a link that
+// leads back above itself ends the copy instead of the stack
 constexpr int max_followed_links = 40;
 
 // Copies what the folder `from` holds into the folder `to`, adding every
@@ -135,29 +134,28 @@ std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs:
         }
         const fs::path destination = to / source.lexically_relative(from);
         const bool     taken       = fs::exists(fs::symlink_status(destination, type_ec));
-        // A link into a shipped folder becomes what it leads to: the copy's
-        // saves and recordings would otherwise write through it into the
-        // shipped project. One that leads nowhere is left out.
-        const bool     shipped     = fs::is_symlink(status) && lies_in_shipped_folder(source.string());
-        const auto     led_to      = shipped ? fs::status(source, type_ec) : fs::file_status{};
-        if (shipped && !fs::exists(led_to)) continue;
-        if (shipped && fs::is_directory(led_to)) {
+        // A link becomes what it leads to: a copy that kept it would lose its
+        // sample once the original moves, and its saves and recordings would
+        // write through it into another project, a shipped one among them.
+        // One that leads nowhere (or to no file or folder) is left out.
+        const bool     linked      = fs::is_symlink(status);
+        const auto     led_to      = linked ? fs::status(source, type_ec) : fs::file_status{};
+        if (linked && !fs::is_regular_file(led_to) && !fs::is_directory(led_to)) continue;
+        if (linked && fs::is_directory(led_to)) {
             if (links_followed >= max_followed_links) {
                 ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
             } else if (!taken && fs::create_directory(destination, ec)) {
                 made.push_back(destination);
                 ec = copy_entries(source, destination, target, made, links_followed + 1);
             }
-        } else if (fs::is_symlink(status) && !shipped) {
-            if (!taken) fs::copy_symlink(source, destination, ec);
         } else if (folder) {
             fs::create_directory(destination, ec);
-        } else if ((shipped || fs::is_regular_file(status)) && !taken) {
+        } else if ((linked || fs::is_regular_file(status)) && !taken) {
             // synced before it takes its name: a power cut never leaves a cut-short file
             if (const int failure = velumo::copy_file_atomically(source.string(), destination.string()); failure != 0)
                 ec = std::error_code(failure, std::generic_category());
         }
-        if (!taken && !(shipped && fs::is_directory(led_to)) && fs::exists(fs::symlink_status(destination, type_ec)))
+        if (!taken && !(linked && fs::is_directory(led_to)) && fs::exists(fs::symlink_status(destination, type_ec)))
             made.push_back(destination);
         if (ec) return ec;
     }

@@ -52,11 +52,11 @@ std::string resolve_project_folder(const std::string& path);
 // Copies the folder `from` into the new or empty folder `to`, never over an
 // existing file: every entry, the "recordings" folder included, but leftover
 // temporary files of interrupted writes and the file of a recording still
-// running; links stay links, but for those that lead into a shipped folder
-// (ShippedProjects.h): the copy takes the file or folder such a link leads
-// to, and leaves out one that leads nowhere, so that nothing the copy's
-// saves write goes into a shipped project. Each file is synced before it
-// takes its name, and every folder that gained an entry is synced before
+// running. A link is followed: the copy holds the bytes of the file or
+// folder it leads to, so that it still plays once the original moves and
+// nothing its saves write goes through a link into another (or a shipped)
+// project; one that leads nowhere is left out. Each file is synced before
+// it takes its name, and every folder that gained an entry is synced before
 // the copy counts.
 // "copied project ..." on success, a warning with the reason (as the system
 // gave it) and false on failure; what a failed copy made is removed again

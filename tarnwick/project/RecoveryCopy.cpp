@@ -68,9 +68,13 @@ std::string make_copy_folder(const fs::path& parent, int& reason) {
     return "";
 }
 
-// A link in `copy`/samples to each file below the open project's samples
-// folder, sub-folders made as real folders. "" or the reason it failed.
-std::string link_project_samples(const fs::path& copy) {
+// Each file below the open project's samples folder, put into
+// `copy`/samples as a hard link where the file system allows and as a copy
+// otherwise: never a symbolic link, which a later SAVE of the copy would
+// carry along and which goes silent once the project moves. A hard link is
+// safe even into a shipped project: no write opens a sample in place, every
+// save writes a new file and renames it over. "" or the reason it failed.
+std::string keep_project_samples(const fs::path& copy) {
     if (project_path.empty()) return "";
     const fs::path  samples = fs::path(project_path) / project_samples_folder;
     std::error_code ec;
@@ -79,13 +83,17 @@ std::string link_project_samples(const fs::path& copy) {
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
         if (!it->is_regular_file(type_ec)) continue; // links followed: a linked sample is a sample
-        const fs::path link = copy / project_samples_folder / it->path().lexically_relative(samples);
-        fs::create_directories(link.parent_path(), ec);
+        const fs::path kept = copy / project_samples_folder / it->path().lexically_relative(samples);
+        fs::create_directories(kept.parent_path(), ec);
         if (ec) break;
-        fs::create_symlink(fs::absolute(it->path(), ec), link, ec);
+        // the file itself, not a link to it: link() would link the link
+        const fs::path file = fs::canonical(it->path(), ec);
         if (ec) break;
+        if (::link(file.c_str(), kept.c_str()) == 0) continue;
+        if (const int failure = velumo::copy_file_atomically(file.string(), kept.string()); failure != 0)
+            ec = std::error_code(failure, std::generic_category());
     }
-    return ec ? "could not link the project's samples: " + ec.message() : "";
+    return ec ? "could not keep the project's samples: " + ec.message() : "";
 }
 
 } // namespace
@@ -112,7 +120,7 @@ std::string write_recovery_copy(std::string& why) {
     running_project_json(state);
     const std::string  file  = (fs::path(folder) / project_file_name).string();
     if (!velumo::saveJSONObject(&state, file, 2)) return give_up("could not write '" + file + "'");
-    if (const std::string failed = link_project_samples(folder); !failed.empty()) return give_up(failed);
+    if (const std::string failed = keep_project_samples(folder); !failed.empty()) return give_up(failed);
     // the copy's own name lives in the "recovered" folder
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, parent.string()); unsynced != 0)
         return give_up("could not sync '" + parent.string() + "': " + std::strerror(unsynced));

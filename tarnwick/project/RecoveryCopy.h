@@ -7,9 +7,10 @@
 // ("session-2026-01-02_03-04-05.tarnwick", then "-2", "-3" ... on a clash;
 // "untitled-..." for a project never saved), made exclusively so that it
 // never replaces anything. It holds the running project's "project.json"
-// and, under "samples", a link to each file of the open project's own
-// samples, so that `--project <copy>` opens it as it sounded (the library's
-// samples are found as for any project). Nothing is written into the open
+// and, under "samples", each file of the open project's own samples as a
+// hard link (a copy where the file system cannot link), so that `--project
+// <copy>` opens it as it sounded and keeps sounding so whatever becomes of
+// the project (the library's samples are found as for any project). Nothing is written into the open
 // project: its last save stays as it was. A copy that cannot be made whole
 // is removed again.
 //

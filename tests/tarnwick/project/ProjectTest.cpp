@@ -462,8 +462,8 @@ TEST_F(Project, SaveAsNewTwiceGivesTwoFolders) {
     EXPECT_TRUE(is_untitled_project(project_path));
     EXPECT_EQ(read_file(fs::path(project_path) / "notes.txt"), "carried");
     EXPECT_EQ(read_file(fs::path(project_path) / "recordings" / "take.wav"), "take");
-    EXPECT_TRUE(fs::is_symlink(fs::path(project_path) / "recordings" / "latest.wav"));
-    EXPECT_EQ(fs::read_symlink(fs::path(project_path) / "recordings" / "latest.wav"), "take.wav");
+    EXPECT_FALSE(fs::is_symlink(fs::path(project_path) / "recordings" / "latest.wav")) << "links become their bytes";
+    EXPECT_EQ(read_file(fs::path(project_path) / "recordings" / "latest.wav"), "take");
     EXPECT_TRUE(has_line(log.console(), "copied project '" + first + "' to '" + project_path + "'"));
     EXPECT_EQ(project_json(first), project_json(project_path));
 }

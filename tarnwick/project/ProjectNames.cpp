@@ -65,16 +65,24 @@ std::string project_folder_path(const std::string& parent, const std::string& na
     return (fs::path(parent).lexically_normal() / (name + project_extension)).string();
 }
 
-std::string unique_untitled_folder(const std::string& parent) {
-    if (!parent.empty()) velumo::create_folders_synced(parent);
+std::string take_untitled_folder(const std::string& parent, const std::function<int(const std::string&)>& take,
+                                 int& reason) {
     const std::string base      = untitled_prefix + local_time_stamp();
     std::string       candidate = project_folder_path(parent, base);
     for (int n = 2; n < 100000; ++n) {
-        if (::mkdir(candidate.c_str(), 0777) == 0) return candidate; // its parent is synced by the save
-        if (errno != EEXIST) return candidate; // the save reports why it cannot be made
+        reason = take(candidate);
+        if (reason != EEXIST) return candidate;
         candidate = project_folder_path(parent, base + "-" + std::to_string(n));
     }
     return candidate;
+}
+
+std::string unique_untitled_folder(const std::string& parent) {
+    if (!parent.empty()) velumo::create_folders_synced(parent);
+    int reason = 0;
+    // its parent is synced by the save; one not made for another reason is reported by the save
+    return take_untitled_folder(
+        parent, [](const std::string& folder) { return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno; }, reason);
 }
 
 std::optional<std::string> project_name_for_folder(const std::string& typed) {
@@ -190,7 +198,6 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
         if (const int unsynced = velumo::sync_folder(AT_FDCWD, folder->string()); unsynced != 0)
             return fail(std::error_code(unsynced, std::generic_category()));
     }
-    velumo::console("copied project '", from, "' to '", to, "'");
     return true;
 }
 

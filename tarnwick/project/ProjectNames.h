@@ -11,6 +11,7 @@
 // mkdir that fails on an existing entry), so two saves can never share one.
 //
 // Main thread only; nothing here takes `scene_mutex`.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,12 @@ std::string project_folder_path(const std::string& parent, const std::string& na
 // reports why.
 std::string unique_untitled_folder(const std::string& parent);
 
+// The same names, each offered to `take` (a rename of a finished folder, a
+// mkdir) until it answers other than EEXIST: the name it took (`reason` 0),
+// or the one it refused with `reason`.
+std::string take_untitled_folder(const std::string& parent, const std::function<int(const std::string&)>& take,
+                                 int& reason);
+
 // What SAVE makes of the typed name: '/', ':' and '\' (and NUL) become '-',
 // blanks are cut from both ends; nullopt for an empty name, "." or "..",
 // and (with a warning) for a name too long for a folder name.
@@ -58,8 +65,8 @@ std::string resolve_project_folder(const std::string& path);
 // project; one that leads nowhere is left out. Each file is synced before
 // it takes its name, and every folder that gained an entry is synced before
 // the copy counts.
-// "copied project ..." on success, a warning with the reason (as the system
-// gave it) and false on failure; what a failed copy made is removed again
+// True on success (its caller names the copy); a warning with the reason
+// (as the system gave it) and false on failure; what a failed copy made is removed again
 // (what was there stays). A stop signal (StopSignals.h) ends the copy the
 // same way, without the warning: the run that ends tells.
 bool copy_project_folder(const std::string& from, const std::string& to);

@@ -178,6 +178,30 @@ std::function<bool(const SyncCall&)> file_sync(const std::string& prefix, const 
     };
 }
 
+// whether `path` is `below` inside a folder that a save builds under a
+// hidden name in `projects` (`below` empty: that folder itself)
+bool in_building(const fs::path& path, const fs::path& projects, const fs::path& below = {}) {
+    fs::path building = path;
+    for (auto it = below.begin(); it != below.end(); ++it) building = building.parent_path();
+    return building.parent_path() == projects && starts_with(building.filename().string(), ".save-new-") &&
+           path.lexically_relative(building) == (below.empty() ? fs::path(".") : below);
+}
+
+// the sync of the file `prefix`... inside the folder a save builds, at `below`
+std::function<bool(const SyncCall&)> building_file_sync(const std::string& prefix, const fs::path& projects,
+                                                        const fs::path& below = {}) {
+    return [=](const SyncCall& call) {
+        const fs::path path = call.path;
+        return !call.folder && starts_with(path.filename().string(), prefix) &&
+               in_building(path.parent_path(), projects, below);
+    };
+}
+
+// the sync of the folder a save builds (or `below` in it)
+std::function<bool(const SyncCall&)> building_folder_sync(const fs::path& projects, const fs::path& below = {}) {
+    return [=](const SyncCall& call) { return call.folder && in_building(call.path, projects, below); };
+}
+
 class SaveSteps : public ::testing::Test {
 protected:
     TempDir                  dir;
@@ -297,10 +321,7 @@ TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
     const fs::path other    = projects / "other.tarnwick";
     const auto     long_take = [&] { write_file(song / "recordings" / "long.wav", std::string(64 * 1024, 'r')); };
     const auto     no_projects_folder = [&] { fs::remove_all(projects); };
-    const auto untitled_folder = [&](const SyncCall& call) {
-        const fs::path path = call.path;
-        return call.folder && path.parent_path() == projects && starts_with(path.filename().string(), "untitled-");
-    };
+    const auto untitled_folder = building_folder_sync(projects);
     const std::string failed = "SAVE FAILED", saved = "SAVED";
 
     const SaveRow rows[] = {
@@ -336,13 +357,13 @@ TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
          Operation::never_saved_typed, failing(folder_sync(resource)), RLIM_INFINITY, {failed, failed},
          Ends::where_it_was, EIO, true, no_projects_folder},
         {"never saved: project.json's temporary file cannot be synced", Operation::never_saved_typed,
-         failing(file_sync(".project.json.tmp-", fresh)), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+         failing(building_file_sync(".project.json.tmp-", projects), 1), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
         {"never saved: the named folder cannot be synced after project.json's rename", Operation::never_saved_typed,
-         failing(folder_sync(fresh)), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+         failing(building_folder_sync(projects), 1), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
         {"never saved: the named folder cannot be synced when its samples folder is made", Operation::never_saved_typed,
-         failing(folder_sync(fresh), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+         failing(building_folder_sync(projects), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
         {"never saved: a library sample's temporary copy cannot be synced", Operation::never_saved_typed,
-         failing(file_sync(".kick.wav.tmp-", fresh / "samples")), RLIM_INFINITY, {failed, saved}, Ends::new_untitled,
+         failing(building_file_sync(".kick.wav.tmp-", projects, "samples"), 1), RLIM_INFINITY, {failed, saved}, Ends::new_untitled,
          EIO},
         {"never saved: a full disk stops a library sample's copy", Operation::never_saved_typed, {}, 48 * 1024,
          {failed, failed}, Ends::where_it_was, EFBIG},
@@ -360,14 +381,14 @@ TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
 
         // SAVE under a new name of a named project copies its folder
         {"new name: the copy of a recording cannot be synced", Operation::named_copy,
-         failing(file_sync(".take.wav.tmp-")), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+         failing(file_sync(".take.wav.tmp-")), RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO},
         {"new name: the copy's recordings folder cannot be synced", Operation::named_copy,
-         failing(folder_named("recordings")), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+         failing(folder_named("recordings")), RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO},
         {"new name: the projects folder cannot be synced", Operation::named_copy, failing(folder_sync(projects)),
-         RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+         RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO},
         {"new name: project.json's temporary file in the copy cannot be synced", Operation::named_copy,
-         failing(file_sync(".project.json.tmp-", other), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
-        {"new name: a full disk stops the copy", Operation::named_copy, {}, 48 * 1024, {failed}, Ends::where_it_was,
+         failing(building_file_sync(".project.json.tmp-", projects), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+        {"new name: a full disk stops the copy", Operation::named_copy, {}, 48 * 1024, {failed, failed}, Ends::where_it_was,
          EFBIG, true, long_take},
 
         // SAVE AS NEW

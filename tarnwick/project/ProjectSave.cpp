@@ -231,11 +231,15 @@ std::string save_into_new_folder(const std::string& parent,
     std::error_code ec;
     // a new project without the old one's samples and recordings would be a loss, not a save
     const bool copied = !project_path.empty() && fs::is_directory(project_path, ec);
-    if (copied && !copy_project_folder(project_path, building.path())) {
-        if (!stopped()) save_failed();
+    if (stopped()) return "";
+    const bool copy_failed = copied && !copy_project_folder(project_path, building.path());
+    // a failed write has said SAVE FAILED itself
+    if (copy_failed || !write_project(building.path())) {
+        if (stopped()) return "";
+        velumo::warning("could not save the project to '", parent, "'");
+        if (copy_failed) save_failed();
         return "";
     }
-    if (stopped() || !write_project(building.path())) return "";
     const std::string target = take(building, refused);
     if (refused != 0) {
         velumo::warning("could not name the new project '", target, "': ", std::strerror(refused));

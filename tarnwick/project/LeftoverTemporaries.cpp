@@ -13,6 +13,7 @@
 
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/RecoveryCopy.h"
+#include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/WriteTarget.h"
@@ -100,9 +101,12 @@ int remove_leftover_temporaries(const std::string& resource_folder, const std::s
         folders = {resource, resource / "projects", resource / recovered_folder_name, resource / "samples"};
     }
     if (!project_folder.empty()) {
-        const fs::path project = project_folder;
+        const fs::path project = fs::path(project_folder).lexically_normal();
         folders.insert(folders.end(),
                        {project, project / project_samples_folder, project / project_recordings_folder});
+        // where SAVE under a new name builds the project's copy
+        if (!project.parent_path().empty() && !lies_in_shipped_folder(project.parent_path().string()))
+            folders.push_back(project.parent_path());
     }
     int removed = 0;
     for (const fs::path& folder : folders) removed += remove_in(folder);

@@ -50,9 +50,10 @@ private:
 };
 
 // Removes, in the resource folder (its top, "projects", "recovered" and
-// "samples") and in `project_folder` (its top, "samples" and "recordings";
-// none when empty), every temporary of the kinds above whose process is gone
-// and that no one holds a lock on. One line when it removed any; the count.
+// "samples") and in `project_folder` (its top, "samples" and "recordings",
+// and the folder that holds it unless that ships with the program; none
+// when empty), every temporary of the kinds above whose process is gone and
+// that no one holds a lock on. One line when it removed any; the count.
 int remove_leftover_temporaries(const std::string& resource_folder, const std::string& project_folder);
 
 } // namespace tarnwick

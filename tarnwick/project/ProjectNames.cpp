@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tarnwick/project/LeftoverTemporaries.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/Recorder.h"
 #include "velumo/core/AtomicWrite.h"
@@ -36,7 +37,8 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 bool is_leftover_temporary(const std::string& name) {
     if (name.empty() || name[0] != '.') return false;
     return name.find(".tmp-") != std::string::npos || starts_with(name, ".sample-copy-") ||
-           starts_with(name, ".wav-write-");
+           starts_with(name, wav_temporary_prefix) || starts_with(name, new_project_temporary_prefix) ||
+           starts_with(name, recovery_temporary_prefix);
 }
 
 // the file a running recording has reserved: empty until the recording stops, so not worth a copy

@@ -20,6 +20,7 @@
 #include "tarnwick/engine/MasterEffect.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppStateFile.h"
+#include "tarnwick/project/LeftoverTemporaries.h"
 #include "tarnwick/project/MIDI.h"
 #include "tarnwick/project/MIDIClockOut.h"
 #include "tarnwick/project/OSCControl.h"
@@ -166,6 +167,8 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args) {
 
     choose_resource_folder();
     make_resource_folder_absolute();
+    // what a process that died here left (the opened project's own go when it opens)
+    remove_leftover_temporaries(resource_folder, "");
 
     if (benchmark.offline) {
         if (!lifecycle_seams.render_offline) {

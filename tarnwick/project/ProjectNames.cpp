@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
+#include "tarnwick/project/LeftoverTemporaries.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/Recorder.h"
-#include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
@@ -37,7 +37,8 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 bool is_leftover_temporary(const std::string& name) {
     if (name.empty() || name[0] != '.') return false;
     return name.find(".tmp-") != std::string::npos || starts_with(name, ".sample-copy-") ||
-           starts_with(name, ".wav-write-");
+           starts_with(name, wav_temporary_prefix) || starts_with(name, new_project_temporary_prefix) ||
+           starts_with(name, recovery_temporary_prefix);
 }
 
 // the file a running recording writes: a copy would hold only part of the take
@@ -66,16 +67,24 @@ std::string project_folder_path(const std::string& parent, const std::string& na
     return (fs::path(parent).lexically_normal() / (name + project_extension)).string();
 }
 
-std::string unique_untitled_folder(const std::string& parent) {
-    if (!parent.empty()) velumo::create_folders_synced(parent);
+std::string take_untitled_folder(const std::string& parent, const std::function<int(const std::string&)>& take,
+                                 int& reason) {
     const std::string base      = untitled_prefix + local_time_stamp();
     std::string       candidate = project_folder_path(parent, base);
     for (int n = 2; n < 100000; ++n) {
-        if (::mkdir(candidate.c_str(), 0777) == 0) return candidate; // its parent is synced by the save
-        if (errno != EEXIST) return candidate; // the save reports why it cannot be made
+        reason = take(candidate);
+        if (reason != EEXIST) return candidate;
         candidate = project_folder_path(parent, base + "-" + std::to_string(n));
     }
     return candidate;
+}
+
+std::string unique_untitled_folder(const std::string& parent) {
+    if (!parent.empty()) velumo::create_folders_synced(parent);
+    int reason = 0;
+    // its parent is synced by the save; one not made for another reason is reported by the save
+    return take_untitled_folder(
+        parent, [](const std::string& folder) { return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno; }, reason);
 }
 
 std::optional<std::string> project_name_for_folder(const std::string& typed) {
@@ -110,8 +119,8 @@ std::string resolve_project_folder(const std::string& path) {
 
 namespace {
 
-// links into shipped folders inside shipped folders, at most this deep: a
-// link that leads back above itself ends the copy instead of the stack
+// links to folders inside linked folders, at most this deep: a link that
+// leads back above itself ends the copy instead of the stack
 constexpr int max_followed_links = 40;
 
 // Copies what the folder `from` holds into the folder `to`, adding every
@@ -135,29 +144,28 @@ std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs:
         }
         const fs::path destination = to / source.lexically_relative(from);
         const bool     taken       = fs::exists(fs::symlink_status(destination, type_ec));
-        // A link into a shipped folder becomes what it leads to: the copy's
-        // saves and recordings would otherwise write through it into the
-        // shipped project. One that leads nowhere is left out.
-        const bool     shipped     = fs::is_symlink(status) && lies_in_shipped_folder(source.string());
-        const auto     led_to      = shipped ? fs::status(source, type_ec) : fs::file_status{};
-        if (shipped && !fs::exists(led_to)) continue;
-        if (shipped && fs::is_directory(led_to)) {
+        // A link becomes what it leads to: a copy that kept it would lose its
+        // sample once the original moves, and its saves and recordings would
+        // write through it into another project, a shipped one among them.
+        // One that leads nowhere (or to no file or folder) is left out.
+        const bool     linked      = fs::is_symlink(status);
+        const auto     led_to      = linked ? fs::status(source, type_ec) : fs::file_status{};
+        if (linked && !fs::is_regular_file(led_to) && !fs::is_directory(led_to)) continue;
+        if (linked && fs::is_directory(led_to)) {
             if (links_followed >= max_followed_links) {
                 ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
             } else if (!taken && fs::create_directory(destination, ec)) {
                 made.push_back(destination);
                 ec = copy_entries(source, destination, target, made, links_followed + 1);
             }
-        } else if (fs::is_symlink(status) && !shipped) {
-            if (!taken) fs::copy_symlink(source, destination, ec);
         } else if (folder) {
             fs::create_directory(destination, ec);
-        } else if ((shipped || fs::is_regular_file(status)) && !taken) {
+        } else if ((linked || fs::is_regular_file(status)) && !taken) {
             // synced before it takes its name: a power cut never leaves a cut-short file
             if (const int failure = velumo::copy_file_atomically(source.string(), destination.string()); failure != 0)
                 ec = std::error_code(failure, std::generic_category());
         }
-        if (!taken && !(shipped && fs::is_directory(led_to)) && fs::exists(fs::symlink_status(destination, type_ec)))
+        if (!taken && !(linked && fs::is_directory(led_to)) && fs::exists(fs::symlink_status(destination, type_ec)))
             made.push_back(destination);
         if (ec) return ec;
     }
@@ -192,7 +200,6 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
         if (const int unsynced = velumo::sync_folder(AT_FDCWD, folder->string()); unsynced != 0)
             return fail(std::error_code(unsynced, std::generic_category()));
     }
-    velumo::console("copied project '", from, "' to '", to, "'");
     return true;
 }
 

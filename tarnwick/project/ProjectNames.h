@@ -11,6 +11,7 @@
 // mkdir that fails on an existing entry), so two saves can never share one.
 //
 // Main thread only; nothing here takes `scene_mutex`.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,12 @@ std::string project_folder_path(const std::string& parent, const std::string& na
 // reports why.
 std::string unique_untitled_folder(const std::string& parent);
 
+// The same names, each offered to `take` (a rename of a finished folder, a
+// mkdir) until it answers other than EEXIST: the name it took (`reason` 0),
+// or the one it refused with `reason`.
+std::string take_untitled_folder(const std::string& parent, const std::function<int(const std::string&)>& take,
+                                 int& reason);
+
 // What SAVE makes of the typed name: '/', ':' and '\' (and NUL) become '-',
 // blanks are cut from both ends; nullopt for an empty name, "." or "..",
 // and (with a warning) for a name too long for a folder name.
@@ -52,14 +59,14 @@ std::string resolve_project_folder(const std::string& path);
 // Copies the folder `from` into the new or empty folder `to`, never over an
 // existing file: every entry, the "recordings" folder included, but leftover
 // temporary files of interrupted writes and the file of a recording still
-// running; links stay links, but for those that lead into a shipped folder
-// (ShippedProjects.h): the copy takes the file or folder such a link leads
-// to, and leaves out one that leads nowhere, so that nothing the copy's
-// saves write goes into a shipped project. Each file is synced before it
-// takes its name, and every folder that gained an entry is synced before
+// running. A link is followed: the copy holds the bytes of the file or
+// folder it leads to, so that it still plays once the original moves and
+// nothing its saves write goes through a link into another (or a shipped)
+// project; one that leads nowhere is left out. Each file is synced before
+// it takes its name, and every folder that gained an entry is synced before
 // the copy counts.
-// "copied project ..." on success, a warning with the reason (as the system
-// gave it) and false on failure; what a failed copy made is removed again
+// True on success (its caller names the copy); a warning with the reason
+// (as the system gave it) and false on failure; what a failed copy made is removed again
 // (what was there stays). A stop signal (StopSignals.h) ends the copy the
 // same way, without the warning: the run that ends tells.
 bool copy_project_folder(const std::string& from, const std::string& to);

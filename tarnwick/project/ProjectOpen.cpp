@@ -9,10 +9,12 @@
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
+#include "tarnwick/project/LeftoverTemporaries.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectState.h"
 #include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/ShippedProjects.h"
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/SceneLock.h"
@@ -67,6 +69,10 @@ bool open_project(const std::string& path) {
                         project_file_name, "` ). nothing changes.");
         return false;
     }
+
+    // what a process that died saving or recording here left (never in a
+    // shipped project, which nothing writes into)
+    if (!is_shipped_project(folder)) remove_leftover_temporaries("", folder);
 
     SampleList          fresh = load_samples(folder);
     TarnwickLoadContext context;

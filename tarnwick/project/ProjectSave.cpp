@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <set>
 #include <vector>
 
 #include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/LeftoverTemporaries.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectState.h"
@@ -105,15 +107,6 @@ void save_in_place(const std::string& folder) {
     }
 }
 
-// SAVE into `folder`, which this save made (or is about to): when the save
-// fails, the folder goes again before the save falls back to a new project.
-void save_in_made_folder(const std::string& folder) {
-    if (save_project(folder)) return;
-    if (!stopped()) velumo::warning("could not save to '", folder, "'. saving as a new project instead.");
-    remove_made_folder(folder);
-    if (!stopped()) save_as_new_project();
-}
-
 std::string library_folder() {
     return sample_library_context.library_folder ? sample_library_context.library_folder() : std::string();
 }
@@ -144,7 +137,11 @@ void running_project_json(velumo::JSONObject& state, std::set<std::string>* used
         used_samples->insert(sampler->sample_name);
 }
 
-bool save_project(const std::string& folder) {
+namespace {
+
+// Every step of a save into `folder` but making it the session's project:
+// project.json, the folders' syncs and the used library samples.
+bool write_project(const std::string& folder) {
     if (is_shipped_project(folder)) {
         velumo::warning("'", folder, "' ships with the program: nothing is written into it");
         return save_failed();
@@ -189,7 +186,11 @@ bool save_project(const std::string& folder) {
         velumo::warning("could not sync the folder that holds '", folder, "': ", std::strerror(unsynced));
         return save_failed();
     }
-    if (!copy_used_samples(folder, library_folder(), used_samples)) return save_failed();
+    return copy_used_samples(folder, library_folder(), used_samples) || save_failed();
+}
+
+// the save counts: the session is in `folder` now
+bool saved_in(const std::string& folder) {
     mark_project_saved();
     set_project_path(folder);
     velumo::console("saved project '", project_path, "'");
@@ -197,9 +198,79 @@ bool save_project(const std::string& folder) {
     return true;
 }
 
+} // namespace
+
+bool save_project(const std::string& folder) { return write_project(folder) && saved_in(folder); }
+
 namespace {
 
 std::string projects_folder() { return project_context.projects_folder ? project_context.projects_folder() : ""; }
+
+// A save into a new folder in `parent` (SAVE AS NEW, SAVE under a new name):
+// the folder is built under a hidden name (LeftoverTemporaries.h), with the
+// open project's folder copied into it and the save written, and only then
+// takes the name `take` gives it (a rename that replaces nothing), so that
+// no failure or death leaves a half-filled project behind. The new
+// project's folder, or empty when the save failed; `refused` is the errno
+// of a name that could not be taken (EEXIST when it was).
+std::string save_into_new_folder(const std::string& parent,
+                                 const std::function<std::string(TemporaryFolder&, int&)>& take, int& refused) {
+    refused = 0;
+    // a project may be the projects folder's first, whose own name must last too
+    if (const int unmade = parent.empty() ? 0 : create_folders_or_none(parent); unmade != 0) {
+        velumo::warning("could not create the folder '", parent, "': ", std::strerror(unmade));
+        save_failed();
+        return "";
+    }
+    TemporaryFolder building(parent, new_project_temporary_prefix);
+    if (building.path().empty()) {
+        velumo::warning("could not create a folder in '", parent, "': ", std::strerror(building.reason()));
+        save_failed();
+        return "";
+    }
+    std::error_code ec;
+    // a new project without the old one's samples and recordings would be a loss, not a save
+    const bool copied = !project_path.empty() && fs::is_directory(project_path, ec);
+    if (stopped()) return "";
+    const bool copy_failed = copied && !copy_project_folder(project_path, building.path());
+    // a failed write has said SAVE FAILED itself
+    if (copy_failed || !write_project(building.path())) {
+        if (stopped()) return "";
+        velumo::warning("could not save the project to '", parent, "'");
+        if (copy_failed) save_failed();
+        return "";
+    }
+    const std::string target = take(building, refused);
+    if (refused != 0) {
+        velumo::warning("could not name the new project '", target, "': ", std::strerror(refused));
+        save_failed();
+        return "";
+    }
+    // its name lives in the folder that holds it
+    if (const int unsynced = velumo::sync_folder(AT_FDCWD, parent); unsynced != 0) {
+        velumo::warning("could not sync the folder that holds '", target, "': ", std::strerror(unsynced));
+        remove_made_folder(target);
+        save_failed();
+        return "";
+    }
+    if (copied) velumo::console("copied project '", project_path, "' to '", target, "'");
+    saved_in(target);
+    return target;
+}
+
+// SAVE under a typed name into the new folder `target`, or as a new project
+// when that fails
+void save_as_named_folder(const std::string& parent, const std::string& target) {
+    const auto take = [&](TemporaryFolder& building, int& reason) {
+        reason = building.place(target);
+        return target;
+    };
+    int refused = 0;
+    if (!save_into_new_folder(parent, take, refused).empty() || stopped()) return;
+    velumo::warning(refused == EEXIST ? "'" + target + "' already exists. saving as a new project instead."
+                                      : std::string("saving as a new project instead."));
+    save_as_new_project();
+}
 
 // SAVE: `shipped` projects go to the projects folder, as a named copy or a new one
 void save_under_typed_name(bool shipped) {
@@ -232,7 +303,7 @@ void save_under_typed_name(bool shipped) {
         return;
     }
     if (project_path.empty()) {
-        save_in_made_folder(target);
+        save_as_named_folder(parent, target);
         return;
     }
     if (untitled && !shipped) {
@@ -259,20 +330,7 @@ void save_under_typed_name(bool shipped) {
         save_in_place(target); // the user's folder, moved: kept whatever happens
         return;
     }
-    // a shipped project's copy may be the projects folder's first
-    if (const int unmade = create_folders_or_none(parent); unmade != 0) {
-        velumo::warning("could not create the folder '", parent, "': ", std::strerror(unmade),
-                        ". saving as a new project instead.");
-        save_as_new_project();
-        return;
-    }
-    if (!copy_project_folder(project_path, target)) {
-        if (stopped()) return;
-        velumo::warning("saving as a new project instead.");
-        save_as_new_project();
-        return;
-    }
-    save_in_made_folder(target);
+    save_as_named_folder(parent, target);
 }
 
 } // namespace
@@ -293,27 +351,11 @@ void rename_project() {
 
 void save_as_new_project() {
     const std::string parent = projects_folder();
-    // the projects folder's own name must last as well as the new folder in it
-    if (const int unmade = parent.empty() ? 0 : create_folders_or_none(parent); unmade != 0) {
-        velumo::warning("could not create the projects folder '", parent, "': ", std::strerror(unmade));
-        save_failed();
-        return;
-    }
-    const std::string target = unique_untitled_folder(parent);
-    std::error_code   ec;
-    // made empty just now, or not there: whatever it holds after a failure is this save's
-    const bool fresh = !exists_at(target) || (fs::is_directory(target, ec) && fs::is_empty(target, ec));
-    // a new project without the old one's samples and recordings would be a loss, not a save
-    if (!project_path.empty() && fs::is_directory(project_path, ec) && !copy_project_folder(project_path, target)) {
-        if (fresh) remove_made_folder(target);
-        if (stopped()) return;
-        velumo::warning("could not save the project to '", target, "'");
-        save_failed();
-        return;
-    }
-    if (!stopped() && save_project(target)) return;
-    if (!stopped()) velumo::warning("could not save the project to '", target, "'");
-    if (fresh) remove_made_folder(target);
+    const auto        take   = [&](TemporaryFolder& building, int& reason) {
+        return take_untitled_folder(parent, [&](const std::string& folder) { return building.place(folder); }, reason);
+    };
+    int refused = 0;
+    save_into_new_folder(parent, take, refused);
 }
 
 } // namespace tarnwick

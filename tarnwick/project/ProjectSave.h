@@ -2,7 +2,10 @@
 // Saving projects: SAVE (`rename_project`: in place, or under the typed
 // project name by renaming an untitled folder or copying a named one),
 // SAVE_AS_NEW (a new untitled folder that starts as a copy of the current
-// one), and `save_project`, where both end.
+// one), and `save_project`, where both end. A new folder (SAVE AS NEW, a
+// new name) is built under a hidden name (LeftoverTemporaries.h) and takes
+// its own only whole, so that nothing that ends the program part-way leaves
+// a half-filled project.
 //
 // Nothing here loses what is on disk: "project.json" is replaced through a
 // temporary file and a rename, so a save that fails part-way leaves the

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tarnwick/project/LeftoverTemporaries.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/project/ResourcePaths.h"
@@ -48,8 +49,9 @@ std::string project_name() {
     return name;
 }
 
-// Makes the copy's folder exclusively inside `parent`: never an existing one.
-std::string make_copy_folder(const fs::path& parent, int& reason) {
+// Renames the finished copy `building` to its name inside `parent`, never
+// over an existing one: the first free of the name, "-2", "-3" ...
+std::string place_copy(TemporaryFolder& building, const fs::path& parent, int& reason) {
     const std::string base = project_name() + "-" + time_stamp();
     for (int n = 1; n < 1000; ++n) {
         std::string name = base;
@@ -58,19 +60,20 @@ std::string make_copy_folder(const fs::path& parent, int& reason) {
             name += std::to_string(n);
         }
         const std::string folder = project_folder_path(parent.string(), name);
-        if (::mkdir(folder.c_str(), 0777) == 0) return folder;
-        if (errno != EEXIST) {
-            reason = errno;
-            return "";
-        }
+        reason                   = building.place(folder);
+        if (reason == 0) return folder;
+        if (reason != EEXIST) return "";
     }
-    reason = EEXIST;
     return "";
 }
 
-// A link in `copy`/samples to each file below the open project's samples
-// folder, sub-folders made as real folders. "" or the reason it failed.
-std::string link_project_samples(const fs::path& copy) {
+// Each file below the open project's samples folder, put into
+// `copy`/samples as a hard link where the file system allows and as a copy
+// otherwise: never a symbolic link, which a later SAVE of the copy would
+// carry along and which goes silent once the project moves. A hard link is
+// safe even into a shipped project: no write opens a sample in place, every
+// save writes a new file and renames it over. "" or the reason it failed.
+std::string keep_project_samples(const fs::path& copy) {
     if (project_path.empty()) return "";
     const fs::path  samples = fs::path(project_path) / project_samples_folder;
     std::error_code ec;
@@ -79,13 +82,17 @@ std::string link_project_samples(const fs::path& copy) {
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
         if (!it->is_regular_file(type_ec)) continue; // links followed: a linked sample is a sample
-        const fs::path link = copy / project_samples_folder / it->path().lexically_relative(samples);
-        fs::create_directories(link.parent_path(), ec);
+        const fs::path kept = copy / project_samples_folder / it->path().lexically_relative(samples);
+        fs::create_directories(kept.parent_path(), ec);
         if (ec) break;
-        fs::create_symlink(fs::absolute(it->path(), ec), link, ec);
+        // the file itself, not a link to it: link() would link the link
+        const fs::path file = fs::canonical(it->path(), ec);
         if (ec) break;
+        if (::link(file.c_str(), kept.c_str()) == 0) continue;
+        if (const int failure = velumo::copy_file_atomically(file.string(), kept.string()); failure != 0)
+            ec = std::error_code(failure, std::generic_category());
     }
-    return ec ? "could not link the project's samples: " + ec.message() : "";
+    return ec ? "could not keep the project's samples: " + ec.message() : "";
 }
 
 } // namespace
@@ -96,26 +103,37 @@ std::string write_recovery_copy(std::string& why) {
         why = "could not create '" + parent.string() + "': " + std::strerror(reason);
         return "";
     }
-    int               reason = 0;
-    const std::string folder = make_copy_folder(parent, reason);
-    if (folder.empty()) {
-        why = "could not create a folder in '" + parent.string() + "': " + std::strerror(reason);
+    // built under a hidden name and renamed whole: a process that dies on
+    // the way leaves no half copy that looks like a project
+    TemporaryFolder building(parent.string(), recovery_temporary_prefix);
+    if (building.path().empty()) {
+        why = "could not create a folder in '" + parent.string() + "': " + std::strerror(building.reason());
         return "";
     }
-    const auto give_up = [&](const std::string& reason_text) {
-        why = reason_text;
-        std::error_code ec;
-        fs::remove_all(folder, ec); // made by this copy alone
-        return std::string();
-    };
     velumo::JSONObject state;
     running_project_json(state);
-    const std::string  file  = (fs::path(folder) / project_file_name).string();
-    if (!velumo::saveJSONObject(&state, file, 2)) return give_up("could not write '" + file + "'");
-    if (const std::string failed = link_project_samples(folder); !failed.empty()) return give_up(failed);
+    const std::string file = (fs::path(building.path()) / project_file_name).string();
+    if (!velumo::saveJSONObject(&state, file, 2)) {
+        why = "could not write '" + file + "'";
+        return "";
+    }
+    if (std::string failed = keep_project_samples(building.path()); !failed.empty()) {
+        why = std::move(failed);
+        return "";
+    }
+    int               reason = 0;
+    const std::string folder = place_copy(building, parent, reason);
+    if (folder.empty()) {
+        why = "could not name the copy in '" + parent.string() + "': " + std::strerror(reason);
+        return "";
+    }
     // the copy's own name lives in the "recovered" folder
-    if (const int unsynced = velumo::sync_folder(AT_FDCWD, parent.string()); unsynced != 0)
-        return give_up("could not sync '" + parent.string() + "': " + std::strerror(unsynced));
+    if (const int unsynced = velumo::sync_folder(AT_FDCWD, parent.string()); unsynced != 0) {
+        why = "could not sync '" + parent.string() + "': " + std::strerror(unsynced);
+        std::error_code ec;
+        fs::remove_all(folder, ec); // made by this copy alone
+        return "";
+    }
     return folder;
 }
 

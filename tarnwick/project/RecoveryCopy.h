@@ -5,13 +5,15 @@
 // It is a project folder of its own below the resource folder's "recovered"
 // folder, named after the open project and the local time
 // ("session-2026-01-02_03-04-05.tarnwick", then "-2", "-3" ... on a clash;
-// "untitled-..." for a project never saved), made exclusively so that it
-// never replaces anything. It holds the running project's "project.json"
-// and, under "samples", a link to each file of the open project's own
-// samples, so that `--project <copy>` opens it as it sounded (the library's
-// samples are found as for any project). Nothing is written into the open
-// project: its last save stays as it was. A copy that cannot be made whole
-// is removed again.
+// "untitled-..." for a project never saved). It holds the running
+// project's "project.json" and, under "samples", each file of the open
+// project's own samples as a hard link (a copy where the file system cannot
+// link), so that `--project <copy>` opens it as it sounded and keeps
+// sounding whatever becomes of the project (the library's samples are found
+// as for any project). It is built under a hidden name
+// (LeftoverTemporaries.h) and renamed to its own only whole, never over
+// anything; one that cannot be made whole is removed again. Nothing is
+// written into the open project: its last save stays as it was.
 //
 // Main thread, once no other thread plays the scene (the audio device is
 // closed); holds `scene_mutex` while it turns the scene into JSON.

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -376,6 +377,36 @@ TEST(AtomicWrite, RemovesOnlyItsOwnStaleUnlockedTemporaries) {
                              "project.json"}) {
         EXPECT_TRUE(fs::exists(dir / kept)) << kept;
     }
+}
+
+// A temporary file carries the process that writes it: one whose process has
+// ended goes however fresh, one of a running process (pid 1 stands for
+// another instance) only once it is stale and unlocked.
+TEST(AtomicWrite, ATemporaryWhoseProcessHasEndedGoesAtOnce) {
+    velumo_test::TempDir dir;
+    const fs::path       target = dir / "project.json";
+    velumo_test::write_file(target, "{}");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // the child's temporary is left as a kill would leave it
+        const fs::path leftover = dir / (".project.json.tmp-" + std::to_string(::getpid()) + "-aB3dE9");
+        velumo_test::write_file(leftover, "part");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const fs::path ended   = dir / (".project.json.tmp-" + std::to_string(child) + "-aB3dE9");
+    const fs::path running = dir / ".project.json.tmp-1-aB3dE9";
+    ASSERT_TRUE(fs::exists(ended));
+    velumo_test::write_file(running, "part");
+
+    EXPECT_EQ(remove_stale_temporaries(target.string()), 1);
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_TRUE(fs::exists(running));
+    velumo_test::write_file(ended, "part"); // for the sweep of every target in the folder
+    EXPECT_EQ(remove_dead_temporaries(dir.path().string()), 1);
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_EQ(velumo_test::read_file(target), "{}");
 }
 
 // A copy takes its name only whole and synced: the bytes and permissions of

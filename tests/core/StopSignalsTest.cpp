@@ -169,6 +169,22 @@ TEST_F(StopHandlers, AHeldStopCountsAgainAfterwardsAndANewerOneEndsTheHold) {
     EXPECT_EQ(stop_signal(), 0);
 }
 
+// Only the first stop is held: a second one that came before the hold (a
+// hold made anew on each turn of the frame loop) ends the held work too.
+TEST_F(StopHandlers, ASecondStopIsNeverHeld) {
+    velumo_test::raise_stop(SIGINT);
+    {
+        HeldStop first_turn;
+        EXPECT_EQ(stop_signal(), 0);
+    }
+    velumo_test::raise_stop(SIGINT);
+    {
+        HeldStop second_turn;
+        EXPECT_EQ(stop_signal(), SIGINT) << "the second stop was held back";
+    }
+    EXPECT_EQ(stop_signal(), SIGINT);
+}
+
 // A FIFO whose reader has stopped reading (a paused player or pager): a
 // write of more than the pipe holds waits for it, and a stop ends that wait
 // with EINTR and no log line, whichever thread the signal reached.

@@ -13,6 +13,7 @@ namespace velumo {
 namespace {
 
 std::atomic<int>   received{0};
+std::atomic<int>   stops{0};       // how many stops arrived since the start (or the last clear)
 std::atomic<pid_t> main_thread{0}; // the thread that installed the handlers
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
@@ -24,6 +25,7 @@ pid_t this_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 extern "C" void on_stop_signal(int signal) {
     const int saved_errno = errno;
     received.store(signal, std::memory_order_relaxed);
+    stops.fetch_add(1, std::memory_order_relaxed);
     const pid_t main = main_thread.load(std::memory_order_relaxed);
     if (main > 0 && this_thread() != main) ::syscall(SYS_tgkill, ::getpid(), main, signal);
     errno = saved_errno;
@@ -65,9 +67,15 @@ const char* stop_signal_name(int signal) {
     }
 }
 
-void clear_stop_signal() { received.store(0, std::memory_order_relaxed); }
+void clear_stop_signal() {
+    received.store(0, std::memory_order_relaxed);
+    stops.store(0, std::memory_order_relaxed);
+}
 
-HeldStop::HeldStop() : held_(received.exchange(0, std::memory_order_relaxed)) {}
+// Only the first stop is held: once a second has come, however early, the
+// user has asked twice and the held work ends at its next check.
+HeldStop::HeldStop()
+    : held_(stops.load(std::memory_order_relaxed) > 1 ? 0 : received.exchange(0, std::memory_order_relaxed)) {}
 
 HeldStop::~HeldStop() {
     int none = 0; // a stop that arrived meanwhile is newer and stays

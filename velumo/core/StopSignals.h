@@ -64,11 +64,13 @@ const char* stop_signal_name(int signal);
 // Forgets a stop that arrived (tests).
 void clear_stop_signal();
 
-// While one lives, a stop that had arrived before it is held back:
-// `stop_signal()` answers 0 until another stop arrives. Afterwards the held
-// stop counts again (a newer one stays). For work the user asked for before
-// the stop (a key pressed just before it), which then runs as it would have
-// and is still ended by a second stop. Main thread.
+// While one lives, the first stop, when it had arrived before, is held
+// back: `stop_signal()` answers 0 until another stop arrives. Afterwards the
+// held stop counts again (a newer one stays). For work the user asked for
+// before the stop (a key pressed just before it), which then runs as it
+// would have and is still ended by a second stop, whenever that came: one
+// that arrived before the hold (two stops in quick succession, a hold made
+// anew on each turn) is not held. Main thread.
 class HeldStop {
 public:
     HeldStop();

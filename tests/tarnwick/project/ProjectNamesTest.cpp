@@ -146,8 +146,8 @@ TEST(ProjectNames, CopyTakesRecordingsLeavesLeftoversBehindAndOverwritesNothing)
     EXPECT_EQ(velumo_test::read_file(to / "other" / "recordings" / "kept.txt"), "kept");
     EXPECT_EQ(velumo_test::read_file(to / "recordings" / "take.wav"), "take");
     EXPECT_FALSE(fs::exists(to / ".project.json.tmp-AbC123"));
-    EXPECT_TRUE(fs::is_symlink(to / "link.wav"));
-    EXPECT_TRUE(tarnwick_test::has_line(log.console(), "copied project '" + from.string() + "' to '" + to.string() + "'"));
+    EXPECT_FALSE(fs::is_symlink(to / "link.wav")) << "a link is copied as the bytes it leads to";
+    EXPECT_EQ(velumo_test::read_file(to / "link.wav"), "kick");
 
     // into itself: the copy inside is not copied again
     ASSERT_TRUE(copy_project_folder(from.string(), (from / "inner.tarnwick").string()));

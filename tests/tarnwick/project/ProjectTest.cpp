@@ -457,8 +457,8 @@ TEST_F(Project, SaveAsNewTwiceGivesTwoFolders) {
     EXPECT_TRUE(is_untitled_project(project_path));
     EXPECT_EQ(read_file(fs::path(project_path) / "notes.txt"), "carried");
     EXPECT_EQ(read_file(fs::path(project_path) / "recordings" / "take.wav"), "take");
-    EXPECT_TRUE(fs::is_symlink(fs::path(project_path) / "recordings" / "latest.wav"));
-    EXPECT_EQ(fs::read_symlink(fs::path(project_path) / "recordings" / "latest.wav"), "take.wav");
+    EXPECT_FALSE(fs::is_symlink(fs::path(project_path) / "recordings" / "latest.wav")) << "links become their bytes";
+    EXPECT_EQ(read_file(fs::path(project_path) / "recordings" / "latest.wav"), "take");
     EXPECT_TRUE(has_line(log.console(), "copied project '" + first + "' to '" + project_path + "'"));
     EXPECT_EQ(project_json(first), project_json(project_path));
 }
@@ -852,7 +852,7 @@ TEST_F(Project, CopiesAreSyncedAndAFailingFolderSyncFailsTheSave) {
     quietly([&] { open_project(song.string()); });
 
     const auto inside_a_new_folder = [&](const velumo_test::SyncCall& call, const std::string& below) {
-        const std::string untitled = (projects / "untitled-").string();
+        const std::string untitled = (projects / ".save-new-").string(); // built under a hidden name
         return call.folder && call.path.rfind(untitled, 0) == 0 &&
                call.path.size() >= below.size() && call.path.compare(call.path.size() - below.size(), below.size(), below) == 0;
     };
@@ -863,7 +863,10 @@ TEST_F(Project, CopiesAreSyncedAndAFailingFolderSyncFailsTheSave) {
     };
     const Case cases[] = {
         {"SAVE AS NEW: the new folder cannot be synced",
-         [&](const velumo_test::SyncCall& call) { return inside_a_new_folder(call, ".tarnwick") ? EIO : 0; }, nullptr},
+         [&](const velumo_test::SyncCall& call) {
+             return inside_a_new_folder(call, "") && fs::path(call.path).parent_path() == projects ? EIO : 0;
+         },
+         nullptr},
         {"SAVE AS NEW: the copied samples' folder cannot be synced",
          [&](const velumo_test::SyncCall& call) { return inside_a_new_folder(call, "/samples") ? EIO : 0; }, nullptr},
         {"SAVE under a new name: the projects folder cannot be synced",
@@ -923,7 +926,7 @@ TEST_F(Project, AFailedSaveRemovesTheFolderItMadeAndNamesTheCause) {
         velumo_test::under_file_size_limit(16 * 1024, c.command);
         EXPECT_EQ(project_path, song.string());
         EXPECT_EQ(screen.back(), "SAVE FAILED");
-        EXPECT_TRUE(log.contains("could not copy project '" + song.string() + "' to '" + (projects / "untitled-").string()))
+        EXPECT_TRUE(log.contains("could not copy project '" + song.string() + "' to '" + (projects / ".save-new-").string()))
             << ::testing::PrintToString(log.problems());
         EXPECT_TRUE(log.contains(std::strerror(EFBIG))) << ::testing::PrintToString(log.problems());
         EXPECT_FALSE(log.contains(std::strerror(EIO))) << ::testing::PrintToString(log.problems());

@@ -1,6 +1,6 @@
 // The recovery copy that keeps a stopped run's unsaved edits: a project
 // folder of its own in the resource folder that opens as the running
-// project did (its own samples linked), never written over the saved
+// project did (its own samples kept as hard links), never written over the saved
 // project or an earlier copy, and removed again when it cannot be made.
 #include <gtest/gtest.h>
 
@@ -136,7 +136,9 @@ TEST_F(RecoveryCopy, HoldsTheRunningProjectWithItsSamplesAndLeavesTheProjectAlon
     ASSERT_TRUE(quietly([&] { return open_project(copy); }));
     EXPECT_NE(find_sample("own"), nullptr);
     EXPECT_EQ(root_scene.generators.size(), 2u);
-    EXPECT_EQ(fs::read_symlink(fs::path(copy) / "samples" / "own.wav"), song / "samples" / "own.wav");
+    // the sample itself, linked hard on one file system: no symbolic link to follow the project away
+    EXPECT_FALSE(fs::is_symlink(fs::path(copy) / "samples" / "own.wav"));
+    EXPECT_TRUE(fs::equivalent(fs::path(copy) / "samples" / "own.wav", song / "samples" / "own.wav"));
 }
 
 TEST_F(RecoveryCopy, NeverTakesTheFolderOfAnEarlierCopy) {

@@ -147,9 +147,19 @@ SyncFault either(SyncFault first, SyncFault second) {
     };
 }
 
+// `path` is `place`, where a name ending in '*' stands for any that begins so
+bool same_place(const fs::path& path, const fs::path& place) {
+    auto p = path.begin(), q = place.begin();
+    for (; p != path.end() && q != place.end(); ++p, ++q) {
+        const std::string w = q->string();
+        if (!w.empty() && w.back() == '*' ? !starts_with(p->string(), w.substr(0, w.size() - 1)) : *p != *q) return false;
+    }
+    return p == path.end() && q == place.end();
+}
+
 // the sync of the folder `folder`
 std::function<bool(const SyncCall&)> folder_sync(const fs::path& folder) {
-    return [folder](const SyncCall& call) { return call.folder && call.path == folder.string(); };
+    return [folder](const SyncCall& call) { return call.folder && same_place(call.path, folder); };
 }
 
 // the sync of any folder named `name`
@@ -163,7 +173,7 @@ std::function<bool(const SyncCall&)> file_sync(const std::string& prefix, const 
     return [prefix, folder](const SyncCall& call) {
         const fs::path path = call.path;
         return !call.folder && starts_with(path.filename().string(), prefix) &&
-               (folder.empty() || path.parent_path() == folder);
+               (folder.empty() || same_place(path.parent_path(), folder));
     };
 }
 
@@ -282,15 +292,10 @@ struct SaveRow {
 
 TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
     const fs::path song     = projects / "song.tarnwick";
-    const fs::path fresh    = projects / "fresh.tarnwick";
     const fs::path named    = projects / "named.tarnwick";
-    const fs::path other    = projects / "other.tarnwick";
     const auto     long_take = [&] { write_file(song / "recordings" / "long.wav", std::string(64 * 1024, 'r')); };
     const auto     no_projects_folder = [&] { fs::remove_all(projects); };
-    const auto untitled_folder = [&](const SyncCall& call) {
-        const fs::path path = call.path;
-        return call.folder && path.parent_path() == projects && starts_with(path.filename().string(), "untitled-");
-    };
+    const fs::path building = projects / ".save-new-*"; // a new project's folder, built under a hidden name
     const std::string failed = "SAVE FAILED", saved = "SAVED";
 
     const SaveRow rows[] = {
@@ -315,7 +320,7 @@ TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
          either(failing(file_sync(".project.json.tmp-", song)), failing(file_sync(".take.wav.tmp-"))), RLIM_INFINITY,
          {failed, failed}, Ends::where_it_was, EIO},
         {"fallback: the new folder cannot be synced", Operation::in_place,
-         either(failing(file_sync(".project.json.tmp-", song)), failing(untitled_folder)), RLIM_INFINITY,
+         either(failing(file_sync(".project.json.tmp-", song)), failing(folder_sync(building))), RLIM_INFINITY,
          {failed, failed}, Ends::where_it_was, EIO},
 
         // SAVE under a typed name of a project never saved: the new folder goes with a failure
@@ -326,13 +331,13 @@ TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
          Operation::never_saved_typed, failing(folder_sync(resource)), RLIM_INFINITY, {failed, failed},
          Ends::where_it_was, EIO, true, no_projects_folder},
         {"never saved: project.json's temporary file cannot be synced", Operation::never_saved_typed,
-         failing(file_sync(".project.json.tmp-", fresh)), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+         failing(file_sync(".project.json.tmp-", building), 1), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
         {"never saved: the named folder cannot be synced after project.json's rename", Operation::never_saved_typed,
-         failing(folder_sync(fresh)), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+         failing(folder_sync(building), 1), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
         {"never saved: the named folder cannot be synced when its samples folder is made", Operation::never_saved_typed,
-         failing(folder_sync(fresh), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+         failing(folder_sync(building), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
         {"never saved: a library sample's temporary copy cannot be synced", Operation::never_saved_typed,
-         failing(file_sync(".kick.wav.tmp-", fresh / "samples")), RLIM_INFINITY, {failed, saved}, Ends::new_untitled,
+         failing(file_sync(".kick.wav.tmp-", building / "samples"), 1), RLIM_INFINITY, {failed, saved}, Ends::new_untitled,
          EIO},
         {"never saved: a full disk stops a library sample's copy", Operation::never_saved_typed, {}, 48 * 1024,
          {failed, failed}, Ends::where_it_was, EFBIG},
@@ -350,31 +355,27 @@ TEST_F(SaveSteps, EachStepOfEachSaveFailingAloneFailsThatSave) {
 
         // SAVE under a new name of a named project copies its folder
         {"new name: the copy of a recording cannot be synced", Operation::named_copy,
-         failing(file_sync(".take.wav.tmp-")), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+         failing(file_sync(".take.wav.tmp-")), RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO},
         {"new name: the copy's recordings folder cannot be synced", Operation::named_copy,
-         failing(folder_named("recordings")), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+         failing(folder_named("recordings")), RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO},
         {"new name: the projects folder cannot be synced", Operation::named_copy, failing(folder_sync(projects)),
-         RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
+         RLIM_INFINITY, {failed, failed}, Ends::where_it_was, EIO},
         {"new name: project.json's temporary file in the copy cannot be synced", Operation::named_copy,
-         failing(file_sync(".project.json.tmp-", other), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
-        {"new name: a full disk stops the copy", Operation::named_copy, {}, 48 * 1024, {failed}, Ends::where_it_was,
+         failing(file_sync(".project.json.tmp-", building), 2), RLIM_INFINITY, {failed, saved}, Ends::new_untitled, EIO},
+        {"new name: a full disk stops the copy", Operation::named_copy, {}, 48 * 1024, {failed, failed}, Ends::where_it_was,
          EFBIG, true, long_take},
 
         // SAVE AS NEW
         {"as new: the copy of a sample cannot be synced", Operation::save_as_new, failing(file_sync(".kick.wav.tmp-")),
          RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
-        {"as new: the new folder cannot be synced", Operation::save_as_new, failing(untitled_folder), RLIM_INFINITY,
+        {"as new: the new folder cannot be synced", Operation::save_as_new, failing(folder_sync(building)), RLIM_INFINITY,
          {failed}, Ends::where_it_was, EIO},
         {"as new: the copy's recordings folder cannot be synced", Operation::save_as_new,
          failing(folder_named("recordings")), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
         {"as new: a full disk stops the copy", Operation::save_as_new, {}, 48 * 1024, {failed}, Ends::where_it_was,
          EFBIG, true, long_take},
         {"as new: project.json's temporary file in the new folder cannot be synced", Operation::save_as_new,
-         failing([&](const SyncCall& call) {
-             const fs::path path = call.path;
-             return !call.folder && starts_with(path.filename().string(), ".project.json.tmp-") &&
-                    path.parent_path() != song;
-         }, 2),
+         failing(file_sync(".project.json.tmp-", building), 2),
          RLIM_INFINITY, {failed}, Ends::where_it_was, EIO},
         {"as new, never saved: the resource folder cannot be synced when the projects folder is made",
          Operation::never_saved_new, failing(folder_sync(resource)), RLIM_INFINITY, {failed}, Ends::where_it_was, EIO,

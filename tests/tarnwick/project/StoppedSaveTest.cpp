@@ -18,6 +18,7 @@
 
 #include "support/LogCapture.h"
 #include "support/StopSignalScope.h"
+#include "support/SyncLog.h"
 #include "support/TestPaths.h"
 #include "support/WavFile.h"
 #include "tarnwick/engine/SceneTree.h"
@@ -26,6 +27,8 @@
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/ProjectSave.h"
+#include "tarnwick/project/RecoveryCopy.h"
+#include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
@@ -33,6 +36,7 @@
 #include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/SceneLock.h"
+#include "velumo/core/StopSignals.h"
 
 namespace fs = std::filesystem;
 using namespace tarnwick;
@@ -190,6 +194,69 @@ TEST_F(StoppedSave, EveryCopyOfASaveEndsAtAStopAndLeavesNothingHalfDone) {
             EXPECT_TRUE(has_unsaved_changes()) << "a save that a stop ended does not count";
         }
     }
+}
+
+// A SAVE AS NEW pressed just before a stop is handed over in a turn that
+// holds the stop (the frame loop makes the hold anew on each turn): under
+// one stop it runs whole; a second stop, whether it came before the save's
+// turn or while the save copies, ends it as a stop ends any copy, with
+// nothing half done and the edits unsaved, kept by the recovery copy.
+TEST_F(StoppedSave, ASecondStopEndsAQueuedSaveAsAStopEndsAnyCopy) {
+    struct Case {
+        const char* what;
+        bool        second_before; // before the turn that hands the save over
+        bool        second_during; // at the save's first sync
+        bool        saved;
+    };
+    const Case cases[] = {
+        {"one stop: the queued save runs whole", false, false, true},
+        {"a second stop before the save's turn", true, false, false},
+        {"a second stop while the save copies", false, true, false},
+    };
+    const std::string resources_before = resource_folder;
+    resource_folder                    = resource.string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velumo::clear_stop_signal();
+        quietly([] { new_project(); });
+        fs::remove_all(resource);
+        write_stop_test_sample(library / "pad.wav", 480000);
+        const fs::path song = saved_song();
+        add_oscillator();
+        const auto before = entries_below(projects);
+
+        velumo_test::raise_stop(SIGINT);
+        { velumo::HeldStop turn_that_sees_the_stop; }
+        if (c.second_before) velumo_test::raise_stop(SIGINT);
+        {
+            velumo::HeldStop turn_that_hands_the_save_over;
+            bool             raised = false;
+            velumo_test::SyncLog second_stop({}, [&](const velumo_test::SyncCall&) {
+                if (c.second_during && !raised) {
+                    raised = true;
+                    std::raise(SIGINT);
+                }
+                return 0;
+            });
+            quietly([] { save_as_new_project(); });
+        }
+        EXPECT_EQ(velumo::stop_signal(), SIGINT) << "the run still ends";
+        EXPECT_EQ(hidden_entries_below(resource), std::vector<std::string>{});
+        EXPECT_EQ(has_unsaved_changes(), !c.saved);
+        if (c.saved) {
+            EXPECT_NE(project_path, song.string());
+            continue;
+        }
+        EXPECT_EQ(entries_below(projects), before) << "nothing half done";
+        EXPECT_EQ(project_path, song.string());
+        std::string       why;
+        const std::string copy = [&] {
+            LogCapture log;
+            return write_recovery_copy(why);
+        }();
+        EXPECT_TRUE(fs::is_regular_file(fs::path(copy) / "project.json")) << why;
+    }
+    resource_folder = resources_before;
 }
 
 // The set-up of a run with many samples loads them one by one: a stop ends

@@ -1,0 +1,59 @@
+#pragma once
+// The hidden temporaries the program makes, and their removal at start-up.
+// Each is named after the process that makes it ("<pid>-XXXXXX") and locked
+// (flock) by it while it is under way, so that what a process left when it
+// died (SIGKILL, or a signal that ends it uncaught) is known as its own and
+// removed by the next start, and never one another running instance makes:
+//
+// - ".<file>.tmp-<pid>-XXXXXX": a file being replaced or copied
+//   (AtomicWrite.h): project.json, app-state.json, each library sample a
+//   save copies into a project, each file of a project folder's copy, the
+//   recovery copy's project.json and its copied samples;
+// - ".save-new-<pid>-XXXXXX": the folder SAVE AS NEW (and SAVE under a new
+//   name) builds in the folder that will hold the new project, renamed into
+//   place whole;
+// - ".recovery-<pid>-XXXXXX": the recovery copy under way in "recovered";
+// - ".wav-write-<pid>-XXXXXX": a render's output or a take where the file
+//   system cannot write a file without a name.
+//
+// Main thread only.
+#include <string>
+
+namespace tarnwick {
+
+inline constexpr const char* new_project_temporary_prefix = ".save-new-";
+inline constexpr const char* recovery_temporary_prefix    = ".recovery-";
+inline constexpr const char* wav_temporary_prefix         = ".wav-write-";
+
+// A hidden folder "<parent>/<prefix><pid>-XXXXXX" this process builds,
+// locked until `place` renames it to its name (the folder is then the new
+// name's) or, failing that, removed with what it holds when this goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder(const std::string& parent, const char* prefix);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&)            = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // the folder, or empty when it could not be made (`reason` says why)
+    const std::string& path() const { return path_; }
+    int                reason() const { return reason_; }
+
+    // Renames the folder to `target` unless something is there: 0, or the
+    // errno of the failure (EEXIST for a taken name).
+    int place(const std::string& target);
+
+private:
+    std::string path_;
+    int         reason_ = 0;
+    int         lock_   = -1;
+};
+
+// Removes, in the resource folder (its top, "projects", "recovered" and
+// "samples") and in `project_folder` (its top, "samples" and "recordings",
+// and the folder that holds it unless that ships with the program; none
+// when empty), every temporary of the kinds above whose process is gone and
+// that no one holds a lock on. One line when it removed any; the count.
+int remove_leftover_temporaries(const std::string& resource_folder, const std::string& project_folder);
+
+} // namespace tarnwick

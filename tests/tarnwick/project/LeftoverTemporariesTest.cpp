@@ -1,0 +1,287 @@
+// What a process that dies leaves: every hidden temporary the program makes
+// carries its process, and the next start removes those whose process is
+// gone, in the resource folder and in the project it opens, and never one
+// of a process still running. A save that a death cuts short (a signal the
+// program does not catch, or SIGKILL) in a child process leaves nothing
+// after the next start, and every earlier file as it was.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/LeftoverTemporaries.h"
+#include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/ProjectNames.h"
+#include "tarnwick/project/ProjectOpen.h"
+#include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/ProjectSave.h"
+#include "tarnwick/project/RecoveryCopy.h"
+#include "tarnwick/project/ResourcePaths.h"
+#include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/scene/GeneratorOscillator.h"
+#include "tarnwick/scene/GeneratorSampler.h"
+#include "tarnwick/scene/SampleLookup.h"
+#include "tarnwick/scene/Scene.h"
+#include "tarnwick/scene/SceneLock.h"
+#include "velumo/data/json/JSONLoad.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+using velumo_test::LogCapture;
+using velumo_test::read_file;
+using velumo_test::TempDir;
+using velumo_test::write_file;
+
+namespace {
+
+// the pid of a process that has ended and been reaped
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// every hidden entry below `folder`, relative
+std::vector<std::string> hidden_below(const fs::path& folder) {
+    std::vector<std::string> hidden;
+    std::error_code          ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string relative = it->path().lexically_relative(folder).string();
+        if (it->path().filename().string().rfind('.', 0) == 0) hidden.push_back(relative);
+    }
+    return hidden;
+}
+
+// a hash of each regular file's bytes below `folder`, each folder marked
+std::map<std::string, size_t> files_below(const fs::path& folder) {
+    std::map<std::string, size_t> files;
+    std::error_code                    ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string relative = it->path().lexically_relative(folder).string();
+        files[relative]            = it->is_directory() ? 0 : std::hash<std::string>{}(read_file(it->path()));
+    }
+    return files;
+}
+
+class LeftoverTemporaries : public ::testing::Test {
+public:
+    TempDir  dir;
+    fs::path resource = dir / "resource";
+    fs::path projects = resource / "projects";
+    fs::path library  = resource / "samples";
+    fs::path song     = projects / "song.tarnwick";
+
+    template <class F>
+    static auto quietly(F f) {
+        LogCapture log;
+        return f();
+    }
+
+    void SetUp() override {
+        resource_folder                       = resource.string();
+        project_context                       = ProjectContext{};
+        project_context.projects_folder       = [this] { return projects.string(); };
+        project_context.device_sample_rate    = [] { return 48000.0f; };
+        sample_library_context                = SampleLibraryContext{};
+        sample_library_context.library_folder = [this] { return library.string(); };
+        quietly([] { new_project(); });
+    }
+    void TearDown() override {
+        quietly([] { new_project(); });
+        free_samples(sample_list);
+        project_context        = ProjectContext{};
+        sample_library_context = SampleLibraryContext{};
+        resource_folder.clear();
+    }
+
+    void add_oscillator() {
+        MainThreadSceneLock lock;
+        root_scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
+        root_scene.prepare_caches();
+        note_project_change();
+    }
+    // samplers of the library's samples `names`, which the next save copies into the project
+    void add_library_samplers(const std::vector<std::string>& names) {
+        MainThreadSceneLock lock;
+        for (const std::string& name : names) {
+            auto sampler         = std::make_unique<TarnwickGeneratorSampler>(48000.0f);
+            sampler->sample_name = name;
+            root_scene.generators.push_back(std::move(sampler));
+        }
+        root_scene.prepare_caches();
+        note_project_change();
+    }
+};
+
+} // namespace
+
+// One row per kind of temporary and per place the program makes it: the
+// one whose process has ended goes, one of a running process (pid 1 stands
+// for another instance) and one still locked by its maker stay, and so do
+// names of any other pattern.
+TEST_F(LeftoverTemporaries, EachKindGoesOnlyOnceItsProcessHasEnded) {
+    const std::string gone  = std::to_string(ended_process());
+    const std::string alive = "1";
+    struct Kind {
+        const char* what;
+        fs::path    folder; // where the program makes it
+        std::string prefix; // the name before "<pid>-XXXXXX"
+        bool        is_folder;
+    };
+    const fs::path recovered = resource / recovered_folder_name;
+    const Kind     kinds[]   = {
+        {"project.json written in place", song, ".project.json.tmp-", false},
+        {"app-state.json", resource, ".app-state.json.tmp-", false},
+        {"a library sample copied into the project", song / "samples", ".pad.wav.tmp-", false},
+        {"a take copied with its project", song / "recordings", ".take.wav.tmp-", false},
+        {"the recovery copy's project.json", recovered, ".project.json.tmp-", false},
+        {"SAVE AS NEW's folder", projects, new_project_temporary_prefix, true},
+        {"the recovery copy's folder", recovered, recovery_temporary_prefix, true},
+        {"a take's or render's WAV in the project", song / "recordings", wav_temporary_prefix, false},
+        {"a render's WAV in the resource folder", resource, wav_temporary_prefix, false},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        fs::remove_all(dir.path());
+        fs::create_directories(kind.folder);
+        fs::create_directories(song);
+        const auto make = [&](const std::string& pid) {
+            const fs::path path = kind.folder / (kind.prefix + pid + "-Ab12Cd");
+            if (kind.is_folder) {
+                fs::create_directories(path / "samples");
+                write_file(path / "project.json", "{\"half\": ");
+            } else {
+                write_file(path, "half");
+            }
+            return path;
+        };
+        const fs::path dead    = make(gone);
+        const fs::path running = make(alive);
+        // an ended pid on a temporary someone still holds locked (a process
+        // whose pid this process cannot see): kept
+        const fs::path locked  = kind.folder / (kind.prefix + gone + "-Lk12Cd");
+        kind.is_folder ? fs::create_directory(locked) : (write_file(locked, "held"), true);
+        const int lock = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        const fs::path other = kind.folder / (kind.prefix.substr(1) + gone + "-Ab12Cd"); // not hidden: not ours
+        write_file(other, "mine");
+
+        LogCapture log;
+        EXPECT_EQ(remove_leftover_temporaries(resource.string(), song.string()), 1);
+        ::close(lock);
+        EXPECT_FALSE(fs::exists(dead));
+        EXPECT_TRUE(fs::exists(running)) << "another instance's, still at work";
+        EXPECT_TRUE(fs::exists(locked));
+        EXPECT_EQ(read_file(other), "mine");
+        bool said = false;
+        for (const std::string& line : log.console()) said = said || line.find("removed 1 unfinished") != std::string::npos;
+        EXPECT_TRUE(said);
+    }
+}
+
+// The deaths no handler sees (a terminal's CTRL+\\ before it became a stop,
+// SIGUSR1, a timer, a CPU-time limit, SIGKILL) cut a save short in a child
+// process while it copies: what it left is hidden and carries the child,
+// and the next start (the cleanup, then OPEN of the project) leaves nothing
+// hidden, no half-filled project, and every earlier file as it was.
+TEST_F(LeftoverTemporaries, ASaveCutShortByADeathLeavesNothingAfterTheNextStart) {
+    // many files, each synced: a save long enough to be caught under way
+    constexpr int    files = 24;
+    const std::string bytes(256 * 1024, 's');
+    std::vector<std::string> names;
+    for (int i = 0; i < files; ++i) names.push_back("s" + std::to_string(100 + i));
+    struct Save {
+        const char*           what;
+        std::function<void()> command;
+        fs::path              under_way; // where a hidden entry shows the copying has begun
+    };
+    const Save saves[] = {
+        {"save in place, copying library samples", [] { rename_project(); }, song / "samples"},
+        {"SAVE AS NEW, copying the project's folder", [] { save_as_new_project(); }, projects},
+    };
+    int caught_with_leftovers = 0;
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGKILL}) {
+        for (const Save& save : saves) {
+            SCOPED_TRACE(std::string(save.what) + ", signal " + std::to_string(signal));
+            quietly([] { new_project(); });
+            fs::remove_all(dir.path());
+            add_oscillator();
+            ASSERT_TRUE(quietly([&] { return save_project(song.string()); }));
+            fs::create_directories(song / "recordings");
+            fs::create_directories(library);
+            for (const std::string& name : names) {
+                write_file(song / "recordings" / (name + ".wav"), bytes);
+                write_file(library / (name + ".wav"), bytes);
+            }
+            add_library_samplers(names);
+            project_name_text.text = "song";
+            const auto before      = files_below(song);
+
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // the death as the program meets it: no handler, no core file
+                for (const int s : {SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU}) std::signal(s, SIG_DFL);
+                const rlimit no_core{0, 0};
+                ::setrlimit(RLIMIT_CORE, &no_core);
+                LogCapture log;
+                save.command();
+                ::_exit(0);
+            }
+            // killed as soon as its copying is seen under way
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (hidden_below(save.under_way).empty() && std::chrono::steady_clock::now() < deadline) {
+            }
+            ::kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the save ended before its death";
+            if (!hidden_below(resource).empty()) ++caught_with_leftovers;
+
+            // the next start
+            quietly([&] {
+                remove_leftover_temporaries(resource.string(), "");
+                EXPECT_TRUE(open_project(song.string()));
+            });
+            EXPECT_EQ(hidden_below(resource), std::vector<std::string>{});
+            std::vector<std::string> listed;
+            for (const auto& entry : fs::directory_iterator(projects)) listed.push_back(entry.path().filename().string());
+            EXPECT_EQ(listed, std::vector<std::string>{"song.tarnwick"}) << "no half-filled project";
+            // every earlier file as it was; project.json, replaced whole, is
+            // the old or the new one; a sample copied in has its every byte
+            EXPECT_NE(velumo::loadJSONObject((song / "project.json").string()), nullptr);
+            auto after = files_below(song);
+            for (auto it = after.begin(); it != after.end();) {
+                const bool copied_in = it->first.rfind("samples", 0) == 0;
+                if (copied_in && it->first != "samples") {
+                    EXPECT_EQ(read_file(song / it->first), bytes) << it->first;
+                }
+                it = copied_in || it->first == "project.json" ? after.erase(it) : std::next(it);
+            }
+            auto earlier = before;
+            earlier.erase("project.json");
+            EXPECT_TRUE(after == earlier) << "an earlier file changed";
+        }
+    }
+    EXPECT_GT(caught_with_leftovers, 0) << "no death came while a temporary was under way";
+}

@@ -220,7 +220,7 @@ TEST_F(StoppedSave, ASecondStopEndsAQueuedSaveAsAStopEndsAnyCopy) {
         velumo::clear_stop_signal();
         quietly([] { new_project(); });
         fs::remove_all(resource);
-        write_stop_test_sample(library / "pad.wav", 480000);
+        velumo_test::write_wav(library / "pad.wav", std::vector<float>(480000, 0.25f));
         const fs::path song = saved_song();
         add_oscillator();
         const auto before = entries_below(projects);

@@ -185,6 +185,21 @@ TEST_F(StopHandlers, ASecondStopIsNeverHeld) {
     EXPECT_EQ(stop_signal(), SIGINT);
 }
 
+// A stop that reached another thread is passed on to the main thread, where
+// the handler runs a second time: it is still one stop, and held as one (a
+// CTRL+s just before it saves whole).
+TEST_F(StopHandlers, AStopThatReachedAnotherThreadIsHeldAsOne) {
+    clear_stop_signal();
+    std::thread other([] { pthread_kill(pthread_self(), SIGINT); });
+    other.join(); // the main thread's own delivery has run once the join returns
+    ASSERT_EQ(stop_signal(), SIGINT);
+    {
+        HeldStop held;
+        EXPECT_EQ(stop_signal(), 0) << "one stop was counted as two and not held";
+    }
+    EXPECT_EQ(stop_signal(), SIGINT);
+}
+
 // A FIFO whose reader has stopped reading (a paused player or pager): a
 // write of more than the pipe holds waits for it, and a stop ends that wait
 // with EINTR and no log line, whichever thread the signal reached.

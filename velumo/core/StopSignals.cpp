@@ -25,9 +25,14 @@ pid_t this_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 extern "C" void on_stop_signal(int signal) {
     const int saved_errno = errno;
     received.store(signal, std::memory_order_relaxed);
-    stops.fetch_add(1, std::memory_order_relaxed);
     const pid_t main = main_thread.load(std::memory_order_relaxed);
-    if (main > 0 && this_thread() != main) ::syscall(SYS_tgkill, ::getpid(), main, signal);
+    // a stop that reached another thread is passed on to the main thread,
+    // where this handler runs again: it is counted there, once
+    if (main > 0 && this_thread() != main) {
+        ::syscall(SYS_tgkill, ::getpid(), main, signal);
+    } else {
+        stops.fetch_add(1, std::memory_order_relaxed);
+    }
     errno = saved_errno;
 }
 

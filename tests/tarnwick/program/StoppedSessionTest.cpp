@@ -167,6 +167,12 @@ public:
     // Sends `signal` and waits for the end; the line that tells of the stop, checked to be the only one.
     std::string stop_and_expect_one_line(int signal) {
         session.signal(signal);
+        return expect_one_line_after_stop(signal);
+    }
+
+    // the same for a stop already sent: one stop, not a second one that
+    // would end what the first let run
+    std::string expect_one_line_after_stop(int signal) {
         const std::optional<Ending> ending = session.wait_end(60s);
         EXPECT_TRUE(ending.has_value()) << "still running after the stop\n" << log();
         if (!ending) return "";
@@ -298,7 +304,7 @@ void stop_just_after_ctrl_s(int signal) {
     s.press("ctrl+s"); // waits in the program's X connection
     s.session.signal(signal);
     s.session.signal(SIGCONT);
-    const std::string line = s.stop_and_expect_one_line(signal);
+    const std::string line = s.expect_one_line_after_stop(signal);
 
     EXPECT_EQ(line, std::string("stopped ( ") + signal_name(signal) + " ): nothing was unsaved");
     EXPECT_NE(s.log().find("VELUMO.CONSOLE : saved project '" + project.string() + "'"), std::string::npos) << s.log();

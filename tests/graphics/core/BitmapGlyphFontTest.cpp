@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "support/Base64.h"
 #include "support/ChildMemory.h"
 #include "support/LogCapture.h"
+#include "support/MediaRoads.h"
 #include "support/TestPaths.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/graphics/FontData.h"
@@ -27,6 +29,9 @@
 namespace {
 
 using namespace velumo;
+using velumo_test::base64;
+using velumo_test::kRoads;
+using velumo_test::Road;
 
 constexpr int64_t kMemoryCap = int64_t{100} << 20;
 constexpr int     kStrike    = 16; // pixels per em of the one strike, and the font size asked for
@@ -131,33 +136,7 @@ std::string cbdt_font(uint32_t width, uint32_t height) {
     return sfnt(tables);
 }
 
-enum class Road { data_folder, file_url, data_uri, file_path, memory };
-const Road kRoads[] = {Road::data_folder, Road::file_url, Road::data_uri, Road::file_path, Road::memory};
-
-const char* road_name(Road road) {
-    switch (road) {
-        case Road::data_folder: return "loadFont(name)";
-        case Road::file_url: return "loadFont(file URL)";
-        case Road::data_uri: return "loadFont(data URI)";
-        case Road::file_path: return "PFont(path)";
-        default: return "PFont(bytes, n)";
-    }
-}
-
-std::string base64(const std::string& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string       out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
-        out += digits[group >> 18];
-        out += digits[(group >> 12) & 63];
-        out += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? digits[group & 63] : '=';
-    }
-    return out;
-}
+std::string road_name(Road road) { return velumo_test::road_name(road, "loadFont", "PFont"); }
 
 struct Crafted {
     const char* what;
@@ -192,15 +171,7 @@ std::string run_road(const Case& c) {
     return std::to_string(glyph->second.width) + " x " + std::to_string(glyph->second.rows);
 }
 
-class BitmapGlyphFontTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::create_directory(base_ / "data");
-        set_base_path(base_.path().string() + "/");
-    }
-    void TearDown() override { set_base_path(""); }
-    velumo_test::TempDir base_;
-};
+using BitmapGlyphFontTest = velumo_test::DataFolderTest;
 
 TEST_F(BitmapGlyphFontTest, AGlyphDeclaringAHugeSizeCostsLittleOnEveryRoad) {
     const std::vector<Crafted> fonts = {

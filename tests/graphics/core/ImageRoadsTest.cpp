@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "support/Base64.h"
 #include "support/ChildMemory.h"
 #include "support/LogCapture.h"
+#include "support/MediaRoads.h"
 #include "support/TestPaths.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/graphics/MediaLoading.h"
@@ -26,6 +28,9 @@
 namespace {
 
 using namespace velumo;
+using velumo_test::base64;
+using velumo_test::kRoads;
+using velumo_test::Road;
 
 constexpr int64_t kMemoryCap = int64_t{100} << 20; // every file here is under 1 KB
 
@@ -186,21 +191,6 @@ std::string png_with_broken_data() {
     return bytes;
 }
 
-std::string base64(const std::string& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string       out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
-        out += digits[group >> 18];
-        out += digits[(group >> 12) & 63];
-        out += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? digits[group & 63] : '=';
-    }
-    return out;
-}
-
 // What a file is to the gate.
 enum class Kind {
     loads,       // an image of the declared size
@@ -275,18 +265,7 @@ std::vector<Crafted> crafted_files() {
     };
 }
 
-enum class Road { data_folder, file_url, data_uri, file_path, memory };
-const Road kRoads[] = {Road::data_folder, Road::file_url, Road::data_uri, Road::file_path, Road::memory};
-
-const char* road_name(Road road) {
-    switch (road) {
-        case Road::data_folder: return "loadImage(name)";
-        case Road::file_url: return "loadImage(file URL)";
-        case Road::data_uri: return "loadImage(data URI)";
-        case Road::file_path: return "PImage(path)";
-        default: return "PImage(bytes, n)";
-    }
-}
+std::string road_name(Road road) { return velumo_test::road_name(road, "loadImage", "PImage"); }
 
 // One file on one road.
 struct Case {
@@ -384,15 +363,7 @@ std::vector<std::string> lines_of(const std::string& text) {
     return ::testing::AssertionFailure() << "expected\n" << expected << "got\n" << report;
 }
 
-class ImageRoadsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::create_directory(base_ / "data");
-        set_base_path(base_.path().string() + "/");
-    }
-    void TearDown() override { set_base_path(""); }
-    velumo_test::TempDir base_;
-};
+using ImageRoadsTest = velumo_test::DataFolderTest;
 
 TEST_F(ImageRoadsTest, EveryCraftedFileGetsItsResultAndLineOnEveryRoadInLittleMemory) {
     const std::vector<Crafted> files = crafted_files();

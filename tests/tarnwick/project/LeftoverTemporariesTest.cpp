@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProjectFolderFixture.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tarnwick/engine/SceneTree.h"
@@ -83,37 +84,8 @@ std::map<std::string, size_t> files_below(const fs::path& folder) {
     return files;
 }
 
-class LeftoverTemporaries : public ::testing::Test {
+class LeftoverTemporaries : public tarnwick_test::ProjectFolderTest {
 public:
-    TempDir  dir;
-    fs::path resource = dir / "resource";
-    fs::path projects = resource / "projects";
-    fs::path library  = resource / "samples";
-    fs::path song     = projects / "song.tarnwick";
-
-    template <class F>
-    static auto quietly(F f) {
-        LogCapture log;
-        return f();
-    }
-
-    void SetUp() override {
-        resource_folder                       = resource.string();
-        project_context                       = ProjectContext{};
-        project_context.projects_folder       = [this] { return projects.string(); };
-        project_context.device_sample_rate    = [] { return 48000.0f; };
-        sample_library_context                = SampleLibraryContext{};
-        sample_library_context.library_folder = [this] { return library.string(); };
-        quietly([] { new_project(); });
-    }
-    void TearDown() override {
-        quietly([] { new_project(); });
-        free_samples(sample_list);
-        project_context        = ProjectContext{};
-        sample_library_context = SampleLibraryContext{};
-        resource_folder.clear();
-    }
-
     void add_oscillator() {
         MainThreadSceneLock lock;
         root_scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));

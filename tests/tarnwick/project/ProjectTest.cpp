@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjectFolderFixture.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/SyncLog.h"
@@ -126,11 +127,7 @@ protected:
         editor_resets = 0;
     }
     void TearDown() override {
-        quietly([] { new_project(); });
-        free_samples(sample_list);
-        project_context        = ProjectContext{};
-        sample_library_context = SampleLibraryContext{};
-        project_name_text.text.clear();
+        tarnwick_test::reset_project_globals();
         global_settings() = TarnwickGlobalSettings{};
     }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjectFolderFixture.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "support/WavFile.h"
@@ -54,34 +55,8 @@ std::map<std::string, std::string> recovery_test_contents(const fs::path& folder
     return entries;
 }
 
-class RecoveryCopy : public ::testing::Test {
+class RecoveryCopy : public tarnwick_test::ProjectFolderTest {
 protected:
-    TempDir  dir;
-    fs::path projects = dir / "resource" / "projects";
-
-    template <class F>
-    static auto quietly(F f) {
-        LogCapture log;
-        return f();
-    }
-
-    void SetUp() override {
-        resource_folder                       = (dir / "resource").string();
-        project_context                       = ProjectContext{};
-        project_context.projects_folder       = [this] { return projects.string(); };
-        project_context.device_sample_rate    = [] { return 48000.0f; };
-        sample_library_context                = SampleLibraryContext{};
-        sample_library_context.library_folder = [this] { return (dir / "resource" / "samples").string(); };
-        quietly([] { new_project(); });
-    }
-    void TearDown() override {
-        quietly([] { new_project(); });
-        free_samples(sample_list);
-        project_context        = ProjectContext{};
-        sample_library_context = SampleLibraryContext{};
-        resource_folder.clear();
-    }
-
     void add_oscillator(float x) {
         MainThreadSceneLock lock;
         auto osc   = std::make_unique<TarnwickGeneratorOscillator>(48000.0f);

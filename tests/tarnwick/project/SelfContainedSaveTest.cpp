@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjectFolderFixture.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tarnwick/engine/SceneTree.h"
@@ -55,37 +56,9 @@ std::vector<std::string> links_below(const fs::path& folder) {
     return links;
 }
 
-class SelfContainedSave : public ::testing::Test {
+class SelfContainedSave : public tarnwick_test::ProjectFolderTest {
 public:
-    TempDir  dir;
-    fs::path resource = dir / "resource";
-    fs::path projects = resource / "projects";
-    fs::path song     = projects / "song.tarnwick";
     fs::path elsewhere = dir / "elsewhere"; // where linked samples really are
-
-    template <class F>
-    static auto quietly(F f) {
-        LogCapture log;
-        return f();
-    }
-
-    void SetUp() override {
-        resource_folder                       = resource.string();
-        project_context                       = ProjectContext{};
-        project_context.projects_folder       = [this] { return projects.string(); };
-        project_context.device_sample_rate    = [] { return 48000.0f; };
-        sample_library_context                = SampleLibraryContext{};
-        sample_library_context.library_folder = [this] { return (resource / "samples").string(); };
-        quietly([] { new_project(); });
-    }
-    void TearDown() override {
-        quietly([] { new_project(); });
-        free_samples(sample_list);
-        project_context        = ProjectContext{};
-        sample_library_context = SampleLibraryContext{};
-        project_name_text.text.clear();
-        resource_folder.clear();
-    }
 
     // "song" open, its sampler playing its own sample "own", one edit unsaved
     void open_song_playing_own() {

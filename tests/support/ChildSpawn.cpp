@@ -8,6 +8,8 @@
 
 #include "velumo/core/StopSignals.h"
 
+extern char** environ;
+
 namespace velumo_test {
 
 pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, const ChildSetup& setup) {
@@ -51,6 +53,23 @@ pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, c
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+std::vector<std::string> headless_environment(const std::filesystem::path& home, const std::string& audio_driver,
+                                              const std::vector<std::string>& also_dropped) {
+    std::vector<std::string> dropped{"DISPLAY", "WAYLAND_DISPLAY", "HOME", "SDL_AUDIODRIVER"};
+    dropped.insert(dropped.end(), also_dropped.begin(), also_dropped.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const bool        drop  = std::any_of(dropped.begin(), dropped.end(), [&](const std::string& name) {
+            return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+        });
+        if (!drop) env.push_back(entry);
+    }
+    env.push_back("HOME=" + home.string());
+    env.push_back("SDL_AUDIODRIVER=" + audio_driver);
+    return env;
 }
 
 } // namespace velumo_test

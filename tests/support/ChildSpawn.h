@@ -29,4 +29,11 @@ struct ChildSetup {
 // without close-on-exec are inherited. The pid, or 0 when it could not start.
 pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, const ChildSetup& setup);
 
+// This process's environment for a program run headless: without a display
+// (DISPLAY, WAYLAND_DISPLAY) nor the variables named in `also_dropped`, then
+// HOME set to `home` and SDL's audio driver to `audio_driver`.
+std::vector<std::string> headless_environment(const std::filesystem::path& home,
+                                              const std::string&           audio_driver = "dummy",
+                                              const std::vector<std::string>& also_dropped = {});
+
 } // namespace velumo_test

@@ -42,8 +42,6 @@
 #include "tarnwick/project/Recorder.h"
 #include "velumo/audio/SoundFileDecoder.h"
 
-extern char** environ;
-
 // a named namespace: a unity batch of this area shares no helper names with its neighbours
 namespace death_test {
 
@@ -266,20 +264,6 @@ void a_take_cut_short(int signal) {
 
 // --- the render -------------------------------------------------------------
 
-std::vector<std::string> program_environment(const fs::path& home) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("HOME=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    env.push_back("HOME=" + home.string());
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    return env;
-}
-
 fs::path tone_project() {
     return velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / "tone.tarnwick";
 }
@@ -304,7 +288,7 @@ void a_render_cut_short(int signal, bool with_report) {
     velumo_test::ChildSetup setup;
     setup.stdout_file = home / "stdout.txt";
     setup.stderr_file = home / "stderr.txt";
-    const pid_t pid   = velumo_test::spawn_child(args, program_environment(home.path()), setup);
+    const pid_t pid   = velumo_test::spawn_child(args, velumo_test::headless_environment(home.path()), setup);
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(wait_until([&] { return bytes_written_by(pid) > (8u << 20); }));
     ::kill(pid, signal);

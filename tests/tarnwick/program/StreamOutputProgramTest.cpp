@@ -20,8 +20,6 @@
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
 
-extern char** environ;
-
 namespace {
 
 struct PipedRun {
@@ -32,20 +30,6 @@ struct PipedRun {
 
 std::filesystem::path tone_folder() {
     return velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / "tone.tarnwick";
-}
-
-std::vector<std::string> piped_environment(const std::filesystem::path& home) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("HOME=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    env.push_back("HOME=" + home.string());
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    return env;
 }
 
 // Runs the program with `args` (`{stdout}` in one of them stands for the
@@ -66,7 +50,7 @@ PipedRun run_piped(std::vector<std::string> args, const std::filesystem::path& h
     velumo_test::ChildSetup setup;
     setup.stdout_file = fifo;
     setup.stderr_file = home / "stderr.txt";
-    const pid_t pid   = velumo_test::spawn_child(argv, piped_environment(home), setup);
+    const pid_t pid   = velumo_test::spawn_child(argv, velumo_test::headless_environment(home), setup);
     if (pid > 0) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < until) {

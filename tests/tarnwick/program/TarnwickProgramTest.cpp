@@ -32,8 +32,6 @@
 #include "support/WavFile.h"
 #include "velumo/core/StopSignals.h"
 
-extern char** environ;
-
 namespace {
 
 struct ProgramRun {
@@ -49,22 +47,11 @@ std::string slurp(const std::filesystem::path& path) { return velumo_test::read_
 // Starts in `working_folder` when one is given. `file_size_limit` (bytes)
 // becomes the child's RLIMIT_FSIZE, with SIGXFSZ at its default action
 // whatever this process does with it. 0 when it could not start.
-// This process's environment without a display, HOME set to `home`, SDL's
+// This process's environment without a display nor XDG_CONFIG_HOME, HOME set to `home`, SDL's
 // audio driver `audio_driver`.
 std::vector<std::string> program_environment(const std::filesystem::path& home,
                                              const std::string&           audio_driver = "dummy") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-            entry.rfind("SDL_AUDIODRIVER=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    env.push_back("HOME=" + home.string());
-    env.push_back("SDL_AUDIODRIVER=" + audio_driver);
-    return env;
+    return velumo_test::headless_environment(home, audio_driver, {"XDG_CONFIG_HOME"});
 }
 
 pid_t start_program(const std::vector<std::string>& args, const std::filesystem::path& home,

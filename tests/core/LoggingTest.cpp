@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/ChildSpawn.h"
+#include "support/FullFifo.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "velumo/core/Logging.h"
@@ -265,12 +266,7 @@ TEST(Logging, NoStopTurnsALineIntoAWaitForTheReader) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
         ASSERT_GE(reader, 0);
-        const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(filler, 0);
-        const std::string block(4096, 'f');
-        while (::write(filler, block.data(), block.size()) > 0) {
-        }
-        ::close(filler); // full, and it stays so: its reader holds it open
+        ASSERT_TRUE(velumo_test::fill_fifo(fifo)); // full, and it stays so: its reader holds it open
         velumo_test::ChildSetup setup;
         setup.stdout_file = fifo;
         setup.stderr_file = fifo;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "support/ChildSpawn.h"
+#include "support/FullFifo.h"
 #include "support/TestPaths.h"
 #include "support/WavFile.h"
 #include "velumo/core/StopSignals.h"
@@ -968,12 +969,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // reads only at the end
         ASSERT_GE(reader, 0);
         if (!wav_to_stdout) {
-            const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            ASSERT_GE(filler, 0);
-            const std::string block(4096, 'f');
-            while (::write(filler, block.data(), block.size()) > 0) {
-            }
-            ::close(filler);
+            ASSERT_TRUE(velumo_test::fill_fifo(fifo));
         }
         const std::string out = wav_to_stdout ? "/dev/stdout" : (home.path() / "a.wav").string();
         std::vector<std::string> argv{TARNWICK_PROGRAM, "--render-offline", tone, "--seconds", "86400", "--out", out,
@@ -1011,12 +1007,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
              ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
              const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
              ASSERT_GE(reader, 0);
-             const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-             ASSERT_GE(filler, 0);
-             const std::string block(4096, 'f');
-             while (::write(filler, block.data(), block.size()) > 0) {
-             }
-             ::close(filler); // the pipe stays full: its reader holds it
+             ASSERT_TRUE(velumo_test::fill_fifo(fifo)); // the pipe stays full: its reader holds it
              const auto  out = home.path() / "a.wav";
              const pid_t pid = start_program({"--render-offline", tone, "--seconds", "86400", "--out", out.string(),
                                               "--resource-path", home.path().string()},

@@ -1,0 +1,516 @@
+// Stops of whole tarnwick runs without a window: each stop signal ends each
+// long or blocking operation with the shells' status and one line, however
+// many stops come and whenever, and leaves nothing hidden behind.
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildSpawn.h"
+#include "support/FullFifo.h"
+#include "support/TestPaths.h"
+#include "support/WavFile.h"
+#include "velumo/core/StopSignals.h"
+
+
+namespace {
+
+
+// Waits until `done` says yes or two minutes passed; false then.
+template <class Done>
+bool wait_until(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+const char* signal_name(int signal) {
+    return signal == SIGHUP    ? "SIGHUP"
+           : signal == SIGINT  ? "SIGINT"
+           : signal == SIGQUIT ? "SIGQUIT"
+           : signal == SIGTERM ? "SIGTERM"
+                               : "?";
+}
+
+// A run that the stop `signal` ended: the signal's status as shells give it
+// (the program exited, the signal did not end it), `line` once, and no other
+// line that names the signal.
+void expect_stopped(const ProgramRun& run, int signal, const std::string& line) {
+    EXPECT_EQ(run.status, 128 + signal) << "-1: ended by the signal, -2: still running\n" << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    const std::string all = run.out + run.err;
+    EXPECT_EQ(occurrences(all, line + "\n"), 1u) << all;
+    EXPECT_EQ(occurrences(all, signal_name(signal)), 1u) << "one line tells of the stop\n" << all;
+}
+
+// What the child `pid` has written so far (its /proc/<pid>/io "wchar"): a
+// render's file has no name to look at until it is whole.
+std::uintmax_t bytes_written_by(pid_t pid) {
+    const std::string io = slurp("/proc/" + std::to_string(pid) + "/io");
+    const size_t      at = io.find("wchar: ");
+    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + 7, nullptr, 10);
+}
+
+// Whether the child `pid` has ended, leaving it to be waited for.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+// Runs `each(signal)` for every stop signal side by side, each on a thread
+// of its own: every run is a child process with a folder of its own.
+void for_each_stop_signal_at_once(const std::function<void(int)>& each) {
+    std::vector<std::thread> runs;
+    for (const int signal : velumo::stop_signals) runs.emplace_back([&each, signal] { each(signal); });
+    for (std::thread& run : runs) run.join();
+}
+
+// Reads what `fd` (non-blocking) holds now into `into`.
+void read_available(int fd, std::string& into) {
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<size_t>(got));
+}
+
+// Bytes waiting in a pipe or FIFO whose read end is `fd`.
+int bytes_waiting(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+} // namespace
+
+// Closing the terminal (SIGHUP), CTRL+C (SIGINT), CTRL+\ (SIGQUIT) and SIGTERM end each long
+// operation of a run without a window alike: the program exits with the
+// signal's status as shells give it, one line says what the stop left, and
+// nothing hidden stays behind (a render drops its temporary file; a render
+// into a FIFO leaves the FIFO and what its reader read; a benchmark writes
+// no report). The runs with a window (recording, saves) are in
+// StoppedSessionTest.cpp.
+TEST(StoppedProgramTest, EveryStopSignalEndsEveryLongOperationWithOneLine) {
+    const std::string tone = tone_project().string();
+    for_each_stop_signal_at_once([&](int signal) {
+        const std::string name = signal_name(signal);
+        {
+            SCOPED_TRACE(name + ", a render into a file");
+            velumo_test::TempDir home;
+            const auto           folder = home.path() / "out";
+            std::filesystem::create_directories(folder);
+            const pid_t pid = start_program({"--render-offline", tone, "--seconds", "86400", "--out",
+                                             (folder / "a.wav").string(), "--resource-path", home.path().string()},
+                                            home.path());
+            ASSERT_GT(pid, 0);
+            // under way once megabytes went out
+            EXPECT_TRUE(wait_until([&] { return bytes_written_by(pid) > (4u << 20); }));
+            ::kill(pid, signal);
+            const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+            expect_stopped(run, signal, "the render was stopped ( " + name + " ): nothing was written");
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << run.err;
+        }
+        {
+            SCOPED_TRACE(name + ", a render into a FIFO that is read");
+            velumo_test::TempDir home;
+            const auto           folder = home.path() / "out";
+            std::filesystem::create_directories(folder);
+            const auto fifo = folder / "pipe";
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            const pid_t pid = start_program({"--render-offline", tone, "--seconds", "86400", "--out", fifo.string(),
+                                             "--resource-path", home.path().string()},
+                                            home.path());
+            ASSERT_GT(pid, 0);
+            std::string received;
+            // under way once a megabyte came through; read on so that the render never waits
+            EXPECT_TRUE(wait_until([&] {
+                read_available(reader, received);
+                return received.size() > (1u << 20);
+            }));
+            ::kill(pid, signal);
+            std::thread drain([&] {
+                for (int i = 0; i < 3000 && !has_ended(pid); ++i) {
+                    read_available(reader, received);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+            const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+            drain.join();
+            ::close(reader);
+            expect_stopped(run, signal,
+                           "the render was stopped ( " + name + " ): what went to '" + fifo.string() + "' is cut short");
+            EXPECT_EQ(received.substr(0, 4), "RIFF");
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{"pipe"}) << run.err;
+        }
+        {
+            SCOPED_TRACE(name + ", a benchmark");
+            velumo_test::TempDir home;
+            const auto           report = home.path() / "r.json";
+            const pid_t pid = start_program({"--benchmark", tone, "--seconds", "100", "--report", report.string(),
+                                             "--resource-path", home.path().string()},
+                                            home.path());
+            ASSERT_GT(pid, 0);
+            // measuring once it draws
+            EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("scene canvas: ") != std::string::npos; }));
+            ::kill(pid, signal);
+            const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+            expect_stopped(run, signal, "the benchmark was stopped ( " + name + " ): no report");
+            EXPECT_FALSE(std::filesystem::exists(report));
+            EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << "a report was printed\n" << run.out;
+        }
+    });
+}
+
+namespace {
+
+// The first field of /proc/<pid>/syscall: the call the process waits in, or -1.
+long waiting_in_call(pid_t pid) {
+    const std::string text = slurp(std::string("/proc/") + std::to_string(pid) + "/syscall");
+    return text.empty() || text[0] < '0' || text[0] > '9' ? -1 : std::atol(text.c_str());
+}
+
+constexpr int sample_count = 120;
+
+// `count` stops of `signal`, `apart_ms` apart
+struct Stops {
+    int signal   = SIGINT;
+    int count    = 1;
+    int apart_ms = 0;
+};
+
+void send_stops(pid_t pid, const Stops& stops) {
+    for (int i = 0; i < stops.count; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stops.apart_ms));
+        ::kill(pid, stops.signal); // a program that ended already is a zombie until waited for
+    }
+}
+
+} // namespace
+
+// Every call of the program that can wait for someone else, or for long,
+// ends promptly on a stop and leaves what the render leaves: a write into a
+// FIFO or pipe whose reader stopped reading (a paused player, `--out
+// /dev/stdout | less`), a log line into a standard output no one reads, the
+// stop's own line into a standard error no one reads (`2>&1 | less`), and
+// the loading of many samples (a project's for the render, the library's at
+// a windowed run's set-up). The waits for a FIFO's reader are
+// AWaitForAFifosReaderEndsOnAStop; the windowed run's joins, sleeps, the
+// recorder's writer and the saves' copies are in StoppedSessionTest.cpp.
+// Any number of stops at any moment ends them alike: every row meets one,
+// two or three stops of one signal, 0 to 100 ms apart (a user pressing
+// CTRL+C again, a second stop landing inside the wait that the first left);
+// the signal changes from pattern to pattern, so each row meets each stop
+// signal. The rows of one pattern run side by side.
+TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
+    const std::string tone = tone_project().string();
+    velumo_test::TempDir library_home;
+    std::filesystem::create_directories(library_home.path() / "samples");
+    std::vector<float> ramp(48000); // a quiet one
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i % 256) / 32767.0f;
+    for (int i = 0; i < sample_count; ++i)
+        velumo_test::write_wav(library_home.path() / "samples" / (std::string("s") + std::to_string(1000 + i) + ".wav"),
+                               ramp);
+    const auto many = library_home.path() / "many.tarnwick";
+    std::filesystem::create_directories(many);
+    velumo_test::write_file(many / "project.json",
+                            R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
+                            R"( "sample_name": "s1000"}]})");
+    struct Row {
+        const char*                       what;
+        std::function<void(const Stops&)> run;
+    };
+    // a render whose --out is a FIFO (or standard output made a FIFO) that
+    // holds a full pipe no one reads
+    const auto stalled_stream = [&](const Stops& stops, bool through_stdout) {
+        const int signal = stops.signal;
+        velumo_test::TempDir home;
+        const auto           fifo = through_stdout ? home.path() / "stdout.txt" : home.path() / "pipe";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
+        ASSERT_GE(reader, 0);
+        const std::string out   = through_stdout ? "/dev/stdout" : fifo.string();
+        const pid_t       pid   = start_program({"--render-offline", tone, "--seconds", "86400", "--out", out,
+                                                 "--resource-path", home.path().string()},
+                                                home.path());
+        ASSERT_GT(pid, 0);
+        // nearly full: the render waits for the reader from here on
+        EXPECT_TRUE(wait_until([&] { return bytes_waiting(reader) >= 49152; })) << "the pipe never filled";
+        send_stops(pid, stops);
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), !through_stdout);
+        ::close(reader);
+        expect_stopped(run, signal,
+                       std::string("the render was stopped ( ") + signal_name(signal) + " ): what went to '" + out +
+                           "' is cut short");
+    };
+    // a render whose console (standard output and error, `2>&1 | less`) is a
+    // pipe no one reads: full of its WAV when that goes to standard output
+    // too, else filled beforehand. The stop's line is dropped when the pipe
+    // does not take it; the program ends all the same.
+    const auto stalled_console = [&](const Stops& stops, bool wav_to_stdout) {
+        velumo_test::TempDir home;
+        const auto           fifo = home.path() / "console";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // reads only at the end
+        ASSERT_GE(reader, 0);
+        if (!wav_to_stdout) {
+            ASSERT_TRUE(velumo_test::fill_fifo(fifo));
+        }
+        const std::string out = wav_to_stdout ? "/dev/stdout" : (home.path() / "a.wav").string();
+        std::vector<std::string> argv{TARNWICK_PROGRAM, "--render-offline", tone, "--seconds", "86400", "--out", out,
+                                      "--resource-path", home.path().string()};
+        velumo_test::ChildSetup setup;
+        setup.stdout_file = fifo;
+        setup.stderr_file = fifo;
+        const pid_t pid   = velumo_test::spawn_child(argv, program_environment(home.path()), setup);
+        ASSERT_GT(pid, 0);
+        if (wav_to_stdout) {
+            EXPECT_TRUE(wait_until([&] { return bytes_waiting(reader) >= 49152; })) << "the pipe never filled";
+        } else {
+            EXPECT_TRUE(wait_until([&] { return waiting_in_call(pid) == 1; })) << "never waited in write(2)";
+        }
+        send_stops(pid, stops);
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), false);
+        std::string      console;
+        read_available(reader, console);
+        ::close(reader);
+        const std::string lines = console.substr(console.find("VELUMO") == std::string::npos ? console.size()
+                                                                                              : console.find("VELUMO"));
+        EXPECT_EQ(run.status, 128 + stops.signal) << "-1: ended by the signal, -2: still running\n" << lines;
+        EXPECT_EQ(lines.find("ERROR: AddressSanitizer"), std::string::npos) << lines;
+        EXPECT_LE(occurrences(console, signal_name(stops.signal)), 1u) << lines;
+    };
+    const Row rows[] = {
+        {"a write into a FIFO whose reader stopped reading", [&](const Stops& stops) { stalled_stream(stops, false); }},
+        {"a write into --out /dev/stdout, a pipe whose reader stopped reading",
+         [&](const Stops& stops) { stalled_stream(stops, true); }},
+        {"a log line into a standard output no one reads",
+         [&](const Stops& stops) {
+             const int            signal = stops.signal;
+             velumo_test::TempDir home;
+             const auto           fifo = home.path() / "stdout.txt";
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
+             ASSERT_GE(reader, 0);
+             ASSERT_TRUE(velumo_test::fill_fifo(fifo)); // the pipe stays full: its reader holds it
+             const auto  out = home.path() / "a.wav";
+             const pid_t pid = start_program({"--render-offline", tone, "--seconds", "86400", "--out", out.string(),
+                                              "--resource-path", home.path().string()},
+                                             home.path());
+             ASSERT_GT(pid, 0);
+             // waiting in write(2), its first log line
+             EXPECT_TRUE(wait_until([&] { return waiting_in_call(pid) == 1; }));
+             send_stops(pid, stops);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), false);
+             ::close(reader);
+             EXPECT_EQ(run.status, 128 + signal) << "-1: ended by the signal, -2: still running\n" << run.err;
+             expect_no_sanitizer_report(run);
+             EXPECT_NE(run.err.find(std::string("the render was stopped ( ") + signal_name(signal) + " )"),
+                       std::string::npos)
+                 << run.err;
+             std::vector<std::string> left = names_in(home.path());
+             std::sort(left.begin(), left.end());
+             EXPECT_EQ(left, (std::vector<std::string>{"stderr.txt", "stdout.txt"})) << run.err;
+         }},
+        {"a write into --out /dev/stdout and the stop's line into the same pipe, whose reader stopped reading",
+         [&](const Stops& stops) { stalled_console(stops, true); }},
+        {"log lines into a standard output and error no one reads",
+         [&](const Stops& stops) { stalled_console(stops, false); }},
+        {"loading the samples of a project to render",
+         [&](const Stops& stops) {
+             const int            signal = stops.signal;
+             velumo_test::TempDir home;
+             std::filesystem::create_symlink(library_home.path() / "samples", home.path() / "samples");
+             const auto  out = home.path() / "a.wav";
+             const pid_t pid = start_program({"--render-offline", many.string(), "--seconds", "1", "--out",
+                                              out.string(), "--resource-path", home.path().string()},
+                                             home.path());
+             ASSERT_GT(pid, 0);
+             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
+             send_stops(pid, stops);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             expect_stopped(run, signal, std::string("the render was stopped ( ") + signal_name(signal) +
+                                             " ): nothing was written");
+             EXPECT_LT(occurrences(run.out, "loading sample: "), static_cast<size_t>(sample_count)) << "all were loaded";
+             EXPECT_FALSE(std::filesystem::exists(out));
+         }},
+        {"loading the library's samples at the set-up of a run with a window",
+         [&](const Stops& stops) {
+             const int            signal = stops.signal;
+             velumo_test::TempDir home;
+             std::filesystem::create_symlink(library_home.path() / "samples", home.path() / "samples");
+             const pid_t pid = start_program({"--resource-path", home.path().string()}, home.path());
+             ASSERT_GT(pid, 0);
+             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
+             send_stops(pid, stops);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             expect_stopped(run, signal, std::string("stopped ( ") + signal_name(signal) + " ): nothing was unsaved");
+             EXPECT_LT(occurrences(run.out, "loading sample: "), static_cast<size_t>(sample_count)) << "all were loaded";
+         }},
+    };
+    // {count, ms apart}
+    const std::pair<int, int> patterns[] = {{1, 0}, {2, 0}, {2, 50}, {3, 20}, {3, 100}};
+    size_t                    turn       = 0;
+    for (const auto& [count, apart] : patterns) {
+        std::vector<std::thread> runs;
+        for (const Row& row : rows) {
+            const Stops stops{velumo::stop_signals[turn++ % std::size(velumo::stop_signals)], count, apart};
+            runs.emplace_back([&row, stops] {
+                SCOPED_TRACE(std::string(row.what) + ", " + std::to_string(stops.count) + " x " +
+                             signal_name(stops.signal) + " " + std::to_string(stops.apart_ms) + " ms apart");
+                row.run(stops);
+            });
+        }
+        for (std::thread& run : runs) run.join();
+    }
+}
+
+// A program started with a stop signal ignored (`nohup` ignores SIGHUP, a
+// shell starts its background jobs with SIGINT ignored) keeps ignoring it:
+// the render goes on past it, and another stop still ends it.
+TEST(StoppedProgramTest, ASignalIgnoredAtStartStaysIgnored) {
+    struct Case {
+        int         ignored;
+        const char* trap;
+        int         stop; // sent once the render went on past the ignored one
+    };
+    const Case cases[] = {
+        {SIGHUP, "HUP", SIGTERM}, {SIGINT, "INT", SIGTERM}, {SIGQUIT, "QUIT", SIGINT}, {SIGTERM, "TERM", SIGQUIT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(signal_name(c.ignored));
+        velumo_test::TempDir home;
+        const auto           folder = home.path() / "out";
+        std::filesystem::create_directories(folder);
+        // the shell's `trap "" SIG` is what nohup and a background job do: the program starts with it ignored
+        const std::vector<std::string> args{"-c", std::string("trap '' ") + c.trap + "; exec \"$0\" \"$@\"",
+                                            TARNWICK_PROGRAM, "--render-offline", tone_project().string(),
+                                            "--seconds", "86400", "--out", (folder / "a.wav").string(),
+                                            "--resource-path", home.path().string()};
+        velumo_test::ChildSetup setup;
+        setup.stdout_file = home.path() / "stdout.txt";
+        setup.stderr_file = home.path() / "stderr.txt";
+        std::vector<std::string> argv{"/bin/sh"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const pid_t pid = velumo_test::spawn_child(argv, program_environment(home.path()), setup);
+        ASSERT_GT(pid, 0);
+        // how far the render got
+        const auto written = [&] { return bytes_written_by(pid); };
+        EXPECT_TRUE(wait_until([&] { return written() > (4u << 20); }));
+        ::kill(pid, c.ignored);
+        const std::uintmax_t at_signal = written();
+        // a handled stop would end it at its next block; ignored, it renders on
+        EXPECT_TRUE(wait_until([&] { return written() > at_signal + (4u << 20) || has_ended(pid); }));
+        ::kill(pid, c.stop);
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        expect_stopped(run, c.stop, std::string("the render was stopped ( ") + signal_name(c.stop) + " ): nothing was written");
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << run.err;
+    }
+}
+
+// A wait for a FIFO's reader ends promptly on a stop, in a render and in a
+// benchmark alike, leaves nothing beside the FIFO and says so on one line.
+TEST(StoppedProgramTest, AWaitForAFifosReaderEndsOnAStop) {
+    struct Case {
+        const char*              what;
+        std::vector<std::string> args; // the FIFO follows
+        int                      signal;
+        std::string              line;
+    };
+    const std::string tone    = tone_project().string();
+    const Case        cases[] = {
+        {"render out, SIGHUP", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGHUP,
+         "the render was stopped ( SIGHUP ): nothing was written"},
+        {"render out, SIGINT", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGINT,
+         "the render was stopped ( SIGINT ): nothing was written"},
+        {"render out, SIGTERM", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGTERM,
+         "the render was stopped ( SIGTERM ): nothing was written"},
+        {"render out, SIGQUIT", {"--render-offline", tone, "--seconds", "1", "--out"}, SIGQUIT,
+         "the render was stopped ( SIGQUIT ): nothing was written"},
+        {"render report, SIGINT", {"--render-offline", tone, "--seconds", "1", "--report"}, SIGINT,
+         "the render was stopped ( SIGINT ): the report was not written"},
+        {"benchmark report, SIGTERM",
+         {"--benchmark", tone, "--seconds", benchmark_seconds, "--window-size=320x180", "--report"},
+         SIGTERM,
+         "the benchmark was stopped ( SIGTERM ): no report"},
+        {"benchmark report, SIGHUP",
+         {"--benchmark", tone, "--seconds", benchmark_seconds, "--window-size=320x180", "--report"},
+         SIGHUP,
+         "the benchmark was stopped ( SIGHUP ): no report"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velumo_test::TempDir home;
+        const auto           folder = home.path() / "out";
+        std::filesystem::create_directories(folder);
+        const auto fifo = folder / "pipe";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {fifo.string(), "--resource-path", home.path().string()});
+        const pid_t pid = start_program(args, home.path());
+        ASSERT_GT(pid, 0);
+
+        const std::string waiting = "waiting for a reader of '" + fifo.string() + "'";
+        EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find(waiting) != std::string::npos; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside the wait
+        ::kill(pid, c.signal);
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30));
+        expect_stopped(run, c.signal, c.line);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"pipe"}) << run.err;
+    }
+}
+
+// --quit-after-frames during a benchmark cuts it short: it says so, writes no
+// report and fails, so that no script takes it for a finished run.
+TEST(StoppedProgramTest, ABenchmarkCutShortSaysSoAndFails) {
+    velumo_test::TempDir home;
+    const auto           report = home.path() / "r.json";
+    const ProgramRun     run    = run_program({"--benchmark", tone_project().string(), "--seconds", "100",
+                                               "--quit-after-frames", "2", "--report", report.string(),
+                                               "--resource-path", home.path().string()},
+                                              home.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    expect_no_sanitizer_report(run);
+    EXPECT_NE(run.err.find("the benchmark did not finish: `--quit-after-frames` ended it before its 100 s. no report."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+// The rate and buffer the command line names are the ones the audio device
+// runs at, also for values the device would have changed on its own.

@@ -49,10 +49,6 @@ void sdl_quit() {
     platform::platform_quit();
 }
 
-std::string sdl_error() {
-    return platform::platform_error();
-}
-
 bool sdl_set_app_metadata(const char* name, const char* version, const char* identifier) {
     return platform::set_app_metadata(name, version, identifier);
 }

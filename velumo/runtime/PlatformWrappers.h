@@ -22,7 +22,6 @@ void              set_sdl_window(platform::Window* window); // null clears the r
 bool sdl_init(SubsystemFlags flags);
 bool sdl_init_subsystems(SubsystemFlags flags); // true at once when no field is 1
 void sdl_quit();
-std::string sdl_error(); // the platform's reason for its last failure, "" when it gave none
 
 bool        sdl_set_app_metadata(const char* name, const char* version, const char* identifier);
 std::string sdl_get_base_path(); // "" when the platform has none

@@ -12,6 +12,7 @@
 #include "velumo/core/ReportFormat.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/graphics/PGraphics.h"
+#include "velumo/platform/PlatformInit.h"
 #include "velumo/runtime/ApplicationName.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
 #include "velumo/runtime/MainAudioSettings.h"
@@ -201,7 +202,7 @@ void create_hid_events_subsystem() {
 // reachable display SDL's video fails, and "couldn't initialize platform
 // backend" told no one that a display was missing.
 void report_platform_failure(const SubsystemFlags& flags, const std::string& what) {
-    std::string reason = sdl_error();
+    std::string reason = platform::platform_error();
     if (reason.empty()) reason = "it gave no reason";
     if (flags.video) {
         error("no window can be opened ( ", what, " ): SDL's video would not start: ", reason,

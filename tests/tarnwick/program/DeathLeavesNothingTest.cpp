@@ -137,9 +137,14 @@ pid_t fork_child(const std::function<void()>& work) {
         sigaddset(&all, signal);
     }
     ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
-    // its lines (RECORD on, the printed report) stay out of the test's log
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
+    // its lines (RECORD on, the printed report) stay out of the test's log:
+    // they go into a private file that has no name once it is open
+    std::string sink = (std::filesystem::temp_directory_path() / "death-child-lines-XXXXXX").string();
+    const int   quiet = ::mkstemp(sink.data());
+    if (quiet >= 0) {
+        ::unlink(sink.c_str());
+        ::dup2(quiet, STDOUT_FILENO);
+    }
     work();
     ::_exit(0);
 }

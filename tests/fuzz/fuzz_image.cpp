@@ -74,15 +74,18 @@ void on_free(const volatile void* block) {
 }
 #endif
 
-constexpr int64_t TABLES = int64_t{2} << 20;
-
 volatile uint8_t pixel_sum = 0; // read, so that reading the pixels is not left out
+
+#ifdef FUZZ_IMAGE_COUNTS_MEMORY
+// The memory bound is checked only where the allocator's hooks count it.
+constexpr int64_t TABLES = int64_t{2} << 20;
 
 int64_t allowed_bytes(const ImageCheck& check, size_t length) {
     if (check.verdict != ImageVerdict::decodes) return TABLES;
     const int64_t padded = static_cast<int64_t>((check.width + 32) * (check.height + 32));
     return 32 * padded + 2 * static_cast<int64_t>(length) + TABLES;
 }
+#endif
 
 } // namespace
 

@@ -4,6 +4,9 @@
 // fonts are built here, table by table: one glyph, 'A', in one strike of 16
 // pixels, whose PNG declares the size of the case and holds the data of at
 // most 8 rows of 1100 pixels (libpng checks checksums, so they are real).
+// Each font is then used as a sketch would: its atlas alone, or a text with
+// a combining mark after the bitmap glyph, which the shaper places by the
+// base glyph's extents, through every path that shapes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingRenderer.h"
 #include "support/Base64.h"
 #include "support/ChildMemory.h"
 #include "support/LogCapture.h"
@@ -32,6 +36,7 @@ using namespace velumo;
 using velumo_test::base64;
 using velumo_test::kRoads;
 using velumo_test::Road;
+using velumo_test::TestGraphics;
 
 constexpr int64_t kMemoryCap = int64_t{100} << 20;
 constexpr int     kStrike    = 16; // pixels per em of the one strike, and the font size asked for
@@ -144,9 +149,45 @@ struct Crafted {
     const char* glyph; // the size of 'A' in the atlas; 0 x 0 when it is not drawn
 };
 
+// What is done with the font once loaded, after its atlas is made.
+enum class Use { atlas, text_width, text, text_box, outlines };
+constexpr Use kUses[] = {Use::atlas, Use::text_width, Use::text, Use::text_box, Use::outlines};
+
+// 'A', a combining acute accent and 'B': ordinary decomposed text
+const char* const kMarked = "A\xCC\x81"
+                            "B";
+
+std::string use_name(Use use) {
+    switch (use) {
+        case Use::atlas: return "the atlas";
+        case Use::text_width: return "textWidth(A + U+0301 + B)";
+        case Use::text: return "text(A + U+0301 + B)";
+        case Use::text_box: return "text(A + U+0301 + B, x, y, w, h)";
+        default: return "outlines of A + U+0301 + B";
+    }
+}
+
+void use_font(PFont& font, Use use) {
+    TestGraphics graphics(200, 200);
+    graphics.textFont(&font);
+    graphics.textSize(kStrike);
+    switch (use) {
+        case Use::atlas: font.get_text_width("AAA", 1); break;
+        case Use::text_width: graphics.textWidth(kMarked); break;
+        case Use::text: graphics.text(kMarked, 10, 100); break;
+        case Use::text_box: graphics.text((std::string(kMarked) + " " + kMarked).c_str(), 10, 10, 180, 180); break;
+        case Use::outlines: {
+            TextContours contours;
+            font.get_text_contours(kMarked, contours);
+            break;
+        }
+    }
+}
+
 struct Case {
     const Crafted* font;
     Road           road;
+    Use            use;
     std::string    name, path, uri;
 };
 
@@ -167,7 +208,7 @@ std::string run_road(const Case& c) {
     if (record == nullptr) return "no font";
     const auto glyph = record->glyphs.find(1);
     if (glyph == record->glyphs.end()) return "no glyph";
-    font->get_text_width("AAA", 1);
+    use_font(*font, c.use);
     return std::to_string(glyph->second.width) + " x " + std::to_string(glyph->second.rows);
 }
 
@@ -189,13 +230,16 @@ TEST_F(BitmapGlyphFontTest, AGlyphDeclaringAHugeSizeCostsLittleOnEveryRoad) {
         const std::string name = "font-" + std::to_string(i) + ".ttf";
         velumo_test::write_file(base_ / "data" / name, fonts[i].bytes);
         const std::string uri = "data:font/ttf;base64," + base64(fonts[i].bytes);
-        for (Road road : kRoads) cases.push_back({&fonts[i], road, name, (base_ / "data" / name).string(), uri});
+        for (Road road : kRoads) {
+            for (Use use : kUses) cases.push_back({&fonts[i], road, use, name, (base_ / "data" / name).string(), uri});
+        }
     }
     std::vector<std::function<std::string()>> pieces;
     for (const Case& c : cases) pieces.push_back([&c] { return run_road(c); });
     const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(pieces, kMemoryCap, 30.0);
     for (size_t i = 0; i < cases.size(); ++i) {
-        const std::string where = std::string(cases[i].font->what) + ", " + road_name(cases[i].road);
+        const std::string where =
+            std::string(cases[i].font->what) + ", " + road_name(cases[i].road) + ", " + use_name(cases[i].use);
         if (!runs[i].completed) {
             ADD_FAILURE() << where << ": " << runs[i].ending;
             continue;

@@ -67,9 +67,10 @@ protected:
     }
 
     std::string copy_or_fail() {
-        std::string       why;
-        const std::string copy = quietly([&] { return write_recovery_copy(why); });
+        std::string       why, missing;
+        const std::string copy = quietly([&] { return write_recovery_copy(why, missing); });
         EXPECT_FALSE(copy.empty()) << why;
+        EXPECT_EQ(missing, "") << "a copy without all its samples";
         return copy;
     }
 };
@@ -130,8 +131,8 @@ TEST_F(RecoveryCopy, ACopyThatCannotBeMadeSaysWhyAndLeavesNothing) {
     add_oscillator(1.0f);
     fs::create_directories(dir / "resource");
     velumo_test::write_file(dir / "resource" / "recovered", "a file where the folder goes");
-    std::string       why;
-    const std::string copy = quietly([&] { return write_recovery_copy(why); });
+    std::string       why, missing;
+    const std::string copy = quietly([&] { return write_recovery_copy(why, missing); });
     EXPECT_EQ(copy, "");
     EXPECT_NE(why.find("recovered"), std::string::npos) << why;
     EXPECT_EQ(read_file(dir / "resource" / "recovered"), "a file where the folder goes");

@@ -87,9 +87,10 @@ TEST_F(SelfContainedSave, ASavedProjectPlaysOnceTheOriginalsAreMovedAway) {
          [](SelfContainedSave& t) {
              write_own_sample(t.song / "samples" / "own.wav");
              t.open_song_playing_own();
-             std::string       why;
-             const std::string copy = t.quietly([&] { return write_recovery_copy(why); });
+             std::string       why, missing;
+             const std::string copy = t.quietly([&] { return write_recovery_copy(why, missing); });
              EXPECT_FALSE(copy.empty()) << why;
+             EXPECT_EQ(missing, "");
              EXPECT_TRUE(t.quietly([&] { return open_project(copy); }));
              note_project_change();
              return t.song;

@@ -145,6 +145,26 @@ std::string keep_project_samples(const fs::path& copy) {
     return missing.names.empty() && missing.unlisted.empty() ? "" : describe(missing, samples);
 }
 
+// Syncs each folder below `copy`/samples and then `copy` itself, so that the
+// names linked and copied into them last through a power cut once the copy
+// is named. "" or what may not last.
+std::string sync_kept_samples(const fs::path& copy) {
+    const fs::path  samples = copy / project_samples_folder;
+    std::error_code ec;
+    if (!fs::is_directory(samples, ec)) return "";
+    std::vector<fs::path> folders{samples};
+    for (fs::recursive_directory_iterator it(samples, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (it->is_directory(type_ec)) folders.push_back(it->path()); // made here: no links to follow
+    }
+    int failure = ec ? ec.value() : 0;
+    folders.push_back(copy);
+    for (const fs::path& folder : folders)
+        if (failure == 0) failure = velumo::sync_folder(AT_FDCWD, folder.string());
+    return failure == 0 ? "" : std::string("whose samples could not be synced ( ") + std::strerror(failure) +
+                                   " ): they may not outlast a power cut";
+}
+
 } // namespace
 
 std::string write_recovery_copy(std::string& why, std::string& missing) {
@@ -171,7 +191,9 @@ std::string write_recovery_copy(std::string& why, std::string& missing) {
         why = "could not write '" + file + "'";
         return "";
     }
-    std::string       lacking = keep_project_samples(building.path());
+    std::string lacking = keep_project_samples(building.path());
+    if (std::string unsynced = sync_kept_samples(building.path()); !unsynced.empty())
+        lacking += (lacking.empty() ? "" : ", ") + unsynced;
     int               reason = 0;
     const std::string folder = place_copy(building, parent, reason);
     if (folder.empty()) {

@@ -11,8 +11,8 @@
 // link: another file system, vfat, a file at its link limit), so that
 // `--project <copy>` opens it as it sounded and keeps sounding whatever
 // becomes of the project (the library's samples are found as for any
-// project). It is built under a hidden name (LeftoverTemporaries.h) and
-// renamed to its own, never over anything; one whose "project.json" cannot
+// project). It is built under a hidden name (LeftoverTemporaries.h), every
+// name in it synced, and renamed to its own, never over anything; one whose "project.json" cannot
 // be written is removed again. Nothing is written into the open project:
 // its last save stays as it was.
 //

@@ -25,9 +25,15 @@ void report_stopped_run() {
         return;
     }
     std::string       why;
-    const std::string copy = write_recovery_copy(why);
+    std::string       missing;
+    const std::string copy = write_recovery_copy(why, missing);
     if (copy.empty()) {
         velumo::error("stopped ( ", name, " ): the unsaved edits could not be kept: ", why);
+        return;
+    }
+    if (!missing.empty()) {
+        velumo::error("stopped ( ", name, " ): the unsaved edits are in '", copy, "' ", missing,
+                      " ( open it with --project )");
         return;
     }
     velumo::warning("stopped ( ", name, " ): the unsaved edits are kept in '", copy, "' ( open it with --project )");

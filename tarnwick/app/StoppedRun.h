@@ -8,7 +8,8 @@
 // - A benchmark that had not written its report: "the benchmark was stopped
 //   ( SIGINT ): no report".
 // - Unsaved edits: kept in a recovery copy (RecoveryCopy.h), which the line
-//   names; never written over the saved project.
+//   names; never written over the saved project. A copy that lacks some of
+//   the project's samples is named with what it lacks, never as kept.
 // - Otherwise: "stopped ( SIGINT ): nothing was unsaved".
 //
 // Main thread.

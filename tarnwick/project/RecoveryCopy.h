@@ -8,12 +8,20 @@
 // "untitled-..." for a project never saved). It holds the running
 // project's "project.json" and, under "samples", each file of the open
 // project's own samples as a hard link (a copy where the file system cannot
-// link), so that `--project <copy>` opens it as it sounded and keeps
-// sounding whatever becomes of the project (the library's samples are found
-// as for any project). It is built under a hidden name
-// (LeftoverTemporaries.h) and renamed to its own only whole, never over
-// anything; one that cannot be made whole is removed again. Nothing is
-// written into the open project: its last save stays as it was.
+// link: another file system, vfat, a file at its link limit), so that
+// `--project <copy>` opens it as it sounded and keeps sounding whatever
+// becomes of the project (the library's samples are found as for any
+// project). It is built under a hidden name (LeftoverTemporaries.h), every
+// name in it synced, and renamed to its own, never over anything; one whose "project.json" cannot
+// be written is removed again. Nothing is written into the open project:
+// its last save stays as it was.
+//
+// A stop is pending whenever a copy is made: that stop is held back while
+// it is made (StopSignals.h), so that copying a sample runs to its end; a
+// second stop ends the copying. A sample that could not be kept (that second
+// stop, a full disk) leaves the copy in place for the edits it holds, and
+// the caller is told which samples it lacks: such a copy is never reported
+// as the whole project.
 //
 // Main thread, once no other thread plays the scene (the audio device is
 // closed); holds `scene_mutex` while it turns the scene into JSON.
@@ -23,7 +31,10 @@ namespace tarnwick {
 
 inline constexpr const char* recovered_folder_name = "recovered";
 
-// Writes the copy. Its folder, or empty with the reason in `why`.
-std::string write_recovery_copy(std::string& why);
+// Writes the copy. Its folder, or empty with the reason in `why`. `missing`
+// is empty for a whole copy; otherwise it says which of the project's samples
+// the copy lacks, why, and where they still are ("without 1 of its 3 samples
+// ( 'a.wav': ... ), which are still in '...'").
+std::string write_recovery_copy(std::string& why, std::string& missing);
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 // project or an earlier copy, and removed again when it cannot be made.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "ProjectFolderFixture.h"
 #include "support/LogCapture.h"
+#include "support/SyncLog.h"
 #include "support/TestPaths.h"
 #include "support/WavFile.h"
 #include "tarnwick/engine/SceneTree.h"
@@ -67,9 +69,10 @@ protected:
     }
 
     std::string copy_or_fail() {
-        std::string       why;
-        const std::string copy = quietly([&] { return write_recovery_copy(why); });
+        std::string       why, missing;
+        const std::string copy = quietly([&] { return write_recovery_copy(why, missing); });
         EXPECT_FALSE(copy.empty()) << why;
+        EXPECT_EQ(missing, "") << "a copy without all its samples";
         return copy;
     }
 };
@@ -116,6 +119,47 @@ TEST_F(RecoveryCopy, HoldsTheRunningProjectWithItsSamplesAndLeavesTheProjectAlon
     EXPECT_TRUE(fs::equivalent(fs::path(copy) / "samples" / "own.wav", song / "samples" / "own.wav"));
 }
 
+// Every name in the copy, its samples' too, is synced into its folder before
+// the copy takes its own name: a copy that a power cut leaves named holds them.
+TEST_F(RecoveryCopy, EveryNameInItIsSyncedBeforeItIsNamed) {
+    const fs::path song = projects / "song.tarnwick";
+    velumo_test::write_wav(song / "samples" / "own.wav", std::vector<float>(480, 0.5f));
+    velumo_test::write_wav(song / "samples" / "drums" / "kick.wav", std::vector<float>(480, 0.5f));
+    ASSERT_TRUE(quietly([&] { return save_project(song.string()); }));
+    ASSERT_TRUE(quietly([&] { return open_project(song.string()); }));
+    add_oscillator(1.0f);
+    const fs::path recovered = fs::canonical(dir.path()) / "resource" / "recovered";
+    {
+        // before each folder's sync: every path below "recovered", the hidden copy's too, one to a line
+        velumo_test::SyncLog syncs([&] {
+            std::string     seen = "\n";
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(recovered, ec), end; !ec && it != end; it.increment(ec))
+                seen += it->path().string() + "\n";
+            return seen;
+        });
+        const fs::path copy = copy_or_fail();
+        for (const fs::path& folder : {copy, copy / "samples", copy / "samples" / "drums"}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name   = entry.path().filename().string();
+                bool              synced = false;
+                for (const velumo_test::SyncCall& call : syncs.folder_syncs(folder.string()))
+                    synced = synced || call.seen.find("\n" + call.path + "/" + name + "\n") != std::string::npos;
+                EXPECT_TRUE(synced) << entry.path() << " was not synced into its folder";
+            }
+        }
+    }
+
+    // a sync that fails: the copy holds the edits, but is not called whole
+    velumo_test::SyncLog failing({}, [](const velumo_test::SyncCall& call) {
+        return call.folder && fs::path(call.path).filename() == "samples" ? EIO : 0;
+    });
+    std::string       why, missing;
+    const std::string unsure = quietly([&] { return write_recovery_copy(why, missing); });
+    EXPECT_TRUE(fs::is_regular_file(fs::path(unsure) / "project.json")) << why;
+    EXPECT_NE(missing.find("could not be synced"), std::string::npos) << missing;
+}
+
 TEST_F(RecoveryCopy, NeverTakesTheFolderOfAnEarlierCopy) {
     add_oscillator(1.0f);
     const std::string first = copy_or_fail();
@@ -130,8 +174,8 @@ TEST_F(RecoveryCopy, ACopyThatCannotBeMadeSaysWhyAndLeavesNothing) {
     add_oscillator(1.0f);
     fs::create_directories(dir / "resource");
     velumo_test::write_file(dir / "resource" / "recovered", "a file where the folder goes");
-    std::string       why;
-    const std::string copy = quietly([&] { return write_recovery_copy(why); });
+    std::string       why, missing;
+    const std::string copy = quietly([&] { return write_recovery_copy(why, missing); });
     EXPECT_EQ(copy, "");
     EXPECT_NE(why.find("recovered"), std::string::npos) << why;
     EXPECT_EQ(read_file(dir / "resource" / "recovered"), "a file where the folder goes");

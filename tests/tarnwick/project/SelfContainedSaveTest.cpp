@@ -1,7 +1,9 @@
 // A saved project holds its own files: whatever the open project's samples
-// are (a recovery copy's, files linked from elsewhere, a samples folder that
-// is a link), SAVE AS NEW and SAVE under a typed name write their bytes into
-// the new folder, so that it still plays once the originals are moved away.
+// are (a recovery copy's, themselves hard links, files linked from
+// elsewhere, a samples folder that is a link), SAVE AS NEW and SAVE under a
+// typed name write their bytes into the new folder, so that it still plays
+// once the originals are moved away. A recovery copy is opened with its
+// project moved away, so that it plays its own samples, not its project's.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -56,6 +58,16 @@ std::vector<std::string> links_below(const fs::path& folder) {
     return links;
 }
 
+// the files below `folder` that are also named elsewhere (hard links)
+std::vector<std::string> shared_files_below(const fs::path& folder) {
+    std::vector<std::string> shared;
+    std::error_code          ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file() && it->hard_link_count() != 1)
+            shared.push_back(it->path().lexically_relative(folder).string());
+    return shared;
+}
+
 class SelfContainedSave : public tarnwick_test::ProjectFolderTest {
 public:
     fs::path elsewhere = dir / "elsewhere"; // where linked samples really are
@@ -87,12 +99,17 @@ TEST_F(SelfContainedSave, ASavedProjectPlaysOnceTheOriginalsAreMovedAway) {
          [](SelfContainedSave& t) {
              write_own_sample(t.song / "samples" / "own.wav");
              t.open_song_playing_own();
-             std::string       why;
-             const std::string copy = t.quietly([&] { return write_recovery_copy(why); });
+             std::string       why, missing;
+             const std::string copy = t.quietly([&] { return write_recovery_copy(why, missing); });
              EXPECT_FALSE(copy.empty()) << why;
+             EXPECT_EQ(missing, "");
+             // the copy on its own, its project moved or lost since: a copy
+             // that only links to its project's samples falls silent
+             fs::rename(t.song, t.dir / "project-moved-away");
              EXPECT_TRUE(t.quietly([&] { return open_project(copy); }));
+             EXPECT_NE(find_sample("own"), nullptr) << "the recovery copy lost its sample with its project";
              note_project_change();
-             return t.song;
+             return fs::path(copy);
          }},
         {"a project with linked samples",
          [](SelfContainedSave& t) {
@@ -136,6 +153,7 @@ TEST_F(SelfContainedSave, ASavedProjectPlaysOnceTheOriginalsAreMovedAway) {
             ASSERT_NE(saved, before) << "the save made a folder of its own";
             EXPECT_FALSE(has_unsaved_changes());
             EXPECT_EQ(links_below(saved), std::vector<std::string>{}) << "a saved project holds no links";
+            EXPECT_EQ(shared_files_below(saved), std::vector<std::string>{}) << "nor hard links to another's files";
 
             fs::rename(original, dir / "moved-away");
             quietly([] { new_project(); });

@@ -249,10 +249,10 @@ TEST_F(StoppedSave, ASecondStopEndsAQueuedSaveAsAStopEndsAnyCopy) {
         }
         EXPECT_EQ(entries_below(projects), before) << "nothing half done";
         EXPECT_EQ(project_path, song.string());
-        std::string       why;
+        std::string       why, missing;
         const std::string copy = [&] {
             LogCapture log;
-            return write_recovery_copy(why);
+            return write_recovery_copy(why, missing);
         }();
         EXPECT_TRUE(fs::is_regular_file(fs::path(copy) / "project.json")) << why;
     }

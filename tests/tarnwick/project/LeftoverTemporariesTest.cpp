@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/FloatWavWriter.h"
 #include "tarnwick/project/LeftoverTemporaries.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectNames.h"
@@ -262,6 +265,39 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
         }
     }
     EXPECT_EQ(read_file(user / "kept" / "thesis.txt"), "years");
+}
+
+// Where the file system makes no file without a name (here: no /proc to
+// name one through, hidden in a mount namespace of the child's own), a
+// render writes under a hidden name beside its target: that name is one the
+// sweep reads as this process's, and the file is locked while it is
+// written, so no other start takes it for a leftover.
+TEST_F(LeftoverTemporaries, ARendersNamedFallbackIsMarkedAndLocked) {
+    enum Result { fine, no_namespace, not_opened, not_one_entry, not_recognised, not_locked };
+    const fs::path out   = dir / "out" / "o.wav";
+    fs::create_directories(out.parent_path());
+    const pid_t    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(no_namespace);
+        LogCapture     log;
+        FloatWavWriter wav;
+        if (!wav.open(out.string(), 2, 48000)) ::_exit(not_opened);
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(out.parent_path())) entries.push_back(entry.path());
+        if (entries.size() != 1) ::_exit(not_one_entry);
+        if (temporary_owner(entries[0].filename().string()) != ::getpid()) ::_exit(not_recognised);
+        const int  other  = ::open(entries[0].c_str(), O_RDONLY | O_CLOEXEC);
+        const bool locked = ::flock(other, LOCK_EX | LOCK_NB) != 0;
+        ::_exit(locked ? fine : not_locked);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == no_namespace) GTEST_SKIP() << "no mount namespace of its own for the child";
+    EXPECT_EQ(WEXITSTATUS(status), fine);
 }
 
 // The deaths no handler sees (a terminal's CTRL+\\ before it became a stop,

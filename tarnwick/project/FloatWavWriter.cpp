@@ -21,8 +21,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tarnwick/project/LeftoverTemporaries.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TemporaryNames.h"
 #include "velumo/core/UnnamedFile.h"
 #include "velumo/core/WriteTarget.h"
 
@@ -104,7 +106,7 @@ std::array<unsigned char, take_header_bytes> take_header(int channels, int sampl
 
 // the hidden name of a render's file where it needs one: it carries this
 // process's id, so that a later start can tell whether its writer is gone
-std::string temporary_prefix() { return ".wav-write-" + std::to_string(::getpid()) + "-"; }
+std::string temporary_prefix() { return velumo::temporary_name_start(wav_temporary_prefix); }
 
 // Why a write failed: the system's reason once, though libsndfile's own
 // words for a system error repeat it ("No space left on device.").

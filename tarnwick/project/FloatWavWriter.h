@@ -10,8 +10,8 @@
 // and the sync, and the folder is synced after that so that the file
 // survives a power cut: whatever ends the process before, even SIGKILL,
 // leaves nothing beside the target. Where the file system makes no unnamed
-// file, a hidden ".wav-write-<pid>-XXXXXX" beside the target takes its
-// place (the process id tells a later start whose it was). A failure at any
+// file, a hidden ".wav-write-velumo-<pid>-XXXXXX" beside the target, locked
+// while it is written, takes its place (LeftoverTemporaries.h). A failure at any
 // point logs one error line, drops the file and reports false, so no
 // truncated file is ever left under the target's name. Only a regular file
 // is ever replaced: a FIFO or character device the user named (`--out

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/TemporaryNames.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +26,7 @@ namespace fs = std::filesystem;
 namespace tarnwick {
 
 TemporaryFolder::TemporaryFolder(const std::string& parent, const char* prefix) {
-    std::string name = (fs::path(parent) / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    std::string name = (fs::path(parent) / (velumo::temporary_name_start(prefix) + "XXXXXX")).string();
     if (::mkdtemp(name.data()) == nullptr) {
         reason_ = errno;
         return;
@@ -55,61 +58,63 @@ int TemporaryFolder::place(const std::string& target) {
 
 namespace {
 
-// the process that made `name`, a temporary of one of the program's own kinds; 0 for any other name
-pid_t owner_of(const std::string& name, bool folder) {
-    const char* prefixes[] = {new_project_temporary_prefix, recovery_temporary_prefix, wav_temporary_prefix};
-    for (size_t i = 0; i < 3; ++i) {
-        // the first two are folders, a WAV a file
-        if (folder != (i < 2)) continue;
-        if (const pid_t pid = velumo::temporary_owner(name, prefixes[i]); pid != 0) return pid;
-    }
-    return 0;
-}
-
-int remove_in(const fs::path& folder) {
+int remove_in(const fs::path& folder, bool earlier_names) {
+    int             removed = 0;
     std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(folder, ec))) return 0; // not followed out of the folder
-    int removed = velumo::remove_dead_temporaries(folder.string());
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code type_ec;
-        const auto      status = it->symlink_status(type_ec);
-        const bool      dir    = fs::is_directory(status);
-        if (!dir && !fs::is_regular_file(status)) continue;
-        const pid_t owner = owner_of(it->path().filename().string(), dir);
-        if (!velumo::process_gone(owner) || !velumo::lock_free(it->path())) continue;
+        if (!velumo::process_gone(temporary_owner(it->path().filename().string(), earlier_names))) continue;
         std::error_code gone;
-        if (dir) {
-            fs::remove_all(it->path(), gone);
-        } else {
-            fs::remove(it->path(), gone);
-        }
-        if (gone) {
-            velumo::warning("could not remove '", it->path().string(), "' that an ended process left: ", gone.message());
-        } else {
+        if (velumo::remove_unless_locked(it->path(), gone)) {
             ++removed;
+        } else if (gone) {
+            velumo::warning("could not remove '", it->path().string(), "' that an ended process left: ", gone.message());
         }
     }
     return removed;
 }
 
+// a folder itself, not a link to one
+bool is_own_folder(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(folder, ec));
+}
+
 } // namespace
 
+pid_t temporary_owner(const std::string& name, bool earlier_names) {
+    const std::optional<velumo::TemporaryName> read = velumo::read_temporary_name(name);
+    if (!read || !(read->marked || earlier_names)) return 0;
+    const bool kind = velumo::is_replacement_prefix(read->prefix) || read->prefix == new_project_temporary_prefix ||
+                      read->prefix == recovery_temporary_prefix || read->prefix == wav_temporary_prefix;
+    return kind ? read->owner : 0;
+}
+
 int remove_leftover_temporaries(const std::string& resource_folder, const std::string& project_folder) {
-    std::vector<fs::path> folders;
+    struct Swept {
+        fs::path folder;
+        bool     earlier_names;
+    };
+    std::vector<Swept> swept;
+    // a folder reached through a link is another's, whatever the name of the link
+    const auto add_with = [&swept](const fs::path& top, std::initializer_list<fs::path> below, bool earlier_names) {
+        if (!is_own_folder(top)) return;
+        swept.push_back({top, earlier_names});
+        for (const fs::path& name : below) {
+            if (is_own_folder(top / name)) swept.push_back({top / name, earlier_names});
+        }
+    };
     if (!resource_folder.empty()) {
-        const fs::path resource = resource_folder;
-        folders = {resource, resource / "projects", resource / recovered_folder_name, resource / "samples"};
+        add_with(resource_folder, {"projects", recovered_folder_name, "samples"}, true);
     }
     if (!project_folder.empty()) {
         const fs::path project = fs::path(project_folder).lexically_normal();
-        folders.insert(folders.end(),
-                       {project, project / project_samples_folder, project / project_recordings_folder});
+        add_with(project, {project_samples_folder, project_recordings_folder}, false);
         // where SAVE under a new name builds the project's copy
         if (!project.parent_path().empty() && !lies_in_shipped_folder(project.parent_path().string()))
-            folders.push_back(project.parent_path());
+            add_with(project.parent_path(), {}, false);
     }
     int removed = 0;
-    for (const fs::path& folder : folders) removed += remove_in(folder);
+    for (const Swept& place : swept) removed += remove_in(place.folder, place.earlier_names);
     if (removed > 0) velumo::console("removed ", removed, " unfinished temporaries that ended processes left");
     return removed;
 }

@@ -1,23 +1,26 @@
 #pragma once
 // The hidden temporaries the program makes, and their removal at start-up.
-// Each is named after the process that makes it ("<pid>-XXXXXX") and locked
-// (flock) by it while it is under way, so that what a process left when it
-// died (SIGKILL, or a signal that ends it uncaught) is known as its own and
-// removed by the next start, and never one another running instance makes:
+// Each carries the program's mark, the process that makes it and six
+// random letters ("<prefix>velumo-<pid>-XXXXXX", velumo/core/TemporaryNames.h)
+// and is locked (flock) by that process while it is under way, so that what
+// a process left when it died (SIGKILL, or a signal that ends it uncaught)
+// is known as its own and removed by the next start, and never one another
+// running instance makes, nor anything of another program's:
 //
-// - ".<file>.tmp-<pid>-XXXXXX": a file being replaced or copied
-//   (AtomicWrite.h): project.json, app-state.json, each library sample a
-//   save copies into a project, each file of a project folder's copy, the
-//   recovery copy's project.json and its copied samples;
-// - ".save-new-<pid>-XXXXXX": the folder SAVE AS NEW (and SAVE under a new
-//   name) builds in the folder that will hold the new project, renamed into
-//   place whole;
-// - ".recovery-<pid>-XXXXXX": the recovery copy under way in "recovered";
-// - ".wav-write-<pid>-XXXXXX": a render's output or a take where the file
-//   system cannot write a file without a name.
+// - ".<file>.tmp-": a file being replaced or copied (AtomicWrite.h):
+//   project.json, app-state.json, each library sample a save copies into a
+//   project, each file of a project folder's copy, the recovery copy's
+//   project.json and its copied samples, a report;
+// - ".save-new-": the folder SAVE AS NEW (and SAVE under a new name) builds
+//   in the folder that will hold the new project, renamed into place whole;
+// - ".recovery-": the recovery copy under way in "recovered";
+// - ".wav-write-": a render's output or a take where the file system cannot
+//   write a file without a name.
 //
 // Main thread only.
 #include <string>
+
+#include <sys/types.h>
 
 namespace tarnwick {
 
@@ -25,7 +28,13 @@ inline constexpr const char* new_project_temporary_prefix = ".save-new-";
 inline constexpr const char* recovery_temporary_prefix    = ".recovery-";
 inline constexpr const char* wav_temporary_prefix         = ".wav-write-";
 
-// A hidden folder "<parent>/<prefix><pid>-XXXXXX" this process builds,
+// The process that made `name`, a temporary of one of the kinds above; 0
+// for any other name. Only marked names, and also the unmarked ones earlier
+// versions wrote when `earlier_names` (for a folder that is the program's
+// alone, where no other program's name can look like them).
+pid_t temporary_owner(const std::string& name, bool earlier_names = false);
+
+// A hidden folder "<parent>/<prefix>velumo-<pid>-XXXXXX" this process builds,
 // locked until `place` renames it to its name (the folder is then the new
 // name's) or, failing that, removed with what it holds when this goes.
 class TemporaryFolder {
@@ -49,11 +58,14 @@ private:
     int         lock_   = -1;
 };
 
-// Removes, in the resource folder (its top, "projects", "recovered" and
-// "samples") and in `project_folder` (its top, "samples" and "recordings",
-// and the folder that holds it unless that ships with the program; none
-// when empty), every temporary of the kinds above whose process is gone and
-// that no one holds a lock on. One line when it removed any; the count.
+// Removes every temporary of the kinds above whose process is gone and
+// that no one holds a lock on, in the folders the program writes them into:
+// the resource folder (its top, "projects", "recovered" and "samples",
+// where the names of earlier versions go too), and `project_folder` (its
+// top, "samples" and "recordings", and the folder that holds it unless that
+// ships with the program; none when empty). A folder that is a link, or
+// lies behind one from there, is left alone, and so is every link in a
+// folder. One line when it removed any; the count.
 int remove_leftover_temporaries(const std::string& resource_folder, const std::string& project_folder);
 
 } // namespace tarnwick

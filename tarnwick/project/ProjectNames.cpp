@@ -33,13 +33,8 @@ constexpr size_t max_folder_name_bytes = NAME_MAX;
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// temporary files that an interrupted write may have left: never part of a copy
-bool is_leftover_temporary(const std::string& name) {
-    if (name.empty() || name[0] != '.') return false;
-    return name.find(".tmp-") != std::string::npos || starts_with(name, ".sample-copy-") ||
-           starts_with(name, wav_temporary_prefix) || starts_with(name, new_project_temporary_prefix) ||
-           starts_with(name, recovery_temporary_prefix);
-}
+// a temporary of this program's, under way or left by an interrupted write: never part of a copy
+bool is_leftover_temporary(const std::string& name) { return temporary_owner(name) != 0; }
 
 // the file a running recording writes: a copy would hold only part of the take
 bool is_running_recording(const fs::path& source, const fs::file_status& status) {

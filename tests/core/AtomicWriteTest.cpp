@@ -348,7 +348,8 @@ TEST(AtomicWrite, FifoWithAReaderIsWrittenDirectly) {
 }
 
 // Stale temporary files of killed saves go; a fresh one, one a save is
-// writing (locked) and names of any other pattern stay.
+// writing (locked), an unmarked look-alike and names of any other pattern
+// stay. Pid 1 stands for a process that is still running.
 TEST(AtomicWrite, RemovesOnlyItsOwnStaleUnlockedTemporaries) {
     velumo_test::TempDir dir;
     const fs::path       target = dir / "project.json";
@@ -359,22 +360,24 @@ TEST(AtomicWrite, RemovesOnlyItsOwnStaleUnlockedTemporaries) {
         const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
         ::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
     };
-    make(".project.json.tmp-aB3dE9", true);   // killed: goes
-    make(".project.json.tmp-Zz0000", false);  // just written: stays
-    make(".project.json.tmp-lockd1", true);   // being written: stays
-    make(".project.json.tmp-short", true);    // not mkstemp's six characters
-    make(".other.json.tmp-aB3dE9", true);     // another file's
-    make("project.json.tmp-aB3dE9", true);    // not hidden
-    fs::create_directory(dir / ".project.json.tmp-folder"); // not a regular file
-    const int lock = ::open((dir / ".project.json.tmp-lockd1").c_str(), O_RDONLY);
+    make(".project.json.tmp-velumo-1-aB3dE9", true);   // killed: goes
+    make(".project.json.tmp-velumo-1-Zz0000", false);  // just written: stays
+    make(".project.json.tmp-velumo-1-lockd1", true);   // being written: stays
+    make(".project.json.tmp-1-aB3dE9", true);          // without the mark: another program's
+    make(".project.json.tmp-velumo-1-short", true);    // not mkstemp's six characters
+    make(".other.json.tmp-velumo-1-aB3dE9", true);     // another file's
+    make("project.json.tmp-velumo-1-aB3dE9", true);    // not hidden
+    fs::create_directory(dir / ".project.json.tmp-velumo-1-folder"); // not a regular file
+    const int lock = ::open((dir / ".project.json.tmp-velumo-1-lockd1").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 
     EXPECT_EQ(remove_stale_temporaries(target.string()), 1);
     ::close(lock);
-    EXPECT_FALSE(fs::exists(dir / ".project.json.tmp-aB3dE9"));
-    for (const char* kept : {".project.json.tmp-Zz0000", ".project.json.tmp-lockd1", ".project.json.tmp-short",
-                             ".other.json.tmp-aB3dE9", "project.json.tmp-aB3dE9", ".project.json.tmp-folder",
-                             "project.json"}) {
+    EXPECT_FALSE(fs::exists(dir / ".project.json.tmp-velumo-1-aB3dE9"));
+    for (const char* kept : {".project.json.tmp-velumo-1-Zz0000", ".project.json.tmp-velumo-1-lockd1",
+                             ".project.json.tmp-1-aB3dE9", ".project.json.tmp-velumo-1-short",
+                             ".other.json.tmp-velumo-1-aB3dE9", "project.json.tmp-velumo-1-aB3dE9",
+                             ".project.json.tmp-velumo-1-folder", "project.json"}) {
         EXPECT_TRUE(fs::exists(dir / kept)) << kept;
     }
 }
@@ -389,22 +392,19 @@ TEST(AtomicWrite, ATemporaryWhoseProcessHasEndedGoesAtOnce) {
     const pid_t child = ::fork();
     if (child == 0) {
         // the child's temporary is left as a kill would leave it
-        const fs::path leftover = dir / (".project.json.tmp-" + std::to_string(::getpid()) + "-aB3dE9");
+        const fs::path leftover = dir / (".project.json.tmp-velumo-" + std::to_string(::getpid()) + "-aB3dE9");
         velumo_test::write_file(leftover, "part");
         ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const fs::path ended   = dir / (".project.json.tmp-" + std::to_string(child) + "-aB3dE9");
-    const fs::path running = dir / ".project.json.tmp-1-aB3dE9";
+    const fs::path ended   = dir / (".project.json.tmp-velumo-" + std::to_string(child) + "-aB3dE9");
+    const fs::path running = dir / ".project.json.tmp-velumo-1-aB3dE9";
     ASSERT_TRUE(fs::exists(ended));
     velumo_test::write_file(running, "part");
 
     EXPECT_EQ(remove_stale_temporaries(target.string()), 1);
     EXPECT_FALSE(fs::exists(ended));
-    EXPECT_TRUE(fs::exists(running));
-    velumo_test::write_file(ended, "part"); // for the sweep of every target in the folder
-    EXPECT_EQ(remove_dead_temporaries(dir.path().string()), 1);
     EXPECT_TRUE(fs::exists(running));
     EXPECT_EQ(velumo_test::read_file(target), "{}");
 }

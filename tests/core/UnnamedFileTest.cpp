@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,20 +71,30 @@ TEST(UnnamedFile, ShowsNothingUntilItIsNamedAndLeavesOnlyItsName) {
     }
 }
 
-TEST(UnnamedFile, ANamedTemporaryCarriesItsPrefixAndTakesNoNameTwice) {
+// A named temporary is locked while its maker holds it, so that a sweep at
+// another start leaves it alone whatever its name says.
+TEST(UnnamedFile, ANamedTemporaryCarriesItsPrefixIsLockedAndTakesNoNameTwice) {
     velumo_test::TempDir dir;
     const int            folder = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     std::string first, second;
-    const int   a = velumo::open_named_temporary(folder, ".wav-write-42-", first);
-    const int   b = velumo::open_named_temporary(folder, ".wav-write-42-", second);
+    const int   a = velumo::open_named_temporary(folder, ".wav-write-velumo-42-", first);
+    const int   b = velumo::open_named_temporary(folder, ".wav-write-velumo-42-", second);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
-    EXPECT_EQ(first.rfind(".wav-write-42-", 0), 0u);
-    EXPECT_EQ(first.size(), std::string(".wav-write-42-").size() + 6);
+    EXPECT_EQ(first.rfind(".wav-write-velumo-42-", 0), 0u);
+    EXPECT_EQ(first.size(), std::string(".wav-write-velumo-42-").size() + 6);
     EXPECT_NE(first, second);
     EXPECT_EQ(unnamed_file_test::names_in(dir.path()), (std::set<std::string>{first, second}));
+    const auto lockable = [&](const std::string& name) {
+        const int  other = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+        const bool free  = ::flock(other, LOCK_EX | LOCK_NB) == 0;
+        ::close(other);
+        return free;
+    };
+    EXPECT_FALSE(lockable(first));
     ::close(a);
+    EXPECT_TRUE(lockable(first));
     ::close(b);
     ::close(folder);
 }

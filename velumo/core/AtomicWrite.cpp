@@ -15,6 +15,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TemporaryNames.h"
 #include "velumo/core/UnnamedFile.h"
 #include "velumo/core/WriteTarget.h"
 
@@ -72,23 +73,16 @@ bool write_stream(const WriteTarget& target, std::string_view content, const cha
     return failure == 0;
 }
 
-// the hidden name a save of `target` writes first: ".<name>.tmp-<pid>-XXXXXX"
-// (appended piece by piece: GCC 12 takes `"." + string` for an overlapping copy)
-std::string temporary_prefix(const std::filesystem::path& target) {
-    std::string prefix = ".";
-    prefix += target.filename().string();
-    prefix += ".tmp-";
-    return prefix;
+// the hidden name a save of `target` writes first, up to its random letters (TemporaryNames.h)
+std::string temporary_start(const std::filesystem::path& target) {
+    return temporary_name_start(replacement_prefix(target.filename().string()));
 }
 
 // Creates the hidden temporary file for `target` in `folder`, locked until it
 // is closed (so remove_stale_temporaries leaves it alone); its name goes to
 // `name`. -1 with errno set when it cannot be made.
 int open_temporary(const std::filesystem::path& folder, const std::filesystem::path& target, std::string& name) {
-    name         = (folder / (temporary_prefix(target) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    const int fd = mkstemp(name.data());
-    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
-    return fd;
+    return open_named_temporary(AT_FDCWD, (folder / temporary_start(target)).string(), name);
 }
 
 // Copies what `in` holds into `out`, then syncs and closes `out` (closed in
@@ -149,7 +143,7 @@ std::optional<bool> write_unnamed(const std::filesystem::path& target, const std
         report_failure(caller, path, "it is no longer a file");
         return false;
     }
-    if (failure == 0) failure = give_name(fd, folder_fd, target.filename().string(), temporary_prefix(target) + std::to_string(::getpid()) + "-");
+    if (failure == 0) failure = give_name(fd, folder_fd, target.filename().string(), temporary_start(target));
     if (::close(fd) != 0 && failure == 0) failure = errno;
     ::close(folder_fd);
     if (failure != 0) {
@@ -250,37 +244,9 @@ bool write_output_file(const std::string& path, std::string_view content, const 
     return replace_file(path, content, caller, FifoReader::wait, true);
 }
 
-pid_t temporary_owner(const std::string& name, const std::string& prefix) {
-    if (name.size() <= prefix.size() + 7 || name.compare(0, prefix.size(), prefix) != 0) return 0;
-    const size_t dash = name.size() - 7; // "-XXXXXX": mkstemp's six characters
-    if (name[dash] != '-' || dash == prefix.size()) return 0;
-    pid_t pid = 0;
-    for (size_t i = prefix.size(); i < dash; ++i) {
-        if (name[i] < '0' || name[i] > '9' || pid > 99999999) return 0;
-        pid = pid * 10 + (name[i] - '0');
-    }
-    return pid;
-}
-
 bool process_gone(pid_t pid) { return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-bool lock_free(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
-}
-
 namespace {
-
-// the name of a hidden temporary of this writer for any target: ".<name>.tmp-<pid>-XXXXXX"
-pid_t any_temporary_owner(const std::string& name) {
-    if (name.size() < 2 || name[0] != '.') return 0;
-    const size_t marker = name.rfind(".tmp-");
-    if (marker == std::string::npos || marker == 0) return 0;
-    return temporary_owner(name, name.substr(0, marker + 5));
-}
 
 // A regular file, not locked by a writer, removed: 1, else 0. The lock is
 // taken before the unlink, so a save that opened it meanwhile keeps it.
@@ -296,12 +262,21 @@ int remove_unlocked_file(const std::filesystem::path& path) {
 
 } // namespace
 
-int remove_dead_temporaries(const std::string& folder) {
-    int             removed = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (process_gone(any_temporary_owner(it->path().filename().string()))) removed += remove_unlocked_file(it->path());
+bool remove_unless_locked(const std::filesystem::path& path, std::error_code& ec) {
+    ec.clear();
+    struct stat entry{};
+    if (::lstat(path.c_str(), &entry) != 0) return false;
+    if (S_ISREG(entry.st_mode)) return remove_unlocked_file(path) == 1;
+    if (!S_ISDIR(entry.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    // held while the folder goes, so a maker that opened it meanwhile keeps it
+    bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (removed) {
+        std::filesystem::remove_all(path, ec);
+        removed = !ec;
     }
+    ::close(fd);
     return removed;
 }
 
@@ -311,19 +286,16 @@ int remove_stale_temporaries(const std::string& path, std::chrono::seconds older
     const std::filesystem::path target = *resolved;
     std::filesystem::path       folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    const std::string prefix = temporary_prefix(target);
-    const auto        cutoff = std::chrono::system_clock::now() - older_than;
+    const std::string prefix  = replacement_prefix(target.filename().string());
+    const auto        cutoff  = std::chrono::system_clock::now() - older_than;
     int               removed = 0;
     std::error_code   ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name  = it->path().filename().string();
-        const pid_t       owner = temporary_owner(name, prefix);
-        // names without their writer's process (older saves') are judged by age alone
-        const bool unowned = owner == 0 && name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
-        if (owner == 0 && !unowned) continue;
+        const std::optional<TemporaryName> name = read_temporary_name(it->path().filename().string());
+        if (!name || !name->marked || name->prefix != prefix) continue;
         struct stat entry{};
         if (::lstat(it->path().c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
-        if (!process_gone(owner) && std::chrono::system_clock::from_time_t(entry.st_mtime) > cutoff) continue;
+        if (!process_gone(name->owner) && std::chrono::system_clock::from_time_t(entry.st_mtime) > cutoff) continue;
         // a save writing it now holds its lock; a killed one held it no longer
         removed += remove_unlocked_file(it->path());
     }

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <sys/types.h>
@@ -42,10 +43,12 @@ namespace velumo {
 bool write_file_atomically(const std::string& path, std::string_view content, const char* caller = "save",
                            FifoReader fifo = FifoReader::refuse);
 
-// Every temporary file of this writer is named ".<name>.tmp-<pid>-XXXXXX"
-// after the process that writes it and holds a lock (flock) on it until it
-// is renamed or removed, so that what a killed process left is known as its
-// own and removed only once that process is gone.
+// Every temporary file of this writer is named after the file it becomes
+// and the process that writes it, with this framework's mark
+// (".<name>.tmp-velumo-<pid>-XXXXXX", TemporaryNames.h), and that process
+// holds a lock (flock) on it until it is renamed or removed, so that what a
+// killed process left is known as its own and removed only once that
+// process is gone.
 
 // The same for an output the user named (`--report`): a FIFO is waited for,
 // and the new content has no name until it is whole (UnnamedFile.h), so that
@@ -54,27 +57,22 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
 bool write_output_file(const std::string& path, std::string_view content, const char* caller = "save");
 
 // Removes the temporary files that saves of `path` left behind when they were
-// killed before their rename: only names of this writer's own pattern beside
-// the (link-followed) target, only regular files whose process is gone or
-// that are unchanged for `older_than`, and never one a save is writing now
-// (it holds a lock on it). Returns how many were removed.
+// killed before their rename: only marked names of this writer for the
+// (link-followed) target, beside it, only regular files whose process is
+// gone or that are unchanged for `older_than`, and never one a save is
+// writing now (it holds a lock on it). Returns how many were removed.
 int remove_stale_temporaries(const std::string& path, std::chrono::seconds older_than = std::chrono::seconds(60));
-
-// The same for every target in `folder`, at start-up: only the temporary
-// files whose process is gone and that no one holds a lock on.
-int remove_dead_temporaries(const std::string& folder);
-
-// The process named in `name` of the form "<prefix><pid>-XXXXXX"; 0 when it
-// is not of that form.
-pid_t temporary_owner(const std::string& name, const std::string& prefix);
 
 // Whether the process `pid` has ended (kill(pid, 0) fails with ESRCH); never
 // true for this process or a live one of another user.
 bool process_gone(pid_t pid);
 
-// Whether no one holds a lock (flock) on the file or folder `path`: the
-// process that made it under construction holds one until it is done.
-bool lock_free(const std::filesystem::path& path);
+// Removes the regular file or the folder (with all it holds) `path`, never
+// a link, unless someone holds a lock (flock) on it: the process that makes
+// a temporary holds one until it is done. The lock is taken before the
+// removal, so a maker that opened it meanwhile keeps it. True when it is
+// gone; `ec` holds the reason a folder could not be removed.
+bool remove_unless_locked(const std::filesystem::path& path, std::error_code& ec);
 
 // Copies the file `from` (links followed) to the new name `to` the same way:
 // the content goes into a temporary file beside `to` (the pattern above, so a

@@ -4,6 +4,7 @@
 #include "velumo/core/UnnamedFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,8 @@ int open_named_temporary(int folder_fd, const std::string& prefix, std::string& 
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         name         = prefix + random_suffix();
         const int fd = ::openat(folder_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // a sweep at another start leaves a locked temporary alone, whatever its name says
+        if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -67,6 +70,8 @@ int give_name(int fd, int folder_fd, const std::string& target, const std::strin
         if (::linkat(AT_FDCWD, link.c_str(), folder_fd, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         if (errno != EEXIST) return errno;
     }
+    // the temporary name below is locked like any other while it stands
+    ::flock(fd, LOCK_EX | LOCK_NB);
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         const std::string temporary = prefix + random_suffix();
         if (::linkat(AT_FDCWD, link.c_str(), folder_fd, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {

@@ -28,14 +28,17 @@ int open_unnamed_file(int folder_fd, mode_t mode);
 bool cannot_be_unnamed(int reason);
 
 // Creates a new file named `prefix` followed by six random characters in the
-// folder `folder_fd`, as mkstemp does (0600, exclusive); its name goes to
-// `name`. The descriptor, or -1 with errno set.
+// folder `folder_fd`, as mkstemp does (0600, exclusive), and locks it
+// (flock) for as long as the descriptor stays open; its name goes to
+// `name`. The descriptor, or -1 with errno set. `prefix` is a name made by
+// TemporaryNames.h.
 int open_named_temporary(int folder_fd, const std::string& prefix, std::string& name);
 
 // Links the unnamed file `fd` into the folder `folder_fd` as `target`: to
 // that name when it is free, else to `prefix` followed by six random
-// characters, renamed over `target` at once. 0, or the errno of the failure
-// (nothing is then left under a new name).
+// characters, renamed over `target` at once (the file is locked while that
+// name stands). 0, or the errno of the failure (nothing is then left under
+// a new name).
 int give_name(int fd, int folder_fd, const std::string& target, const std::string& prefix);
 
 } // namespace velumo

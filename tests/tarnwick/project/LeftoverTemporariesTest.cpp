@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/FloatWavWriter.h"
 #include "tarnwick/project/LeftoverTemporaries.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectNames.h"
@@ -138,7 +141,7 @@ TEST_F(LeftoverTemporaries, EachKindGoesOnlyOnceItsProcessHasEnded) {
         fs::create_directories(kind.folder);
         fs::create_directories(song);
         const auto make = [&](const std::string& pid) {
-            const fs::path path = kind.folder / (kind.prefix + pid + "-Ab12Cd");
+            const fs::path path = kind.folder / (kind.prefix + "velumo-" + pid + "-Ab12Cd");
             if (kind.is_folder) {
                 fs::create_directories(path / "samples");
                 write_file(path / "project.json", "{\"half\": ");
@@ -151,11 +154,11 @@ TEST_F(LeftoverTemporaries, EachKindGoesOnlyOnceItsProcessHasEnded) {
         const fs::path running = make(alive);
         // an ended pid on a temporary someone still holds locked (a process
         // whose pid this process cannot see): kept
-        const fs::path locked  = kind.folder / (kind.prefix + gone + "-Lk12Cd");
+        const fs::path locked  = kind.folder / (kind.prefix + "velumo-" + gone + "-Lk12Cd");
         kind.is_folder ? fs::create_directory(locked) : (write_file(locked, "held"), true);
         const int lock = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-        const fs::path other = kind.folder / (kind.prefix.substr(1) + gone + "-Ab12Cd"); // not hidden: not ours
+        const fs::path other = kind.folder / (kind.prefix.substr(1) + "velumo-" + gone + "-Ab12Cd"); // not hidden: not ours
         write_file(other, "mine");
 
         LogCapture log;
@@ -169,6 +172,132 @@ TEST_F(LeftoverTemporaries, EachKindGoesOnlyOnceItsProcessHasEnded) {
         for (const std::string& line : log.console()) said = said || line.find("removed 1 unfinished") != std::string::npos;
         EXPECT_TRUE(said);
     }
+}
+
+// A project kept in a folder of the user's, beside other programs' files:
+// opening it sweeps that folder, the project's own folders and, at
+// start-up, the resource folder, and removes only what is unmistakably
+// this program's (its mark in the name) and left by an ended process that
+// holds no lock. A look-alike name (old or another program's) is the
+// user's there; only the resource folder, the program's own, still knows
+// the names of earlier versions. Nothing is swept through a link.
+TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) {
+    const std::string dead  = std::to_string(ended_process());
+    const std::string alive = "1"; // stands for another instance at work
+    const fs::path    user  = dir / "home";
+    const fs::path    mine  = user / "song.tarnwick";     // opened by its own name
+    const fs::path    real  = user / "real" / "linked.tarnwick";
+    const fs::path    via   = user / "via.tarnwick";      // opened through this link to `real`
+    quietly([&] { return save_project(mine.string()) && save_project(real.string()); });
+    fs::create_symlink(real, via);
+    fs::create_directories(user / "takes");
+    fs::create_directories(mine / "samples");
+    fs::create_directory_symlink(user / "takes", mine / "recordings");
+    fs::create_directories(real / "samples");
+    fs::create_directories(user / "kept");
+    write_file(user / "kept" / "thesis.txt", "years");
+    fs::create_directories(projects);
+    fs::create_directories(resource / recovered_folder_name);
+
+    enum Entry { file, folder, link_to_folder };
+    struct Row {
+        const char* what;
+        fs::path    path;
+        Entry       entry;
+        bool        removed;
+    };
+    const Row rows[] = {
+        {"another program's file beside the project", user / (".bashrc.tmp-" + dead + "-abcdef"), file, false},
+        {"a user's folder of a look-alike name", user / (".save-new-" + dead + "-abcdef"), folder, false},
+        {"a look-alike of the render's temporary", user / (".wav-write-" + dead + "-abcdef"), file, false},
+        {"a look-alike of the recovery copy's folder", user / (".recovery-" + dead + "-abcdef"), folder, false},
+        {"an unmarked name in the project", mine / "samples" / (".pad.wav.tmp-" + dead + "-Ab12Cd"), file, false},
+        {"marked, of a running process", user / (".save-new-velumo-" + alive + "-Ab12Cd"), folder, false},
+        {"marked, of an ended process, locked", user / (".save-new-velumo-" + dead + "-Lk12Cd"), folder, false},
+        {"marked, of an ended process: SAVE AS NEW's folder", user / (".save-new-velumo-" + dead + "-Ab12Cd"), folder,
+         true},
+        {"marked, of an ended process: a report beside the project", user / (".notes.txt.tmp-velumo-" + dead + "-Ab12Cd"),
+         file, true},
+        {"marked, a link to a user's folder", user / (".save-new-velumo-" + dead + "-Ln12Cd"), link_to_folder, false},
+        {"marked, in the project", mine / (".project.json.tmp-velumo-" + dead + "-Ab12Cd"), file, true},
+        {"marked, in the project's samples", mine / "samples" / (".pad.wav.tmp-velumo-" + dead + "-Ab12Cd"), file, true},
+        {"marked, a render into the project", mine / (".wav-write-velumo-" + dead + "-Ab12Cd"), file, true},
+        {"marked, behind the project's linked recordings", user / "takes" / (".wav-write-velumo-" + dead + "-Ab12Cd"),
+         file, false},
+        {"marked, in a project opened through a link", real / (".project.json.tmp-velumo-" + dead + "-Ab12Cd"), file,
+         false},
+        {"marked, in the samples of a project opened through a link",
+         real / "samples" / (".pad.wav.tmp-velumo-" + dead + "-Ab12Cd"), file, false},
+        {"an earlier version's, in the resource folder", resource / (".app-state.json.tmp-" + dead + "-Ab12Cd"), file,
+         true},
+        {"an earlier version's SAVE AS NEW folder", projects / (".save-new-" + dead + "-Ab12Cd"), folder, true},
+        {"an earlier version's, of a running process", resource / recovered_folder_name / (".recovery-" + alive + "-Ab12Cd"),
+         folder, false},
+    };
+    std::vector<int> locks;
+    for (const Row& row : rows) {
+        if (row.entry == link_to_folder) {
+            fs::create_directory_symlink(user / "kept", row.path);
+        } else if (row.entry == folder) {
+            fs::create_directories(row.path / "samples");
+            write_file(row.path / "thesis.txt", "years");
+        } else {
+            write_file(row.path, "half");
+        }
+        if (row.path.filename().string().find("-Lk12Cd") != std::string::npos) {
+            locks.push_back(::open(row.path.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+        }
+    }
+
+    quietly([&] {
+        remove_leftover_temporaries(resource.string(), "");
+        EXPECT_TRUE(open_project(mine.string()));
+        EXPECT_TRUE(open_project(via.string()));
+    });
+    for (const int lock : locks) ::close(lock);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::error_code ec;
+        EXPECT_EQ(!fs::exists(fs::symlink_status(row.path, ec)), row.removed) << row.path;
+        if (!row.removed && row.entry != file) {
+            EXPECT_EQ(read_file(row.path / "thesis.txt"), "years");
+        }
+    }
+    EXPECT_EQ(read_file(user / "kept" / "thesis.txt"), "years");
+}
+
+// Where the file system makes no file without a name (here: no /proc to
+// name one through, hidden in a mount namespace of the child's own), a
+// render writes under a hidden name beside its target: that name is one the
+// sweep reads as this process's, and the file is locked while it is
+// written, so no other start takes it for a leftover.
+TEST_F(LeftoverTemporaries, ARendersNamedFallbackIsMarkedAndLocked) {
+    enum Result { fine, no_namespace, not_opened, not_one_entry, not_recognised, not_locked };
+    const fs::path out   = dir / "out" / "o.wav";
+    fs::create_directories(out.parent_path());
+    const pid_t    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(no_namespace);
+        LogCapture     log;
+        FloatWavWriter wav;
+        if (!wav.open(out.string(), 2, 48000)) ::_exit(not_opened);
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(out.parent_path())) entries.push_back(entry.path());
+        if (entries.size() != 1) ::_exit(not_one_entry);
+        if (temporary_owner(entries[0].filename().string()) != ::getpid()) ::_exit(not_recognised);
+        const int  other  = ::open(entries[0].c_str(), O_RDONLY | O_CLOEXEC);
+        const bool locked = ::flock(other, LOCK_EX | LOCK_NB) != 0;
+        ::_exit(locked ? fine : not_locked);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == no_namespace) GTEST_SKIP() << "no mount namespace of its own for the child";
+    EXPECT_EQ(WEXITSTATUS(status), fine);
 }
 
 // The deaths no handler sees (a terminal's CTRL+\\ before it became a stop,

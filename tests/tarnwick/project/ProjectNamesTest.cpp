@@ -131,7 +131,7 @@ TEST(ProjectNames, CopyTakesRecordingsLeavesLeftoversBehindAndOverwritesNothing)
     write_file(from / "samples" / "deep" / "pad.wav", "pad");
     write_file(from / "recordings" / "take.wav", "take");
     write_file(from / "other" / "recordings" / "kept.txt", "kept");
-    write_file(from / ".project.json.tmp-AbC123", "half a file");
+    write_file(from / ".project.json.tmp-velumo-42-AbC123", "half a file");
     fs::create_symlink("samples/kick.wav", from / "link.wav");
 
     const fs::path to = dir / "b.tarnwick";
@@ -145,7 +145,7 @@ TEST(ProjectNames, CopyTakesRecordingsLeavesLeftoversBehindAndOverwritesNothing)
     EXPECT_EQ(velumo_test::read_file(to / "samples" / "deep" / "pad.wav"), "pad");
     EXPECT_EQ(velumo_test::read_file(to / "other" / "recordings" / "kept.txt"), "kept");
     EXPECT_EQ(velumo_test::read_file(to / "recordings" / "take.wav"), "take");
-    EXPECT_FALSE(fs::exists(to / ".project.json.tmp-AbC123"));
+    EXPECT_FALSE(fs::exists(to / ".project.json.tmp-velumo-42-AbC123"));
     EXPECT_FALSE(fs::is_symlink(to / "link.wav")) << "a link is copied as the bytes it leads to";
     EXPECT_EQ(velumo_test::read_file(to / "link.wav"), "kick");
 

@@ -493,7 +493,8 @@ TEST_F(Project, AFailedWriteKeepsThePreviousFileAndSavesAsNew) {
 }
 
 // A save killed before its rename leaves its temporary file; the next save
-// of the folder removes it (only its own kind, only old ones).
+// of the folder removes it (only its own marked kind, only old ones while
+// its process runs: pid 1 stands for one).
 TEST_F(Project, ASaveRemovesTheTemporaryFilesThatKilledSavesLeft) {
     build_scene();
     const fs::path folder = projects / "song.tarnwick";
@@ -504,16 +505,18 @@ TEST_F(Project, ASaveRemovesTheTemporaryFilesThatKilledSavesLeft) {
         const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 24 * 3600, 0}};
         ::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0);
     };
-    leave(".project.json.tmp-Ab12Cd", true);
-    leave(".project.json.tmp-9xYz0Q", true);
-    leave(".project.json.tmp-nowNow", false); // as young as a save writing now
-    leave("notes.txt.tmp-Ab12Cd", true);      // not ours
+    leave(".project.json.tmp-velumo-1-Ab12Cd", true);
+    leave(".project.json.tmp-velumo-1-9xYz0Q", true);
+    leave(".project.json.tmp-velumo-1-nowNow", false); // as young as a save writing now
+    leave(".project.json.tmp-1-Ab12Cd", true);         // without the mark: not ours
+    leave("notes.txt.tmp-velumo-1-Ab12Cd", true);      // not ours
 
     ASSERT_TRUE(save_project(folder.string()));
-    EXPECT_FALSE(fs::exists(folder / ".project.json.tmp-Ab12Cd"));
-    EXPECT_FALSE(fs::exists(folder / ".project.json.tmp-9xYz0Q"));
-    EXPECT_TRUE(fs::exists(folder / ".project.json.tmp-nowNow"));
-    EXPECT_TRUE(fs::exists(folder / "notes.txt.tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(folder / ".project.json.tmp-velumo-1-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(folder / ".project.json.tmp-velumo-1-9xYz0Q"));
+    EXPECT_TRUE(fs::exists(folder / ".project.json.tmp-velumo-1-nowNow"));
+    EXPECT_TRUE(fs::exists(folder / ".project.json.tmp-1-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(folder / "notes.txt.tmp-velumo-1-Ab12Cd"));
 }
 
 // A recording that runs while SAVE renames the untitled folder it records

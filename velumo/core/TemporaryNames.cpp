@@ -1,0 +1,62 @@
+// The names of hidden temporaries (see TemporaryNames.h).
+#include "velumo/core/TemporaryNames.h"
+
+#include <unistd.h>
+
+namespace velumo {
+
+namespace {
+
+// mkstemp's and mkdtemp's letters
+bool random_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+} // namespace
+
+std::string temporary_name_start(std::string_view prefix) {
+    std::string start(prefix);
+    start += temporary_mark;
+    start += std::to_string(::getpid());
+    start += '-';
+    return start;
+}
+
+std::string replacement_prefix(std::string_view file) {
+    std::string prefix = ".";
+    prefix += file;
+    prefix += ".tmp-";
+    return prefix;
+}
+
+bool is_replacement_prefix(std::string_view prefix) {
+    return prefix.size() > 6 && prefix[0] == '.' && ends_with(prefix, ".tmp-");
+}
+
+std::optional<TemporaryName> read_temporary_name(std::string_view name) {
+    constexpr size_t random = 6;
+    if (name.size() < random + 4 || name[0] != '.') return std::nullopt;
+    for (size_t i = name.size() - random; i < name.size(); ++i) {
+        if (!random_letter(name[i])) return std::nullopt;
+    }
+    size_t end = name.size() - random - 1; // the dash before the random letters
+    if (name[end] != '-') return std::nullopt;
+    size_t begin = end;
+    while (begin > 0 && name[begin - 1] >= '0' && name[begin - 1] <= '9') --begin;
+    // a pid of at most nine digits, no leading zero, after a dash
+    if (begin == end || end - begin > 9 || name[begin] == '0' || name[begin - 1] != '-') return std::nullopt;
+    TemporaryName read;
+    for (size_t i = begin; i < end; ++i) read.owner = read.owner * 10 + (name[i] - '0');
+    std::string_view prefix = name.substr(0, begin);
+    if (ends_with(prefix, temporary_mark)) {
+        read.marked = true;
+        prefix.remove_suffix(temporary_mark.size());
+    }
+    if (prefix.size() < 2 || prefix.back() != '-') return std::nullopt;
+    read.prefix = std::string(prefix);
+    return read;
+}
+
+} // namespace velumo

@@ -58,11 +58,11 @@ int TemporaryFolder::place(const std::string& target) {
 
 namespace {
 
-int remove_in(const fs::path& folder, bool earlier_names) {
+int remove_in(const fs::path& folder) {
     int             removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!velumo::process_gone(temporary_owner(it->path().filename().string(), earlier_names))) continue;
+        if (!velumo::process_gone(temporary_owner(it->path().filename().string()))) continue;
         std::error_code gone;
         if (velumo::remove_unless_locked(it->path(), gone)) {
             ++removed;
@@ -81,40 +81,36 @@ bool is_own_folder(const fs::path& folder) {
 
 } // namespace
 
-pid_t temporary_owner(const std::string& name, bool earlier_names) {
+pid_t temporary_owner(const std::string& name) {
     const std::optional<velumo::TemporaryName> read = velumo::read_temporary_name(name);
-    if (!read || !(read->marked || earlier_names)) return 0;
+    if (!read || !read->marked) return 0;
     const bool kind = velumo::is_replacement_prefix(read->prefix) || read->prefix == new_project_temporary_prefix ||
                       read->prefix == recovery_temporary_prefix || read->prefix == wav_temporary_prefix;
     return kind ? read->owner : 0;
 }
 
 int remove_leftover_temporaries(const std::string& resource_folder, const std::string& project_folder) {
-    struct Swept {
-        fs::path folder;
-        bool     earlier_names;
-    };
-    std::vector<Swept> swept;
+    std::vector<fs::path> swept;
     // a folder reached through a link is another's, whatever the name of the link
-    const auto add_with = [&swept](const fs::path& top, std::initializer_list<fs::path> below, bool earlier_names) {
+    const auto add_with = [&swept](const fs::path& top, std::initializer_list<fs::path> below) {
         if (!is_own_folder(top)) return;
-        swept.push_back({top, earlier_names});
+        swept.push_back(top);
         for (const fs::path& name : below) {
-            if (is_own_folder(top / name)) swept.push_back({top / name, earlier_names});
+            if (is_own_folder(top / name)) swept.push_back(top / name);
         }
     };
     if (!resource_folder.empty()) {
-        add_with(resource_folder, {"projects", recovered_folder_name, "samples"}, true);
+        add_with(resource_folder, {"projects", recovered_folder_name, "samples"});
     }
     if (!project_folder.empty()) {
         const fs::path project = fs::path(project_folder).lexically_normal();
-        add_with(project, {project_samples_folder, project_recordings_folder}, false);
+        add_with(project, {project_samples_folder, project_recordings_folder});
         // where SAVE under a new name builds the project's copy
         if (!project.parent_path().empty() && !lies_in_shipped_folder(project.parent_path().string()))
-            add_with(project.parent_path(), {}, false);
+            add_with(project.parent_path(), {});
     }
     int removed = 0;
-    for (const Swept& place : swept) removed += remove_in(place.folder, place.earlier_names);
+    for (const fs::path& folder : swept) removed += remove_in(folder);
     if (removed > 0) velumo::console("removed ", removed, " unfinished temporaries that ended processes left");
     return removed;
 }

@@ -29,10 +29,9 @@ inline constexpr const char* recovery_temporary_prefix    = ".recovery-";
 inline constexpr const char* wav_temporary_prefix         = ".wav-write-";
 
 // The process that made `name`, a temporary of one of the kinds above; 0
-// for any other name. Only marked names, and also the unmarked ones earlier
-// versions wrote when `earlier_names` (for a folder that is the program's
-// alone, where no other program's name can look like them).
-pid_t temporary_owner(const std::string& name, bool earlier_names = false);
+// for any other name, and for a name without the program's mark: a
+// look-alike is another program's (or an earlier version's, left alone).
+pid_t temporary_owner(const std::string& name);
 
 // A hidden folder "<parent>/<prefix>velumo-<pid>-XXXXXX" this process builds,
 // locked until `place` renames it to its name (the folder is then the new
@@ -60,8 +59,8 @@ private:
 
 // Removes every temporary of the kinds above whose process is gone and
 // that no one holds a lock on, in the folders the program writes them into:
-// the resource folder (its top, "projects", "recovered" and "samples",
-// where the names of earlier versions go too), and `project_folder` (its
+// the resource folder (its top, "projects", "recovered" and "samples"),
+// and `project_folder` (its
 // top, "samples" and "recordings", and the folder that holds it unless that
 // ships with the program; none when empty). A folder that is a link, or
 // lies behind one from there, is left alone, and so is every link in a

@@ -179,8 +179,8 @@ TEST_F(LeftoverTemporaries, EachKindGoesOnlyOnceItsProcessHasEnded) {
 // start-up, the resource folder, and removes only what is unmistakably
 // this program's (its mark in the name) and left by an ended process that
 // holds no lock. A look-alike name (old or another program's) is the
-// user's there; only the resource folder, the program's own, still knows
-// the names of earlier versions. Nothing is swept through a link.
+// user's there, and so it is in the resource folder, which a user may point
+// at a folder of their own. Nothing is swept through a link.
 TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) {
     const std::string dead  = std::to_string(ended_process());
     const std::string alive = "1"; // stands for another instance at work
@@ -228,11 +228,12 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
          false},
         {"marked, in the samples of a project opened through a link",
          real / "samples" / (".pad.wav.tmp-velumo-" + dead + "-Ab12Cd"), file, false},
-        {"an earlier version's, in the resource folder", resource / (".app-state.json.tmp-" + dead + "-Ab12Cd"), file,
-         true},
-        {"an earlier version's SAVE AS NEW folder", projects / (".save-new-" + dead + "-Ab12Cd"), folder, true},
-        {"an earlier version's, of a running process", resource / recovered_folder_name / (".recovery-" + alive + "-Ab12Cd"),
-         folder, false},
+        {"a look-alike in the resource folder", resource / (".app-state.json.tmp-" + dead + "-Ab12Cd"), file, false},
+        {"a look-alike folder in its projects", projects / (".save-new-" + dead + "-Ab12Cd"), folder, false},
+        {"marked, of an ended process, in the resource folder", resource / (".app-state.json.tmp-velumo-" + dead + "-Ab12Cd"),
+         file, true},
+        {"marked, of an ended process, in its recovered folder",
+         resource / recovered_folder_name / (".recovery-velumo-" + dead + "-Ab12Cd"), folder, true},
     };
     std::vector<int> locks;
     for (const Row& row : rows) {

@@ -124,9 +124,9 @@ std::optional<HeaderSizes> header_sizes(const unsigned char* header, size_t leng
     const bool rf64 = std::memcmp(header, "RF64", 4) == 0;
     if (!rf64 && std::memcmp(header, "RIFF", 4) != 0) return std::nullopt;
     HeaderSizes sizes;
-    sizes.riff             = read_le32(header + 4);
-    uint64_t   ds64_data   = 0;
-    size_t     at          = 12;
+    sizes.riff         = read_le32(header + 4);
+    uint64_t ds64_data = 0;
+    size_t   at        = 12;
     while (at + 8 <= length) {
         const uint32_t size = read_le32(header + at + 4);
         if (rf64 && std::memcmp(header + at, "ds64", 4) == 0 && at + 24 <= length) {

@@ -1,10 +1,13 @@
 #pragma once
-// An output named as the program's own standard output (`--out /dev/stdout
-// | player`, `--report /proc/self/fd/1`, or the very file or pipe that fd 1
-// is) carries only its data: the console goes to standard error for the
-// whole run, decided before its first line, and the report's printout goes
-// with it. A WAV and a report both into standard output would mix two files
-// in one stream: such a render is refused.
+// An output named as one of the program's standard streams (`--out
+// /dev/stdout | player`, `--report /proc/self/fd/2`, the very file or pipe
+// that fd 1 or fd 2 is, both at once after `2>&1`) carries only its data: no
+// console line, warning, error or report printout goes into it for the whole
+// run, decided before its first line. They go to the other standard stream,
+// or nowhere when both carry data. Two outputs that are one file (the same
+// name, a link, a hard link, standard output by two names) would mix two
+// files in one: such a run is refused before anything is written, its lines
+// on standard error as every refusal's.
 #include <optional>
 #include <string>
 
@@ -12,13 +15,9 @@
 
 namespace tarnwick {
 
-// Whether `path` names the file, pipe or terminal that this process's
-// standard output is (the same device and inode once links are followed).
-bool names_standard_output(const std::string& path);
-
-// Moves the console to standard error when the benchmark or render of
-// `request` writes an output into standard output. The refusal's one line
-// when both its WAV and its report would go there, else nullopt.
+// Keeps the lines off the standard streams that the benchmark or render of
+// `request` writes an output into. The refusal's one line when its WAV and
+// its report are one file, else nullopt.
 std::optional<std::string> route_console_for_outputs(const BenchmarkRequest& request);
 
 } // namespace tarnwick

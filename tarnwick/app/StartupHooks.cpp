@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tarnwick/app/RunOutputs.h"
 #include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/app/SetupHook.h"
 #include "tarnwick/app/StandardOutput.h"
@@ -27,6 +28,7 @@
 #include "tarnwick/project/OfflineRender.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ResourceFolder.h"
+#include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/SceneLock.h"
@@ -167,6 +169,11 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args) {
 
     choose_resource_folder();
     make_resource_folder_absolute();
+    // an output over what the run reads, or into what ships, ends the run before anything is written
+    if (const std::optional<std::string> refusal = refuse_outputs_over_inputs(startup_options.benchmark, samples_path())) {
+        velumo::error(*refusal);
+        return 1;
+    }
     // what a process that died here left (the opened project's own go when it opens)
     remove_leftover_temporaries(resource_folder, "");
 

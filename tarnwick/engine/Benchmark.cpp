@@ -410,11 +410,9 @@ bool Benchmark::write_report() const {
     if (report.empty()) return true;
     // a FIFO the user named waits for its reader, as shell tools do; a file
     // has no name until it is whole, so that a killed run leaves nothing beside it
-    if (!velumo::write_output_file(report, text, "write_report")) {
-        // a stop that ended the wait for the reader is told by the run it ended
-        if (velumo::stop_signal() == 0) velumo::warning("could not write report '", report, "'");
-        return false;
-    }
+    // its one line says why, but for a stop that ended the wait for the
+    // reader, which the run it ended tells
+    if (!velumo::write_output_file(report, text, "write_report")) return false;
     velumo::console("benchmark report written to '", report, "'");
     return true;
 }

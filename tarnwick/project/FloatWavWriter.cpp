@@ -1,7 +1,8 @@
 // FloatWavWriter (see FloatWavWriter.h). libsndfile does not report every
 // failure of the header rewrite in sf_close, so `finish` reads the closed
-// file back and compares its frame count with what was written: a header
-// or data cut short by a full disk shows up there.
+// file back: the sizes its own header gives and its frame count must be
+// what was written, or a header or data cut short by a failing or full disk
+// would pass for a whole file.
 #include "tarnwick/project/FloatWavWriter.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "tarnwick/project/LeftoverTemporaries.h"
@@ -102,6 +104,45 @@ std::array<unsigned char, take_header_bytes> take_header(int channels, int sampl
     text("data");
     bytes(rf64 ? UINT32_MAX : data_bytes, 4);
     return h;
+}
+
+uint32_t read_le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t read_le64(const unsigned char* p) { return read_le32(p) | static_cast<uint64_t>(read_le32(p + 4)) << 32; }
+
+// What a WAV file's own header says of its sizes: the RIFF size, and the
+// data chunk's size and start (an RF64 header's from its ds64 chunk).
+struct HeaderSizes {
+    uint64_t riff       = 0;
+    uint64_t data       = 0;
+    uint64_t data_start = 0;
+};
+
+std::optional<HeaderSizes> header_sizes(const unsigned char* header, size_t length) {
+    if (length < 12 || std::memcmp(header + 8, "WAVE", 4) != 0) return std::nullopt;
+    const bool rf64 = std::memcmp(header, "RF64", 4) == 0;
+    if (!rf64 && std::memcmp(header, "RIFF", 4) != 0) return std::nullopt;
+    HeaderSizes sizes;
+    sizes.riff         = read_le32(header + 4);
+    uint64_t ds64_data = 0;
+    size_t   at        = 12;
+    while (at + 8 <= length) {
+        const uint32_t size = read_le32(header + at + 4);
+        if (rf64 && std::memcmp(header + at, "ds64", 4) == 0 && at + 24 <= length) {
+            sizes.riff = read_le64(header + at + 8);
+            ds64_data  = read_le64(header + at + 16);
+        }
+        if (std::memcmp(header + at, "data", 4) == 0) {
+            sizes.data       = rf64 && size == UINT32_MAX ? ds64_data : size;
+            sizes.data_start = at + 8;
+            return sizes;
+        }
+        at += 8 + static_cast<size_t>(size) + (size & 1u);
+    }
+    return std::nullopt;
 }
 
 // the hidden name of a render's file where it needs one: it carries this
@@ -401,6 +442,20 @@ bool FloatWavWriter::holds_frames(int64_t frames) {
         fail(std::string("the finished file cannot be read back: ") + std::strerror(errno));
         return false;
     }
+    // the sizes in its own header first: a player goes by them, and
+    // libsndfile reads a data chunk whose size says 0 to the end of the file
+    unsigned char                    header[4096];
+    struct stat                      info{};
+    const ssize_t                    length = ::pread(fd, header, sizeof header, 0);
+    const std::optional<HeaderSizes> sizes  = length > 0 ? header_sizes(header, static_cast<size_t>(length)) : std::nullopt;
+    const uint64_t data = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels_) * 4;
+    if (::fstat(fd, &info) != 0 || !sizes || sizes->riff + 8 != static_cast<uint64_t>(info.st_size) ||
+        sizes->data != data || sizes->data_start + data > static_cast<uint64_t>(info.st_size)) {
+        ::close(fd);
+        fail("the finished file's header gives " + (sizes ? std::to_string(sizes->data) : std::string("no")) + " of " +
+             std::to_string(data) + " bytes of sound");
+        return false;
+    }
     SF_INFO  check{};
     SNDFILE* back = sf_open_fd(fd, SFM_READ, &check, SF_TRUE);
     if (back == nullptr) {
@@ -470,11 +525,6 @@ bool FloatWavWriter::settle_in_folder() {
 }
 
 namespace {
-
-uint32_t read_le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 void write_le32(unsigned char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));

@@ -26,6 +26,7 @@ pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, c
         posix_spawn_file_actions_addopen(&actions, 1, setup.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!setup.stderr_file.empty())
         posix_spawn_file_actions_addopen(&actions, 2, setup.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (setup.stderr_to_stdout) posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (!setup.working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.working_folder.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

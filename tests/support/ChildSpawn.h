@@ -20,6 +20,7 @@ struct ChildSetup {
     std::filesystem::path stdin_file;     // opened for reading; empty: inherited
     std::filesystem::path stdout_file;    // made or truncated; empty: inherited
     std::filesystem::path stderr_file;    // made or truncated; empty: inherited
+    bool   stderr_to_stdout = false;      // fd 2 a duplicate of fd 1, as `2>&1` makes it
     std::filesystem::path working_folder; // empty: this process's
     bool   search_path     = false;       // args[0] looked up on PATH
     rlim_t file_size_limit = RLIM_INFINITY; // bytes, the child's RLIMIT_FSIZE

@@ -55,4 +55,25 @@ void write_wav(const std::filesystem::path& path, const std::vector<float>& samp
     write_file(path, bytes);
 }
 
+int64_t frames_by_header(const std::filesystem::path& path, int channels) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return -1;
+    const std::string bytes = read_file(path);
+    const auto        le32  = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return -1;
+    if (le32(4) != bytes.size() - 8) return -1;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = le32(at + 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            return at + 8 + size <= bytes.size() ? static_cast<int64_t>(size) / (4 * channels) : -1;
+        }
+        at += 8 + static_cast<size_t>(size) + (size & 1u);
+    }
+    return -1;
+}
+
 } // namespace velumo_test

@@ -21,4 +21,10 @@ enum class WavSamples {
 void write_wav(const std::filesystem::path& path, const std::vector<float>& samples,
                WavSamples form = WavSamples::Pcm16, int channels = 1, uint32_t rate = 48000);
 
+// The frames of 32-bit float (`channels` to a frame) that a WAV file's own
+// header vouches for, as a player reads it: its RIFF size must be the
+// file's, and its data chunk must lie inside the file. -1 when the header
+// says anything else or there is no such file.
+int64_t frames_by_header(const std::filesystem::path& path, int channels = 2);
+
 } // namespace velumo_test

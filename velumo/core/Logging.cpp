@@ -102,19 +102,22 @@ struct LevelInfo {
     bool*       header_enabled;
     LogSink& (*sink)();
     std::string (*color)();
-    FILE* stream; // null: the console's, standard output or standard error
+    bool problem; // a warning or error, else a console line
 };
 
-std::atomic<bool> console_on_stderr{false};
+// where console lines and problems go: a standard stream, or nowhere (-1)
+std::atomic<int> console_route{STDOUT_FILENO};
+std::atomic<int> problem_route{STDERR_FILENO};
 
-int console_fd() { return console_on_stderr.load(std::memory_order_relaxed) ? STDERR_FILENO : STDOUT_FILENO; }
+int console_fd() { return console_route.load(std::memory_order_relaxed); }
+int problem_fd() { return problem_route.load(std::memory_order_relaxed); }
 
 LevelInfo info_for(Level level) {
     switch (level) {
-        case Level::Warning: return {TAG_WARNING, &warning_header_enabled, &warning_sink, &warning_color, stderr};
-        case Level::Error: return {TAG_ERROR, &error_header_enabled, &error_sink, &error_color, stderr};
+        case Level::Warning: return {TAG_WARNING, &warning_header_enabled, &warning_sink, &warning_color, true};
+        case Level::Error: return {TAG_ERROR, &error_header_enabled, &error_sink, &error_color, true};
         case Level::Console:
-        default: return {TAG_CONSOLE, &console_header_enabled, &console_sink, &console_color, nullptr};
+        default: return {TAG_CONSOLE, &console_header_enabled, &console_sink, &console_color, false};
     }
 }
 
@@ -206,6 +209,7 @@ void write_after_stop(int fd, const char* data, size_t size) {
 // Until a stop the line waits for its reader, as output does; from a stop on
 // (one arriving in the middle too) it waits no longer than `stop_line_wait`.
 void write_text(int fd, const std::string& text) {
+    if (fd < 0) return; // both standard streams carry data
     const char* data = text.data();
     size_t      size = text.size();
     while (size > 0) {
@@ -239,11 +243,11 @@ void emit(const LevelInfo& info, std::string& line, bool line_end) {
         return;
     }
     if (line_end) line += '\n';
-    if (info.stream == nullptr && holding) {
+    if (!info.problem && holding) {
         held_lines.push_back(std::move(line));
         return;
     }
-    write_text(info.stream == nullptr ? console_fd() : fileno(info.stream), line);
+    write_text(info.problem ? problem_fd() : console_fd(), line);
 }
 
 // Log lines carry file names, arguments and received addresses as they came:
@@ -300,7 +304,12 @@ void write_console_piece(const std::string& message, bool with_header) {
 
 } // namespace log_detail
 
-void console_to_standard_error() { log_detail::console_on_stderr.store(true, std::memory_order_relaxed); }
+void keep_lines_off_standard_streams(bool output_carries_data, bool error_carries_data) {
+    const int out = output_carries_data ? -1 : STDOUT_FILENO;
+    const int err = error_carries_data ? -1 : STDERR_FILENO;
+    log_detail::console_route.store(out >= 0 ? out : err, std::memory_order_relaxed);
+    log_detail::problem_route.store(err >= 0 ? err : out, std::memory_order_relaxed);
+}
 
 void console_text(const std::string& text) {
     if (log_detail::holding) {

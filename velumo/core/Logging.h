@@ -19,9 +19,10 @@
 // number of signals arrives and whenever, also one that arrives in the
 // middle of a line.
 //
-// A run whose standard output carries data (`--out /dev/stdout | player`)
-// sends its console lines to standard error instead; it decides so before
-// its first line, holding the lines of its start-up until it knows.
+// A run whose standard output or error carries data (`--out /dev/stdout |
+// player`) sends its lines to the other stream instead, or nowhere; it
+// decides so before its first line, holding the lines of its start-up until
+// it knows.
 #include <functional>
 #include <sstream>
 #include <string>
@@ -43,9 +44,12 @@ void     set_console_sink(LogSink sink);
 void     set_warning_sink(LogSink sink);
 void     set_error_sink(LogSink sink);
 
-// From now on console lines go to standard error (for a run whose standard
-// output carries data). Before any other thread logs.
-void console_to_standard_error();
+// From now on no line goes into a standard stream that carries data (`--out
+// /dev/stdout | player`, `--out /dev/stderr`): console lines go to standard
+// output, else to standard error, else nowhere; warnings and errors to
+// standard error, else to standard output, else nowhere. Before any other
+// thread logs.
+void keep_lines_off_standard_streams(bool output_carries_data, bool error_carries_data);
 
 // Console lines are held, unwritten, from `hold_console_lines` until
 // `release_console_lines`, which writes them where the console goes by then.

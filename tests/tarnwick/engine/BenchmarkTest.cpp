@@ -275,7 +275,8 @@ TEST(Benchmark, WriteReportWritesTheFileOrWarns) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(b.write_report());
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log.contains("could not write report '" + dir.path().string() + "'"));
+    EXPECT_EQ(log.problems().size(), 1u);
+    EXPECT_TRUE(log.contains("Failed to write to file: " + dir.path().string() + " ('write_report' :: "));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
 }
 

@@ -481,7 +481,8 @@ TEST(TarnwickProgramTest, AReportThatCannotBeWrittenEndsTheRunWithStatusOne) {
                                                   home.path());
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         expect_no_sanitizer_report(run);
-        EXPECT_NE(run.err.find("could not write report '" + report.string() + "'"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Failed to write to file: " + report.string() + " ('write_report' :: "), std::string::npos)
+            << run.err;
         EXPECT_FALSE(std::filesystem::exists(report));
     }
 }

@@ -14,6 +14,8 @@
 #include "support/LogCapture.h"
 #include "support/SyncLog.h"
 #include "support/TestPaths.h"
+#include "support/WavFile.h"
+#include "support/WriteFaults.h"
 #include "tarnwick/project/FloatWavWriter.h"
 #include "tarnwick/support/LogLines.h"
 
@@ -241,4 +243,34 @@ TEST(FloatWavWriter, SyncsTheFolderAfterTheRename) {
             << "synced before the rename";
         for (const velumo_test::SyncCall& call : synced.calls()) EXPECT_EQ(call.result, 0) << "a sync failed";
     }
+}
+
+// A take's header follows every write, so that whatever ends the program
+// the take plays to its last write: read from the disk between writes,
+// before any finish, its own header gives the frames written so far. A
+// refresh that fails fails its write on one line, and what reached the disk
+// can still be kept whole.
+TEST(FloatWavWriter, ATakesHeaderFollowsEveryWrite) {
+    TempDir        dir;
+    const fs::path take = dir / "take.wav";
+    const auto     data = stereo_ramp(480);
+    LogCapture     log;
+    FloatWavWriter w;
+    ASSERT_TRUE(w.open_take(take.string(), 2, 48000));
+    EXPECT_EQ(velumo_test::frames_by_header(take), 0);
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(w.write(data.data(), 480));
+        EXPECT_EQ(velumo_test::frames_by_header(take), 480 * n) << "after write " << n;
+    }
+    EXPECT_TRUE(log.problems().empty());
+    {
+        velumo_test::WriteFaults faults(2, EIO); // the frames' write, then the header's
+        EXPECT_FALSE(w.write(data.data(), 480));
+        EXPECT_EQ(faults.failed(), "pwrite");
+    }
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_TRUE(tarnwick_test::line_ends_with(log.errors().front(), "cannot write '" + take.string() + "': Input/output error"))
+        << log.errors().front();
+    EXPECT_EQ(w.finish_kept(), 4 * 480);
+    EXPECT_EQ(velumo_test::frames_by_header(take), 4 * 480);
 }

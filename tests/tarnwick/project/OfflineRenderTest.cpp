@@ -25,6 +25,8 @@
 #include "support/LogCapture.h"
 #include "support/PrivateNodes.h"
 #include "support/TestPaths.h"
+#include "support/WavFile.h"
+#include "support/WriteFaults.h"
 #include "tarnwick/support/LogLines.h"
 #include "tarnwick/engine/AudioBlock.h"
 #include "tarnwick/engine/Benchmark.h"
@@ -408,4 +410,64 @@ TEST_F(OfflineRender, ASavedCopyRendersLikeTheOriginal) {
     EXPECT_TRUE(log.errors().empty()) << log.errors().front();
     EXPECT_EQ(velumo_test::read_file(dir / "original.wav"), velumo_test::read_file(dir / "copy.wav"));
     set_project_path("");
+}
+
+// Every step by which a render with --out and --report reaches the disk
+// (each write, sync, link and rename, counted on a render that succeeds)
+// fails alone, with EIO and with ENOSPC, on a file system with unnamed files
+// and on one without (the named fallback). The render then fails: status 1,
+// one line, no "wrote" line for a WAV that is not whole, and whatever lies
+// under the outputs' names is whole by its own header and text (a WAV whose
+// folder sync failed is in place already), with nothing beside them.
+TEST_F(OfflineRender, EveryFailingStepOfARenderFailsItAndLeavesNothingHalf) {
+    const fs::path wav    = dir / "a.wav";
+    const fs::path report = dir / "r.json";
+    const int64_t  frames = static_cast<int64_t>(offline_block_count(48000, 0.1f, 256)) * 256;
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed file" : "named fallback");
+        benchmark.out    = wav.string();
+        benchmark.report = report.string();
+        int steps        = 0;
+        {
+            LogCapture                log;
+            velumo_test::WriteFaults counting(0, 0, unnamed);
+            ASSERT_EQ(render(), 0);
+            steps = counting.steps();
+            ASSERT_TRUE(log.problems().empty()) << log.problems().front();
+        }
+        ASSERT_EQ(velumo_test::frames_by_header(wav), frames);
+        ASSERT_GT(steps, 20);
+        for (const int reason : {EIO, ENOSPC}) {
+            for (int step = 1; step <= steps; ++step) {
+                fs::remove(wav);
+                fs::remove(report);
+                LogCapture log;
+                int        status = 0;
+                std::string failed;
+                {
+                    velumo_test::WriteFaults faults(step, reason, unnamed);
+                    status = render();
+                    failed = faults.failed();
+                }
+                SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps) + " (" + failed + ", " +
+                             std::strerror(reason) + ")");
+                ASSERT_FALSE(failed.empty());
+                EXPECT_EQ(status, 1);
+                EXPECT_EQ(log.problems().size(), 1u) << ::testing::PrintToString(log.problems());
+                const bool said_written = tarnwick_test::has_line(log.console(), "wrote '" + wav.string() + "'");
+                EXPECT_TRUE(!said_written || fs::exists(wav)) << "a 'wrote' line for no file";
+                if (fs::exists(wav)) {
+                    EXPECT_EQ(velumo_test::frames_by_header(wav), frames) << "a WAV its header does not vouch for";
+                }
+                if (fs::exists(report)) {
+                    const auto json = velumo::parse_json_object(velumo_test::read_file(report), "report");
+                    EXPECT_TRUE(json != nullptr && json->getString("mode") == "offline");
+                }
+                for (const auto& entry : fs::directory_iterator(dir.path())) {
+                    const std::string name = entry.path().filename().string();
+                    EXPECT_TRUE(name == "a.wav" || name == "r.json") << name << " was left";
+                }
+            }
+        }
+    }
 }

@@ -31,8 +31,8 @@ PImage* loadImage(const std::string& name) {
         return nullptr;
     }
     // Told here, with the name, on one line. Too few bytes for the declared
-    // size, or two readings of it, is a broken image, 0 x 0 like bytes that
-    // do not decode; a size past the limits is no image at all.
+    // size is a broken image, 0 x 0 like bytes that do not decode; a size
+    // past the limits is no image at all.
     DecodedImage decoded = decode_image(bytes.data(), bytes.size());
     if (decoded.bytes == nullptr) {
         error("'", "loadImage", "' :: ", "loading image failed: '", name, "': ", failure_reason(decoded.check));

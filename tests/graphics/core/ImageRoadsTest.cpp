@@ -352,9 +352,11 @@ std::string expected_report(const Case& c) {
         case Road::data_folder:
         case Road::file_url:
         case Road::data_uri: {
+            // a data URI by its first 40 bytes and its length
+            const std::string uri = c.uri.substr(0, 40) + "... (" + std::to_string(c.uri.size()) + " bytes)";
             const std::string name = c.road == Road::data_folder ? c.name
                                      : c.road == Road::file_url  ? "file://" + c.path
-                                                                 : c.uri;
+                                                                 : uri;
             const std::string line = "'loadImage' :: loading image failed: '" + name + "': " + reason + "\n";
             return (file.kind == Kind::side || file.kind == Kind::area ? "null\n" : empty) + line;
         }

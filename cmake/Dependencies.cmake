@@ -21,9 +21,29 @@ find_library(OSCPACK_LIB oscpack REQUIRED)
 find_path(OSCPACK_INCLUDE osc/OscReceivedElements.h PATH_SUFFIXES oscpack REQUIRED)
 find_library(TINYOBJLOADER_LIB tinyobjloader REQUIRED)
 find_path(STB_INCLUDE stb_image.h PATH_SUFFIXES stb REQUIRED)
+find_program(PATCH_PROGRAM patch REQUIRED)
+
+# The image decoder is the system's stb_image.h with the mends this project
+# keeps in stb_image.patch (each names the input that shows its fault),
+# applied to a copy in the build tree: ImageDecoderBuild.h includes the copy
+# as <stb_patched/stb_image.h>, and the system header stays as it is. A
+# header the patch no longer fits stops the configuration.
+set(STB_PATCHED_DIR ${CMAKE_BINARY_DIR}/stb_patched)
+set(STB_PATCH ${CMAKE_SOURCE_DIR}/cmake/stb_image.patch)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${STB_PATCH} ${STB_INCLUDE}/stb_image.h)
+file(MAKE_DIRECTORY ${STB_PATCHED_DIR}/stb_patched)
+execute_process(
+  COMMAND ${PATCH_PROGRAM} --quiet --force --no-backup-if-mismatch --reject-file=-
+          --output=${STB_PATCHED_DIR}/stb_patched/stb_image.h.part ${STB_INCLUDE}/stb_image.h ${STB_PATCH}
+  RESULT_VARIABLE stb_patch_result OUTPUT_VARIABLE stb_patch_output ERROR_VARIABLE stb_patch_output)
+if(NOT stb_patch_result EQUAL 0)
+  message(FATAL_ERROR "cmake/stb_image.patch does not apply to ${STB_INCLUDE}/stb_image.h:\n${stb_patch_output}")
+endif()
+file(RENAME ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part ${STB_PATCHED_DIR}/stb_patched/stb_image.h)
 
 add_library(velumo_deps INTERFACE)
-target_include_directories(velumo_deps INTERFACE ${STB_INCLUDE} ${OSCPACK_INCLUDE})
+target_include_directories(velumo_deps INTERFACE ${STB_INCLUDE} ${STB_PATCHED_DIR} ${OSCPACK_INCLUDE})
 target_link_libraries(velumo_deps INTERFACE
   PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::HARFBUZZ PkgConfig::PUGIXML
   PkgConfig::SNDFILE PkgConfig::SAMPLERATE PkgConfig::ALSA PkgConfig::POLYCLIPPING PkgConfig::X11

@@ -3,8 +3,8 @@
 // crash, and
 // - the gate's size is the decoder's: bytes the gate hands on are bytes
 //   whose size the decoder's own header reader (asked here through a copy
-//   of the decoder of the same build settings) reads as the gate did, or
-//   the gate refuses them; and what decodes has that size, 1 to 4 channels;
+//   of the decoder built by the gate's own ImageDecoderBuild.h) reads as
+//   the gate did; and what decodes has that size, 1 to 4 channels;
 // - no decode allocates more than the size the gate passed allows: the
 //   most memory held at once while decode_image runs, counted through the
 //   sanitizer's allocation hooks, stays within 32 bytes a pixel of that
@@ -16,24 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "velumo/graphics/ImageDecoderBuild.h"
 #include "velumo/graphics/ImageDecoding.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_NO_PIC
-#define STBI_MAX_DIMENSIONS (1 << 24)
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -78,7 +62,7 @@ volatile uint8_t pixel_sum = 0; // read, so that reading the pixels is not left 
 
 #ifdef FUZZ_IMAGE_COUNTS_MEMORY
 // The memory bound is checked only where the allocator's hooks count it.
-constexpr int64_t TABLES = int64_t{2} << 20;
+constexpr int64_t TABLES = 2 * static_cast<int64_t>(image_decoder::HEADER_ALLOWANCE);
 
 int64_t allowed_bytes(const ImageCheck& check, size_t length) {
     if (check.verdict != ImageVerdict::decodes) return TABLES;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <sstream>
+#include <string>
 
 #include "velumo/core/Logging.h"
 
@@ -77,6 +78,11 @@ std::vector<uint8_t> decode_percent(std::string_view payload) {
         ++i;
     }
     return out;
+}
+
+std::string logged_name(const std::string& name) {
+    if (name.compare(0, 5, "data:") != 0 || name.size() <= DATA_URI_NAMED_BYTES) return name;
+    return name.substr(0, DATA_URI_NAMED_BYTES) + "... (" + std::to_string(name.size()) + " bytes)";
 }
 
 std::vector<uint8_t> decode_data_uri(const std::string& uri) {

@@ -72,7 +72,7 @@ bool is_supported_url(const std::string& name) {
 std::string loadString(const std::string& name) {
     const std::vector<uint8_t> bytes = load_bytes_resolved(name);
     if (bytes.empty()) {
-        warning("Failed to read string from: ", name);
+        warning("Failed to read string from: ", logged_name(name));
         return {};
     }
     return std::string(bytes.begin(), bytes.end());
@@ -81,7 +81,7 @@ std::string loadString(const std::string& name) {
 std::vector<std::string> loadStrings(const std::string& name) {
     const std::vector<uint8_t> bytes = load_bytes_resolved(name);
     if (bytes.empty()) {
-        warning("Failed to read lines from: ", name);
+        warning("Failed to read lines from: ", logged_name(name));
         return {};
     }
     std::vector<std::string> lines;

@@ -2,67 +2,18 @@
 #include "velumo/graphics/ImageDecoding.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "velumo/core/Logging.h"
+#include "velumo/graphics/ImageDecoderBuild.h"
 #include "velumo/graphics/ImageHeader.h"
-
-namespace {
-
-// Every block the decoder asks for while it decodes is held to what the
-// size the gate passed can need (decode_allowance), so that no deflate,
-// run or table in a small file makes it allocate past that: a refused
-// block fails the decode like a short file. Outside a decode the
-// allowance covers the decoder's own header reading.
-//
-// Each block starts zeroed: the decoder reads some of its tables without
-// checking that the file defined them (a JPEG scan may name a Huffman table
-// no segment gave), and an empty table decodes nothing out of bounds.
-constexpr size_t HEADER_ALLOWANCE = size_t{1} << 20;
-thread_local size_t allowance = HEADER_ALLOWANCE;
-
-void* allowed_malloc(size_t size) { return size <= allowance ? std::calloc(size, 1) : nullptr; }
-void* allowed_realloc(void* block, size_t size) { return size <= allowance ? std::realloc(block, size) : nullptr; }
-
-} // namespace
-
-// The decoder reads memory only (the roads read files themselves), and not
-// Softimage PIC: its runs can fill any size from a few bytes, so no length
-// bounds what it allocates, and a PIC cut short sends the decoder's
-// conversion a missing buffer. Its own side limit is the gate's.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_NO_PIC
-#define STBI_MAX_DIMENSIONS (1 << 24)
-#define STBI_MALLOC(size) allowed_malloc(size)
-#define STBI_REALLOC(block, size) allowed_realloc(block, size)
-#define STBI_FREE(block) std::free(block)
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#if defined(__GNUC__) && !defined(__clang__)
-// At -O3 GCC warns that the decoder's channel conversion writes into a
-// buffer of 0 bytes: such a buffer is allocated only for an image without
-// pixels, for which the conversion's loops never run. Clang has no such
-// warning and would stop at the unknown name.
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
-static_assert(STBI_MAX_DIMENSIONS == velumo::IMAGE_SIDE_LIMIT, "the decoder's side limit is the gate's");
 
 namespace velumo {
 
 namespace {
+
+using image_decoder::Allowance;
+using image_decoder::HEADER_ALLOWANCE;
 
 // The decoder's own reading of the header, which allocates nothing past
 // HEADER_ALLOWANCE; false when it reads none.
@@ -83,15 +34,6 @@ size_t decode_allowance(const ImageCheck& check) {
     const uint64_t padded = (check.width + 32) * (check.height + 32); // both sides passed the gate's limits
     return static_cast<size_t>(16 * padded + 2 * static_cast<uint64_t>(check.length)) + HEADER_ALLOWANCE;
 }
-
-// While alive, blocks the decoder asks for are held to the allowance.
-class Allowance {
-public:
-    explicit Allowance(size_t bytes) { allowance = bytes; }
-    ~Allowance() { allowance = HEADER_ALLOWANCE; }
-    Allowance(const Allowance&)            = delete;
-    Allowance& operator=(const Allowance&) = delete;
-};
 
 // A sample of 0...largest as a byte, rounded to the nearest; a sample past
 // largest (a broken file) is full.
@@ -124,27 +66,25 @@ uint8_t* decode_wide(const uint8_t* buffer, size_t length, bool big_endian, uint
 } // namespace
 
 ImageCheck check_encoded_image(const uint8_t* buffer, size_t length) {
-    ImageCheck  check;
-    ImageHeader header;
+    ImageCheck check;
     check.length = length;
     // The decoder takes an int length.
-    if (length > static_cast<size_t>(INT_MAX) || !read_image_header(buffer, length, header)) return check;
-    check.width  = header.width;
-    check.height = header.height;
+    uint64_t width = 0, height = 0;
+    if (length > static_cast<size_t>(INT_MAX) || buffer == nullptr || !decoder_size(buffer, length, width, height)) {
+        return check;
+    }
+    ImageHeader header;
+    if (!read_image_header(buffer, length, width, height, header)) return check;
+    check.width  = width;
+    check.height = height;
     // Each side is checked before the area, so the product cannot overflow.
     const uint64_t side_limit = static_cast<uint64_t>(IMAGE_SIDE_LIMIT);
-    if (header.width > side_limit || header.height > side_limit) {
+    if (width > side_limit || height > side_limit) {
         check.verdict = ImageVerdict::side_too_long;
-    } else if (header.width * header.height > static_cast<uint64_t>(IMAGE_PIXEL_LIMIT)) {
+    } else if (width * height > static_cast<uint64_t>(IMAGE_PIXEL_LIMIT)) {
         check.verdict = ImageVerdict::too_many_pixels;
     } else if (static_cast<uint64_t>(length) < header.least_length) {
         check.verdict = ImageVerdict::too_short;
-    } else if (!decoder_size(buffer, length, check.decoder_width, check.decoder_height)) {
-        check.verdict = ImageVerdict::undecodable;
-    } else if (check.decoder_width != check.width || check.decoder_height != check.height) {
-        // The size checked above is the one read by hand: bytes the decoder
-        // reads otherwise are not that image.
-        check.verdict = ImageVerdict::sizes_disagree;
     } else {
         check.verdict       = ImageVerdict::decodes;
         check.largest_sample = header.largest_sample;
@@ -185,11 +125,6 @@ void free_decoded_image(DecodedImage& image) {
     image.check            = check;
 }
 
-bool image_refused(ImageVerdict verdict) {
-    return verdict == ImageVerdict::side_too_long || verdict == ImageVerdict::too_many_pixels ||
-           verdict == ImageVerdict::too_short || verdict == ImageVerdict::sizes_disagree;
-}
-
 std::string failure_reason(const ImageCheck& check) {
     if (check.verdict == ImageVerdict::decodes) return "";
     if (check.verdict == ImageVerdict::undecodable) return "it could not be decoded";
@@ -200,9 +135,6 @@ std::string failure_reason(const ImageCheck& check) {
             return reason + "a side longer than the limit of " + std::to_string(IMAGE_SIDE_LIMIT);
         case ImageVerdict::too_many_pixels:
             return reason + "more than the limit of " + std::to_string(IMAGE_PIXEL_LIMIT) + " (16384 x 16384)";
-        case ImageVerdict::sizes_disagree:
-            return reason + "but the decoder reads " + std::to_string(check.decoder_width) + " x " +
-                   std::to_string(check.decoder_height);
         default: return reason + "more than its " + std::to_string(check.length) + " bytes can hold";
     }
 }

@@ -5,24 +5,23 @@
 // Every road into an image (loadImage of a data-folder name or a file URL,
 // the PImage constructors of a file and of memory) hands its bytes to
 // decode_image. stb_image is compiled privately into ImageDecoding.cpp
-// (static functions, no file reading of its own) and called there alone,
-// so a new road cannot reach it around the gate.
+// (ImageDecoderBuild.h: static functions, no file reading of its own) and
+// called there alone, so a new road cannot reach it around the gate.
 //
-// The gate reads the header by hand (ImageHeader.h) and calls the decoder
-// only for bytes
+// The size is the decoder's own reading of the header (which allocates
+// nothing to speak of), as the decoder reads it when it decodes; there is
+// no second reading to drift from it. The gate reads how the format stores
+// its pixels by hand (ImageHeader.h) and calls the decoder only for bytes
 // - of a format whose header it could read with certainty;
 // - declaring no side longer than IMAGE_SIDE_LIMIT and no more than
 //   IMAGE_PIXEL_LIMIT pixels;
 // - at least as long as the declared pixels need at the format's best
-//   compression;
-// - whose size, as the decoder's own header reader (which allocates
-//   nothing to speak of) reads it, is the size read by hand. Two readers of
-//   one format drift apart where its text is loose; bytes on which they
-//   differ are refused, whichever is right.
+//   compression.
 // While it decodes, the decoder gets no block larger than the passed size
 // can need (ImageDecoding.cpp), so no decode allocates more than the
-// declared size allows, whatever its data expands to. The decoder is built
-// with the gate's side limit as its own.
+// declared size allows, whatever its data expands to. Faults of the decoder
+// itself are mended in it (cmake/stb_image.patch), not recognised from
+// outside.
 //
 // Samples of more than 8 bits (16-bit PNG, PSD and PNM) and PNM samples of
 // another range than 0...255 become bytes of their true value, rounded.
@@ -48,18 +47,14 @@ enum class ImageVerdict {
     side_too_long,   // the header declares a side past IMAGE_SIDE_LIMIT
     too_many_pixels, // ... more than IMAGE_PIXEL_LIMIT pixels
     too_short,       // ... more pixels than the bytes could hold
-    sizes_disagree,  // the decoder reads another size from the header
 };
 
 // The gate's verdict on a header, with what it declared (0 x 0 when it
-// could not be read), the size the decoder read (when it was asked) and the
-// number of bytes it came with.
+// could not be read) and the number of bytes it came with.
 struct ImageCheck {
     ImageVerdict verdict        = ImageVerdict::undecodable;
     uint64_t     width          = 0;
     uint64_t     height         = 0;
-    uint64_t     decoder_width  = 0;
-    uint64_t     decoder_height = 0;
     size_t       length         = 0;
     uint32_t     largest_sample = 0; // a PNM's largest sample value when it decodes, else 0
 };
@@ -81,15 +76,11 @@ ImageCheck check_encoded_image(const uint8_t* buffer, size_t length);
 DecodedImage decode_image(const uint8_t* buffer, size_t length);
 void         free_decoded_image(DecodedImage& image);
 
-// True for the verdicts the gate gives itself (a size, a length or two
-// readings of the size), which each road reports on one line with the
-// reason below.
-bool image_refused(ImageVerdict verdict);
 // Why bytes gave no image, for the one line each road logs with the name it
 // knows: "it could not be decoded", or "its header declares <w> x <h>
 // pixels, " then "a side longer than the limit of 16777216", "more than the
-// limit of 268435456 (16384 x 16384)", "more than its <n> bytes can hold"
-// or "but the decoder reads <w> x <h>"; empty when they decode.
+// limit of 268435456 (16384 x 16384)" or "more than its <n> bytes can
+// hold"; empty when they decode.
 std::string failure_reason(const ImageCheck& check);
 
 // Converts pixel_count pixels of `channels` interleaved bytes into `out`

@@ -3,7 +3,9 @@
 // The format tests are the decoder's, in its order: PNG, BMP, GIF, PSD,
 // JPEG, PNM, HDR, TGA. The first that matches decides the format for good,
 // as it does for the decoder, which then reads no other. Like the decoder,
-// a test reads zeros past the end of the bytes.
+// a test reads zeros past the end of the bytes. The size is the decoder's
+// (header.width and header.height are set before a format is read): what
+// is read here is how the format stores its pixels.
 //
 // The least lengths are lower bounds over every encoding the decoder reads:
 // - raw pixel rows (BMP, binary PNM, raw TGA and PSD): the header, then
@@ -72,8 +74,6 @@ bool is_png(const Bytes& in) { return in.starts_with("\x89PNG\r\n\x1a\n"); }
 bool read_png(const Bytes& in, ImageHeader& header) {
     // The decoder wants the header chunk first, 13 bytes long.
     if (!in.has(26) || in.u32be(8) != 13 || std::memcmp(in.data + 12, "IHDR", 4) != 0) return false;
-    header.width  = in.u32be(16);
-    header.height = in.u32be(20);
     static constexpr uint64_t channels_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
     const uint64_t            depth    = in.data[24];
     const uint64_t            channels = in.data[25] < 7 ? channels_of_type[in.data[25]] : 0;
@@ -82,12 +82,6 @@ bool read_png(const Bytes& in, ImageHeader& header) {
     // interlaced image has at least as many rows and bytes).
     const uint64_t rows = times(header.height, 1 + ceil_div(times(header.width, depth, channels), 8));
     header.least_length = rows / 1032;
-    // The decoder gathers the data chunks in a buffer it allocates for the
-    // first one that holds bytes, and copies an empty first one into no
-    // buffer at all: such a file, which no encoder writes, is not taken.
-    for (uint64_t at = 33; in.has(at, 8); at = plus(at, plus(12, in.u32be(at)))) {
-        if (std::memcmp(in.data + at + 4, "IDAT", 4) == 0) return in.u32be(at) != 0;
-    }
     return true;
 }
 
@@ -104,17 +98,11 @@ bool read_bmp(const Bytes& in, ImageHeader& header) {
     uint64_t compression = 0;
     if (in.u32le(14) == 12) {
         if (!in.has(26)) return false;
-        header.width  = in.u16le(18);
-        header.height = in.u16le(20);
-        bits          = in.u16le(24);
+        bits = in.u16le(24);
     } else {
         if (!in.has(34)) return false;
-        header.width = in.u32le(18);
-        // A negative height stores the rows top down.
-        const uint64_t height = in.u32le(22);
-        header.height         = height & 0x80000000u ? 0x100000000u - height : height;
-        bits                  = in.u16le(28);
-        compression           = in.u32le(30);
+        bits        = in.u16le(28);
+        compression = in.u32le(30);
     }
     // The decoder reads uncompressed rows and bit fields of these depths only.
     if (compression != 0 && compression != 3) return false;
@@ -130,8 +118,6 @@ bool is_gif(const Bytes& in) { return in.starts_with("GIF87a") || in.starts_with
 
 bool read_gif(const Bytes& in, ImageHeader& header) {
     if (!in.has(13)) return false;
-    header.width  = in.u16le(6);
-    header.height = in.u16le(8);
     // The screen, at 12 bits for 4095 pixels, after the 13 bytes of its header.
     header.least_length = plus(13, ceil_div(times(header.width, header.height, 12), 4095 * 8));
     return true;
@@ -144,16 +130,10 @@ bool is_psd(const Bytes& in) { return in.starts_with("8BPS"); }
 bool read_psd(const Bytes& in, ImageHeader& header) {
     if (!in.has(26) || in.u16be(4) != 1) return false;
     const uint64_t channels = in.u16be(12);
-    header.height           = in.u32be(14);
-    header.width            = in.u32be(18);
     const uint64_t depth    = in.u16be(22);
     // The decoder reads RGB of 8 or 16 bits. Without channels it would fill
-    // the whole image with nothing read. With a fourth (alpha) channel it
-    // takes the colours off a white matte in floating point and converts
-    // results outside 0...255 (colour darker than its alpha allows) to bytes,
-    // which is undefined: such files, which the decoder cannot read safely,
-    // are not taken.
-    if (channels == 0 || channels > 3 || (depth != 8 && depth != 16) || in.u16be(24) != 3) return false;
+    // the whole image with nothing read.
+    if (channels == 0 || (depth != 8 && depth != 16) || in.u16be(24) != 3) return false;
     // The colour mode data, image resources and layers sections, each led by
     // its length, come before the compression of the merged image. A file
     // that ends before that holds no pixels at all.
@@ -169,7 +149,9 @@ bool read_psd(const Bytes& in, ImageHeader& header) {
     // The decoder reads at most four channels; runs follow a table of row lengths.
     const uint64_t planes = times(header.width, header.height, std::min<uint64_t>(channels, 4));
     if (compression == 0) header.least_length = plus(at + 2, times(planes, depth / 8));
-    if (compression == 1) header.least_length = plus(at + 2, plus(times(2, header.height, channels), planes / 64));
+    if (compression == 1) {
+        header.least_length = plus(at + 2, plus(times(2, header.height, channels), times(planes, depth / 8) / 64));
+    }
     return true;
 }
 
@@ -229,40 +211,6 @@ bool pass_segment(JpegMarkers& markers, int marker) {
     return true;
 }
 
-// The decoder builds each Huffman table into room for 256 codes without
-// checking that the table's 16 code counts stay within that, and goes on to
-// write past it. It takes a table wherever it finds a DHT marker (0xff, any
-// fill bytes 0xff, 0xc4) among the markers it reads, which after a scan
-// depends on how much data the scan decoded. So every such marker anywhere
-// in the file is read as the decoder would read the segment: bytes holding
-// a table of more than 256 codes are not a JPEG the decoder can take. The
-// walk has a budget of a few reads per byte of the file, which only bytes
-// that are mostly DHT markers with long declared segments exhaust; such
-// bytes are refused too.
-bool huffman_tables_fit(const Bytes& in) {
-    uint64_t budget = plus(times(4, in.length), 1u << 16);
-    for (size_t at = 0; at + 1 < in.length; ++at) {
-        if (in.data[at] != 0xff) continue;
-        size_t code = at + 1;
-        while (code < in.length && in.data[code] == 0xff) ++code;
-        if (code >= in.length) break;
-        at = code; // the next marker may start after the code byte
-        if (in.data[code] != 0xc4) continue;
-        int64_t left = static_cast<int64_t>(in.u16be(code + 1)) - 2;
-        size_t  p    = code + 3;
-        while (left > 0 && p < in.length) {
-            ++p; // class and slot
-            uint64_t count = 0;
-            for (int i = 0; i < 16; ++i) count += in.byte(p++);
-            if (count > 256 || budget < 17) return false;
-            budget -= 17;
-            p += count;
-            left -= static_cast<int64_t>(17 + count);
-        }
-    }
-    return true;
-}
-
 // Baseline, extended or progressive: the size is in the first frame header,
 // found by the decoder's walk over the segments before it, which steps over
 // stray bytes between segments but not before the first.
@@ -280,8 +228,7 @@ bool read_jpeg(const Bytes& in, ImageHeader& header) {
     }
     const uint64_t frame_length = markers.get16();
     if (markers.get8() != 8) return false; // 8-bit samples only
-    header.height             = markers.get16();
-    header.width              = markers.get16();
+    markers.skip(4);                       // the size
     const uint64_t components = markers.get8();
     if (header.width == 0 || header.height == 0) return false; // no height: a DNL marker, unsupported
     if (components != 1 && components != 3 && components != 4) return false;
@@ -306,7 +253,7 @@ bool read_jpeg(const Bytes& in, ImageHeader& header) {
         blocks                 = std::max(blocks, columns * rows);
     }
     header.least_length = plus(markers.at(), ceil_div(blocks, 8));
-    return huffman_tables_fit(in);
+    return true;
 }
 
 // ---- PNM ------------------------------------------------------------------
@@ -332,9 +279,9 @@ bool read_pnm(const Bytes& in, ImageHeader& header) {
         return value;
     };
     skip();
-    header.width = decimal();
+    decimal(); // the size
     skip();
-    header.height = decimal();
+    decimal();
     skip();
     // The decoder refuses samples above 65535, but reads the number in an
     // int first: a longer one must not reach it.
@@ -350,36 +297,6 @@ bool read_pnm(const Bytes& in, ImageHeader& header) {
 // ---- HDR ------------------------------------------------------------------
 
 bool is_hdr(const Bytes& in) { return in.starts_with("#?RADIANCE\n") || in.starts_with("#?RGBE\n"); }
-
-// The decoder's reading of run-length rows, from `at`: each row a header
-// (2, 2, the width in 16 bits), then each of four channels in runs (a count
-// past 128 and one value) and dumps (a count and that many values). Past the
-// end of the bytes the decoder reads zeros, each a dump of nothing, and never
-// ends: bytes that end inside the rows are not taken. A row without the
-// header switches the decoder to flat pixels for the rest, and a row it
-// refuses ends the decode: both end the check.
-bool hdr_runs_end(const Bytes& in, size_t at, uint64_t width, uint64_t height) {
-    for (uint64_t row = 0; row < height; ++row) {
-        if (in.byte(at) != 2 || in.byte(at + 1) != 2 || (in.byte(at + 2) & 0x80) != 0) return true;
-        if (in.u16be(at + 2) != width) return true;
-        at += 4;
-        for (int channel = 0; channel < 4; ++channel) {
-            for (uint64_t done = 0; done < width;) {
-                if (at >= in.length) return false;
-                uint64_t count = in.data[at++];
-                if (count > 128) {
-                    count -= 128;
-                    ++at;
-                } else {
-                    at += count;
-                }
-                if (count > width - done) return true;
-                done += count;
-            }
-        }
-    }
-    return true;
-}
 
 // Radiance: a line "#?RADIANCE" or "#?RGBE", settings up to an empty line,
 // then "-Y <height> +X <width>".
@@ -405,14 +322,12 @@ bool read_hdr(const Bytes& in, ImageHeader& header) {
         }
         return at > start;
     };
-    if (!expect("-Y ") || !decimal(header.height) || !expect(" +X ") || !decimal(header.width)) return false;
+    uint64_t side = 0;
+    if (!expect("-Y ") || !decimal(side) || !expect(" +X ") || !decimal(side)) return false;
     // Rows between 8 and 32767 pixels wide may be run-length coded: four
     // bytes of row header, then each of four channels in runs.
     if (header.width >= 8 && header.width < 32768) {
         header.least_length = plus(at, times(header.height, 4 + 4 * 2 * ceil_div(header.width, 127)));
-        // the rows begin after the end of the size line, as the decoder reads it
-        while (at < in.length && in.data[at] != '\n') ++at;
-        if (!hdr_runs_end(in, at + 1, header.width, header.height)) return false;
     } else {
         header.least_length = plus(at, times(header.width, header.height, 4));
     }
@@ -440,8 +355,6 @@ bool is_tga(const Bytes& in) {
 
 bool read_tga(const Bytes& in, ImageHeader& header) {
     if (!in.has(18)) return false;
-    header.width          = in.u16le(12);
-    header.height         = in.u16le(14);
     const uint64_t pixels = header.width * header.height;
     const uint64_t pixel  = ceil_div(in.data[16], 8);
     const bool     runs   = in.data[2] >= 9;
@@ -452,8 +365,10 @@ bool read_tga(const Bytes& in, ImageHeader& header) {
 
 } // namespace
 
-bool read_image_header(const uint8_t* buffer, size_t length, ImageHeader& header) {
-    header = ImageHeader{};
+bool read_image_header(const uint8_t* buffer, size_t length, uint64_t width, uint64_t height, ImageHeader& header) {
+    header        = ImageHeader{};
+    header.width  = width;
+    header.height = height;
     if (buffer == nullptr || length == 0) return false;
     const Bytes in{buffer, length};
     struct Format {
@@ -467,7 +382,7 @@ bool read_image_header(const uint8_t* buffer, size_t length, ImageHeader& header
     for (const Format& format : formats) {
         if (!format.is(in)) continue;
         if (format.read(in, header)) return true;
-        header = ImageHeader{};
+        header = ImageHeader{width, height};
         return false;
     }
     return false;

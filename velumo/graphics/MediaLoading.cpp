@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "velumo/core/DataURI.h"
 #include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/NameLoading.h"
@@ -27,15 +28,16 @@ std::vector<uint8_t> media_bytes(const std::string& name) {
 PImage* loadImage(const std::string& name) {
     const std::vector<uint8_t> bytes = media_bytes(name);
     if (bytes.empty()) {
-        error("'", "loadImage", "' :: ", "loading image failed: '", name, "'");
+        error("'", "loadImage", "' :: ", "loading image failed: '", logged_name(name), "'");
         return nullptr;
     }
     // Told here, with the name, on one line. Too few bytes for the declared
-    // size, or two readings of it, is a broken image, 0 x 0 like bytes that
-    // do not decode; a size past the limits is no image at all.
+    // size is a broken image, 0 x 0 like bytes that do not decode; a size
+    // past the limits is no image at all.
     DecodedImage decoded = decode_image(bytes.data(), bytes.size());
     if (decoded.bytes == nullptr) {
-        error("'", "loadImage", "' :: ", "loading image failed: '", name, "': ", failure_reason(decoded.check));
+        error("'", "loadImage", "' :: ", "loading image failed: '", logged_name(name), "': ",
+              failure_reason(decoded.check));
         const ImageVerdict verdict = decoded.check.verdict;
         return verdict == ImageVerdict::side_too_long || verdict == ImageVerdict::too_many_pixels ? nullptr
                                                                                                    : new PImage();
@@ -48,7 +50,7 @@ PImage* loadImage(const std::string& name) {
 PFont* loadFont(const std::string& name, const std::string& characters, float size) {
     const std::vector<uint8_t> bytes = media_bytes(name);
     if (bytes.empty()) {
-        error("loadFont() failed: '", name, "'");
+        error("loadFont() failed: '", logged_name(name), "'");
         return nullptr;
     }
     return new PFont(bytes.data(), bytes.size(), characters, size);

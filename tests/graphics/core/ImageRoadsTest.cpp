@@ -80,7 +80,8 @@ std::string psd(uint32_t width, uint32_t height, bool cut_after_header = false) 
     return cut_after_header ? header : header + std::string(12, '\0') + big_endian(0, 2);
 }
 // The same of 2 x 2 with four channels, the last alpha at half where the
-// colours are black: darker than the white matte the decoder removes allows.
+// colours are black: darker than the white matte the decoder removes allows,
+// which leaves them black.
 std::string psd_with_alpha() {
     std::string bytes = psd(2, 2);
     bytes[13]         = 4;
@@ -116,6 +117,16 @@ std::string jpeg_with_too_many_codes() {
     const size_t table = bytes.rfind("\xff\xc4");
     bytes.replace(table + 5, 16, std::string(16, '\x20'));
     return bytes;
+}
+// The same whose table for DC differences holds 300 codes: its one code of
+// one bit, then 44 of fifteen bits and 255 of sixteen, lengths a decoder can
+// build codes of, but more codes than a table of byte values can have.
+std::string jpeg_with_300_codes() {
+    std::string       bytes  = jpeg_with_a_stray_byte(8, 8);
+    const std::string counts = "\x01" + std::string(13, '\0') + "\x2c\xff";
+    const std::string table  = "\xff\xc4" + big_endian(2 + 1 + 16 + 300, 2) + std::string(1, '\0') + counts +
+                              std::string(300, '\0');
+    return bytes.replace(bytes.find("\xff\xc4"), 22, table);
 }
 // A 1 x 1 gray PNG whose data inflates to `megabytes` MiB of zero rows: a
 // fixed-code deflate block of a literal and then matches of 258 bytes at
@@ -171,11 +182,19 @@ std::string pic(uint16_t width, uint16_t height, int channels, const std::string
 }
 const std::string kHdrStart = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
 // Settings that go on past a line beginning with a NUL byte, where the
-// decoder ends them: it reads the first size line, a hand reader that ends
-// them at an empty line the second. Then `pixels` flat pixels of 4 bytes.
+// decoder ends them: it reads the first size line, a reader that ends them
+// at an empty line the second. Then `pixels` flat pixels of 4 bytes.
 std::string hdr_with_a_nul_line(const std::string& first, const std::string& second, int pixels) {
     return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n" + std::string("\0\n", 2) + first + "\n\n" + second + "\n" +
            std::string(static_cast<size_t>(4 * pixels), '\x80');
+}
+// The same settings, both size lines of 1 x 100, and between them a row
+// whose first run (a dump of 50) the file ends inside of: past its end the
+// decoder read zeros, each a dump of nothing, without end. 127 bytes.
+std::string hdr_with_runs_past_the_end() {
+    return "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n" + std::string("\0\n", 2) + "-Y 1 +X 100\n" +
+           std::string("\x02\x02\x00\x64\x32", 5) + std::string(48, '\x40') + "\n\n-Y 1 +X 100\n" +
+           std::string(12, '\x40');
 }
 // A run-length row of 8 pixels: its header, then each channel one run.
 std::string hdr_runs_row() { return std::string("\x02\x02\x00\x08", 4) + "\x88\x80\x88\x40\x88\x20\x88\x81"; }
@@ -197,7 +216,6 @@ enum class Kind {
     side,        // a side past 2^24
     area,        // more than 2^28 pixels
     short_bytes, // fewer bytes than the declared pixels need
-    disagree,    // the decoder reads another size than the gate
     unread,      // no format the decoder reads, or data it fails on
 };
 
@@ -205,14 +223,14 @@ struct Crafted {
     const char* what;
     std::string bytes;
     Kind        kind;
-    uint64_t    width, height;                     // as declared (to the gate)
-    uint64_t    decoder_width = 0, decoder_height = 0; // disagree: as the decoder reads them
+    uint64_t    width, height; // as the decoder reads them
 };
 
 std::vector<Crafted> crafted_files() {
     const uint64_t big = 16000;
     return {
-        {"png of 2^32 - 1 a side", png(0xffffffffu, 0xffffffffu), Kind::side, 0xffffffffu, 0xffffffffu},
+        // a side past what the decoder counts in an int: its reading of the header fails
+        {"png of 2^32 - 1 a side", png(0xffffffffu, 0xffffffffu), Kind::unread, 0, 0},
         {"png one side long", png(1u << 25, 1), Kind::side, 1u << 25, 1},
         {"png of 16000 x 16000 in 57 bytes", png(big, big), Kind::short_bytes, big, big},
         {"png of 1 x 1", kRedPixelPNG, Kind::loads, 1, 1},
@@ -225,30 +243,35 @@ std::vector<Crafted> crafted_files() {
         {"gif of 16385 x 16384 in 35 bytes", gif(16385, 16384), Kind::area, 16385, 16384},
         {"gif past the area", gif(65535, 65535), Kind::area, 65535, 65535},
         {"gif of 1 x 1", gif(1, 1), Kind::loads, 1, 1},
-        {"psd of 2^31 a side", psd(0x80000000u, 0x80000000u), Kind::side, 0x80000000u, 0x80000000u},
+        {"psd of 2^31 a side", psd(0x80000000u, 0x80000000u), Kind::unread, 0, 0},
+        {"psd one side long", psd(1u << 25, 1), Kind::side, 1u << 25, 1},
         {"psd of 16000 x 16000 raw in 40 bytes", psd(big, big), Kind::short_bytes, big, big},
         {"psd of 16000 x 16000 cut after its 26-byte header", psd(big, big, true), Kind::short_bytes, big, big},
         {"psd of 2 x 2", psd(2, 2) + std::string(12, '\x40'), Kind::loads, 2, 2},
-        {"psd of 2 x 2 with an alpha channel", psd_with_alpha(), Kind::unread, 2, 2},
+        {"psd of 2 x 2 with an alpha channel", psd_with_alpha(), Kind::loads, 2, 2},
         {"jpeg past the area", jpeg(65535, 65535), Kind::area, 65535, 65535},
         {"jpeg of 16000 x 16000 in 25 bytes", jpeg(16000, 16000), Kind::short_bytes, big, big},
         {"jpeg of 16000 x 16000 in 175 bytes, a stray byte before its tables", jpeg_with_a_stray_byte(16000, 16000),
          Kind::short_bytes, big, big},
         {"jpeg of 8 x 8 with a stray byte before its tables", jpeg_with_a_stray_byte(8, 8), Kind::loads, 8, 8},
         {"jpeg of 8 x 8 with a Huffman table of 512 codes", jpeg_with_too_many_codes(), Kind::unread, 8, 8},
-        {"pgm one side long", "P5 20000000000 1 255\n", Kind::side, 20000000000u, 1},
-        {"ppm of a 19-digit side in 29 bytes", "P6 9999999999999999999 1 255\n", Kind::side,
-         9999999999999999999u, 1},
+        {"jpeg of 8 x 8 with a Huffman table of 300 codes", jpeg_with_300_codes(), Kind::unread, 8, 8},
+        // the decoder holds a number past an int's range at 2^31 - 1
+        {"pgm one side long", "P5 20000000000 1 255\n", Kind::side, 2147483647, 1},
+        {"ppm of a 19-digit side in 29 bytes", "P6 9999999999999999999 1 255\n", Kind::side, 2147483647, 1},
         {"ppm past the area", "P6\n# a comment\n30000 30000\n255\n", Kind::area, 30000, 30000},
         {"pgm of 16000 x 16000 in 19 bytes", "P5 16000 16000 255\n", Kind::short_bytes, big, big},
         {"ppm of 16000 x 16000 in 19 bytes", "P6 16000 16000 255\n", Kind::short_bytes, big, big},
         {"pgm of 2 x 2", "P5 2 2 255\n" + std::string(4, '\x80'), Kind::loads, 2, 2},
-        {"hdr one side long", kHdrStart + "-Y 1 +X 99999999999\n", Kind::side, 99999999999u, 1},
+        // the decoder reads a side in a long and keeps its low 32 bits
+        {"hdr one side long", kHdrStart + "-Y 1 +X 99999999999\n", Kind::side, 99999999999u % (1ull << 32), 1},
         {"hdr of 16000 x 16000 in 55 bytes", kHdrStart + "-Y 16000 +X 16000\n", Kind::short_bytes, big, big},
-        {"hdr of 1 x 1 in 67 bytes, 8192 x 8192 past a NUL line",
-         hdr_with_a_nul_line("-Y 8192 +X 8192", "-Y 1 +X 1", 1), Kind::disagree, 1, 1, 8192, 8192},
-        {"hdr of 3 x 1 in 75 bytes, 4000 x 4000 past a NUL line",
-         hdr_with_a_nul_line("-Y 4000 +X 4000", "-Y 1 +X 3", 3), Kind::disagree, 3, 1, 4000, 4000},
+        {"hdr of 8192 x 8192 in 67 bytes, 1 x 1 past a NUL line",
+         hdr_with_a_nul_line("-Y 8192 +X 8192", "-Y 1 +X 1", 1), Kind::short_bytes, 8192, 8192},
+        {"hdr of 4000 x 4000 in 75 bytes, 3 x 1 past a NUL line",
+         hdr_with_a_nul_line("-Y 4000 +X 4000", "-Y 1 +X 3", 3), Kind::short_bytes, 4000, 4000},
+        {"hdr of 100 x 1 in 127 bytes whose runs go on past its end", hdr_with_runs_past_the_end(), Kind::unread,
+         100, 1},
         {"hdr of 2 x 1", kHdrStart + "-Y 1 +X 2\n" + std::string(8, '\x80'), Kind::loads, 2, 1},
         {"hdr of 8 x 2 in runs", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row() + hdr_runs_row(), Kind::loads, 8, 2},
         // dumps of nothing in the first row, and the second cut in its first channel
@@ -256,7 +279,7 @@ std::vector<Crafted> crafted_files() {
          std::string("\x02\x02\x00\x08\x84\x80", 6), Kind::unread, 8, 2},
         {"hdr of 8 x 2 with dumps of nothing", kHdrStart + "-Y 2 +X 8\n" + hdr_runs_row().insert(4, 10, '\0') +
          hdr_runs_row(), Kind::loads, 8, 2},
-        {"png of 1 x 1 whose first data chunk is empty", png_with_an_empty_first_data_chunk(), Kind::unread, 1, 1},
+        {"png of 1 x 1 whose first data chunk is empty", png_with_an_empty_first_data_chunk(), Kind::loads, 1, 1},
         {"tga past the area", tga(65535, 65535), Kind::area, 65535, 65535},
         {"tga of 16000 x 16000 in 18 bytes", tga(16000, 16000), Kind::short_bytes, big, big},
         {"pic of 16000 x 16000 in 108 bytes", pic(big, big, 0xf0, ""), Kind::unread, big, big},
@@ -322,10 +345,6 @@ std::string expected_report(const Case& c) {
     if (file.kind == Kind::side) reason += "a side longer than the limit of 16777216";
     if (file.kind == Kind::area) reason += "more than the limit of 268435456 (16384 x 16384)";
     if (file.kind == Kind::short_bytes) reason += "more than its " + std::to_string(file.bytes.size()) + " bytes can hold";
-    if (file.kind == Kind::disagree) {
-        reason += "but the decoder reads " + std::to_string(file.decoder_width) + " x " +
-                  std::to_string(file.decoder_height);
-    }
     if (file.kind == Kind::unread) reason = "it could not be decoded";
     if (file.kind == Kind::loads) return size + "\n";
     const std::string empty = "0 x 0 without pixels\n";
@@ -333,9 +352,11 @@ std::string expected_report(const Case& c) {
         case Road::data_folder:
         case Road::file_url:
         case Road::data_uri: {
+            // a data URI by its first 40 bytes and its length
+            const std::string uri = c.uri.substr(0, 40) + "... (" + std::to_string(c.uri.size()) + " bytes)";
             const std::string name = c.road == Road::data_folder ? c.name
                                      : c.road == Road::file_url  ? "file://" + c.path
-                                                                 : c.uri;
+                                                                 : uri;
             const std::string line = "'loadImage' :: loading image failed: '" + name + "': " + reason + "\n";
             return (file.kind == Kind::side || file.kind == Kind::area ? "null\n" : empty) + line;
         }

@@ -81,6 +81,18 @@ TEST_F(MediaLoadingTest, DataURIIsDecodedInMemory) {
     EXPECT_TRUE(log.contains("loading image failed: 'data:image/png;base64,iVBORw0KGgo=': it could not be decoded"));
 }
 
+TEST_F(MediaLoadingTest, ALongDataUriIsNamedByItsFirstBytesAndItsLength) {
+    // a PNG signature, then 200 KB of zeros
+    const std::string       uri = "data:image/png;base64,iVBORw0KGgo" + std::string(270000, 'A');
+    velumo_test::LogCapture log;
+    std::unique_ptr<PImage> broken(loadImage(uri));
+    ASSERT_EQ(log.problems().size(), 1u);
+    EXPECT_LT(log.problems()[0].size(), 200u);
+    EXPECT_TRUE(log.contains("loading image failed: 'data:image/png;base64,iVBORw0KGgoAAAAAAA... (270033 bytes)': "
+                             "it could not be decoded"))
+        << log.problems()[0];
+}
+
 TEST_F(MediaLoadingTest, ImageDeclaredLargerThanTheLimitGivesNullAndOneLineWithItsSize) {
     // The red pixel with its header's size changed (the decoder reads no
     // checksum): too large to decode, and the line must say why.

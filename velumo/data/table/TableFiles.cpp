@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/NameLoading.h"
 #include "velumo/core/PathUtils.h"
@@ -12,12 +13,12 @@ namespace velumo {
 Table* loadTable(const std::string& name, const std::string& options) {
     const std::string text = loadString(name);
     if (text.empty()) {
-        error("'", "loadTable", "' :: ", "loadTable() failed or empty file: '", name, "'");
+        error("'", "loadTable", "' :: ", "loadTable() failed or empty file: '", logged_name(name), "'");
         return nullptr;
     }
     auto table = std::make_unique<Table>();
     if (!table->parse(text, options)) {
-        error("'", "loadTable", "' :: ", "loadTable() parse failed for: '", name, "'");
+        error("'", "loadTable", "' :: ", "loadTable() parse failed for: '", logged_name(name), "'");
         return nullptr;
     }
     return table.release();

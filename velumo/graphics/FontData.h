@@ -17,6 +17,8 @@
 #include FT_SIZES_H
 #include <hb.h>
 
+#include "velumo/graphics/BitmapGlyphCost.h"
+
 namespace velumo {
 
 class PImage;
@@ -63,6 +65,7 @@ struct FontData {
     FT_Face                                            face    = nullptr; // null when loading failed
     hb_buffer_t*                                       buffer  = nullptr; // reused by every shaping call
     std::vector<uint8_t>                               font_bytes;        // the memory source's copy
+    BitmapGlyphCost                                    bitmap_cost;       // of the face's composite bitmap glyphs
     std::unordered_map<int32_t, std::unique_ptr<FontSize>> sizes;
 
     FontData();

@@ -97,13 +97,15 @@ std::vector<uint8_t> copy_coverage(const FT_Bitmap& bitmap) {
 }
 
 // Loads a glyph as `flags` ask, unless the face's active size has an
-// embedded bitmap for it that declares a side past BITMAP_GLYPH_MAX_SIDE:
-// that is read first without decoding (FreeType reads a PNG glyph's header
-// alone), and such a glyph is not loaded.
-bool load_glyph(FT_Face face, uint32_t index, FT_Int32 flags) {
+// embedded bitmap for it that is made of more bitmaps than BitmapGlyphCost
+// allows, or that declares a side past BITMAP_GLYPH_MAX_SIDE: that is read
+// first without decoding (FreeType reads a PNG glyph's header alone, and a
+// composite glyph's own metrics), and such a glyph is not loaded.
+bool load_glyph(FT_Face face, BitmapGlyphCost& cost, uint32_t index, FT_Int32 flags) {
     if (FT_HAS_FIXED_SIZES(face) &&
-        FT_Load_Glyph(face, index, FT_LOAD_SBITS_ONLY | FT_LOAD_BITMAP_METRICS_ONLY) == 0 &&
-        (face->glyph->bitmap.width > BITMAP_GLYPH_MAX_SIDE || face->glyph->bitmap.rows > BITMAP_GLYPH_MAX_SIDE)) {
+        (!cost.within_budget(face, index) ||
+         (FT_Load_Glyph(face, index, FT_LOAD_SBITS_ONLY | FT_LOAD_BITMAP_METRICS_ONLY) == 0 &&
+          (face->glyph->bitmap.width > BITMAP_GLYPH_MAX_SIDE || face->glyph->bitmap.rows > BITMAP_GLYPH_MAX_SIDE)))) {
         return false;
     }
     return FT_Load_Glyph(face, index, flags) == 0;
@@ -115,12 +117,12 @@ struct GlyphExtent {
     FT_Pos height = 0;
 };
 
-std::vector<GlyphExtent> glyph_extents(FT_Face face, const std::vector<uint32_t>& indices) {
+std::vector<GlyphExtent> glyph_extents(FT_Face face, BitmapGlyphCost& cost, const std::vector<uint32_t>& indices) {
     std::vector<GlyphExtent> extents;
     extents.reserve(indices.size());
     for (const uint32_t index : indices) {
         GlyphExtent extent;
-        if (load_glyph(face, index, FT_LOAD_DEFAULT)) {
+        if (load_glyph(face, cost, index, FT_LOAD_DEFAULT)) {
             extent.width  = std::max<FT_Pos>(0, face->glyph->metrics.width);
             extent.height = std::max<FT_Pos>(0, face->glyph->metrics.height);
         }
@@ -197,14 +199,14 @@ private:
 // Renders the glyphs into the record's glyph map, placed by the packer, at
 // raster_ppem pixels (0: the record's own size); returns how many were
 // dropped because they did not fit (all of them when no size could be made).
-size_t render_glyphs(FT_Face face, FontSize& record, const std::vector<uint32_t>& indices, FT_UInt raster_ppem,
+size_t render_glyphs(FT_Face face, BitmapGlyphCost& cost, FontSize& record, const std::vector<uint32_t>& indices, FT_UInt raster_ppem,
                      AtlasPacker& packer) {
     record.glyphs.clear();
     const RasterSize raster(face, record.size, raster_ppem);
     size_t           dropped = 0;
     for (const uint32_t index : indices) {
         GlyphInfo  glyph;
-        const bool rendered = raster.usable() && load_glyph(face, index, FT_LOAD_RENDER);
+        const bool rendered = raster.usable() && load_glyph(face, cost, index, FT_LOAD_RENDER);
         if (rendered) {
             const FT_GlyphSlot slot = face->glyph;
             glyph.width  = slot->bitmap.width;
@@ -263,7 +265,7 @@ void PFont::build_atlas(FontSize* size, const std::string& character_set) {
     FT_UInt       ppem  = full;
     int32_t       width = AtlasPacker::INITIAL_WIDTH;
     if (full > 1) {
-        const std::vector<GlyphExtent> extents = glyph_extents(face, indices);
+        const std::vector<GlyphExtent> extents = glyph_extents(face, font_data->bitmap_cost, indices);
         if (!extents_fit(extents, full, full, limit, width)) {
             width = limit;
             if (FT_IS_SCALABLE(face) && !extents_fit(extents, full, full, limit, width)) {
@@ -278,7 +280,7 @@ void PFont::build_atlas(FontSize* size, const std::string& character_set) {
     size_t      dropped = 0;
     for (int attempt = 0;; ++attempt) {
         packer  = AtlasPacker(limit, width);
-        dropped = render_glyphs(face, *size, indices, ppem == full ? 0 : ppem, packer);
+        dropped = render_glyphs(face, font_data->bitmap_cost, *size, indices, ppem == full ? 0 : ppem, packer);
         if (dropped == 0 || ppem <= 1 || attempt == 4 || !FT_IS_SCALABLE(face)) break;
         ppem  = std::max<FT_UInt>(1, ppem * 9 / 10);
         width = limit;

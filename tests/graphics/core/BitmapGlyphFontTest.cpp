@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -93,16 +94,17 @@ std::string sfnt(std::vector<std::pair<std::string, std::string>> tables) {
     return header + body;
 }
 
-// head, hhea, maxp, hmtx and cmap of two glyphs (.notdef and 'A', glyph 1),
-// 1000 units per em.
-std::vector<std::pair<std::string, std::string>> common_tables() {
+// head, hhea, maxp, hmtx and cmap of glyph_count glyphs (.notdef, 'A' as
+// glyph 1, then unmapped ones), 1000 units per em.
+std::vector<std::pair<std::string, std::string>> common_tables(uint32_t glyph_count = 2) {
     const std::string head = u32(0x00010000) + u32(0x00010000) + u32(0) + u32(0x5f0f3cf5) + u16(0) + u16(1000) +
                              std::string(16, '\0') + u16(0) + u16(0) + u16(1000) + u16(1000) + u16(0) + u16(8) +
                              u16(2) + u16(0) + u16(0);
     const std::string hhea = u32(0x00010000) + u16(800) + u16(0x10000 - 200) + u16(0) + u16(1000) + u16(0) + u16(0) +
-                             u16(1000) + u16(1) + u16(0) + u16(0) + std::string(8, '\0') + u16(0) + u16(2);
-    const std::string maxp = u32(0x00005000) + u16(2);
-    const std::string hmtx = u16(1000) + u16(0) + u16(1000) + u16(0);
+                             u16(1000) + u16(1) + u16(0) + u16(0) + std::string(8, '\0') + u16(0) + u16(glyph_count);
+    const std::string maxp = u32(0x00005000) + u16(glyph_count);
+    std::string       hmtx;
+    for (uint32_t i = 0; i < glyph_count; ++i) hmtx += u16(1000) + u16(0);
     // format 4: 'A' to glyph 1, and the closing segment
     const std::string format4 = u16(4) + u16(32) + u16(0) + u16(4) + u16(4) + u16(1) + u16(0) + u16(0x41) +
                                 u16(0xffff) + u16(0) + u16(0x41) + u16(0xffff) + u16(1 - 0x41 + 0x10000) + u16(1) +
@@ -139,6 +141,66 @@ std::string cbdt_font(uint32_t width, uint32_t height) {
     tables.emplace_back("CBLC", cblc);
     tables.emplace_back("CBDT", cbdt);
     return sfnt(tables);
+}
+
+// An EBLC/EBDT font (CBLC/CBDT when colour) of one strike whose glyphs from
+// 1 on are the given images (image format, data), each in an index subtable
+// of its own (format 1).
+std::string bitmap_strike_font(const std::vector<std::pair<uint32_t, std::string>>& images, bool colour) {
+    const uint32_t version = colour ? 0x00030000 : 0x00020000;
+    const auto     count   = static_cast<uint32_t>(images.size());
+    std::string    data    = u32(version);
+    std::string    array, subtables;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t glyph = i + 1;
+        array += u16(glyph) + u16(glyph) + u32(8 * count + static_cast<uint32_t>(subtables.size()));
+        subtables += u16(1) + u16(images[i].first) + u32(static_cast<uint32_t>(data.size())) + u32(0) +
+                     u32(static_cast<uint32_t>(images[i].second.size()));
+        data += images[i].second;
+    }
+    const std::string metrics = u8(16) + u8(0x100 - 4) + u8(16) + u8(0) + u8(0) + u8(0) + u8(0) + u8(0) + u8(16) +
+                                u8(0x100 - 4) + u8(0) + u8(0);
+    const std::string location = u32(version) + u32(1) + u32(8 + 48) +
+                                 u32(static_cast<uint32_t>(array.size() + subtables.size())) + u32(count) + u32(0) +
+                                 metrics + metrics + u16(1) + u16(count) + u8(kStrike) + u8(kStrike) +
+                                 u8(colour ? 32 : 1) + u8(1) + array + subtables;
+    auto tables = common_tables(count + 1);
+    tables.emplace_back(colour ? "CBLC" : "EBLC", location);
+    tables.emplace_back(colour ? "CBDT" : "EBDT", data);
+    return sfnt(tables);
+}
+
+// image format 9: big metrics of a side x side glyph and its components
+// (glyph, x, y), placed from its top-left corner
+std::pair<uint32_t, std::string> composite(uint32_t side, const std::vector<std::array<uint32_t, 3>>& components) {
+    std::string image = u8(side) + u8(side) + u8(0) + u8(side) + u8(side) + u8(0) + u8(0) + u8(side) +
+                        u16(static_cast<uint32_t>(components.size()));
+    for (const auto& [glyph, x, y] : components) image += u16(glyph) + u8(x) + u8(y);
+    return {9, image};
+}
+
+// 'A' made of `fan_out` copies of glyph 2, which is made of as many of
+// glyph 3, and so on `depth` levels down to a 1 x 1 pixel (a PNG in colour):
+// fan_out to the power depth pixels for FreeType to load.
+std::string composite_bomb(uint32_t fan_out, uint32_t depth, bool colour) {
+    std::vector<std::pair<uint32_t, std::string>> images;
+    for (uint32_t level = 1; level <= depth; ++level) {
+        images.push_back(composite(8, std::vector<std::array<uint32_t, 3>>(fan_out, {level + 1, 0, 0})));
+    }
+    const std::string small = u8(1) + u8(1) + u8(0) + u8(1) + u8(1); // small metrics of 1 x 1
+    const std::string pixel = png(1, 1);
+    images.emplace_back(colour ? 17u : 1u, colour ? small + u32(static_cast<uint32_t>(pixel.size())) + pixel
+                                                   : small + "\x80");
+    return bitmap_strike_font(images, colour);
+}
+
+// 'A' of 8 x 8 made of glyph 2 twice on its diagonal, glyph 2 made of a
+// 2 x 2 square (glyph 3) twice on its own: four squares on the diagonal.
+std::string small_composite() {
+    const std::string square = u8(2) + u8(2) + u8(0) + u8(2) + u8(2) + "\xc0\xc0";
+    return bitmap_strike_font({composite(8, {{{2, 0, 0}}, {{2, 4, 4}}}), composite(4, {{{3, 0, 0}}, {{3, 2, 2}}}),
+                               {1, square}},
+                              false);
 }
 
 std::string road_name(Road road) { return velumo_test::road_name(road, "loadFont", "PFont"); }
@@ -189,7 +251,18 @@ struct Case {
     Road           road;
     Use            use;
     std::string    name, path, uri;
+    bool           pixels = false; // the report shows the glyph's coverage too
 };
+
+// rows of the glyph's coverage, '#' where set, separated by '/'
+std::string coverage_rows(const GlyphInfo& glyph) {
+    std::string rows;
+    for (uint32_t y = 0; y < glyph.rows && glyph.bitmap.size() == size_t{glyph.width} * glyph.rows; ++y) {
+        rows += y == 0 ? " " : "/";
+        for (uint32_t x = 0; x < glyph.width; ++x) rows += glyph.bitmap[y * glyph.width + x] != 0 ? '#' : '.';
+    }
+    return rows;
+}
 
 // "<glyph width> x <glyph rows>" of 'A' at the strike's size, or "no font".
 std::string run_road(const Case& c) {
@@ -209,7 +282,8 @@ std::string run_road(const Case& c) {
     const auto glyph = record->glyphs.find(1);
     if (glyph == record->glyphs.end()) return "no glyph";
     use_font(*font, c.use);
-    return std::to_string(glyph->second.width) + " x " + std::to_string(glyph->second.rows);
+    return std::to_string(glyph->second.width) + " x " + std::to_string(glyph->second.rows) +
+           (c.pixels ? coverage_rows(glyph->second) : "");
 }
 
 using BitmapGlyphFontTest = velumo_test::DataFolderTest;
@@ -248,6 +322,43 @@ TEST_F(BitmapGlyphFontTest, AGlyphDeclaringAHugeSizeCostsLittleOnEveryRoad) {
         EXPECT_LT(runs[i].peak_growth, kMemoryCap) << where << ": " << (runs[i].peak_growth >> 20) << " MiB";
         std::printf("%s: %s, %lld KiB\n", where.c_str(), runs[i].report.c_str(),
                     static_cast<long long>(runs[i].peak_growth >> 10));
+    }
+}
+
+// A composite bitmap glyph (EBDT/CBDT image formats 8 and 9) is made of
+// other glyphs' bitmaps, and those of others in turn: FreeType loads every
+// use of a component, however many times it is shared. A font of a kilobyte
+// must not make it load 2 to the power 40 of them, on any road; an ordinary
+// composite glyph still draws.
+TEST_F(BitmapGlyphFontTest, ACompositeBitmapGlyphCostsLittleOnEveryRoad) {
+    const std::string diagonal = "8 x 8 ##....../##....../..##..../..##..../....##../....##../......##/......##";
+    const std::vector<Crafted> fonts = {
+        {"ebdt, composite of depth 2 and fan-out 2", small_composite(), diagonal.c_str()},
+        {"ebdt, composite of depth 40 and fan-out 2", composite_bomb(2, 40, false), "0 x 0"},
+        {"ebdt, composite of depth 3 and fan-out 1000", composite_bomb(1000, 3, false), "0 x 0"},
+        {"cbdt, composite of depth 40 and fan-out 2", composite_bomb(2, 40, true), "0 x 0"},
+        {"cbdt, composite of depth 3 and fan-out 1000", composite_bomb(1000, 3, true), "0 x 0"},
+    };
+    std::vector<Case> cases;
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const std::string name = "composite-" + std::to_string(i) + ".ttf";
+        velumo_test::write_file(base_ / "data" / name, fonts[i].bytes);
+        const std::string uri = "data:font/ttf;base64," + base64(fonts[i].bytes);
+        // the atlas is made on every road before any use, and nothing else
+        // reads bitmaps: one use that draws is enough
+        for (Road road : kRoads) cases.push_back({&fonts[i], road, Use::text, name, (base_ / "data" / name).string(), uri, true});
+    }
+    std::vector<std::function<std::string()>> pieces;
+    for (const Case& c : cases) pieces.push_back([&c] { return run_road(c); });
+    const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(pieces, kMemoryCap, 30.0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string where = std::string(cases[i].font->what) + ", " + road_name(cases[i].road);
+        if (!runs[i].completed) {
+            ADD_FAILURE() << where << ": " << runs[i].ending;
+            continue;
+        }
+        EXPECT_EQ(runs[i].report, cases[i].font->glyph) << where;
+        std::printf("%s: %s, %.2f s\n", where.c_str(), runs[i].report.c_str(), runs[i].seconds);
     }
 }
 

@@ -7,10 +7,11 @@ namespace velumo {
 
 namespace {
 
-// every live TextureReads, in the order they were made
+// every live TextureReads, in the order they were made; never destroyed, since a canvas held in a static may be
+// ended after every static of this file
 std::vector<TextureReads*>& all_reads() {
-    static std::vector<TextureReads*> all;
-    return all;
+    static auto* all = new std::vector<TextureReads*>();
+    return *all;
 }
 
 } // namespace

@@ -412,11 +412,11 @@ void main() { frag_color = vec4(0.2, 0.9, 0.4, 0.6); }
         GLTest::TearDown();
     }
 
-    void make_canvas(int samples) {
+    void make_canvas(int samples, int width = W, int height = H) {
         if (canvas) canvas->release_texture(image.get());
         antialiasing.set(samples);
         canvas = std::make_unique<RendererCanvas>(true);
-        canvas->init(nullptr, W, H, false);
+        canvas->init(nullptr, width, height, false);
         antialiasing.reset();
     }
 
@@ -586,6 +586,44 @@ TEST_F(LayeredDrawingTest, FillsAndStrokesApartShareDrawCalls) {
             canvas->endDraw();
             EXPECT_LE(draw_calls_of_last_frame(), 4u);
         }
+    }
+    canvas->depth_test_enabled = false;
+}
+
+// A grid of 10,000 filled and stroked circles, neighbours 2.8 px apart (a
+// sketch's default 4-sample canvas), takes a few draw calls on the 2-D
+// canvas and as the 3-D profile draws: no two circles cover a common sample.
+// The 3-D profile's line-shader strokes of so many circles fill six parts of
+// the flush (ShapeStreams::CHUNK_BYTES), each part drawn with calls of its own.
+TEST_F(LayeredDrawingTest, SeparateCirclesInAGridShareDrawCalls) {
+    constexpr int SIDE = 100, SPACING = 10, EXTENT = SIDE * SPACING;
+    make_canvas(4, EXTENT, EXTENT);
+    struct Profile {
+        const char* name;
+        int         order, stroke_mode;
+        bool        depth_test;
+        uint32_t    most_draw_calls;
+    };
+    for (const Profile& p :
+         {Profile{"2D", SHAPE_RENDER_ORDER_SUBMISSION, STROKE_RENDER_MODE_TRIANGULATE_2D, false, 4},
+          Profile{"3D", SHAPE_RENDER_ORDER_SORTED, STROKE_RENDER_MODE_LINE_SHADER, true, 20}}) {
+        SCOPED_TRACE(p.name);
+        canvas->beginDraw();
+        canvas->shape_render_order = p.order;
+        canvas->stroke_render_mode = p.stroke_mode;
+        canvas->depth_test_enabled = p.depth_test;
+        canvas->background_f(0.0f, 0.0f, 0.0f, 1.0f);
+        canvas->strokeWeight(1.0f);
+        for (int i = 0; i < SIDE * SIDE; ++i) {
+            canvas->fill(channel(i, 70), channel(i, 130), 90.0f);
+            canvas->stroke(channel(i, 90), 40.0f, channel(i, 150));
+            canvas->circle(static_cast<float>(SPACING * (i % SIDE)) + 5.0f,
+                           static_cast<float>(SPACING * (i / SIDE)) + 5.0f, static_cast<float>(SPACING) - 2.8f);
+        }
+        canvas->endDraw();
+        const uint32_t calls = draw_calls_of_last_frame();
+        EXPECT_LE(calls, p.most_draw_calls);
+        RecordProperty(std::string(p.name) + "_draw_calls", static_cast<int>(calls));
     }
     canvas->depth_test_enabled = false;
 }

@@ -8,7 +8,10 @@
 // item's place instead of layering), the 3-D canvas (the 3-D profile) with
 // and without the depth test, and an
 // offscreen canvas as createGraphics makes it; the scenes are shapes,
-// images, text and textured shapes, each over and under plain shapes.
+// images, text and textured shapes, each over and under plain shapes, and
+// textures that change between the shapes that show them (an image's pixels
+// uploaded again or the image resized, an offscreen canvas drawn into again),
+// where each shape must show the texture as it was when it was drawn.
 #include <glad/gl.h>
 
 #include <cstdio>
@@ -64,15 +67,41 @@ void plain_shape(PGraphics& c, int i, float x, float y, float z) {
     c.popMatrix();
 }
 
+// what a scene draws with besides the canvas: a 4 x 4 image, and two offscreen canvases (multisampled, as
+// createGraphics makes one, and single-sample)
+struct Props {
+    PImage*    image;
+    PGraphics* offscreen;
+    PGraphics* plain_offscreen;
+};
+
+// the image's pixels, all of a colour of item i, uploaded again
+void recolour(PImage& image, int i) {
+    image.loadPixels();
+    const PackedColor c = 0xff000000u | static_cast<uint32_t>(channel(i, 70)) << 16 |
+                          static_cast<uint32_t>(channel(i, 130)) << 8 | static_cast<uint32_t>(channel(i, 200));
+    for (int p = 0; p < image.pixel_count(); ++p) image.pixels[p] = c;
+    image.updatePixels();
+}
+
+void textured_triangle(PGraphics& c, PImage* image, float x, float y) {
+    c.beginShape(TRIANGLES);
+    c.texture(image);
+    c.vertex(x, y, 0, 0);
+    c.vertex(x + 32, y + 4, 4, 0);
+    c.vertex(x + 8, y + 30, 0, 4);
+    c.endShape();
+}
+
 struct Scene {
     const char* name;
     // draws item i (of 12) at (x, y), depth z
-    void (*item)(PGraphics&, PImage*, int i, float x, float y, float z);
+    void (*item)(PGraphics&, const Props&, int i, float x, float y, float z);
 };
 
 const Scene SCENES[] = {
     {"Shapes",
-     [](PGraphics& c, PImage*, int i, float x, float y, float z) {
+     [](PGraphics& c, const Props&, int i, float x, float y, float z) {
          c.stroke(channel(i, 90), 40.0f, channel(i, 150), i % 4 == 0 ? 120.0f : 255.0f);
          if (i % 2 == 0) c.noStroke();
          plain_shape(c, i + 1, x, y, z);
@@ -83,7 +112,7 @@ const Scene SCENES[] = {
          }
      }},
     {"Images",
-     [](PGraphics& c, PImage* image, int i, float x, float y, float z) {
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
          c.noStroke();
          if (i % 2 == 0) {
              plain_shape(c, i, x, y, z);
@@ -96,12 +125,12 @@ const Scene SCENES[] = {
          }
          c.pushMatrix();
          c.translate(0, 0, z);
-         c.image(image, x - 4, y - 2, 34, 28);
+         c.image(props.image, x - 4, y - 2, 34, 28);
          c.popMatrix();
          c.noTint();
      }},
     {"Text",
-     [](PGraphics& c, PImage*, int i, float x, float y, float z) {
+     [](PGraphics& c, const Props&, int i, float x, float y, float z) {
          c.noStroke();
          if (i % 2 == 0) {
              plain_shape(c, i, x, y, z);
@@ -114,7 +143,7 @@ const Scene SCENES[] = {
          c.popMatrix();
      }},
     {"TexturedShapes",
-     [](PGraphics& c, PImage* image, int i, float x, float y, float z) {
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
          c.noStroke();
          if (i % 2 == 0) {
              plain_shape(c, i, x, y, z);
@@ -123,12 +152,59 @@ const Scene SCENES[] = {
          c.fill(255.0f, 255.0f, 255.0f, i % 4 == 1 ? 170.0f : 255.0f);
          c.pushMatrix();
          c.translate(0, 0, z);
-         c.beginShape(TRIANGLES);
-         c.texture(image);
-         c.vertex(x, y, 0, 0);
-         c.vertex(x + 32, y + 4, 4, 0);
-         c.vertex(x + 8, y + 30, 0, 4);
-         c.endShape();
+         textured_triangle(c, props.image, x, y);
+         c.popMatrix();
+     }},
+    {"ChangedImage",
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         recolour(*props.image, i);
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.image(props.image, x - 4, y - 2, 34, 28);
+         c.popMatrix();
+     }},
+    {"ChangedTexture",
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         // a resize gives the image a new texture in place of the one the last triangle showed
+         if (i % 4 == 3) {
+             props.image->resize(4 + i % 3, 4);
+         } else {
+             recolour(*props.image, i);
+         }
+         c.fill(255.0f);
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         textured_triangle(c, props.image, x, y);
+         c.popMatrix();
+     }},
+    {"RedrawnCanvas",
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         // each canvas twice in a row, so that the second drawing changes the picture the first image shows
+         PGraphics& offscreen = (i / 4) % 2 == 0 ? *props.offscreen : *props.plain_offscreen;
+         offscreen.beginDraw();
+         offscreen.background_f(channel(i, 70) / 255.0f, channel(i, 130) / 255.0f, channel(i, 200) / 255.0f, 1.0f);
+         offscreen.noStroke();
+         offscreen.fill(channel(i, 40), 20.0f, 90.0f);
+         offscreen.rect(2, 2, 8, 5 + static_cast<float>(i));
+         offscreen.endDraw();
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.image(&offscreen, x - 4, y - 2, 34, 28);
          c.popMatrix();
      }},
 };
@@ -172,12 +248,21 @@ protected:
         for (int i = 0; i < 16; ++i) {
             image->pixels[i] = (i % 5 == 0 ? 0x80000000u : 0xff000000u) | static_cast<uint32_t>(i * 0x0f0b07);
         }
+        for (const int samples : {4, 1}) {
+            antialiasing.set(samples);
+            auto made = std::make_unique<PGraphicsOpenGL_3>(true);
+            made->init(nullptr, 16, 16, false);
+            (samples > 1 ? offscreen : plain_offscreen) = std::move(made);
+        }
+        antialiasing.reset();
     }
     void TearDown() override {
         release_pixel_buffer();
         g = nullptr;
         if (canvas) canvas->release_texture(image.get());
         canvas.reset();
+        offscreen.reset();
+        plain_offscreen.reset();
         image.reset();
         antialiasing.reset();
         GLTest::TearDown();
@@ -214,7 +299,7 @@ protected:
         for (int i = 0; i < 12; ++i) {
             const float x = static_cast<float>((i * 37) % 66), y = static_cast<float>((i * 53) % 66);
             const float z = varied ? static_cast<float>((i * 29) % 40) - 20.0f : 0.0f;
-            scene.item(*canvas, image.get(), i, x, y, z);
+            scene.item(*canvas, Props{image.get(), offscreen.get(), plain_offscreen.get()}, i, x, y, z);
             if (one_by_one) canvas->flush();
         }
         std::vector<uint8_t> bytes;
@@ -274,6 +359,7 @@ protected:
 
     LogCapture                         log;
     std::unique_ptr<PGraphicsOpenGL_3> canvas;
+    std::unique_ptr<PGraphicsOpenGL_3> offscreen, plain_offscreen;
     std::unique_ptr<PImage>            image;
 };
 

@@ -1,8 +1,8 @@
-// OverlapLayers: items whose boxes never share a grid cell share a layer; an
-// item that may meet earlier ones lies above all of them, so the layers keep
-// every overlap in order; an item over the whole canvas (or most of it) lies
-// above everything before it and below everything after it; a run starts
-// afresh.
+// OverlapLayers: items whose boxes do not meet share a layer, in one grid
+// cell or not; an item that may meet earlier ones lies above all of them, so
+// the layers keep every overlap in order, also once a cell has dropped boxes;
+// an item over the whole canvas (or most of it) lies above everything before
+// it and below everything after it; a run starts afresh.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -24,6 +24,8 @@ TEST(OverlapLayers, BoxesApartShareALayerAndOverlapsStackInOrder) {
     EXPECT_EQ(layers.place(c), 2u); // meets a and b
     EXPECT_EQ(layers.place(d), 1u); // meets none
     EXPECT_EQ(layers.place(e), 3u); // meets a and c: above both
+    const float touching_d[4] = {310, 10, 320, 20};
+    EXPECT_EQ(layers.place(touching_d), 2u); // boxes that only touch meet
     EXPECT_EQ(layers.layers(), 3u);
     // a new run forgets the items of the last one
     layers.begin_run(640.0f, 480.0f);
@@ -37,7 +39,8 @@ TEST(OverlapLayers, BoxesOffTheCanvasAndNonBoxesAreKeptInOrder) {
     layers.begin_run(100.0f, 100.0f);
     const float left[4] = {-500, 40, -400, 60}, also_left[4] = {-50, 45, -20, 55}, right[4] = {400, 40, 500, 60};
     EXPECT_EQ(layers.place(left), 1u);
-    EXPECT_EQ(layers.place(also_left), 2u); // both in the edge cells
+    EXPECT_EQ(layers.place(also_left), 1u); // both in the edge cells, apart
+    EXPECT_EQ(layers.place(left), 2u);
     EXPECT_EQ(layers.place(right), 1u);
     const float not_a_box[4] = {nan, 0, 10, 10}, reversed[4] = {50, 50, 40, 40}, everywhere[4] = {-inf, -inf, inf, inf};
     EXPECT_EQ(layers.place(not_a_box), 3u); // every cell
@@ -68,6 +71,32 @@ TEST(OverlapLayers, AnItemOverTheCanvasSeparatesWhatComesBeforeFromWhatComesAfte
     EXPECT_EQ(layers.place(quarter), 7u); // 20 x 15 cells: a quarter, placed cell by cell, meets none of far's
     EXPECT_EQ(layers.place(a), 8u);
     EXPECT_EQ(layers.layers(), 8u);
+}
+
+// Neighbours in a row apart share a layer however many fill a cell; a box that
+// holds an earlier one stands for it; once a cell is full, the boxes that
+// drop out still count for every later box in the cell.
+TEST(OverlapLayers, ACellKeepsItsBoxesAndCountsThoseItDropped) {
+    OverlapLayers layers;
+    layers.begin_run(640.0f, 480.0f); // cells of 16 px
+    for (int i = 0; i < 8; ++i) {
+        const float x = 2.0f * static_cast<float>(i), fill[4] = {x, 0, x + 1.5f, 1.5f}, stroke[4] = {x - 0.1f, -0.1f,
+                                                                                                      x + 1.6f, 1.6f};
+        EXPECT_EQ(layers.place(fill), 1u) << i;
+        EXPECT_EQ(layers.place(stroke), 2u) << i; // holds its fill, whose place it takes
+    }
+    const float over_third[4] = {4.2f, 0.2f, 4.4f, 0.4f};
+    EXPECT_EQ(layers.place(over_third), 3u);
+    // a full cell: the lowest boxes drop out and leave their layer as the cell's least
+    layers.begin_run(640.0f, 480.0f);
+    const int held = OverlapLayers::CELL_BOXES;
+    for (int i = 0; i < held + 1; ++i) {
+        const float x = 0.5f * static_cast<float>(i), dot[4] = {x, 0, x + 0.25f, 0.25f};
+        EXPECT_EQ(layers.place(dot), 1u) << i;
+    }
+    const float apart_in_cell[4] = {12, 12, 13, 13}, in_next_cell[4] = {20, 12, 21, 13};
+    EXPECT_EQ(layers.place(apart_in_cell), 2u); // meets no kept box, but lies above the dropped one
+    EXPECT_EQ(layers.place(in_next_cell), 1u);
 }
 
 } // namespace

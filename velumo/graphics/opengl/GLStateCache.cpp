@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "velumo/graphics/opengl/TextureReads.h"
+
 namespace velumo {
 
 OGLStateCache    OGL_state_cache;
@@ -184,6 +186,7 @@ void OGL_set_cull_face_mode(uint32_t mode) {
 
 void OGL_delete_texture(uint32_t id) {
     if (id == 0) return;
+    OGL_texture_will_change(id); // a later texture may be given the name
     glDeleteTextures(1, &id);
     for (auto& entry : cache().texture_2d) zero_when_naming(entry, id);
 }

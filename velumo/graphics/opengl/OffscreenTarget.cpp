@@ -5,6 +5,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
+#include "velumo/graphics/opengl/TextureReads.h"
 
 namespace velumo {
 
@@ -24,6 +25,7 @@ const char* framebuffer_status_text(uint32_t status) {
 void OffscreenTarget::create(FramebufferDescription& framebuffer, uint32_t internal_format, int samples) {
     const int w = framebuffer.width;
     const int h = framebuffer.height;
+    OGL_texture_will_change(framebuffer.color_texture); // its storage is made anew
     if (framebuffer.id == 0) {
         GLuint id = 0;
         glGenFramebuffers(1, &id);
@@ -78,6 +80,7 @@ uint32_t OffscreenTarget::resolve(const FramebufferDescription& framebuffer) {
     const int w = framebuffer.width;
     const int h = framebuffer.height;
     if (!needs_resolve && resolved.exists_at(w, h)) return resolved.framebuffer;
+    OGL_texture_will_change(resolved.texture);
     resolved.ensure(w, h);
     OGL_bind_framebuffer(GL_READ_FRAMEBUFFER, framebuffer.id);
     OGL_bind_framebuffer(GL_DRAW_FRAMEBUFFER, resolved.framebuffer);

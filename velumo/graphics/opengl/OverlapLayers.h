@@ -7,14 +7,19 @@
 //   pixel, and strokes drawn once per sample share one stencil value;
 // - of two items that may meet, the earlier one has the lower layer, so
 //   drawing the layers in turn keeps every overlap in submission order.
-// "May meet" is judged on a grid of at most 64 x 64 cells over the canvas: two
-// boxes that share a cell count as meeting, so the test errs only towards
-// more layers. A box outside the canvas counts in the edge cells; a box that
-// is not a box (not finite, reversed) or that spans more than a quarter of
-// the cells covers the whole canvas: it lies above everything before it and
-// below everything after it, at no cost per cell. Placing any other item
-// costs the cells its box covers; a run costs nothing to start (cells of
-// earlier runs are told apart by a run number). No GL calls.
+// "May meet" is judged by the boxes themselves (two boxes meet when they
+// share a point), found through a grid of at most 64 x 64 cells over the
+// canvas: each cell keeps the boxes of the last CELL_BOXES items placed in it
+// (a box that holds an earlier one takes its place: whatever meets the
+// earlier box meets it, and it lies higher), and one that drops out of a full
+// cell leaves its layer as the cell's least, which any later item there lies
+// above, so the test errs only towards more layers. A box outside the canvas
+// counts in the edge cells; a box that is not a box (not finite, reversed) or
+// that spans more than a quarter of the cells covers the whole canvas: it
+// lies above everything before it and below everything after it, at no cost
+// per cell. Placing any other item costs the boxes kept in the cells its box
+// covers; a run costs nothing to start (cells of earlier runs are told apart
+// by a run number). No GL calls.
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +27,8 @@ namespace velumo {
 
 class OverlapLayers {
 public:
+    static constexpr int CELL_BOXES = 16;
+
     // starts a run on a canvas of width x height pixels
     void begin_run(float width, float height);
     // the layer (1, 2, ...) of the next item of the run, whose box is (x0, y0, x1, y1) in canvas pixels
@@ -34,9 +41,16 @@ public:
 private:
     struct Cell {
         uint32_t run   = 0;
-        uint32_t layer = 0;
+        uint32_t least = 0; // the highest layer of the boxes that dropped out
+        uint32_t count = 0; // boxes kept
     };
-    std::vector<Cell> cells;
+    struct KeptBox {
+        float    box[4];
+        uint32_t layer;
+    };
+    std::vector<Cell>    cells;
+    std::vector<KeptBox> kept; // CELL_BOXES a cell
+
     int               columns = 1, rows = 1;
     float             cell_width = 1.0f, cell_height = 1.0f;
     uint32_t          run     = 0;
@@ -46,6 +60,8 @@ private:
     // the cell column or row of a coordinate, within the grid
     int column_of(float x) const;
     int row_of(float y) const;
+    // the box into a cell of this run, in place of the boxes it holds or else of the lowest one when full
+    void keep(Cell& cell, KeptBox* boxes, const float box[4], uint32_t layer);
 };
 
 } // namespace velumo

@@ -6,6 +6,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/opengl/GLUtilities.h"
+#include "velumo/graphics/opengl/TextureReads.h"
 
 namespace velumo {
 
@@ -18,6 +19,11 @@ bool PGraphicsOpenGL::is_opengl_renderer() { return true; }
 uint32_t PGraphicsOpenGL::target_framebuffer() { return render_to_offscreen ? framebuffer_id : 0; }
 
 void PGraphicsOpenGL::bind_render_target() {
+    // every draw into the canvas passes here first; a single-sample offscreen canvas draws into the very texture
+    // it is drawn with, while a multisampled one changes that texture only when it resolves
+    if (render_to_offscreen && !framebuffer_multisample && texture_id > 0) {
+        OGL_texture_will_change(static_cast<uint32_t>(texture_id));
+    }
     if (OGL_current_target == this) return;
     OGL_bind_framebuffer(GL_FRAMEBUFFER, target_framebuffer());
     OGL_set_viewport(0, 0, framebuffer_width, framebuffer_height);

@@ -7,7 +7,8 @@
 //
 // A multisampled canvas never shows its multisample texture: as an image it
 // stands for its single-sample resolve texture, resolved at endDraw and on
-// demand when it is drawn or copied mid-frame. Light positions and
+// demand when it is drawn or copied mid-frame; a canvas drawn as an image
+// mid-frame first draws the shapes waiting in its batch. Light positions and
 // directions are stored in eye space (view x model applied when the light is
 // added), the space the lit programs compute in. The destructor deletes each
 // GL object it owns once and forgets its name; it needs the canvas's context

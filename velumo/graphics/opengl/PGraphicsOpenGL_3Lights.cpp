@@ -13,6 +13,7 @@
 #include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
 #include "velumo/graphics/opengl/ShaderRoles.h"
+#include "velumo/graphics/opengl/UShapeRendererOpenGL_3.h"
 
 namespace velumo {
 
@@ -178,9 +179,12 @@ void PGraphicsOpenGL_3::shininess(float s) { light_state.material_shininess = s;
 
 void PGraphicsOpenGL_3::texture(PImage* image) {
     PGraphics::texture(image);
-    // a multisampled canvas drawn as an image shows its latest picture
+    // a canvas drawn as an image shows its latest picture: with the shapes waiting in its batch, resolved
     auto* canvas = dynamic_cast<PGraphicsOpenGL_3*>(image);
-    if (canvas != nullptr && canvas != this) canvas->resolved_texture();
+    if (canvas != nullptr && canvas != this) {
+        if (canvas->renderer != nullptr && !canvas->renderer->shapes.empty()) canvas->flush();
+        canvas->resolved_texture();
+    }
     texture_update_and_bind(image);
 }
 

@@ -11,6 +11,7 @@
 #include "velumo/graphics/PImage.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/opengl/GLUtilities.h"
+#include "velumo/graphics/opengl/TextureReads.h"
 
 namespace velumo {
 
@@ -72,6 +73,7 @@ void upload_texture_pixels(PImage* image, const PackedColor* pixels, int width, 
         if (offset_x > 0 || offset_y > 0) console("'", tag, "' :: ", ": offset was ignored (WIP)");
         return;
     }
+    OGL_texture_will_change(static_cast<uint32_t>(image->texture_id));
     OGL_bind_texture(static_cast<uint32_t>(image->texture_id), true);
     const int  image_width = static_cast<int>(image->width);
     const bool partial     = offset_x > 0 || offset_y > 0 || width < image_width ||

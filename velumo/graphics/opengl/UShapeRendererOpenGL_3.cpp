@@ -35,7 +35,10 @@ void forget_canvas_box(UShape& shape) {
 
 } // namespace
 
-UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : current_program(no_program()), last_frame_time(now_nanoseconds()) {
+UShapeRendererOpenGL_3::UShapeRendererOpenGL_3()
+    : current_program(no_program()), last_frame_time(now_nanoseconds()), texture_reads([this] {
+          if (graphics != nullptr) graphics->flush();
+      }) {
     for (UniformLocationTable& table : roles.role_uniforms) table.program = 0;
 }
 
@@ -149,6 +152,7 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     if (shape == nullptr) return;
     if (lists_hold_last_flush) recycle_flush_lists();
     counters.total += 1;
+    if (shape->texture_id > 0) texture_reads.note(static_cast<uint32_t>(shape->texture_id));
     if (shape->instance_kind != INSTANCE_NONE) {
         counters.opaque += 1;
         counters.instanced += 1;

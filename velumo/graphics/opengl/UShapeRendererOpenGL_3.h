@@ -37,7 +37,10 @@
 // canvas. Each item draws with the state of its kind and the canvas's alone
 // (depth test, blending), so the layers hold with the depth test on as well
 // as off. Depth-sorted, only runs of consecutive strokes drawn once per
-// sample are layered. Main thread, with the canvas's context current.
+// sample are layered. The textures of waiting shapes are noted
+// (TextureReads): a change of one of them flushes the canvas first, so each
+// shape shows its texture as it was when it was drawn. Main thread, with the
+// canvas's context current.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -52,6 +55,7 @@
 #include "velumo/graphics/opengl/OverlapLayers.h"
 #include "velumo/graphics/opengl/ShapeStreams.h"
 #include "velumo/graphics/opengl/StrokeStencil.h"
+#include "velumo/graphics/opengl/TextureReads.h"
 #include "velumo/graphics/opengl/VertexListPool.h"
 
 namespace velumo {
@@ -177,6 +181,8 @@ public:
     int64_t                                                    last_frame_time = 0;
     uint64_t                                                   last_vertices   = 0;
     uint32_t                                                   last_flushes    = 0;
+    // the textures the waiting shapes read: a change of one of them flushes the canvas first
+    TextureReads                                               texture_reads;
 
     UShapeRendererOpenGL_3();
     ~UShapeRendererOpenGL_3() override;

@@ -35,6 +35,7 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
     const int64_t start = now_nanoseconds();
     const size_t  count = shapes.size();
     counters.flushes += 1;
+    texture_reads.forget();
     if (lists_hold_last_flush) recycle_flush_lists();
     if (!shapes.empty() && graphics != nullptr) {
         reset_flush_state();

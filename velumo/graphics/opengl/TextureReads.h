@@ -1,0 +1,48 @@
+#pragma once
+// TextureReads: the textures that the shapes waiting in a renderer's batch
+// will sample when it is flushed, and the one door through which a change of
+// any texture's contents passes first.
+//
+// A batching renderer binds its shapes' textures only when it flushes, so a
+// texture that changed in between (an image's pixels uploaded again, the
+// texture deleted and its name given out anew, an offscreen canvas drawn
+// into or resolved again) would show its new contents under shapes drawn
+// before the change. Whatever is about to change a texture calls
+// OGL_texture_will_change first: every batch that waits with shapes reading
+// it is flushed then, so each shape shows the texture as it was when the
+// shape was drawn, as it would had it been flushed on its own. The doors are
+// the GL writes themselves (an image texture's upload, any deletion, a
+// canvas binding its framebuffer to draw, a resolve, a framebuffer rebuilt),
+// not the image operations above them, so a new way of changing pixels
+// passes one of them. Main thread, with the canvases' shared context current.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace velumo {
+
+class TextureReads {
+public:
+    // `flush` draws the waiting batch; it is called only through OGL_texture_will_change
+    explicit TextureReads(std::function<void()> flush);
+    ~TextureReads();
+    TextureReads(const TextureReads&)            = delete;
+    TextureReads& operator=(const TextureReads&) = delete;
+
+    // a waiting shape samples `texture` (0: none)
+    void note(uint32_t texture);
+    // the batch is drawn: no waiting shape reads anything
+    void forget() { textures.clear(); }
+    bool reads(uint32_t texture) const;
+
+private:
+    friend void OGL_texture_will_change(uint32_t texture);
+    std::function<void()> flush_batch;
+    std::vector<uint32_t> textures;
+};
+
+// Flushes every batch whose waiting shapes read `texture`, each forgetting its reads before it is drawn (so a
+// flush that changes another texture in turn ends); nothing for 0.
+void OGL_texture_will_change(uint32_t texture);
+
+} // namespace velumo

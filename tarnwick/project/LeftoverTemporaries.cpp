@@ -31,13 +31,23 @@ TemporaryFolder::TemporaryFolder(const std::string& parent, const char* prefix) 
         reason_ = errno;
         return;
     }
+    // locked before anything else, a sweep at another start taking an
+    // unlocked one for an ended process's; the owner's to read for that
+    // (mkdtemp's 0700 less a umask that may deny even the owner reading)
+    ::chmod(name.c_str(), 0700);
+    lock_ = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        reason_ = errno;
+        if (lock_ >= 0) ::close(lock_);
+        lock_ = -1;
+        ::rmdir(name.c_str());
+        return;
+    }
     path_ = name;
     // mkdtemp's 0700 would be the project's: a folder of its own gets the usual 0777 & ~umask
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(path_.c_str(), 0777 & ~mask);
-    lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
 }
 
 TemporaryFolder::~TemporaryFolder() {
@@ -73,10 +83,15 @@ int remove_in(const fs::path& folder) {
     return removed;
 }
 
-// a folder itself, not a link to one
+// a folder itself, reached through no link at any step of its path: its
+// real path is the one it is named by
 bool is_own_folder(const fs::path& folder) {
     std::error_code ec;
-    return fs::is_directory(fs::symlink_status(folder, ec));
+    fs::path        named = fs::absolute(folder, ec).lexically_normal();
+    if (ec) return false;
+    if (!named.has_filename() && named.has_relative_path()) named = named.parent_path(); // "a/b/" is "a/b"
+    const fs::path real = fs::canonical(named, ec);
+    return !ec && real == named && fs::is_directory(fs::symlink_status(named, ec));
 }
 
 } // namespace

@@ -62,9 +62,9 @@ private:
 // the resource folder (its top, "projects", "recovered" and "samples"),
 // and `project_folder` (its
 // top, "samples" and "recordings", and the folder that holds it unless that
-// ships with the program; none when empty). A folder that is a link, or
-// lies behind one from there, is left alone, and so is every link in a
-// folder. One line when it removed any; the count.
+// ships with the program; none when empty). A folder whose path passes
+// through a link anywhere (the last name or a folder above it) is left
+// alone, and so is every link in a folder. One line when it removed any; the count.
 int remove_leftover_temporaries(const std::string& resource_folder, const std::string& project_folder);
 
 } // namespace tarnwick

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 #include "support/SyncLog.h"
 
@@ -25,6 +26,7 @@ int               fail_step   = 0;
 int               fail_reason = 0;
 std::mutex        failed_mutex;
 std::string       failed_call;
+RenameLook        rename_look;
 
 // one more step; true (errno set) when it is the one to fail
 bool fails(const char* call) {
@@ -41,9 +43,15 @@ bool fails(const char* call) {
 
 bool console(int fd) { return fd == STDOUT_FILENO || fd == STDERR_FILENO; }
 
+// a rename about to be made: the test's look first, then one more step
+bool rename_fails(int folder, const char* from) {
+    if (active.load() && rename_look) rename_look(folder, from);
+    return fails("rename");
+}
+
 } // namespace
 
-WriteFaults::WriteFaults(int fail_at, int reason, bool unnamed_files) {
+WriteFaults::WriteFaults(int fail_at, int reason, bool unnamed_files, RenameLook look) {
     {
         std::lock_guard<std::mutex> lock(failed_mutex);
         failed_call.clear();
@@ -52,6 +60,7 @@ WriteFaults::WriteFaults(int fail_at, int reason, bool unnamed_files) {
     fail_reason = reason;
     step_count  = 0;
     refuse_unnamed = !unnamed_files;
+    rename_look    = std::move(look);
     syncs_ = std::make_unique<SyncLog>(std::function<std::string()>{},
                                        [](const SyncCall&) { return fails("fsync") ? fail_reason : 0; });
     active = true;
@@ -61,6 +70,7 @@ WriteFaults::~WriteFaults() {
     active         = false;
     refuse_unnamed = false;
     syncs_.reset();
+    rename_look = nullptr;
 }
 
 int WriteFaults::steps() const { return step_count.load(); }
@@ -74,6 +84,7 @@ std::string WriteFaults::failed() const {
 
 using velumo_test::console;
 using velumo_test::fails;
+using velumo_test::rename_fails;
 
 extern "C" {
 
@@ -103,17 +114,17 @@ int ftruncate64(int fd, off64_t length) {
 }
 
 int rename(const char* from, const char* to) {
-    if (fails("rename")) return -1;
+    if (rename_fails(AT_FDCWD, from)) return -1;
     return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
 int renameat(int from_folder, const char* from, int to_folder, const char* to) {
-    if (fails("rename")) return -1;
+    if (rename_fails(from_folder, from)) return -1;
     return static_cast<int>(syscall(SYS_renameat2, from_folder, from, to_folder, to, 0));
 }
 
 int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned int flags) {
-    if (fails("rename")) return -1;
+    if (rename_fails(from_folder, from)) return -1;
     return static_cast<int>(syscall(SYS_renameat2, from_folder, from, to_folder, to, flags));
 }
 

@@ -13,7 +13,12 @@
 // `openat` with O_TMPFILE fails with EOPNOTSUPP, so writers take their
 // named fallback.
 //
+// A test may also look at each rename just before it is made: `look` gets
+// the folder descriptor the name is relative to (AT_FDCWD for a path) and
+// the name that is about to go.
+//
 // One at a time; the calls may come from any thread.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,9 +26,11 @@ namespace velumo_test {
 
 class SyncLog;
 
+using RenameLook = std::function<void(int folder, const char* from)>;
+
 class WriteFaults {
 public:
-    explicit WriteFaults(int fail_at = 0, int reason = 0, bool unnamed_files = true);
+    explicit WriteFaults(int fail_at = 0, int reason = 0, bool unnamed_files = true, RenameLook look = {});
     ~WriteFaults();
     WriteFaults(const WriteFaults&)            = delete;
     WriteFaults& operator=(const WriteFaults&) = delete;

@@ -73,6 +73,28 @@ bool write_stream(const WriteTarget& target, std::string_view content, const cha
     return failure == 0;
 }
 
+// A second descriptor of a temporary file's open file: its lock (flock) is
+// the open file's, so it outlasts the close that checks the writes and holds
+// until this goes, once the name is the target's. A start that sweeps the
+// leftovers of ended processes takes an unlocked temporary for one of them,
+// whatever its name says.
+class HeldLock {
+public:
+    explicit HeldLock(int fd) : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), reason_(fd_ >= 0 ? 0 : errno) {}
+    ~HeldLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldLock(const HeldLock&)            = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    // 0, or the errno of the failed second descriptor
+    int failure() const { return reason_; }
+
+private:
+    int fd_;
+    int reason_;
+};
+
 // the hidden name a save of `target` writes first, up to its random letters (TemporaryNames.h)
 std::string temporary_start(const std::filesystem::path& target) {
     return temporary_name_start(replacement_prefix(target.filename().string()));
@@ -208,7 +230,9 @@ bool replace_file(const std::string& path, std::string_view content, const char*
     }
     ::fchmod(fd, mode);
 
-    int  saved_errno = write_sync_close(fd, content);
+    const HeldLock lock(fd);
+    int            saved_errno = write_sync_close(fd, content);
+    if (saved_errno == 0) saved_errno = lock.failure();
     bool ok          = saved_errno == 0;
     if (ok && !may_replace(target.string())) {
         // something that is not a file took the name meanwhile: keep it
@@ -327,7 +351,9 @@ int copy_file_atomically(const std::string& from, const std::string& to) {
         return reason;
     }
     ::fchmod(out, source.st_mode & 07777);
-    int failure = copy_sync_close(in, out);
+    const HeldLock lock(out);
+    int            failure = copy_sync_close(in, out);
+    if (failure == 0) failure = lock.failure();
     ::close(in);
     if (failure == 0) failure = rename_without_replacing(temp_name, to);
     if (failure != 0) ::unlink(temp_name.c_str());

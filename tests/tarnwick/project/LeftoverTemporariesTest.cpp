@@ -28,6 +28,8 @@
 #include "ProjectFolderFixture.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "support/WithoutRoot.h"
+#include "support/WriteFaults.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/FloatWavWriter.h"
 #include "tarnwick/project/LeftoverTemporaries.h"
@@ -45,6 +47,7 @@
 #include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/SceneLock.h"
+#include "velumo/core/AtomicWrite.h"
 #include "velumo/data/json/JSONLoad.h"
 
 namespace fs = std::filesystem;
@@ -180,7 +183,8 @@ TEST_F(LeftoverTemporaries, EachKindGoesOnlyOnceItsProcessHasEnded) {
 // this program's (its mark in the name) and left by an ended process that
 // holds no lock. A look-alike name (old or another program's) is the
 // user's there, and so it is in the resource folder, which a user may point
-// at a folder of their own. Nothing is swept through a link.
+// at a folder of their own. Nothing is swept through a link, wherever in
+// the path it stands, nor a marked name of a kind the program does not make.
 TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) {
     const std::string dead  = std::to_string(ended_process());
     const std::string alive = "1"; // stands for another instance at work
@@ -188,8 +192,17 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
     const fs::path    mine  = user / "song.tarnwick";     // opened by its own name
     const fs::path    real  = user / "real" / "linked.tarnwick";
     const fs::path    via   = user / "via.tarnwick";      // opened through this link to `real`
-    quietly([&] { return save_project(mine.string()) && save_project(real.string()); });
+    const fs::path    shelf = user / "shelf";
+    const fs::path    along = user / "ln" / "mid.tarnwick"; // opened through the link "ln" to `shelf`
+    const fs::path    far   = dir / "far" / "resource";     // a resource folder named through the link "near"
+    quietly([&] {
+        return save_project(mine.string()) && save_project(real.string()) && save_project((shelf / "mid.tarnwick").string());
+    });
     fs::create_symlink(real, via);
+    fs::create_directory_symlink(shelf, user / "ln");
+    fs::create_directories(shelf / "mid.tarnwick" / "samples");
+    fs::create_directories(far / "projects");
+    fs::create_directory_symlink(dir / "far", dir / "near");
     fs::create_directories(user / "takes");
     fs::create_directories(mine / "samples");
     fs::create_directory_symlink(user / "takes", mine / "recordings");
@@ -228,6 +241,18 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
          false},
         {"marked, in the samples of a project opened through a link",
          real / "samples" / (".pad.wav.tmp-velumo-" + dead + "-Ab12Cd"), file, false},
+        {"marked, of a kind the program does not make", user / (".sample-copy-velumo-" + dead + "-Ab12Cd"), file, false},
+        {"marked, of another kind, a folder", user / (".foo-velumo-" + dead + "-Ab12Cd"), folder, false},
+        {"marked, in a project opened through a linked folder above it",
+         shelf / "mid.tarnwick" / (".project.json.tmp-velumo-" + dead + "-Ab12Cd"), file, false},
+        {"marked, in the samples of a project opened through a linked folder above it",
+         shelf / "mid.tarnwick" / "samples" / (".pad.wav.tmp-velumo-" + dead + "-Ab12Cd"), file, false},
+        {"marked, beside a project opened through a linked folder",
+         shelf / (".save-new-velumo-" + dead + "-Ab12Cd"), folder, false},
+        {"marked, in a resource folder named through a linked folder above it",
+         far / (".app-state.json.tmp-velumo-" + dead + "-Ab12Cd"), file, false},
+        {"marked, in the projects of a resource folder named through a linked folder",
+         far / "projects" / (".save-new-velumo-" + dead + "-Ab12Cd"), folder, false},
         {"a look-alike in the resource folder", resource / (".app-state.json.tmp-" + dead + "-Ab12Cd"), file, false},
         {"a look-alike folder in its projects", projects / (".save-new-" + dead + "-Ab12Cd"), folder, false},
         {"marked, of an ended process, in the resource folder", resource / (".app-state.json.tmp-velumo-" + dead + "-Ab12Cd"),
@@ -253,8 +278,10 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
 
     quietly([&] {
         remove_leftover_temporaries(resource.string(), "");
+        remove_leftover_temporaries((dir / "near" / "resource").string(), "");
         EXPECT_TRUE(open_project(mine.string()));
         EXPECT_TRUE(open_project(via.string()));
+        EXPECT_TRUE(open_project(along.string()));
     });
     for (const int lock : locks) ::close(lock);
     for (const Row& row : rows) {
@@ -299,6 +326,113 @@ TEST_F(LeftoverTemporaries, ARendersNamedFallbackIsMarkedAndLocked) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == no_namespace) GTEST_SKIP() << "no mount namespace of its own for the child";
     EXPECT_EQ(WEXITSTATUS(status), fine);
+}
+
+// Another instance that cannot see this process (another pid namespace)
+// takes its temporaries for an ended process's, and leaves only the locked
+// ones alone: so every writer holds its temporary locked up to the rename
+// that gives it its name, here looked at at that very moment from another
+// open file. Without unnamed files, as some file systems are, every writer
+// takes a named temporary.
+TEST_F(LeftoverTemporaries, EveryWriterHoldsItsTemporaryLockedAtItsRename) {
+    struct Writer {
+        const char*           what;
+        bool                  unnamed_files;
+        std::function<bool()> write;
+    };
+    const fs::path out = dir / "out";
+    const Writer writers[] = {
+        {"a saved file", true, [&] { return velumo::write_file_atomically((out / "state.json").string(), "{}"); }},
+        {"a report", false, [&] { return velumo::write_output_file((out / "report.txt").string(), "r"); }},
+        {"a report over an earlier one", true,
+         [&] {
+             write_file(out / "report.txt", "old");
+             return velumo::write_output_file((out / "report.txt").string(), "r");
+         }},
+        {"a copied file", true,
+         [&] {
+             write_file(out / "from.wav", "pcm");
+             return velumo::copy_file_atomically((out / "from.wav").string(), (out / "to.wav").string()) == 0;
+         }},
+        {"a render", false,
+         [&] {
+             FloatWavWriter wav;
+             const float    frame[2] = {0.0f, 0.0f};
+             return wav.open((out / "o.wav").string(), 2, 48000) && wav.write(frame, 1) && wav.finish();
+         }},
+        {"SAVE, copying library samples into the project", true,
+         [&] {
+             write_file(library / "pad.wav", "pcm");
+             add_library_samplers({"pad"});
+             project_name_text.text = "song";
+             rename_project();
+             return fs::exists(song / "samples" / "pad.wav");
+         }},
+        {"SAVE AS NEW, copying the project's folder", true,
+         [&] {
+             write_file(song / "recordings" / "take.wav", "pcm");
+             project_name_text.text = "song";
+             save_as_new_project();
+             return fs::path(project_path) != song && fs::exists(fs::path(project_path) / "recordings" / "take.wav");
+         }},
+        {"the recovery copy", true,
+         [&] {
+             std::string why, missing;
+             return !write_recovery_copy(why, missing).empty();
+         }},
+    };
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.what);
+        quietly([] { new_project(); });
+        fs::remove_all(dir.path());
+        fs::create_directories(out);
+        fs::create_directories(library);
+        add_oscillator();
+        ASSERT_TRUE(quietly([&] { return save_project(song.string()); }));
+        fs::create_directories(song / "recordings");
+
+        std::vector<std::string> renamed, unlocked;
+        const auto look = [&](int folder, const char* from) {
+            const std::string name = fs::path(from).filename().string();
+            if (temporary_owner(name) != ::getpid()) return;
+            renamed.push_back(name);
+            const int other = ::openat(folder, from, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) == 0) unlocked.push_back(name);
+            if (other >= 0) ::close(other);
+        };
+        bool written = false;
+        {
+            velumo_test::WriteFaults watch(0, 0, writer.unnamed_files, look);
+            written = quietly(writer.write);
+        }
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(renamed.empty()) << "no temporary of this process was renamed";
+        EXPECT_EQ(unlocked, std::vector<std::string>{});
+    }
+}
+
+// A folder under way is locked from the moment it has a name, whatever the
+// umask: one that denies the owner reading (0400) would leave it unlocked
+// were the lock taken once the folder has its permissions, and unlockable
+// were it taken with mkdtemp's own.
+TEST_F(LeftoverTemporaries, AFolderUnderWayIsLockedFromItsCreation) {
+    const fs::path parent = dir / "projects of nobody";
+    fs::create_directories(parent);
+    velumo_test::open_folder_to_everyone(dir.path().c_str());
+    fs::permissions(parent, fs::perms::all);
+    const std::optional<bool> locked = velumo_test::run_without_root([&] {
+        const mode_t    earlier = ::umask(0400);
+        TemporaryFolder building(parent.string(), new_project_temporary_prefix);
+        ::umask(earlier);
+        if (building.path().empty()) return false;
+        ::chmod(building.path().c_str(), 0700); // for the look below
+        const int  other  = ::open(building.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool held   = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0;
+        if (other >= 0) ::close(other);
+        return held;
+    });
+    if (!locked) GTEST_SKIP() << "root could not be given up";
+    EXPECT_TRUE(*locked);
 }
 
 // The deaths no handler sees (a terminal's CTRL+\\ before it became a stop,

@@ -126,7 +126,10 @@ bool WindowedSession::start_display() {
     }
     ::close(fds[0]);
     if (xserver_ == 0 || number.find('\n') == std::string::npos) return false;
-    display_ = ":" + number.substr(0, number.find('\n'));
+    // appended, not `":" + substr(...)`: GCC 12's optimiser warns about an
+    // overlapping memcpy inside that operator+ (-Wrestrict, a false report)
+    display_ = ":";
+    display_.append(number, 0, number.find('\n'));
     return true;
 }
 

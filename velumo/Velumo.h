@@ -69,6 +69,7 @@
 #include "velumo/runtime/Cursors.h"
 #include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/Fullscreen.h"
+#include "velumo/runtime/Hint.h"
 #include "velumo/runtime/ImageSaving.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/LibraryListener.h"

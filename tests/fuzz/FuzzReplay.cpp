@@ -4,9 +4,11 @@
 // random) from a fixed seed, so every run feeds the same inputs and a target
 // that no longer holds fails at once. Before an input's check can kill the
 // process, the input's name (and a derived input's bytes, in hex, to save
-// into the corpus) is on the standard error.
+// into the corpus) is on the standard error. An input that runs longer than
+// the time limit (10 s, as scripts/fuzz gives the fuzzer) is a fault too: a
+// hang would otherwise run into CTest's limit without naming its input.
 //
-//   fuzz_<name>_replay [--derived N] <corpus folder or file>...
+//   fuzz_<name>_replay [--derived N] [--timeout SECONDS] <corpus folder or file>...
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -37,7 +39,7 @@ void write_text(const char* text) {
 }
 
 void report_and_die(int signal) {
-    write_text("\nfuzz replay: the target failed on ");
+    write_text(signal == SIGALRM ? "\nfuzz replay: the time limit ran out on " : "\nfuzz replay: the target failed on ");
     write_text(current_name);
     write_text("\n");
     if (!current_bytes.empty()) {
@@ -67,11 +69,14 @@ struct Random {
 };
 
 // Each input in a block of its own exact size, as the fuzzer hands it over,
-// so that the sanitizers see a read past its end.
-void run(const std::vector<uint8_t>& bytes) {
+// so that the sanitizers see a read past its end. The alarm (none for a
+// limit of 0) ends the process through report_and_die.
+void run(const std::vector<uint8_t>& bytes, unsigned seconds) {
     const std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
     std::copy(bytes.begin(), bytes.end(), block.get());
+    alarm(seconds);
     LLVMFuzzerTestOneInput(block.get(), bytes.size());
+    alarm(0);
 }
 
 std::vector<uint8_t> read_all(const fs::path& path) {
@@ -124,10 +129,13 @@ std::vector<uint8_t> derive(Random& random, const std::vector<std::vector<uint8_
 
 int main(int argc, char** argv) {
     size_t                derived = 0;
+    unsigned              seconds = 10;
     std::vector<fs::path> paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--derived") == 0 && i + 1 < argc) {
             derived = std::strtoull(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
+            seconds = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else {
             paths.emplace_back(argv[i]);
         }
@@ -147,19 +155,19 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
 
-    for (int signal : {SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS, SIGTRAP}) std::signal(signal, report_and_die);
+    for (int signal : {SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS, SIGTRAP, SIGALRM}) std::signal(signal, report_and_die);
 
     std::vector<std::vector<uint8_t>> corpus;
     for (const fs::path& file : files) {
         corpus.push_back(read_all(file));
         std::snprintf(current_name, sizeof(current_name), "%s", file.c_str());
-        run(corpus.back());
+        run(corpus.back(), seconds);
     }
     Random random{0x5eed};
     for (size_t i = 0; i < derived; ++i) {
         current_bytes = derive(random, corpus);
         std::snprintf(current_name, sizeof(current_name), "derived input %zu of %zu", i + 1, derived);
-        run(current_bytes);
+        run(current_bytes, seconds);
     }
     std::printf("fuzz replay: %zu corpus files and %zu derived inputs held\n", files.size(), derived);
     return 0;

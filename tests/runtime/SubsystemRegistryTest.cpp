@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/TextJoin.h"
 #include "velumo/graphics/PGraphics.h"
+#include "velumo/runtime/Hint.h"
 
 using namespace velumo;
 using velumo_test::joined;

@@ -126,7 +126,12 @@ bool WindowedSession::start_display() {
     }
     ::close(fds[0]);
     if (xserver_ == 0 || number.find('\n') == std::string::npos) return false;
-    display_ = ":" + number.substr(0, number.find('\n'));
+    // appended, not `":" + substr(...)` nor assigned: GCC 12's optimiser
+    // reports an overlapping memcpy inside the string's replace (-Wrestrict,
+    // a false report)
+    display_.clear();
+    display_.push_back(':');
+    display_.append(number, 0, number.find('\n'));
     return true;
 }
 

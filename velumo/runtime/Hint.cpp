@@ -1,6 +1,8 @@
-// The hint broadcast (declared in SubsystemRegistry.h): every subsystem
-// first, then the main graphics, so a renderer option switched by a hint is
-// already known to the subsystems when the graphics applies it.
+// The hint broadcast: every subsystem first, then the main graphics, so a
+// renderer option switched by a hint is already known to the subsystems when
+// the graphics applies it.
+#include "velumo/runtime/Hint.h"
+
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SubsystemRegistry.h"

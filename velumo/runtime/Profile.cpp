@@ -3,10 +3,10 @@
 // main graphics' render order and stroke and point modes once it exists.
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/PGraphics.h"
+#include "velumo/runtime/Hint.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SketchSettings.h"
-#include "velumo/runtime/SubsystemRegistry.h"
 
 namespace velumo {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The ordered list of registered subsystems, the registration counter, and
-// the hint broadcast.
+// The ordered list of registered subsystems and the registration counter
+// (the hint broadcast that walks it is in Hint.h).
 //
 // The counter only ever grows: removing a record never frees its number, so
 // ids stay unique for the life of the process. Null entries are allowed and
@@ -29,9 +29,5 @@ void add_subsystem(Subsystem* subsystem);
 bool remove_subsystem(Subsystem* subsystem);
 // Empties the registry; the counter keeps counting.
 void clear_subsystems();
-
-// Sends the code to every registered record with a hint slot, in order,
-// then to the main graphics when it exists.
-void hint(uint16_t code);
 
 } // namespace velumo

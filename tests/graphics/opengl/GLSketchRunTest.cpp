@@ -1,10 +1,11 @@
 // Whole sketches on the OpenGL subsystem, each run as its own process: the
 // screenshot example checked against its shapes computed on the CPU, the
 // main canvas read back synchronously and one frame late, the sketch pixel
-// functions on the main and an offscreen canvas, a window resize
-// followed by the canvas, eight samples falling back to what the driver has,
-// a second window that mirrors the main canvas and closes, and the showcase
-// that scripts/run starts.
+// functions on the main and an offscreen canvas, the 3-D canvas's depth test
+// and the hint that turns it off, a window resize followed by the canvas,
+// eight samples falling back to what the driver has, a second window that
+// mirrors the main canvas and closes, and the showcase that scripts/run
+// starts.
 //
 // The test programs keep the GL driver loaded (KeepDriverLoaded.h, beside the
 // stand-in subsystems) and run with the leak check, minus its walk over
@@ -162,6 +163,14 @@ TEST(GLSketchRun, SketchPixelFunctionsWorkOnTheOpenGLCanvases) {
     EXPECT_TRUE(r.has("pixels: get of a region: yes")) << r.output;
     EXPECT_TRUE(r.has("pixels: offscreen canvas loadPixels is top-down: yes")) << r.output;
     EXPECT_TRUE(r.has("pixels: offscreen canvas updatePixels wrote the bottom rows: yes")) << r.output;
+    EXPECT_FALSE(r.has("VELUMO.ERROR")) << r.output;
+}
+
+TEST(GLSketchRun, TheThreeDCanvasStartsWithTheDepthTestOn) {
+    const ChildRun r = run_test_program("gl_depth_test");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(r.has("depth: the far square stays behind the near one: yes")) << r.output;
+    EXPECT_TRUE(r.has("depth: after hint(DISABLE_DEPTH_TEST) the far square covers the near one: yes")) << r.output;
     EXPECT_FALSE(r.has("VELUMO.ERROR")) << r.output;
 }
 

@@ -26,6 +26,14 @@ namespace {
 std::map<std::string, int, std::less<>> call_counts;
 std::vector<GLCallError>   call_errors;
 
+// Only the hooks themselves, which exist only in glad's debug loader, stay
+// behind the preprocessor: the rest compiles with the option either way.
+#ifdef VELUMO_GLAD_DEBUG
+constexpr bool glad_debug = true;
+#else
+constexpr bool glad_debug = false;
+#endif
+
 // Keeps every library loaded so far (Mesa's DRI driver, LLVM and whatever
 // they pulled in) in memory after SDL unloads GL: the driver keeps a few
 // allocations until exit, and LeakSanitizer can match them to the
@@ -70,13 +78,7 @@ void load_and_pin_gl_driver() {
     SDL_DestroyWindow(window);
 }
 
-bool GLTest::counting() {
-#ifdef VELUMO_GLAD_DEBUG
-    return true;
-#else
-    return false;
-#endif
-}
+bool GLTest::counting() { return glad_debug; }
 
 void GLTest::SetUp() {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -140,11 +142,11 @@ std::string GLTest::counts_text() const {
 }
 
 std::vector<GLCallError> GLTest::take_errors() {
-#ifndef VELUMO_GLAD_DEBUG
-    for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
-        call_errors.push_back({"(some call)", code});
+    if constexpr (!glad_debug) {
+        for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
+            call_errors.push_back({"(some call)", code});
+        }
     }
-#endif
     std::vector<GLCallError> errors;
     errors.swap(call_errors);
     return errors;

@@ -172,7 +172,9 @@ void expect_same_state(const AppState& got, const AppState& want) {
 
 std::string shown(const Args& args) {
     std::string text;
-    for (const std::string& a : args) text += "'" + velumo::excerpt(a, 40) + "' ";
+    // appended piece by piece: `"'" + excerpt(...)` makes GCC 12's optimiser
+    // report an overlapping copy inside operator+ (-Wrestrict, a false report)
+    for (const std::string& a : args) text.append("'").append(velumo::excerpt(a, 40)).append("' ");
     return text;
 }
 

@@ -227,10 +227,15 @@ void write_text(int fd, const std::string& text) {
     }
 }
 
-// Console lines held until the run knows where its console goes (main
-// thread, before any other thread logs).
-bool                     holding = false;
-std::vector<std::string> held_lines;
+// Lines held until the run knows where its console goes (main thread,
+// before any other thread logs). Warnings and errors wait with the console
+// lines, so the lines come out in the order they were logged.
+struct HeldLine {
+    int         fd; // -1: where the console goes
+    std::string text;
+};
+bool                  holding = false;
+std::vector<HeldLine> held_lines;
 
 void emit(const LevelInfo& info, std::string& line, bool line_end) {
     LogSink& sink = info.sink();
@@ -239,8 +244,8 @@ void emit(const LevelInfo& info, std::string& line, bool line_end) {
         return;
     }
     if (line_end) line += '\n';
-    if (info.stream == nullptr && holding) {
-        held_lines.push_back(std::move(line));
+    if (holding) {
+        held_lines.push_back({info.stream == nullptr ? -1 : fileno(info.stream), std::move(line)});
         return;
     }
     write_text(info.stream == nullptr ? console_fd() : fileno(info.stream), line);
@@ -304,7 +309,7 @@ void console_to_standard_error() { log_detail::console_on_stderr.store(true, std
 
 void console_text(const std::string& text) {
     if (log_detail::holding) {
-        log_detail::held_lines.push_back(text);
+        log_detail::held_lines.push_back({-1, text});
         return;
     }
     log_detail::write_text(log_detail::console_fd(), text);
@@ -314,8 +319,9 @@ void hold_console_lines() { log_detail::holding = true; }
 
 void release_console_lines() {
     log_detail::holding = false;
-    std::vector<std::string> lines;
+    std::vector<log_detail::HeldLine> lines;
     lines.swap(log_detail::held_lines);
-    for (const std::string& line : lines) log_detail::write_text(log_detail::console_fd(), line);
+    for (const log_detail::HeldLine& line : lines)
+        log_detail::write_text(line.fd < 0 ? log_detail::console_fd() : line.fd, line.text);
 }
 } // namespace velumo

@@ -47,8 +47,9 @@ void     set_error_sink(LogSink sink);
 // output carries data). Before any other thread logs.
 void console_to_standard_error();
 
-// Console lines are held, unwritten, from `hold_console_lines` until
-// `release_console_lines`, which writes them where the console goes by then.
+// Lines are held, unwritten, from `hold_console_lines` until
+// `release_console_lines`, which writes them in the order they were logged,
+// the console's where the console goes by then.
 // Main thread, before any other thread logs.
 void hold_console_lines();
 void release_console_lines();

@@ -115,6 +115,12 @@ void override_remembered_state(const StartupOptions& o) {
                             " ): the address is not used or remembered. OSC listens on '", app_state.osc_host, "'.");
         } else if (is_loopback_host(*o.osc_host_option)) {
             app_state.osc_host = *o.osc_host_option;
+        } else if (!app_state.osc) {
+            // nothing listens, so nothing is open: the line says so rather than warn of the network
+            osc_run_host = *o.osc_host_option;
+            velumo::warning("'--osc-host' '", osc_run_host,
+                            "' is not a loopback address, but OSC is off: nothing listens on it. "
+                            "the address is not remembered.");
         } else {
             osc_run_host = *o.osc_host_option;
             velumo::warning("'--osc-host' '", osc_run_host,

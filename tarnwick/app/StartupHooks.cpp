@@ -25,6 +25,7 @@
 #include "tarnwick/project/MIDIClockOut.h"
 #include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/OfflineRender.h"
+#include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/scene/SampleLookup.h"
@@ -53,7 +54,12 @@ LifecycleSeams default_lifecycle_seams() {
     seams.render_offline = [] {
         connect_project_contexts(); // the project's samples come from the library folder too
         report_empty_seams(StartupPath::offline_render);
-        return render_offline(audio_sample_rate, audio_buffer_size, lifecycle_seams.open_project);
+        // a path that is no project is said once, by the render's own line
+        const ProjectOpener open = [](const std::string& path) {
+            return !resolve_project_folder(path).empty() && lifecycle_seams.open_project &&
+                   lifecycle_seams.open_project(path);
+        };
+        return render_offline(audio_sample_rate, audio_buffer_size, open);
     };
     seams.open_project         = [](const std::string& path) { return tarnwick::open_project(path); };
     seams.list_midi_ports      = print_midi_ports;

@@ -279,6 +279,8 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
     velumo_test::write_file(unparsable / "project.json", "{\"version\": 4, \"generators\": [");
     const std::string missing = (home.path() / "missing.tarnwick").string();
     const std::string tone    = tone_project().string();
+    // said once, by the line that ends the run
+    const std::string no_project = "it is not a project ( a `.tarnwick` folder holding `project.json` )";
 
     struct Case {
         std::vector<std::string> args;
@@ -294,9 +296,10 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
          "'--benchmark' expects a project folder, got the option '--seconds'. nothing is measured."},
         {{"--seconds", "1", "--benchmark"}, "'--benchmark' expects a project folder. nothing is measured."},
         {{"--benchmark", "", "--seconds", "1"}, "'--benchmark' expects a project folder, got ''. nothing is measured."},
-        {{"--benchmark", missing, "--seconds", "1"}, "the benchmark cannot open '" + missing + "': nothing is measured."},
+        {{"--benchmark", missing, "--seconds", "1"},
+         "the benchmark cannot open '" + missing + "': " + no_project + ". nothing is measured."},
         {{"--benchmark", unreadable.string(), "--seconds", "1"},
-         "the benchmark cannot open '" + unreadable.string() + "': nothing is measured."},
+         "the benchmark cannot open '" + unreadable.string() + "': " + no_project + ". nothing is measured."},
         {{"--benchmark", unparsable.string(), "--seconds", "1"},
          "the benchmark cannot open '" + unparsable.string() + "': nothing is measured."},
         // at one frame a second, a millisecond after start-up holds no frame
@@ -306,9 +309,10 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
          "'--report' expects a file, got ''. nothing is measured."},
         {{"--render-offline", "--out", "a.wav"},
          "'--render-offline' expects a project folder, got the option '--out'. nothing is rendered."},
-        {{"--render-offline", missing, "--out", "a.wav"}, "cannot open '" + missing + "' for the offline render"},
+        {{"--render-offline", missing, "--out", "a.wav"},
+         "cannot open '" + missing + "' for the offline render: " + no_project},
         {{"--render-offline", unreadable.string(), "--out", "a.wav"},
-         "cannot open '" + unreadable.string() + "' for the offline render"},
+         "cannot open '" + unreadable.string() + "' for the offline render: " + no_project},
         {{"--render-offline", unparsable.string(), "--out", "a.wav"},
          "cannot open '" + unparsable.string() + "' for the offline render"},
         {{"--render-offline", tone, "--seconds", "1", "--out", ""}, "'--out' expects a file, got ''. nothing is rendered."},
@@ -341,6 +345,7 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
         if (c.audio_driver == "dummy") {
             EXPECT_EQ(errors, 1u) << run.err;
         }
+        EXPECT_EQ(run.err.find("nothing changes"), std::string::npos) << "a line that is not so\n" << run.err;
         EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << "a report was printed\n" << run.out;
         EXPECT_FALSE(std::filesystem::exists(folder / "a.wav"));
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -93,6 +93,37 @@ TEST(TarnwickProgramTest, AHeadlessRunReadsAndWritesItsStateAndEndsCleanly) {
     EXPECT_NE(state.find("\"osc_host\": \"127.0.0.1\""), std::string::npos) << state;
 }
 
+// Without a display and without a driver named, SDL would fall back to a
+// video driver that shows nothing and the program would run unseen until
+// killed: it says on one line that no window can be opened, and how to get
+// one, and exits 1. Each row is a display that is not there.
+TEST(TarnwickProgramTest, ARunThatCanOpenNoWindowSaysSoAndExitsOne) {
+    // a display number no X server answers on
+    int unused = 999;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+    for (const std::string& display : {std::string(), ":" + std::to_string(unused)}) {
+        SCOPED_TRACE(display.empty() ? "no DISPLAY" : "DISPLAY=" + display);
+        velumo_test::TempDir     home;
+        std::vector<std::string> env;
+        for (const std::string& entry : program_environment(home.path()))
+            if (entry.rfind("SDL_VIDEODRIVER=", 0) != 0) env.push_back(entry);
+        if (!display.empty()) env.push_back("DISPLAY=" + display);
+        velumo_test::ChildSetup setup;
+        setup.stdout_file = home.path() / "stdout.txt";
+        setup.stderr_file = home.path() / "stderr.txt";
+        const pid_t pid   = velumo_test::spawn_child(
+            {TARNWICK_PROGRAM, "--resource-path", (home.path() / "res").string()}, env, setup);
+        ASSERT_GT(pid, 0);
+        // a limit that only catches a run that goes on unseen
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        EXPECT_NE(run.err.find("VELUMO.ERROR   : no window can be opened ( OpenGL 3.3 core ): "), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("set DISPLAY to a running X server"), std::string::npos) << run.err;
+    }
+}
+
 TEST(TarnwickProgramTest, ABenchmarkRunLeavesTheStateFileAlone) {
     velumo_test::TempDir home;
     const auto           resources = home.path() / "res";

@@ -79,6 +79,11 @@ using velumo::excerpt;
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
+// the option `--name` or `--name=value` of the table
+bool is_option(const std::string& arg) {
+    return starts_with(arg, "--") && find_option(std::string_view(arg).substr(0, arg.find('='))) != nullptr;
+}
+
 // A refused value of a row a run needs, while the row has no value of its
 // own: the run's refusal once the loop knows what runs.
 struct MissingWork {
@@ -156,8 +161,9 @@ bool read_size(Loop& loop, const OptionRow& row, const std::string& text, int& w
 bool read_value(Loop& loop, const OptionRow& row, const std::string& text, OptionValue& value) {
     value.given = true;
     value.text  = text;
-    if (text.empty()) {
-        refuse(loop, row, ", got ''");
+    // blanks alone are no value either: a port or folder named " " is a typing slip
+    if (text.find_first_not_of(" \t\n\r\v\f") == std::string::npos) {
+        refuse(loop, row, got_text(text));
         return false;
     }
     if (row.word != nullptr && text == row.word) {
@@ -202,6 +208,10 @@ void read_option(Loop& loop, const OptionRow& row, const std::vector<std::string
         text = *attached;
     } else if (index + 1 < args.size() && !starts_with(args[index + 1], "--")) {
         text = args[++index];
+    } else if (row.form == OptionForm::value && index + 1 < args.size() && !is_option(args[index + 1])) {
+        // `--fps --1`: no option either, so the refused value is said once, by its option
+        refuse(loop, row, got_text(args[++index]));
+        return;
     } else {
         if (row.form == OptionForm::optional_value) {
             row.store(loop.options, value);
@@ -240,8 +250,13 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         const size_t       equal = starts_with(arg, "--") ? arg.find('=') : std::string::npos;
         const bool         with  = equal != std::string::npos;
         const OptionRow*   row   = find_option(with ? std::string_view(arg).substr(0, equal) : std::string_view(arg));
-        if (row == nullptr || (with && row->form == OptionForm::flag)) {
+        if (row == nullptr) {
             velumo::warning("ignoring unknown argument '", excerpt(arg), "'");
+            continue;
+        }
+        if (with && row->form == OptionForm::flag) {
+            velumo::warning("'", row->name, "' takes no value, got ", quoted_value(arg.substr(equal + 1)),
+                            ". ignoring '", excerpt(arg), "'.");
             continue;
         }
         const std::string attached = with ? arg.substr(equal + 1) : std::string();

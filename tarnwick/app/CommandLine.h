@@ -6,7 +6,7 @@
 // stand in one table (OptionTable.h), and one reader reads every value: it
 // follows its option after a blank or an `=`; after a blank, an argument
 // that begins with "--" is the next option, never a value. A value that is
-// missing, empty, not of its kind or out of a range that is not cut gives
+// missing, empty (or blanks alone), not of its kind or out of a range that is not cut gives
 // one warning naming the option, what it expected, what was typed and what
 // is used instead: the value the option had before it (an earlier valid
 // one, or its default), which it keeps, so the line and the run agree and no
@@ -17,7 +17,10 @@
 // device, a window or the MIDI clock honours, and refused where a number out
 // of it means nothing (an OSC port, a display, a negative frame count).
 // A `--project` that names no project is refused, so the project that opens
-// is the one its line names.
+// is the one its line names. After a blank, an argument that begins with
+// "--" but is no option (`--fps --1`) is that option's refused value, said
+// once; a flag given a value (`--fullscreen=1`) says it takes none and is
+// ignored.
 //
 // A benchmark or an offline render that lacks a value it needs (its project,
 // a file for `--out` or `--report`) is not warned about here: its one line

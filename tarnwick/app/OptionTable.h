@@ -6,7 +6,7 @@
 // its value a way of its own: a value follows its option after a blank or an
 // `=` (`--buffer 256`, `--buffer=256`); after a blank, an argument that
 // begins with "--" is the next option and no value, so only the `=` form can
-// name a value that looks like an option. An empty value is no value.
+// name a value that looks like an option. An empty value, or one of blanks alone, is no value.
 //
 // A row's `store` is the only place a value reaches `StartupOptions`, and it
 // is called only with a value the reader took: a refused value leaves every

@@ -23,6 +23,7 @@
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
 #include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/ResourcePaths.h"
@@ -359,10 +360,13 @@ void setup_hook() {
 
     // 15, 16. project or sample library, caches and title
     connect_project_contexts();
-    if (benchmark.enabled && !open_project(startup_project)) {
+    const bool no_project = benchmark.enabled && resolve_project_folder(startup_project).empty();
+    if (benchmark.enabled && (no_project || !open_project(startup_project))) {
         // an empty scene measured in its place would pass for the project's
         // figures; set-up still ends whole, so that shutdown finds what it frees
-        velumo::error("the benchmark cannot open '", startup_project, "': nothing is measured.");
+        // (a path that is no project is said once, here)
+        velumo::error("the benchmark cannot open '", startup_project, "': ",
+                      no_project ? std::string(not_a_project_reason) + ". " : std::string(), "nothing is measured.");
         velumo::exit_with_failure();
     } else if (!benchmark.enabled && (startup_project.empty() || !open_project(startup_project))) {
         SampleList loaded = load_samples("");

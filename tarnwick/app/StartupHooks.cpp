@@ -26,6 +26,7 @@
 #include "tarnwick/project/MIDIClockOut.h"
 #include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/OfflineRender.h"
+#include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/project/ResourcePaths.h"
@@ -55,7 +56,12 @@ LifecycleSeams default_lifecycle_seams() {
     seams.render_offline = [] {
         connect_project_contexts(); // the project's samples come from the library folder too
         report_empty_seams(StartupPath::offline_render);
-        return render_offline(audio_sample_rate, audio_buffer_size, lifecycle_seams.open_project);
+        // a path that is no project is said once, by the render's own line
+        const ProjectOpener open = [](const std::string& path) {
+            return !resolve_project_folder(path).empty() && lifecycle_seams.open_project &&
+                   lifecycle_seams.open_project(path);
+        };
+        return render_offline(audio_sample_rate, audio_buffer_size, open);
     };
     seams.open_project         = [](const std::string& path) { return tarnwick::open_project(path); };
     seams.list_midi_ports      = print_midi_ports;
@@ -117,6 +123,12 @@ void override_remembered_state(const StartupOptions& o) {
                             " ): the address is not used or remembered. OSC listens on '", app_state.osc_host, "'.");
         } else if (is_loopback_host(*o.osc_host_option)) {
             app_state.osc_host = *o.osc_host_option;
+        } else if (!app_state.osc) {
+            // nothing listens, so nothing is open: the line says so rather than warn of the network
+            osc_run_host = *o.osc_host_option;
+            velumo::warning("'--osc-host' '", osc_run_host,
+                            "' is not a loopback address, but OSC is off: nothing listens on it. "
+                            "the address is not remembered.");
         } else {
             osc_run_host = *o.osc_host_option;
             velumo::warning("'--osc-host' '", osc_run_host,

@@ -15,6 +15,7 @@
 #include "tarnwick/engine/ReverbEffect.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/FloatWavWriter.h"
+#include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/SampleLookup.h"
@@ -93,7 +94,9 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
     RenderSession session(static_cast<float>(rate));
     if (!open || !open(benchmark.project)) {
         if (velumo::stop_signal() != 0) return stopped();
-        velumo::error("cannot open '", benchmark.project, "' for the offline render");
+        const bool no_project = resolve_project_folder(benchmark.project).empty();
+        velumo::error("cannot open '", benchmark.project, "' for the offline render",
+                      no_project ? std::string(": ") + not_a_project_reason : std::string());
         return 1;
     }
     if (velumo::stop_signal() != 0) return stopped();

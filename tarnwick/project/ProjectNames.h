@@ -56,6 +56,10 @@ std::optional<std::string> project_name_for_folder(const std::string& typed);
 // lexically normal.
 std::string resolve_project_folder(const std::string& path);
 
+// why a path for which `resolve_project_folder` found nothing cannot open
+inline constexpr const char* not_a_project_reason =
+    "it is not a project ( a `.tarnwick` folder holding `project.json` )";
+
 // Copies the folder `from` into the new or empty folder `to`, never over an
 // existing file: every entry, the "recordings" folder included, but leftover
 // temporary files of interrupted writes and the file of a recording still

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -110,6 +111,43 @@ TEST(Logging, LineShapeOnStreams) {
     EXPECT_TRUE(std::regex_match(err, std::regex(kStamp + " VELUMO\\.WARNING : careful\n" + kStamp +
                                                  " VELUMO\\.ERROR   : broken\n")))
         << err;
+}
+
+// The lines of a start-up whose console waits to learn where it goes come
+// out in the order they were logged, on one stream as on a terminal
+// (`2>&1`): a warning logged while the console is held does not jump ahead
+// of the console lines before it.
+TEST(Logging, HeldLinesKeepTheirOrder) {
+    velumo_test::TempDir dir;
+    const auto           file = dir / "both.txt";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int saved_out = dup(STDOUT_FILENO);
+    const int saved_err = dup(STDERR_FILENO);
+    const int both      = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    ASSERT_GE(both, 0);
+    dup2(both, STDOUT_FILENO);
+    dup2(both, STDERR_FILENO);
+    hold_console_lines();
+    console("first");
+    warning("second");
+    console("third");
+    error("fourth");
+    release_console_lines();
+    console("fifth");
+    dup2(saved_out, STDOUT_FILENO);
+    dup2(saved_err, STDERR_FILENO);
+    close(saved_out);
+    close(saved_err);
+    close(both);
+    const std::string written = velumo_test::read_file(file);
+    size_t            last    = 0;
+    for (const char* word : {"first", "second", "third", "fourth", "fifth"}) {
+        const size_t at = written.find(std::string(" : ") + word + "\n");
+        ASSERT_NE(at, std::string::npos) << word << " is missing:\n" << written;
+        EXPECT_GE(at, last) << word << " came out of order:\n" << written;
+        last = at;
+    }
 }
 
 TEST(Logging, HeaderSwitchOffLeavesTheMessageAlone) {
@@ -256,11 +294,18 @@ TEST(Logging, StderrOnTerminalButStdoutRedirectedCarriesNoEscapes) {
 // of further stops arrives and whenever: one that lands inside that wait
 // shortens it, it never turns the line into a write that waits for the
 // reader. Each row is a program whose standard output and error are one
-// full pipe; it must end.
+// full pipe; it must end. It runs once with descriptors of its own for its
+// streams, once without any left to open (as where /proc is missing), where
+// the logger waits on the shared ones and an interrupted wait must not pass
+// for a stream that is ready.
 TEST(Logging, NoStopTurnsALineIntoAWaitForTheReader) {
-    const std::pair<int, int> rows[] = {{1, 0}, {2, 0}, {2, 20}, {2, 50}, {3, 10}, {3, 60}}; // {stops, ms apart}
-    for (const auto& [count, apart] : rows) {
-        SCOPED_TRACE(std::to_string(count) + " stops " + std::to_string(apart) + " ms apart");
+    const std::pair<int, int> stops[] = {{1, 0}, {2, 0}, {2, 20}, {2, 50}, {3, 10}, {3, 60}}; // {stops, ms apart}
+    std::vector<std::tuple<int, int, bool>> rows;
+    for (const bool own : {true, false})
+        for (const auto& [count, apart] : stops) rows.emplace_back(count, apart, own);
+    for (const auto& [count, apart, own] : rows) {
+        SCOPED_TRACE(std::to_string(count) + " stops " + std::to_string(apart) + " ms apart" +
+                     (own ? "" : ", no descriptor left"));
         velumo_test::TempDir dir;
         const auto           fifo = dir / "console";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -270,8 +315,9 @@ TEST(Logging, NoStopTurnsALineIntoAWaitForTheReader) {
         velumo_test::ChildSetup setup;
         setup.stdout_file = fifo;
         setup.stderr_file = fifo;
-        const pid_t pid   = velumo_test::spawn_child(
-            {VELUMO_LOG_PROBE, "--stopped", std::to_string(count), std::to_string(apart)}, {}, setup);
+        std::vector<std::string> args{VELUMO_LOG_PROBE, "--stopped", std::to_string(count), std::to_string(apart)};
+        if (!own) args.push_back("no-descriptor");
+        const pid_t pid = velumo_test::spawn_child(args, {}, setup);
         ASSERT_GT(pid, 0);
         // six lines of at most 50 ms each; the limit only catches a hang
         const auto until  = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -58,7 +58,7 @@ pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, c
 
 std::vector<std::string> headless_environment(const std::filesystem::path& home, const std::string& audio_driver,
                                               const std::vector<std::string>& also_dropped) {
-    std::vector<std::string> dropped{"DISPLAY", "WAYLAND_DISPLAY", "HOME", "SDL_AUDIODRIVER"};
+    std::vector<std::string> dropped{"DISPLAY", "WAYLAND_DISPLAY", "HOME", "SDL_AUDIODRIVER", "SDL_VIDEODRIVER"};
     dropped.insert(dropped.end(), also_dropped.begin(), also_dropped.end());
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -70,6 +70,7 @@ std::vector<std::string> headless_environment(const std::filesystem::path& home,
     }
     env.push_back("HOME=" + home.string());
     env.push_back("SDL_AUDIODRIVER=" + audio_driver);
+    env.push_back("SDL_VIDEODRIVER=offscreen");
     return env;
 }
 

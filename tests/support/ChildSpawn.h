@@ -32,7 +32,9 @@ pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, c
 
 // This process's environment for a program run headless: without a display
 // (DISPLAY, WAYLAND_DISPLAY) nor the variables named in `also_dropped`, then
-// HOME set to `home` and SDL's audio driver to `audio_driver`.
+// HOME set to `home`, SDL's audio driver to `audio_driver` and its video
+// driver to `offscreen`, asked for by name (a program that finds no display
+// and was not told a driver refuses to start invisible).
 std::vector<std::string> headless_environment(const std::filesystem::path& home,
                                               const std::string&           audio_driver = "dummy",
                                               const std::vector<std::string>& also_dropped = {});

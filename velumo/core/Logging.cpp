@@ -231,10 +231,15 @@ void write_text(int fd, const std::string& text) {
     }
 }
 
-// Console lines held until the run knows where its console goes (main
-// thread, before any other thread logs).
-bool                     holding = false;
-std::vector<std::string> held_lines;
+// Lines held until the run knows where its console goes (main thread,
+// before any other thread logs). Warnings and errors wait with the console
+// lines, so the lines come out in the order they were logged.
+struct HeldLine {
+    bool        problem; // a warning or error: where problems go, else where the console goes
+    std::string text;
+};
+bool                  holding = false;
+std::vector<HeldLine> held_lines;
 
 void emit(const LevelInfo& info, std::string& line, bool line_end) {
     LogSink& sink = info.sink();
@@ -243,8 +248,8 @@ void emit(const LevelInfo& info, std::string& line, bool line_end) {
         return;
     }
     if (line_end) line += '\n';
-    if (!info.problem && holding) {
-        held_lines.push_back(std::move(line));
+    if (holding) {
+        held_lines.push_back({info.problem, std::move(line)});
         return;
     }
     write_text(info.problem ? problem_fd() : console_fd(), line);
@@ -313,7 +318,7 @@ void keep_lines_off_standard_streams(bool output_carries_data, bool error_carrie
 
 void console_text(const std::string& text) {
     if (log_detail::holding) {
-        log_detail::held_lines.push_back(text);
+        log_detail::held_lines.push_back({false, text});
         return;
     }
     log_detail::write_text(log_detail::console_fd(), text);
@@ -323,8 +328,9 @@ void hold_console_lines() { log_detail::holding = true; }
 
 void release_console_lines() {
     log_detail::holding = false;
-    std::vector<std::string> lines;
+    std::vector<log_detail::HeldLine> lines;
     lines.swap(log_detail::held_lines);
-    for (const std::string& line : lines) log_detail::write_text(log_detail::console_fd(), line);
+    for (const log_detail::HeldLine& line : lines)
+        log_detail::write_text(line.problem ? log_detail::problem_fd() : log_detail::console_fd(), line.text);
 }
 } // namespace velumo

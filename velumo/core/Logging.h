@@ -51,8 +51,9 @@ void     set_error_sink(LogSink sink);
 // thread logs.
 void keep_lines_off_standard_streams(bool output_carries_data, bool error_carries_data);
 
-// Console lines are held, unwritten, from `hold_console_lines` until
-// `release_console_lines`, which writes them where the console goes by then.
+// Lines are held, unwritten, from `hold_console_lines` until
+// `release_console_lines`, which writes them in the order they were logged,
+// each where its kind (console line or problem) goes by then.
 // Main thread, before any other thread logs.
 void hold_console_lines();
 void release_console_lines();

@@ -23,17 +23,33 @@ namespace {
 // them from a render or a wait that must clean up first.
 void leave_signals_alone() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
 
+// Without a display SDL falls back to a driver that shows nothing
+// (`offscreen`): the program would run, invisible, until killed. Unless the
+// user asked for a driver, such a video start counts as failed, with the
+// reason in SDL's error.
+bool video_shows_windows(uint32_t sdl2_flags) {
+    if ((sdl2_flags & SDL_INIT_VIDEO) == 0) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); // also SDL_VIDEODRIVER from the environment
+    if (asked != nullptr && asked[0] != '\0') return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || (SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0)) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("no display was found ( SDL's only video driver here is '%s', which shows no window )", driver);
+    return false;
+}
+
+bool start(uint32_t flags, bool whole) {
+    leave_signals_alone();
+    const uint32_t sdl2 = to_sdl2_init_flags(flags);
+    if ((whole ? SDL_Init(sdl2) : SDL_InitSubSystem(sdl2)) != 0) return false;
+    return video_shows_windows(sdl2);
+}
+
 } // namespace
 
-bool platform_init(uint32_t flags) {
-    leave_signals_alone();
-    return SDL_Init(to_sdl2_init_flags(flags)) == 0;
-}
+bool platform_init(uint32_t flags) { return start(flags, true); }
 
-bool platform_init_subsystem(uint32_t flags) {
-    leave_signals_alone();
-    return SDL_InitSubSystem(to_sdl2_init_flags(flags)) == 0;
-}
+bool platform_init_subsystem(uint32_t flags) { return start(flags, false); }
 
 void platform_quit_subsystem(uint32_t flags) {
     SDL_QuitSubSystem(to_sdl2_init_flags(flags));

@@ -18,6 +18,9 @@ inline constexpr uint32_t INIT_CAMERA  = 0x00010000u;
 // The SDL2 flags for a set of INIT_* flags (unknown bits are dropped).
 uint32_t to_sdl2_init_flags(uint32_t flags);
 
+// A video start that found only a driver showing no window (no display:
+// SDL's `offscreen`) fails, its reason in `platform_error`, unless the user
+// named a driver (SDL_VIDEODRIVER).
 bool platform_init(uint32_t flags);            // SDL_Init
 bool platform_init_subsystem(uint32_t flags);  // SDL_InitSubSystem
 void platform_quit_subsystem(uint32_t flags);  // SDL_QuitSubSystem

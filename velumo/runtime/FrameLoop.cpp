@@ -59,7 +59,8 @@ double seconds_between(int64_t from, int64_t to) {
 // Asks the graphics subsystem whether its buffer swap paces the frames.
 bool query_frame_pacing(double cap) {
     if (subsystem_graphics == nullptr || subsystem_graphics->set_frame_pacing == nullptr) return false;
-    return subsystem_graphics->set_frame_pacing(pacing_request(cap, frame_interval));
+    const float frame_rate = frame_interval > 0.0 ? static_cast<float>(1.0 / frame_interval) : 0.0f;
+    return subsystem_graphics->set_frame_pacing(pacing_request(cap, frame_interval), frame_rate);
 }
 
 bool frame_is_due() {

@@ -38,7 +38,9 @@ struct SubsystemGraphics : Subsystem {
     PGraphics* (*create_graphics)(bool render_to_buffer) = nullptr;
     void* (*get_renderer)()                              = nullptr; // the OpenGL context or the SDL renderer
     int (*get_renderer_type)()                           = nullptr;
-    bool (*set_frame_pacing)(float frames_per_second)    = nullptr; // true when the buffer swap paces frames
+    // true when the buffer swap paces frames: `swap_rate` is the rate it may
+    // pace to (0: none), `frame_rate` the rate the frames keep (0: every turn)
+    bool (*set_frame_pacing)(float swap_rate, float frame_rate) = nullptr;
 };
 
 struct SubsystemAudio : Subsystem {

@@ -57,7 +57,7 @@ void end_frame() {
     if (graphics) graphics->endDraw();
 }
 
-bool no_pacing(float) {
+bool no_pacing(float, float) {
     return false;
 }
 

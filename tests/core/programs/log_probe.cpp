@@ -5,7 +5,12 @@
 // and that then logs a few lines while COUNT more stops arrive, the first
 // 20 ms in (inside the first line's wait for a stream that does not take
 // it), the others APART_MS apart: it must end however its streams fare.
+// `--stopped COUNT APART_MS no-descriptor` does the same with no descriptor
+// left to open (as where /proc is not mounted), so the logger cannot open
+// its streams again and must guard its writes on the shared descriptors.
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -19,29 +24,58 @@
 
 namespace {
 
-int stopped_run(int count, int apart_ms) {
+// Lowers the descriptor limit to the lowest free one, so that every later
+// open fails; returns the limit to put back (the sanitizers' leak check at
+// the end reads files of its own).
+rlimit use_up_descriptors() {
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    const int lowest = ::dup(0);
+    if (lowest < 0) return before;
+    ::close(lowest);
+    const rlimit limit{static_cast<rlim_t>(lowest), before.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    return before;
+}
+
+// The stops: a plain thread, which the sanitizers check without files.
+struct Stops {
+    pthread_t main_thread;
+    int       count;
+    int       apart_ms;
+};
+
+void* send_stops(void* data) {
+    const Stops& stops = *static_cast<const Stops*>(data);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < stops.count; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stops.apart_ms));
+        pthread_kill(stops.main_thread, SIGINT);
+    }
+    return nullptr;
+}
+
+int stopped_run(int count, int apart_ms, bool no_descriptor) {
     velumo::install_stop_signal_handlers();
     std::raise(SIGINT);
-    const pthread_t main_thread = pthread_self();
-    std::thread     stops([=] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (int i = 0; i < count; ++i) {
-            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(apart_ms));
-            pthread_kill(main_thread, SIGINT);
-        }
-    });
+    Stops     stops{pthread_self(), count, apart_ms};
+    pthread_t sender{};
+    if (pthread_create(&sender, nullptr, send_stops, &stops) != 0) return 2;
+    const rlimit before = no_descriptor ? use_up_descriptors() : rlimit{};
     for (int i = 0; i < 3; ++i) {
         velumo::console("a line after the stop ", i);
         velumo::warning("a warning after the stop ", i);
     }
-    stops.join();
+    pthread_join(sender, nullptr);
+    if (no_descriptor) ::setrlimit(RLIMIT_NOFILE, &before);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--stopped") == 0) return stopped_run(std::atoi(argv[2]), std::atoi(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--stopped") == 0)
+        return stopped_run(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 && std::strcmp(argv[4], "no-descriptor") == 0);
     const std::string message = argc > 1 ? argv[1] : "probe";
     velumo::console(message);
     velumo::warning(message);

@@ -33,7 +33,7 @@ TEST_F(OpenGLSubsystemTest, RecordNamesItselfAndMakesNoCanvasWithoutAContext) {
     EXPECT_FALSE(record_->get_flags().audio);
     EXPECT_EQ(record_->get_renderer(), nullptr);
     EXPECT_EQ(record_->create_graphics(true), nullptr);
-    EXPECT_FALSE(record_->set_frame_pacing(60.0f)); // no window: nothing decided
+    EXPECT_FALSE(record_->set_frame_pacing(60.0f, 60.0f)); // no window: nothing decided
     FrameworkEvent resize;
     resize.type = EVENT_WINDOW_RESIZED;
     record_->event_in_update_loop(resize); // before `g`: ignored
@@ -73,16 +73,20 @@ INSTANTIATE_TEST_SUITE_P(OffscreenOrWindow, FramePresented, ::testing::Values(tr
 TEST_F(OpenGLSubsystemTest, FramePacingIsDecidedOncePerChangeOfItsInputs) {
     ASSERT_TRUE(open());
     LogCapture log;
-    const bool first = record_->set_frame_pacing(60.0f);
-    EXPECT_EQ(record_->set_frame_pacing(60.0f), first);
+    const bool first = record_->set_frame_pacing(60.0f, 60.0f);
+    EXPECT_EQ(record_->set_frame_pacing(60.0f, 60.0f), first);
     EXPECT_EQ(lines_with(log.console(), "frame pacing"), 1);
-    record_->set_frame_pacing(30.0f);
+    record_->set_frame_pacing(30.0f, 30.0f);
     EXPECT_EQ(lines_with(log.console(), "frame pacing"), 2);
-    record_->set_frame_pacing(0.0f);
+    // a rate too slow for the swap: the frame timer keeps it, and the line names it
+    record_->set_frame_pacing(0.0f, 24.0f);
     ASSERT_EQ(lines_with(log.console(), "frame pacing"), 3);
     EXPECT_NE(log.console().back().find("frame timer ( display "), std::string::npos)
-        << "a target of 0 never lets the swap pace";
-    // (the frame timer keeps the rate, a cap of 2 fps or none: no target of "0 fps")
+        << "a swap rate of 0 never lets the swap pace";
+    EXPECT_NE(log.console().back().find(", target 24 fps"), std::string::npos) << log.console().back();
+    // every turn draws: no target of "0 fps"
+    record_->set_frame_pacing(0.0f, 0.0f);
+    ASSERT_EQ(lines_with(log.console(), "frame pacing"), 4);
     EXPECT_EQ(log.console().back().find("target"), std::string::npos) << log.console().back();
 }
 

@@ -89,7 +89,50 @@ const std::vector<Case>& cases() {
         {"buffer after =", {"--buffer=256"}, [](StartupOptions& o) { o.audio_buffer_size = 256; }, {}},
         {"a value that looks like an option, after =", {"--out=--seconds"},
          [](StartupOptions& o) { o.benchmark.out = "--seconds"; }, {}},
-        {"a flag with a value", {"--fullscreen=yes"}, [](StartupOptions&) {}, {unknown("--fullscreen=yes")}},
+        // a flag takes no value: neither `yes` nor `0` is read as one
+        {"a flag with a value", {"--fullscreen=yes"}, [](StartupOptions&) {},
+         {"'--fullscreen' takes no value, got 'yes'. ignoring '--fullscreen=yes'."}},
+        {"a flag with an empty value", {"--swap-stereo="}, [](StartupOptions&) {},
+         {"'--swap-stereo' takes no value, got ''. ignoring '--swap-stereo='."}},
+        // after a blank, what begins with `--` but is no option is the option's refused value, said once
+        {"fps then a dashed word", {"--fps", "--1"}, [](StartupOptions&) {},
+         {"'--fps' expects frames per second, got '--1'. using the display refresh rate."}},
+        {"fps then a dashed word, then a flag", {"--fps", "--1", "--profile-frames"},
+         [](StartupOptions& o) { o.profile_frames = true; },
+         {"'--fps' expects frames per second, got '--1'. using the display refresh rate."}},
+        {"render offline then a dashed word", {"--render-offline", "--no-such"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.refusal = "'--render-offline' expects a project folder, got '--no-such'. nothing is rendered.";
+         },
+         {}},
+        // an optional value may be left out: what follows is an argument of its own
+        {"osc then a dashed word", {"--osc", "--no-such"},
+         [](StartupOptions& o) {
+             o.osc_option_given = true;
+             o.osc_option_on    = true;
+         },
+         {unknown("--no-such")}},
+        // blanks alone are no value, as an empty one is
+        {"midi clock out of blanks", {"--midi-clock-out", "   "}, [](StartupOptions&) {},
+         {"'--midi-clock-out' expects a port or `off`, got '   '. using the remembered setting."}},
+        {"resource path of a blank", {"--resource-path", " "}, [](StartupOptions&) {},
+         {"'--resource-path' expects a folder, got ' '. using the default folder."}},
+        {"osc host of blanks after =", {"--osc-host=  "}, [](StartupOptions&) {},
+         {"'--osc-host' expects an address, got '  '. using the remembered one."}},
+        {"theme of a line feed", {"--theme", "\n"}, [](StartupOptions&) {},
+         {"'--theme' expects a name, got '\n'. using the built-in theme."}},
+        {"buffer of blanks", {"--buffer", " "}, [](StartupOptions&) {},
+         {"'--buffer' expects a number of frames, got ' '. using the device's default."}},
+        {"render offline with an out of blanks", {"--render-offline", "p.tarnwick", "--out", " "},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.refusal = "'--out' expects a file, got ' '. nothing is rendered.";
+         },
+         {}},
         {"background without #", {"--background-color=ff0000"},
          [](StartupOptions& o) {
              o.scene_background       = velumo::color_pack_bytes(255, 0, 0, 255);

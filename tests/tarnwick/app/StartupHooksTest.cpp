@@ -258,17 +258,37 @@ TEST_F(StartupHooksTest, AHostTheReceiverCannotBindIsNeitherUsedNorRemembered) {
     EXPECT_EQ(app_state.osc_host, "127.0.0.2");
 }
 
+// A host beyond loopback is warned of as open to the network only while OSC
+// listens (the state file here has it on).
 TEST_F(StartupHooksTest, AHostOpenToTheNetworkIsForThisRunOnly) {
-    write_file(state_file(), remembered);
-    velumo_test::LogCapture log;
-    ASSERT_FALSE(arguments_hook(with_folder({"--osc-host", "0.0.0.0"})).has_value());
-    EXPECT_EQ(osc_listen_host(), "0.0.0.0");
-    EXPECT_EQ(app_state.osc_host, "127.0.0.2");
-    EXPECT_TRUE(log.contains("'--osc-host' '0.0.0.0' is not a loopback address"));
-    shutdown_hook();
-    reset_app_state();
-    load_app_state();
-    EXPECT_EQ(app_state.osc_host, "127.0.0.2");
+    const std::string open_line = "'--osc-host' '0.0.0.0' is not a loopback address: OSC play and mute are open to the "
+                                  "network for this run. the address is not remembered.";
+    const std::string off_line  = "'--osc-host' '0.0.0.0' is not a loopback address, but OSC is off: nothing listens "
+                                  "on it. the address is not remembered.";
+    const struct {
+        Args        args;
+        std::string line;
+    } rows[] = {
+        {{"--osc-host", "0.0.0.0"}, open_line},
+        {{"--osc-host=0.0.0.0", "--osc=off"}, off_line},
+        {{"--osc", "off", "--osc-host", "0.0.0.0"}, off_line},
+        {{"--osc=off", "--osc", "--osc-host", "0.0.0.0"}, open_line},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args.front() + " " + row.args.back());
+        restore();
+        write_file(state_file(), remembered);
+        velumo_test::LogCapture log;
+        ASSERT_FALSE(arguments_hook(with_folder(row.args)).has_value());
+        EXPECT_EQ(osc_listen_host(), "0.0.0.0");
+        EXPECT_EQ(app_state.osc_host, "127.0.0.2");
+        ASSERT_EQ(log.warnings().size(), 1u);
+        EXPECT_TRUE(log.warnings().front().ends_with(" : " + row.line)) << log.warnings().front();
+        shutdown_hook();
+        reset_app_state();
+        load_app_state();
+        EXPECT_EQ(app_state.osc_host, "127.0.0.2");
+    }
 }
 
 TEST_F(StartupHooksTest, StartupGlobalsComeFromTheOptions) {

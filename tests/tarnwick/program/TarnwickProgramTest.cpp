@@ -93,6 +93,37 @@ TEST(TarnwickProgramTest, AHeadlessRunReadsAndWritesItsStateAndEndsCleanly) {
     EXPECT_NE(state.find("\"osc_host\": \"127.0.0.1\""), std::string::npos) << state;
 }
 
+// Without a display and without a driver named, SDL would fall back to a
+// video driver that shows nothing and the program would run unseen until
+// killed: it says on one line that no window can be opened, and how to get
+// one, and exits 1. Each row is a display that is not there.
+TEST(TarnwickProgramTest, ARunThatCanOpenNoWindowSaysSoAndExitsOne) {
+    // a display number no X server answers on
+    int unused = 999;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+    for (const std::string& display : {std::string(), ":" + std::to_string(unused)}) {
+        SCOPED_TRACE(display.empty() ? "no DISPLAY" : "DISPLAY=" + display);
+        velumo_test::TempDir     home;
+        std::vector<std::string> env;
+        for (const std::string& entry : program_environment(home.path()))
+            if (entry.rfind("SDL_VIDEODRIVER=", 0) != 0) env.push_back(entry);
+        if (!display.empty()) env.push_back("DISPLAY=" + display);
+        velumo_test::ChildSetup setup;
+        setup.stdout_file = home.path() / "stdout.txt";
+        setup.stderr_file = home.path() / "stderr.txt";
+        const pid_t pid   = velumo_test::spawn_child(
+            {TARNWICK_PROGRAM, "--resource-path", (home.path() / "res").string()}, env, setup);
+        ASSERT_GT(pid, 0);
+        // a limit that only catches a run that goes on unseen
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        EXPECT_NE(run.err.find("VELUMO.ERROR   : no window can be opened ( OpenGL 3.3 core ): "), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("set DISPLAY to a running X server"), std::string::npos) << run.err;
+    }
+}
+
 TEST(TarnwickProgramTest, ABenchmarkRunLeavesTheStateFileAlone) {
     velumo_test::TempDir home;
     const auto           resources = home.path() / "res";
@@ -279,6 +310,8 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
     velumo_test::write_file(unparsable / "project.json", "{\"version\": 4, \"generators\": [");
     const std::string missing = (home.path() / "missing.tarnwick").string();
     const std::string tone    = tone_project().string();
+    // said once, by the line that ends the run
+    const std::string no_project = "it is not a project ( a `.tarnwick` folder holding `project.json` )";
 
     struct Case {
         std::vector<std::string> args;
@@ -294,9 +327,10 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
          "'--benchmark' expects a project folder, got the option '--seconds'. nothing is measured."},
         {{"--seconds", "1", "--benchmark"}, "'--benchmark' expects a project folder. nothing is measured."},
         {{"--benchmark", "", "--seconds", "1"}, "'--benchmark' expects a project folder, got ''. nothing is measured."},
-        {{"--benchmark", missing, "--seconds", "1"}, "the benchmark cannot open '" + missing + "': nothing is measured."},
+        {{"--benchmark", missing, "--seconds", "1"},
+         "the benchmark cannot open '" + missing + "': " + no_project + ". nothing is measured."},
         {{"--benchmark", unreadable.string(), "--seconds", "1"},
-         "the benchmark cannot open '" + unreadable.string() + "': nothing is measured."},
+         "the benchmark cannot open '" + unreadable.string() + "': " + no_project + ". nothing is measured."},
         {{"--benchmark", unparsable.string(), "--seconds", "1"},
          "the benchmark cannot open '" + unparsable.string() + "': nothing is measured."},
         // at one frame a second, a millisecond after start-up holds no frame
@@ -306,9 +340,10 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
          "'--report' expects a file, got ''. nothing is measured."},
         {{"--render-offline", "--out", "a.wav"},
          "'--render-offline' expects a project folder, got the option '--out'. nothing is rendered."},
-        {{"--render-offline", missing, "--out", "a.wav"}, "cannot open '" + missing + "' for the offline render"},
+        {{"--render-offline", missing, "--out", "a.wav"},
+         "cannot open '" + missing + "' for the offline render: " + no_project},
         {{"--render-offline", unreadable.string(), "--out", "a.wav"},
-         "cannot open '" + unreadable.string() + "' for the offline render"},
+         "cannot open '" + unreadable.string() + "' for the offline render: " + no_project},
         {{"--render-offline", unparsable.string(), "--out", "a.wav"},
          "cannot open '" + unparsable.string() + "' for the offline render"},
         {{"--render-offline", tone, "--seconds", "1", "--out", ""}, "'--out' expects a file, got ''. nothing is rendered."},
@@ -341,6 +376,7 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
         if (c.audio_driver == "dummy") {
             EXPECT_EQ(errors, 1u) << run.err;
         }
+        EXPECT_EQ(run.err.find("nothing changes"), std::string::npos) << "a line that is not so\n" << run.err;
         EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << "a report was printed\n" << run.out;
         EXPECT_FALSE(std::filesystem::exists(folder / "a.wav"));
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -29,11 +29,12 @@ struct FramePacingState {
     const void* window       = nullptr;
     int         vsync        = -1;
     float       target_rate  = -1.0f;
+    float       frame_rate   = -1.0f; // the rate the line names
     float       refresh_rate = -1.0f;
     bool        result       = false;
 
-    bool same_inputs(const void* w, int v, float refresh, float target) const {
-        return w == window && v == vsync && refresh == refresh_rate && target == target_rate;
+    bool same_inputs(const void* w, int v, float refresh, float target, float frames) const {
+        return w == window && v == vsync && refresh == refresh_rate && target == target_rate && frames == frame_rate;
     }
 };
 

@@ -50,12 +50,12 @@ WindowMetrics current_metrics() {
     return resolve_window_metrics(window_width, window_height, pixel_width, pixel_height, reported, width, height);
 }
 
-// A target of 0 is no rate for the swap to pace to (none capped, or one too
-// slow for the swap): the frame timer keeps whatever rate is asked, and the
-// line names no target rather than "0 fps".
-void report_frame_pacing(bool result, float refresh, float target, int interval, const char* note) {
+// The line names the rate the frames keep, whoever paces them (a rate too
+// slow for the swap is kept by the frame timer); none when every turn draws,
+// rather than "0 fps".
+void report_frame_pacing(bool result, float refresh, float frame_rate, int interval, const char* note) {
     std::ostringstream aim;
-    if (target > 0.0f) aim << ", target " << target << " fps";
+    if (frame_rate > 0.0f) aim << ", target " << frame_rate << " fps";
     console(format_label("frame pacing"), result ? "buffer swap" : "frame timer", " ( display ", refresh, " Hz", aim.str(),
             ", swap interval ", interval, note, " )");
 }
@@ -184,15 +184,16 @@ void* get_renderer() { return main_context; }
 
 int get_renderer_type() { return RENDERER_OPENGL_3_3_CORE; }
 
-bool set_frame_pacing(float target_rate) {
+bool set_frame_pacing(float target_rate, float frame_rate) {
     if (main_window == nullptr) return false;
     const float refresh = display_refresh_rate();
     const int   wanted  = vsync.get() ? 1 : 0;
-    if (pacing.same_inputs(main_window, wanted, refresh, target_rate)) return pacing.result;
+    if (pacing.same_inputs(main_window, wanted, refresh, target_rate, frame_rate)) return pacing.result;
     pacing.window       = main_window;
     pacing.vsync        = wanted;
     pacing.refresh_rate = refresh;
     pacing.target_rate  = target_rate;
+    pacing.frame_rate   = frame_rate;
 
     const SwapIntervalChoice choice = choose_swap_interval(wanted != 0, refresh, target_rate);
     pacing.result                   = choice.swap_paces;
@@ -205,7 +206,7 @@ bool set_frame_pacing(float target_rate) {
         warning("frame pacing: could not set swap interval ", choice.interval, ": ", SDL_GetError());
         pacing.result = false;
     }
-    report_frame_pacing(pacing.result, refresh, target_rate, choice.interval, note);
+    report_frame_pacing(pacing.result, refresh, frame_rate, choice.interval, note);
     if (pacing.result) {
         swap_check.start(static_cast<double>(choice.interval) / static_cast<double>(refresh));
     } else {

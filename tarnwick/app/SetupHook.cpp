@@ -38,6 +38,7 @@
 #include "tarnwick/view/Theme.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/GlobalSurface.h"
 #include "velumo/graphics/MediaLoading.h"
@@ -318,6 +319,10 @@ void setup_hook() {
     ui_font_italic               = load_ui_font(ui_font_italic_file, characters);
     osd_body_font                = ui_font;
     osd_header_font              = ui_font_italic;
+    // Each step below takes up to seconds on a loaded machine. A stop that
+    // came meanwhile ends set-up at the next step, and the frame loop then
+    // ends the run as after set-up; what is not set up, shutdown does not free.
+    if (velumo::stop_signal() != 0) return;
 
     // 2, 3. theme and scene colours
     if (!theme_name.empty()) load_theme(theme_name, theme);
@@ -326,12 +331,14 @@ void setup_hook() {
 
     // 4. splash
     if (!benchmark.enabled) prepare_splash();
+    if (velumo::stop_signal() != 0) return;
 
     // 5. icon atlas
     if (!load_icon_atlas()) {
         velumo::error("cannot run without the icon atlas. exiting.");
         end_start_up();
     }
+    if (velumo::stop_signal() != 0) return;
 
     // 6 - 9. cursor, commands, frame rate, entity fonts
     set_cursor_image();
@@ -352,11 +359,8 @@ void setup_hook() {
     audio_loop_state().master_reverb = new ReverbEffect();
     if (velumo::a != nullptr) prepare_audio_buffers(static_cast<uint32_t>(std::max(0, velumo::get_audio_buffer_size())));
 
-    // 14. remembered settings
-    show_info              = app_state.show_info;
-    show_ops               = app_state.show_ops;
-    global_settings().grid = app_state.grid;
-    global_settings().snap = app_state.snap;
+    // 14. the remembered view was taken by the arguments hook
+    if (velumo::stop_signal() != 0) return;
 
     // 15, 16. project or sample library, caches and title
     connect_project_contexts();
@@ -373,6 +377,7 @@ void setup_hook() {
         free_samples(sample_list);
         sample_list = std::move(loaded);
     }
+    if (velumo::stop_signal() != 0) return;
     root_scene.prepare_caches();
     update_window_title();
 

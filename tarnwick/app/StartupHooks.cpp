@@ -20,6 +20,7 @@
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/engine/MasterEffect.h"
 #include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/AppState.h"
 #include "tarnwick/project/AppStateFile.h"
 #include "tarnwick/project/LeftoverTemporaries.h"
 #include "tarnwick/project/MIDI.h"
@@ -30,6 +31,8 @@
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/project/ResourcePaths.h"
+#include "tarnwick/scene/GlobalSettings.h"
+#include "tarnwick/scene/TransportClock.h"
 #include "tarnwick/scene/SampleLookup.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/SceneLock.h"
@@ -140,6 +143,15 @@ void override_remembered_state(const StartupOptions& o) {
     app_state.fullscreen = fullscreen_request;
 }
 
+// Here rather than in set-up: shutdown saves these back, and a stop may end
+// the run before set-up is reached or done.
+void take_remembered_view() {
+    show_info              = app_state.show_info;
+    show_ops               = app_state.show_ops;
+    global_settings().grid = app_state.grid;
+    global_settings().snap = app_state.snap;
+}
+
 template <class Step>
 void run_seam(const Step& step) {
     if (step) step();
@@ -198,10 +210,12 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args) {
     }
     if (benchmark.enabled) {
         startup_project = benchmark.project;
+        take_remembered_view();
         return std::nullopt;
     }
     load_app_state();
     override_remembered_state(startup_options);
+    take_remembered_view();
     return std::nullopt;
 }
 

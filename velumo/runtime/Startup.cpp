@@ -339,6 +339,13 @@ void adopt_main_graphics_size() {
     allocate_pixel_buffer();
 }
 
+// Opening the window, its GL context and the audio device each take seconds
+// on a loaded machine: a stop that came meanwhile ends the run before the
+// next step, as it would end the frame loop (the sketch's shutdown still
+// runs and says what the stop left; run_sketch gives the stop's status).
+// setup() is not called.
+platform::AppResult stopped_during_start_up() { return platform::AppResult::Success; }
+
 } // namespace
 
 platform::AppResult AppInit(void**, int argc, char** argv) {
@@ -359,13 +366,17 @@ platform::AppResult AppInit(void**, int argc, char** argv) {
     create_hid_events_subsystem();
     const bool platform_ready = defer_subsystem_init ? initialize_platform_deferred() : initialize_platform_at_once();
     if (!platform_ready) return platform::AppResult::Failure;
+    if (stop_signal() != 0) return stopped_during_start_up();
 
     measure_display();
     const std::string name = application_name(executable_path);
     sdl_set_app_metadata(name.c_str(), APPLICATION_VERSION, APPLICATION_IDENTIFIER);
     init_subsystems();
+    if (stop_signal() != 0) return stopped_during_start_up();
     create_main_graphics();
+    if (stop_signal() != 0) return stopped_during_start_up();
     create_main_audio_device();
+    if (stop_signal() != 0) return stopped_during_start_up();
     report_vertex_size();
     run_setup_pre();
     adopt_main_graphics_size();

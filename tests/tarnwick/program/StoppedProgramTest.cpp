@@ -229,7 +229,8 @@ void send_stops(pid_t pid, const Stops& stops) {
 // /dev/stdout | less`), a log line into a standard output no one reads, the
 // stop's own line into a standard error no one reads (`2>&1 | less`), and
 // the loading of many samples (a project's for the render, the library's at
-// a windowed run's set-up). The waits for a FIFO's reader are
+// a windowed run's set-up), a benchmark's start-up (its window and GL
+// context, then its set-up's steps: each ends start-up before the next). The waits for a FIFO's reader are
 // AWaitForAFifosReaderEndsOnAStop; the windowed run's joins, sleeps, the
 // recorder's writer and the saves' copies are in StoppedSessionTest.cpp.
 // Any number of stops at any moment ends them alike: every row meets one,
@@ -315,7 +316,27 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         EXPECT_EQ(lines.find("ERROR: AddressSanitizer"), std::string::npos) << lines;
         EXPECT_LE(occurrences(console, signal_name(stops.signal)), 1u) << lines;
     };
+    // a benchmark stopped once its log reached `step`: it ends before its
+    // set-up gets as far as `not_reached`, which it would reach unstopped
+    const auto stopped_benchmark_start_up = [&](const Stops& stops, const std::string& step,
+                                                const std::string& not_reached) {
+        const int            signal = stops.signal;
+        velumo_test::TempDir home;
+        const pid_t pid = start_program({"--benchmark", tone, "--seconds", "100", "--window-size=320x180",
+                                         "--resource-path", home.path().string()},
+                                        home.path());
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find(step) != std::string::npos; }));
+        send_stops(pid, stops);
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        expect_stopped(run, signal, std::string("the benchmark was stopped ( ") + signal_name(signal) + " ): no report");
+        EXPECT_EQ(run.out.find(not_reached), std::string::npos) << "start-up went on after the stop\n" << run.out;
+    };
     const Row rows[] = {
+        {"opening the window and its GL context at a benchmark's start",
+         [&](const Stops& stops) { stopped_benchmark_start_up(stops, "init subsystems", "registered subsystems"); }},
+        {"the set-up steps of a benchmark (fonts, icons, folders, its project)",
+         [&](const Stops& stops) { stopped_benchmark_start_up(stops, "registered subsystems", "resource folder: "); }},
         {"a write into a FIFO whose reader stopped reading", [&](const Stops& stops) { stalled_stream(stops, false); }},
         {"a write into --out /dev/stdout, a pipe whose reader stopped reading",
          [&](const Stops& stops) { stalled_stream(stops, true); }},

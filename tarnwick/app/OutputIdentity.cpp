@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -33,7 +34,12 @@ std::optional<FileIdentity> descriptor_identity(int fd) {
 
 bool lies_inside(const std::string& path, const std::string& folder) {
     struct stat around{};
-    if (path.empty() || folder.empty() || ::stat(folder.c_str(), &around) != 0) return false;
+    if (folder.empty() || ::stat(folder.c_str(), &around) != 0) return false;
+    return lies_inside_any(path, {FileIdentity{around.st_dev, around.st_ino, {}}});
+}
+
+bool lies_inside_any(const std::string& path, const std::vector<FileIdentity>& folders) {
+    if (path.empty() || folders.empty()) return false;
     const std::optional<std::string> followed = velumo::follow_links(path);
     if (!followed) return false;
     // the folders that exist are where they really are; a name not there yet follows them
@@ -42,7 +48,9 @@ bool lies_inside(const std::string& path, const std::string& folder) {
     if (ec) return false;
     for (fs::path at = place;; at = at.parent_path()) {
         struct stat here{};
-        if (::stat(at.c_str(), &here) == 0 && here.st_dev == around.st_dev && here.st_ino == around.st_ino) return true;
+        if (::stat(at.c_str(), &here) == 0 &&
+            std::find(folders.begin(), folders.end(), FileIdentity{here.st_dev, here.st_ino, {}}) != folders.end())
+            return true;
         if (at == at.parent_path() || at.empty()) return false;
     }
 }

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -31,5 +32,8 @@ std::optional<FileIdentity> descriptor_identity(int fd);
 // What a write to `path` would reach is the folder `folder` itself or lies
 // somewhere below it, the folders on the way compared by identity.
 bool lies_inside(const std::string& path, const std::string& folder);
+
+// ... is one of `folders` (existing folders, by identity) or lies below one.
+bool lies_inside_any(const std::string& path, const std::vector<FileIdentity>& folders);
 
 } // namespace tarnwick

@@ -11,6 +11,7 @@
 #include "tarnwick/app/OutputIdentity.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ShippedProjects.h"
+#include "velumo/core/PathUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,23 @@ bool is_a_file_below(const FileIdentity& output, const std::string& folder) {
     return false;
 }
 
+// every folder of the program's data, where its projects ship: an output
+// into one of them by any name (a bind mount of the demo has no marker above
+// it and no path the program knows) is found by its folders' identities
+std::vector<FileIdentity> shipped_folder_identities() {
+    std::vector<FileIdentity> all;
+    const std::string         data = velumo::dataPath("");
+    struct stat               about{};
+    if (::stat(data.c_str(), &about) != 0 || !S_ISDIR(about.st_mode)) return all;
+    all.push_back({about.st_dev, about.st_ino, {}});
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(data, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (::lstat(it->path().c_str(), &about) == 0 && S_ISDIR(about.st_mode)) all.push_back({about.st_dev, about.st_ino, {}});
+    }
+    return all;
+}
+
 } // namespace
 
 std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& request,
@@ -43,12 +61,22 @@ std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& re
     if (!request.report.empty()) outputs.emplace_back("--report", request.report);
 
     const std::string project = resolve_project_folder(request.project);
+    // what the run reads or records for the project is its own wherever a link takes it
+    std::vector<std::string> project_folders;
+    if (!project.empty()) {
+        project_folders = {project, (fs::path(project) / project_samples_folder).string(),
+                           (fs::path(project) / project_recordings_folder).string()};
+    }
+    const std::vector<FileIdentity> shipped = shipped_folder_identities();
     for (const auto& [option, path] : outputs) {
         const std::string named = "'" + std::string(option) + "' '" + path + "' ";
-        if (!project.empty() && lies_inside(path, project)) {
-            return named + "lies inside the project '" + request.project + "', which the run reads. nothing is rendered.";
+        for (const std::string& folder : project_folders) {
+            if (lies_inside(path, folder)) {
+                return named + "lies inside the project '" + request.project + "' (in '" + folder +
+                       "'), which the run reads. nothing is rendered.";
+            }
         }
-        if (lies_in_shipped_folder(path)) {
+        if (lies_in_shipped_folder(path) || lies_inside_any(path, shipped)) {
             return named + "lies among what ships with the program, which nothing writes into. nothing is rendered.";
         }
         const std::optional<FileIdentity> output = output_identity(path);

@@ -452,8 +452,18 @@ bool FloatWavWriter::holds_frames(int64_t frames) {
     if (::fstat(fd, &info) != 0 || !sizes || sizes->riff + 8 != static_cast<uint64_t>(info.st_size) ||
         sizes->data != data || sizes->data_start + data > static_cast<uint64_t>(info.st_size)) {
         ::close(fd);
-        fail("the finished file's header gives " + (sizes ? std::to_string(sizes->data) : std::string("no")) + " of " +
-             std::to_string(data) + " bytes of sound");
+        // the line names what disagrees: the header with the frames written, or the file with its header
+        const std::string size = std::to_string(info.st_size);
+        if (!sizes) {
+            fail("the finished file (" + size + " bytes) has no header that gives its sizes");
+        } else if (sizes->data != data) {
+            fail("the finished file's header gives " + std::to_string(sizes->data) + " of " + std::to_string(data) +
+                 " bytes of sound");
+        } else {
+            fail("the finished file is " + size + " bytes long where its header gives " +
+                 std::to_string(sizes->riff + 8 != static_cast<uint64_t>(info.st_size) ? sizes->riff + 8
+                                                                                        : sizes->data_start + data));
+        }
         return false;
     }
     SF_INFO  check{};

@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -233,6 +235,7 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         bool        shipped; // the project lies in a folder that ships (a private one, marked)
         const char* option;
         const char* output; // inside the project folder `{project}`, or `{home}`
+        const char* linked = nullptr; // the project's folder of this name is a link to `{home}/ext`
     };
     const Row rows[] = {
         {"the shipped demo's project.json", true, "--out", "{project}/project.json"},
@@ -244,6 +247,14 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         {"a link into the rendered project", false, "--out", "{home}/into-project.wav"},
         {"a sample of the library", false, "--out", "{home}/samples/kick.wav"},
         {"a hard link of a sample", false, "--report", "{home}/kick-again.wav"},
+        {"a sample through a linked samples/", false, "--out", "{project}/samples/e.wav", "samples"},
+        {"a linked sample by its own path", false, "--out", "{home}/ext/e.wav", "samples"},
+        {"a report onto a linked sample", false, "--report", "{home}/ext/e.wav", "samples"},
+        {"a new file in a linked samples/", false, "--out", "{project}/samples/new.wav", "samples"},
+        {"a take through a linked recordings/", false, "--out", "{project}/recordings/e.wav", "recordings"},
+        {"a linked take by its own path", false, "--out", "{home}/ext/e.wav", "recordings"},
+        {"a report onto a linked take", false, "--report", "{home}/ext/e.wav", "recordings"},
+        {"a new file in a linked recordings/", false, "--out", "{project}/recordings/new.wav", "recordings"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -256,6 +267,12 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         velumo_test::write_wav(home.path() / "samples" / "kick.wav", std::vector<float>(480, 0.25f));
         fs::create_symlink(project / "project.json", home.path() / "into-project.wav");
         fs::create_hard_link(home.path() / "samples" / "kick.wav", home.path() / "kick-again.wav");
+        const fs::path ext = home.path() / "ext";
+        if (row.linked) {
+            velumo_test::write_wav(ext / "e.wav", std::vector<float>(480, 0.5f));
+            fs::remove_all(project / row.linked);
+            fs::create_directory_symlink(ext, project / row.linked);
+        }
         std::string output = row.output;
         for (const auto& [mark, place] : {std::pair<std::string, fs::path>{"{project}", project}, {"{home}", home.path()}}) {
             const size_t at = output.find(mark);
@@ -264,6 +281,8 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         const auto read_inputs = [&] {
             std::map<std::string, std::string> all = contents(project);
             for (const auto& [name, bytes] : contents(home.path() / "samples")) all["samples/" + name] = bytes;
+            if (row.linked)
+                for (const auto& [name, bytes] : contents(ext)) all["ext/" + name] = bytes;
             return all;
         };
         const std::map<std::string, std::string> before = read_inputs();
@@ -278,6 +297,43 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         EXPECT_EQ(read_inputs(), before) << "the project or the library was written into";
         EXPECT_FALSE(fs::exists(elsewhere)) << "the render went on";
     }
+}
+
+// The shipped demo reached through a bind mount, a name the program never
+// made and with no marker above it: an output there is refused all the same.
+// In a mount namespace of the child's own, over a private copy of the
+// program's data folder.
+TEST(OutputIdentityProgramTest, AnOutputIntoABindMountOfTheShippedDemoIsRefused) {
+    enum Result { refused, no_namespace, rendered, written };
+    velumo_test::TempDir home;
+    const fs::path       data = fs::path(TARNWICK_PROGRAM).parent_path() / "data";
+    const fs::path       copy = home.path() / "data";
+    const fs::path       mount_point = home.path() / "bm";
+    const fs::path       out  = mount_point / "new.wav";
+    fs::create_directories(copy);
+    fs::create_directories(mount_point);
+    fs::copy(tone_project(), copy / "demo.tarnwick", fs::copy_options::recursive);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(copy.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount((data / "demo.tarnwick").c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(no_namespace);
+        std::vector<std::string> args = render_of(tone_project(), home.path());
+        args.insert(args.end(), {"--out", out.string()});
+        const Streams run = run_with_pipes(args, home.path(), Console::apart);
+        if (fs::exists(copy / "demo.tarnwick" / "new.wav")) ::_exit(written);
+        const bool named = run.err.find("'--out' '" + out.string() + "' lies among what ships") != std::string::npos;
+        ::_exit(run.status == 1 && named ? refused : rendered);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == no_namespace) GTEST_SKIP() << "no mount namespace of its own for the child";
+    EXPECT_EQ(WEXITSTATUS(status), refused);
+    EXPECT_EQ(velumo_test::read_file(copy / "demo.tarnwick" / "project.json"),
+              velumo_test::read_file(tone_project() / "project.json"));
 }
 
 } // namespace output_identity_test

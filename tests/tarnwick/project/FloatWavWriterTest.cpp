@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -273,4 +274,26 @@ TEST(FloatWavWriter, ATakesHeaderFollowsEveryWrite) {
         << log.errors().front();
     EXPECT_EQ(w.finish_kept(), 4 * 480);
     EXPECT_EQ(velumo_test::frames_by_header(take), 4 * 480);
+}
+
+// A take whose size disagrees with its own header (another writer grew it
+// under this one) fails its finish, and the line names the file's size.
+TEST(FloatWavWriter, ATakeOfAnotherSizeThanItsHeaderSaysNamesItsSize) {
+    TempDir        dir;
+    const fs::path out = dir / "take.wav";
+    LogCapture     log;
+    FloatWavWriter w;
+    ASSERT_TRUE(w.open_take(out.string(), 2, 48000));
+    ASSERT_TRUE(w.write(stereo_ramp(480).data(), 480));
+    {
+        std::ofstream grow(out, std::ios::binary | std::ios::app);
+        grow << std::string(4096, 'x');
+    }
+    const auto grown = fs::file_size(out);
+    EXPECT_FALSE(w.finish());
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors().front().find("is " + std::to_string(grown) + " bytes long where its header gives "),
+              std::string::npos)
+        << log.errors().front();
+    w.discard();
 }

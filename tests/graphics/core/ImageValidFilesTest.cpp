@@ -32,6 +32,8 @@ struct ValidFile {
 // down where the reference rounds to the nearest.
 constexpr ValidFile kFiles[] = {
     {"core-12.bmp", 0},
+    {"core-12-1-bit.bmp", 0},
+    {"core-12-4-bits.bmp", 0},
     {"info-40.bmp", 0},
     {"info-40-top-down.bmp", 0},
     {"v4-108.bmp", 0},

@@ -44,6 +44,7 @@ constexpr ValidFile kFiles[] = {
     {"progressive-comment.jpg", 2},
     {"icc-profile.jpg", 2},
     {"exif.jpg", 2},
+    {"subsampled-4-2-2.jpg", 2},
     {"rgb-8-bits.psd", 0},
     {"rgba-8-bits.psd", 1},
     {"rgb-16-bits-raw.psd", 0},

@@ -45,6 +45,7 @@ constexpr ValidFile kFiles[] = {
     {"icc-profile.jpg", 2},
     {"exif.jpg", 2},
     {"subsampled-4-2-2.jpg", 2},
+    {"baseline-3-scans.jpg", 2},
     {"rgb-8-bits.psd", 0},
     {"rgba-8-bits.psd", 1},
     {"rgb-16-bits-raw.psd", 0},

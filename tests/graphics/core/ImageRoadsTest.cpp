@@ -128,6 +128,17 @@ std::string jpeg_with_300_codes() {
                               std::string(300, '\0');
     return bytes.replace(bytes.find("\xff\xc4"), 22, table);
 }
+// The same of 256 x 256 followed by 50 empty scans of its three
+// components: a sequential file gives each component in one scan, and
+// each scan over would decode every block again.
+std::string jpeg_with_51_scans() {
+    std::string       bytes = jpeg_with_a_stray_byte(256, 256);
+    const size_t      scan  = bytes.find("\xff\xda");
+    const std::string empty = bytes.substr(scan, 14);
+    std::string       more;
+    for (int i = 0; i < 50; ++i) more += empty;
+    return bytes.insert(bytes.size() - 2, more);
+}
 // A 1 x 1 gray PNG whose data inflates to `megabytes` MiB of zero rows: a
 // fixed-code deflate block of a literal and then matches of 258 bytes at
 // distance 1, 13 bits each (about 1 : 160).
@@ -256,6 +267,7 @@ std::vector<Crafted> crafted_files() {
         {"jpeg of 8 x 8 with a stray byte before its tables", jpeg_with_a_stray_byte(8, 8), Kind::loads, 8, 8},
         {"jpeg of 8 x 8 with a Huffman table of 512 codes", jpeg_with_too_many_codes(), Kind::unread, 8, 8},
         {"jpeg of 8 x 8 with a Huffman table of 300 codes", jpeg_with_300_codes(), Kind::unread, 8, 8},
+        {"jpeg of 256 x 256 with 51 scans of its three components", jpeg_with_51_scans(), Kind::unread, 256, 256},
         // the decoder holds a number past an int's range at 2^31 - 1
         {"pgm one side long", "P5 20000000000 1 255\n", Kind::side, 2147483647, 1},
         {"ppm of a 19-digit side in 29 bytes", "P6 9999999999999999999 1 255\n", Kind::side, 2147483647, 1},

@@ -32,6 +32,8 @@ struct ValidFile {
 // down where the reference rounds to the nearest.
 constexpr ValidFile kFiles[] = {
     {"core-12.bmp", 0},
+    {"core-12-1-bit.bmp", 0},
+    {"core-12-4-bits.bmp", 0},
     {"info-40.bmp", 0},
     {"info-40-top-down.bmp", 0},
     {"v4-108.bmp", 0},
@@ -42,6 +44,8 @@ constexpr ValidFile kFiles[] = {
     {"progressive-comment.jpg", 2},
     {"icc-profile.jpg", 2},
     {"exif.jpg", 2},
+    {"subsampled-4-2-2.jpg", 2},
+    {"baseline-3-scans.jpg", 2},
     {"rgb-8-bits.psd", 0},
     {"rgba-8-bits.psd", 1},
     {"rgb-16-bits-raw.psd", 0},

@@ -10,8 +10,10 @@
 // offscreen canvas as createGraphics makes it; the scenes are shapes,
 // images, text and textured shapes, each over and under plain shapes, and
 // textures that change between the shapes that show them (an image's pixels
-// uploaded again or the image resized, an offscreen canvas drawn into again),
-// where each shape must show the texture as it was when it was drawn.
+// uploaded again or the image resized, an offscreen canvas drawn into again
+// or changed by a pixel operation, a canvas drawn into another with this one
+// flushed in between), where each shape must show the texture as it was when
+// it was drawn.
 #include <glad/gl.h>
 
 #include <cstdio>
@@ -207,6 +209,64 @@ const Scene SCENES[] = {
          c.image(&offscreen, x - 4, y - 2, 34, 28);
          c.popMatrix();
      }},
+    {"CanvasPixelOperations",
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
+         c.noStroke();
+         // one canvas changed by one of the pixel operations, and drawn again over the images that showed it
+         // before; the first item writes every pixel of both, so that each run starts from the same pictures
+         const auto write_all = [i](PGraphics& offscreen) {
+             offscreen.loadPixels();
+             const PackedColor colour = 0xff000000u | static_cast<uint32_t>(channel(i, 70)) << 16 |
+                                        static_cast<uint32_t>(channel(i, 130));
+             if (offscreen.pixels != nullptr) {
+                 for (int p = 0; p < offscreen.pixel_count(); ++p) offscreen.pixels[p] = colour;
+             }
+             offscreen.updatePixels();
+         };
+         PGraphics& offscreen = ((i + 3) / 4) % 2 == 0 ? *props.offscreen : *props.plain_offscreen;
+         if (i == 0) {
+             write_all(*props.offscreen);
+             write_all(*props.plain_offscreen);
+         }
+         switch ((i + 3) % 4) {
+             case 0: write_all(offscreen); break;
+             case 1: offscreen.set(3, 5, props.image); break;
+             case 2: offscreen.filter(INVERT); break;
+             default: offscreen.copy(0, 0, 8, 16, 8, 0, 8, 16); break;
+         }
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.image(&offscreen, x - 4, y - 2, 34, 28);
+         c.popMatrix();
+     }},
+    {"CanvasInCanvas",
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         // the plain canvas drawn into the other twice, cleared anew in between, with this canvas flushed while
+         // the other is still being drawn
+         PGraphics& inner = *props.plain_offscreen;
+         PGraphics& outer = *props.offscreen;
+         const auto clear = [&inner](int k) {
+             inner.beginDraw();
+             inner.background_f(channel(k, 70) / 255.0f, channel(k, 130) / 255.0f, channel(k, 200) / 255.0f, 1.0f);
+             inner.endDraw();
+         };
+         clear(i);
+         outer.beginDraw();
+         outer.image(&inner, 0, 0, 8, 16);
+         c.flush();
+         clear(i + 5);
+         outer.image(&inner, 8, 0, 8, 16);
+         outer.endDraw();
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.image(&outer, x - 4, y - 2, 34, 28);
+         c.popMatrix();
+     }},
 };
 
 // every item at z = 0, or at depths that go back and forth
@@ -220,6 +280,7 @@ struct CanvasKind {
     int         samples;
     int         profile; // -1: none (an offscreen canvas's own defaults)
     bool        depth_test;
+    bool        window = false; // draws into the window's framebuffer, not a texture
 };
 
 const CanvasKind CANVASES[] = {{"TwoD", 4, static_cast<int>(PROFILE_2D), false},
@@ -275,7 +336,7 @@ protected:
         canvas.reset();
         OGL_use_program(0); // the last canvas's programs are gone: the next one must not restore one of them
         antialiasing.set(kind.samples);
-        canvas = std::make_unique<PGraphicsOpenGL_3>(true);
+        canvas = std::make_unique<PGraphicsOpenGL_3>(!kind.window);
         canvas->init(nullptr, W, H, false);
         antialiasing.reset();
         if (kind.profile >= 0) profile(static_cast<unsigned>(kind.profile), canvas.get());
@@ -351,6 +412,11 @@ protected:
 
     std::vector<uint8_t> read_canvas() {
         std::vector<uint8_t> rgba(static_cast<size_t>(W * H * 4));
+        if (!canvas->render_to_offscreen) {
+            OGL_bind_framebuffer(GL_FRAMEBUFFER, 0);
+            glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            return rgba;
+        }
         OGL_bind_texture(canvas->resolved_texture(), false);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         OGL_bind_texture(0, false);

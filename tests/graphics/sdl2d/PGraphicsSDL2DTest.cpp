@@ -167,6 +167,27 @@ TEST_F(SDL2DDrawing, AnImageIsUploadedOnceAndDrawnFromItsPixels) {
     EXPECT_TRUE(graphics()->texture_cache->textures.empty());
 }
 
+// The batch is drawn at the flush, after the image changed: each shape must still show the picture the image
+// had when the shape was drawn.
+TEST_F(SDL2DDrawing, AnImageRecolouredBetweenTwoDrawsShowsEachColourWhereItWasDrawn) {
+    velumo::PImage image(4, 4);
+    const auto recolour = [&image](velumo::PackedColor colour) {
+        image.loadPixels();
+        for (int i = 0; i < 16; ++i) image.pixels[i] = colour;
+        image.updatePixels();
+    };
+    g->beginDraw();
+    g->background(0.0f);
+    recolour(0xFF0000FFu); // opaque red, 0xAABBGGRR
+    g->image(&image, 10, 10, 20, 20);
+    recolour(0xFFFF0000u); // opaque blue
+    g->image(&image, 50, 10, 20, 20);
+    g->endDraw();
+    EXPECT_TRUE(same_rgb(pixel(20, 20), 255, 0, 0));
+    EXPECT_TRUE(same_rgb(pixel(60, 20), 0, 0, 255));
+    graphics()->release_texture(&image);
+}
+
 } // namespace
 } // namespace velumo_test
 

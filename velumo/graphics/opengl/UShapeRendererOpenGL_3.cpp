@@ -36,10 +36,30 @@ void forget_canvas_box(UShape& shape) {
 } // namespace
 
 UShapeRendererOpenGL_3::UShapeRendererOpenGL_3()
-    : current_program(no_program()), last_frame_time(now_nanoseconds()), texture_reads([this] {
-          if (graphics != nullptr) graphics->flush();
-      }) {
+    : current_program(no_program()), last_frame_time(now_nanoseconds()), texture_reads([this] { flush_before_texture_change(); }) {
     for (UniformLocationTable& table : roles.role_uniforms) table.program = 0;
+}
+
+// Called from inside whatever is about to change a texture: an image upload, another canvas's draw, a pixel
+// operation halfway through its own bindings. The batch is drawn into its own target, and the caller gets back
+// the target, framebuffers, viewport and program it had bound, so its next GL call lands where it meant.
+void UShapeRendererOpenGL_3::flush_before_texture_change() {
+    if (graphics == nullptr) return;
+    PGraphicsOpenGL* target = OGL_current_target;
+    GLint            read_framebuffer = 0;
+    GLint            draw_framebuffer = 0;
+    GLint            program          = 0;
+    GLint            viewport[4]      = {0, 0, 0, 0};
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    graphics->flush();
+    OGL_bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<uint32_t>(read_framebuffer));
+    OGL_bind_framebuffer(GL_DRAW_FRAMEBUFFER, static_cast<uint32_t>(draw_framebuffer));
+    OGL_set_viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    OGL_use_program(static_cast<uint32_t>(program));
+    OGL_current_target = target;
 }
 
 UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {

@@ -190,6 +190,8 @@ public:
     UShapeRendererOpenGL_3& operator=(const UShapeRendererOpenGL_3&) = delete;
 
     void flush(const Mat4& view, const Mat4& projection) override;
+    // draws the waiting batch for TextureReads, keeping the caller's bindings
+    void flush_before_texture_change();
     // binds to the canvas with the eleven built-in programs
     void init(PGraphics* graphics) override;
     // binds to the canvas with the given programs (indexed by role), taking them over

@@ -101,6 +101,9 @@ bool PGraphicsSDL2D::upload_image_pixels(PImage* image) {
     if (texture_cache == nullptr || image == nullptr || image->texture_id == -1) return false;
     SDL_Texture** cached = texture_cache->find_and_touch(image->texture_id);
     if (cached == nullptr || *cached == nullptr || image->pixels == nullptr) return false;
+    // SDL takes the texture's bytes when the batch is drawn, so shapes waiting with the old picture draw first
+    auto* batch = dynamic_cast<UShapeRendererSDL2D*>(shape_renderer);
+    if (batch != nullptr && batch->reads_texture(image->texture_id)) flush();
     return SDL_UpdateTexture(*cached, nullptr, image->pixels, static_cast<int>(image->width) * 4) == 0;
 }
 

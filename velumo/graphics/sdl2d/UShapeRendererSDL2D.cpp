@@ -97,6 +97,13 @@ void UShapeRendererSDL2D::submit_shape(UShape* shape) {
     shape->vertices.clear();
 }
 
+bool UShapeRendererSDL2D::reads_texture(int32_t texture_id) const {
+    for (const UShape& shape : shapes) {
+        if (shape.texture_id == texture_id) return true;
+    }
+    return false;
+}
+
 void UShapeRendererSDL2D::flush(const Mat4& view, const Mat4& projection) {
     view_matrix       = view;
     projection_matrix = projection;

@@ -43,6 +43,8 @@ public:
     void init(PGraphics* graphics) override;
     void submit_shape(UShape* shape) override;
     void set_shader_program(int role, PShader* shader) override;
+    // a shape waiting for the flush shows the texture cached under `texture_id`
+    bool reads_texture(int32_t texture_id) const;
 
     // window position of a vertex under M = projection x view x model, on a
     // surface of width x height

@@ -71,10 +71,6 @@ public:
     virtual void frame_ready();
 
     void pull_audio(uint32_t frames, uint32_t device_value) override; // audio thread: no allocation, lock, log or wait
-
-private:
-    bool    opened_ = false; // a back end's "file is open"
-    int32_t state_  = -4;    // a back end's playback state; -4: no back end
 };
 
 } // namespace velumo

@@ -285,7 +285,10 @@ void PFont::build_atlas(FontSize* size, const std::string& character_set) {
         ppem  = std::max<FT_UInt>(1, ppem * 9 / 10);
         width = limit;
     }
-    size->raster_scale = static_cast<float>(full) / static_cast<float>(ppem);
+    // Glyphs rendered at the record's own size are not magnified, even when
+    // that size is 0 pixels (a bitmap font without a strike of the size asked
+    // for), where the ratio would be 0 / 0.
+    size->raster_scale = ppem == full ? 1.0f : static_cast<float>(full) / static_cast<float>(ppem);
     if (ppem != full) {
         warning("PFont / glyphs of ", full, " pixels do not fit an atlas of ", limit, " x ", limit,
                 " pixels: they are rendered at ", ppem, " pixels and magnified");

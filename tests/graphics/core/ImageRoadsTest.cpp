@@ -7,6 +7,7 @@
 // small image, on any road, whatever size its header declares.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -139,6 +140,43 @@ std::string jpeg_with_51_scans() {
     for (int i = 0; i < 50; ++i) more += empty;
     return bytes.insert(bytes.size() - 2, more);
 }
+// A progressive gray JPEG of 256 x 256 with the same tables, each scan
+// (first and last coefficient, bits before and after it) one zero byte of
+// data: empty blocks. A file sends each coefficient once and then refines
+// it a bit at a time, at most 13 bits: so 28 scans refine its DC and AC
+// coefficients from 13 bits down.
+std::string progressive_jpeg(const std::vector<std::array<int, 4>>& scans) {
+    const std::string dqt = "\xff\xdb" + big_endian(67, 2) + std::string(1, '\0') + std::string(64, '\x01');
+    const std::string sof = "\xff\xc2" + big_endian(11, 2) + "\x08" + big_endian(256, 2) + big_endian(256, 2) +
+                            std::string("\x01\x01\x11\x00", 4);
+    const auto huffman = [](int table_class) {
+        return "\xff\xc4" + big_endian(20, 2) + static_cast<char>(table_class << 4) + "\x01" +
+               std::string(15, '\0') + std::string(1, '\0');
+    };
+    std::string bytes = "\xff\xd8" + dqt + sof + huffman(0) + huffman(1);
+    for (const auto& [first, last, before, after] : scans) {
+        bytes += "\xff\xda" + big_endian(8, 2) + std::string("\x01\x01\x00", 3) + static_cast<char>(first) +
+                 static_cast<char>(last) + static_cast<char>(before << 4 | after) + std::string(1, '\0');
+    }
+    return bytes + "\xff\xd9";
+}
+std::vector<std::array<int, 4>> refined_from_13_bits() {
+    std::vector<std::array<int, 4>> scans;
+    for (const auto& [first, last] : {std::pair{0, 0}, std::pair{1, 63}}) {
+        scans.push_back({first, last, 0, 13});
+        for (int bits = 13; bits > 0; --bits) scans.push_back({first, last, bits, bits - 1});
+    }
+    return scans;
+}
+// Those scans and then one sent again: a first scan of AC coefficients
+// 1 to 63, or the refinement of the DC's last bit. Each scan decodes every
+// block, so a file of such scans repeated costs its size times the image's
+// blocks.
+std::string jpeg_with_a_resent_scan(std::array<int, 4> again) {
+    std::vector<std::array<int, 4>> scans = refined_from_13_bits();
+    scans.push_back(again);
+    return progressive_jpeg(scans);
+}
 // A 1 x 1 gray PNG whose data inflates to `megabytes` MiB of zero rows: a
 // fixed-code deflate block of a literal and then matches of 258 bytes at
 // distance 1, 13 bits each (about 1 : 160).
@@ -268,6 +306,12 @@ std::vector<Crafted> crafted_files() {
         {"jpeg of 8 x 8 with a Huffman table of 512 codes", jpeg_with_too_many_codes(), Kind::unread, 8, 8},
         {"jpeg of 8 x 8 with a Huffman table of 300 codes", jpeg_with_300_codes(), Kind::unread, 8, 8},
         {"jpeg of 256 x 256 with 51 scans of its three components", jpeg_with_51_scans(), Kind::unread, 256, 256},
+        {"progressive jpeg of 256 x 256 refined from 13 bits", progressive_jpeg(refined_from_13_bits()), Kind::loads,
+         256, 256},
+        {"progressive jpeg of 256 x 256 sending its AC coefficients twice", jpeg_with_a_resent_scan({1, 63, 0, 0}),
+         Kind::unread, 256, 256},
+        {"progressive jpeg of 256 x 256 refining its DC's last bit twice", jpeg_with_a_resent_scan({0, 0, 1, 0}),
+         Kind::unread, 256, 256},
         // the decoder holds a number past an int's range at 2^31 - 1
         {"pgm one side long", "P5 20000000000 1 255\n", Kind::side, 2147483647, 1},
         {"ppm of a 19-digit side in 29 bytes", "P6 9999999999999999999 1 255\n", Kind::side, 2147483647, 1},

@@ -1,9 +1,10 @@
-// Valid images written by other encoders (PIL and ImageMagick, in
+// Valid images written by other encoders (PIL, ImageMagick and cjpeg, in
 // tests/data/fixtures/images, made by make-images.py there) load through
 // loadImage with the pixels their encoder wrote: every BMP header size top
 // down and bottom up, JPEGs whose metadata holds the bytes of a Huffman
-// table's marker, PSDs with alpha and of 16 bits, in runs and raw, and the
-// other formats the decoder reads. Each file's NAME.rgba holds those pixels
+// table's marker, progressive JPEGs of the encoders' own scans and of a
+// script that refines coefficients over 11 scans, PSDs with alpha and of 16
+// bits, in runs and raw, and the other formats the decoder reads. Each file's NAME.rgba holds those pixels
 // as RGBA bytes.
 #include <gtest/gtest.h>
 
@@ -42,6 +43,8 @@ constexpr ValidFile kFiles[] = {
     {"v5-124-top-down.bmp", 0},
     {"baseline-comment.jpg", 2},
     {"progressive-comment.jpg", 2},
+    {"progressive-cjpeg.jpg", 2},
+    {"progressive-18-scans.jpg", 2},
     {"icc-profile.jpg", 2},
     {"exif.jpg", 2},
     {"subsampled-4-2-2.jpg", 2},

@@ -10,6 +10,7 @@
 
 #include "tarnwick/app/OutputIdentity.h"
 #include "tarnwick/project/ProjectNames.h"
+#include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/PathUtils.h"
 
@@ -19,19 +20,29 @@ namespace tarnwick {
 
 namespace {
 
-// `output` is one of the files below `folder` (a file's link followed, a
-// folder's not): the project's samples may lead anywhere
-bool is_a_file_below(const FileIdentity& output, const std::string& folder) {
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        struct stat about{};
-        if (::stat(it->path().c_str(), &about) == 0 && S_ISREG(about.st_mode) && about.st_dev == output.device &&
-            about.st_ino == output.inode) {
-            return true;
-        }
+// Every file the run reads, by identity, each link followed to its file: the
+// project's project.json and each sample file the loader finds in the
+// library and in the project's samples/, wherever a link leads it. Listed
+// as the loader lists them (SampleLibrary.h), which follows no folder's
+// link below the folder itself: a link loop cannot hold the list up, and a
+// file the run never opens is no input.
+std::vector<std::pair<FileIdentity, std::string>> files_the_run_reads(const std::string& project,
+                                                                      const std::string& library) {
+    std::vector<std::string> files;
+    if (!project.empty()) files.push_back((fs::path(project) / project_file_name).string());
+    for (const std::string& folder :
+         {library, project.empty() ? std::string() : (fs::path(project) / project_samples_folder).string()}) {
+        std::error_code                ec; // what cannot be listed is not read either
+        const std::vector<std::string> below = sample_files_below(folder, ec);
+        files.insert(files.end(), below.begin(), below.end());
     }
-    return false;
+    std::vector<std::pair<FileIdentity, std::string>> all;
+    for (const std::string& file : files) {
+        struct stat about{};
+        if (::stat(file.c_str(), &about) == 0 && S_ISREG(about.st_mode))
+            all.push_back({{about.st_dev, about.st_ino, {}}, file});
+    }
+    return all;
 }
 
 // every folder of the program's data, where its projects ship: an output
@@ -68,6 +79,7 @@ std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& re
                            (fs::path(project) / project_recordings_folder).string()};
     }
     const std::vector<FileIdentity> shipped = shipped_folder_identities();
+    const auto                      inputs  = files_the_run_reads(project, library_folder);
     for (const auto& [option, path] : outputs) {
         const std::string named = "'" + std::string(option) + "' '" + path + "' ";
         for (const std::string& folder : project_folders) {
@@ -81,10 +93,8 @@ std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& re
         }
         const std::optional<FileIdentity> output = output_identity(path);
         if (!output || !output->name.empty()) continue; // a new file is no input
-        for (const std::string& inputs : {project, library_folder}) {
-            if (!inputs.empty() && is_a_file_below(*output, inputs)) {
-                return named + "is a file that the run reads, in '" + inputs + "'. nothing is rendered.";
-            }
+        for (const auto& [input, file] : inputs) {
+            if (input == *output) return named + "is '" + file + "', which the run reads. nothing is rendered.";
         }
     }
     return std::nullopt;

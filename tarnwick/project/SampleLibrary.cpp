@@ -66,24 +66,34 @@ std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-std::map<std::string, std::string> scan_sample_folder(const std::string& folder) {
-    std::map<std::string, std::string> index;
-    std::error_code                    ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return index;
-
-    std::vector<fs::path> files;
+std::vector<std::string> sample_files_below(const std::string& folder, std::error_code& ec) {
+    ec.clear();
+    std::vector<fs::path> paths;
+    if (folder.empty() || !fs::is_directory(folder, ec)) {
+        ec.clear();
+        return {};
+    }
     // unreadable sub-folders are skipped: the index holds the readable files
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     const fs::recursive_directory_iterator end;
     while (!ec && it != end) {
         std::error_code type_ec;
-        if (it->is_regular_file(type_ec) && is_sample_file(it->path())) files.push_back(it->path());
+        if (it->is_regular_file(type_ec) && is_sample_file(it->path())) paths.push_back(it->path());
         it.increment(ec);
     }
-    if (ec) velumo::warning("could not read all of '", folder, "': ", ec.message());
-    std::sort(files.begin(), files.end());
+    // in the order of paths, not of strings: which of two files of one name wins stays as it was
+    std::sort(paths.begin(), paths.end());
+    return std::vector<std::string>(paths.begin(), paths.end());
+}
 
-    for (const fs::path& path : files) {
+std::map<std::string, std::string> scan_sample_folder(const std::string& folder) {
+    std::map<std::string, std::string> index;
+    std::error_code                    ec;
+    const std::vector<std::string>     files = sample_files_below(folder, ec);
+    if (ec) velumo::warning("could not read all of '", folder, "': ", ec.message());
+
+    for (const std::string& file : files) {
+        const fs::path    path = file;
         const std::string name = path.stem().string();
         auto              kept = index.find(name);
         if (kept == index.end()) {

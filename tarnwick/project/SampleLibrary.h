@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tarnwick/scene/SampleLookup.h"
@@ -45,6 +46,11 @@ struct SampleLibraryContext {
 };
 
 extern SampleLibraryContext sample_library_context;
+
+// Every .wav/.mp3 (any case) below `folder`, sorted: the files a load may
+// read there. Directory links are not followed, file links are. Empty when
+// the folder does not exist; `ec` holds why it could not be read to its end.
+std::vector<std::string> sample_files_below(const std::string& folder, std::error_code& ec);
 
 // name -> path of every .wav/.mp3 (any case) below `folder`; the path that
 // sorts first wins a duplicate name, with a warning. Empty, silently, when

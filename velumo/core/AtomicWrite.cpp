@@ -4,12 +4,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -284,6 +286,52 @@ int remove_unlocked_file(const std::filesystem::path& path) {
     return removed;
 }
 
+// The root of another mount, or an entry on another device than `device`:
+// what a mount or a bind brought into a folder, which is not the folder's.
+bool is_another_mount(const struct statx& about, dev_t device) {
+    const bool root = (about.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                      (about.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return root || makedev(about.stx_dev_major, about.stx_dev_minor) != device;
+}
+
+// Removes what the open folder `folder` (on `device`) holds, never following
+// a link nor crossing into another mount; returns 0 when all of it went,
+// else the errno of the first thing left (EBUSY for a mount).
+int remove_contents(int folder, dev_t device) {
+    const int listing = ::dup(folder);
+    DIR*      entries = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (entries == nullptr) {
+        const int reason = errno;
+        if (listing >= 0) ::close(listing);
+        return reason;
+    }
+    std::vector<std::string> names; // read whole first: removing while reading may skip entries
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(entries);
+    int first = 0;
+    for (const std::string& name : names) {
+        struct statx about{};
+        int          reason = 0;
+        if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &about) != 0) {
+            reason = errno;
+        } else if (is_another_mount(about, device)) {
+            reason = EBUSY;
+        } else if (S_ISDIR(about.stx_mode)) {
+            const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            reason          = inner < 0 ? errno : remove_contents(inner, device);
+            if (inner >= 0) ::close(inner);
+            if (reason == 0 && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) reason = errno;
+        } else if (::unlinkat(folder, name.c_str(), 0) != 0) {
+            reason = errno;
+        }
+        if (first == 0) first = reason;
+    }
+    return first;
+}
+
 } // namespace
 
 bool remove_unless_locked(const std::filesystem::path& path, std::error_code& ec) {
@@ -297,8 +345,13 @@ bool remove_unless_locked(const std::filesystem::path& path, std::error_code& ec
     // held while the folder goes, so a maker that opened it meanwhile keeps it
     bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (removed) {
-        std::filesystem::remove_all(path, ec);
-        removed = !ec;
+        struct statx itself{};
+        int          reason = ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &itself) != 0 ? errno
+                              : is_another_mount(itself, entry.st_dev)                   ? EBUSY // mounted on
+                                                                                         : remove_contents(fd, entry.st_dev);
+        if (reason == 0 && ::rmdir(path.c_str()) != 0) reason = errno;
+        if (reason != 0) ec = std::error_code(reason, std::generic_category());
+        removed = reason == 0;
     }
     ::close(fd);
     return removed;

@@ -70,8 +70,11 @@ bool process_gone(pid_t pid);
 // Removes the regular file or the folder (with all it holds) `path`, never
 // a link, unless someone holds a lock (flock) on it: the process that makes
 // a temporary holds one until it is done. The lock is taken before the
-// removal, so a maker that opened it meanwhile keeps it. True when it is
-// gone; `ec` holds the reason a folder could not be removed.
+// removal, so a maker that opened it meanwhile keeps it. A folder's removal
+// stays on the folder's own mount: what another file system or a bind
+// mount brought below it (another device, the root of another mount) is
+// left with all it holds, and the folder with it. True when it is gone;
+// `ec` holds the reason a folder could not be removed (EBUSY for a mount).
 bool remove_unless_locked(const std::filesystem::path& path, std::error_code& ec);
 
 // Copies the file `from` (links followed) to the new name `to` the same way:

@@ -235,7 +235,9 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         bool        shipped; // the project lies in a folder that ships (a private one, marked)
         const char* option;
         const char* output; // inside the project folder `{project}`, or `{home}`
-        const char* linked = nullptr; // the project's folder of this name is a link to `{home}/ext`
+        // the project's folder of this name is a link to `{home}/ext`; "samples/loop" is a
+        // link in samples/ back to samples/ itself
+        const char* linked = nullptr;
     };
     const Row rows[] = {
         {"the shipped demo's project.json", true, "--out", "{project}/project.json"},
@@ -251,6 +253,9 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         {"a linked sample by its own path", false, "--out", "{home}/ext/e.wav", "samples"},
         {"a report onto a linked sample", false, "--report", "{home}/ext/e.wav", "samples"},
         {"a new file in a linked samples/", false, "--out", "{project}/samples/new.wav", "samples"},
+        {"a hard link of a sample in a linked samples/", false, "--out", "{home}/e-again.wav", "samples"},
+        {"a report onto a hard link of a linked sample", false, "--report", "{home}/e-again.wav", "samples"},
+        {"a hard link of a sample beside a link loop", false, "--out", "{home}/e-again.wav", "samples/loop"},
         {"a take through a linked recordings/", false, "--out", "{project}/recordings/e.wav", "recordings"},
         {"a linked take by its own path", false, "--out", "{home}/ext/e.wav", "recordings"},
         {"a report onto a linked take", false, "--report", "{home}/ext/e.wav", "recordings"},
@@ -268,10 +273,16 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         fs::create_symlink(project / "project.json", home.path() / "into-project.wav");
         fs::create_hard_link(home.path() / "samples" / "kick.wav", home.path() / "kick-again.wav");
         const fs::path ext = home.path() / "ext";
-        if (row.linked) {
+        const std::string linked = row.linked ? row.linked : "";
+        if (linked == "samples/loop") {
+            velumo_test::write_wav(project / "samples" / "e.wav", std::vector<float>(480, 0.5f));
+            fs::create_directory_symlink(".", project / linked);
+            fs::create_hard_link(project / "samples" / "e.wav", home.path() / "e-again.wav");
+        } else if (row.linked) {
             velumo_test::write_wav(ext / "e.wav", std::vector<float>(480, 0.5f));
-            fs::remove_all(project / row.linked);
-            fs::create_directory_symlink(ext, project / row.linked);
+            fs::remove_all(project / linked);
+            fs::create_directory_symlink(ext, project / linked);
+            fs::create_hard_link(ext / "e.wav", home.path() / "e-again.wav");
         }
         std::string output = row.output;
         for (const auto& [mark, place] : {std::pair<std::string, fs::path>{"{project}", project}, {"{home}", home.path()}}) {
@@ -281,7 +292,7 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         const auto read_inputs = [&] {
             std::map<std::string, std::string> all = contents(project);
             for (const auto& [name, bytes] : contents(home.path() / "samples")) all["samples/" + name] = bytes;
-            if (row.linked)
+            if (fs::is_directory(ext))
                 for (const auto& [name, bytes] : contents(ext)) all["ext/" + name] = bytes;
             return all;
         };

@@ -295,6 +295,74 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
     EXPECT_EQ(read_file(user / "kept" / "thesis.txt"), "years");
 }
 
+// A leftover folder holds what another file system or a mount brought in
+// (a tmpfs mounted inside, a user's folder or file bound there): the sweep
+// removes nothing of it, says it could not remove the folder, and leaves
+// the folder, which still holds the mount. In a mount namespace of a child's
+// own.
+TEST_F(LeftoverTemporaries, TheSweepStaysOnItsOwnFileSystem) {
+    enum Result { kept, no_namespace, not_mounted, folder_gone, mount_emptied, no_line };
+    enum Mount { tmpfs, bound_folder, bound_file };
+    struct Row {
+        const char* what;
+        Mount       mount;
+    };
+    const Row rows[] = {
+        {"a tmpfs mounted inside", tmpfs},
+        {"a user's folder bound inside", bound_folder},
+        {"a user's file bound over one inside", bound_file},
+    };
+    const fs::path user = dir / "home";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(user);
+        fs::create_directories(user / "kept");
+        write_file(user / "kept" / "thesis.txt", "years");
+        write_file(user / "notes.txt", "months");
+        const fs::path leftover = resource / recovered_folder_name / (".recovery-velumo-" + std::to_string(ended_process()) + "-Ab12Cd");
+        fs::create_directories(leftover / "inner");
+        write_file(leftover / "project.json", "{}");
+        write_file(leftover / "inner" / "notes.txt", "half");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                ::_exit(no_namespace);
+            const fs::path inside = leftover / "inner";
+            bool           mounted = false;
+            fs::path       precious; // what must outlast the sweep, seen through the mount
+            if (row.mount == tmpfs) {
+                mounted  = ::mount("tmpfs", inside.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
+                precious = inside / "thesis.txt";
+                if (mounted) write_file(precious, "years");
+            } else if (row.mount == bound_folder) {
+                mounted  = ::mount((user / "kept").c_str(), inside.c_str(), nullptr, MS_BIND, nullptr) == 0;
+                precious = inside / "thesis.txt";
+            } else {
+                precious = inside / "notes.txt";
+                mounted  = ::mount((user / "notes.txt").c_str(), precious.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            }
+            if (!mounted) ::_exit(not_mounted);
+            const std::string before = read_file(precious);
+            LogCapture        log;
+            remove_leftover_temporaries(resource.string(), "");
+            if (!fs::is_directory(leftover)) ::_exit(folder_gone);
+            if (read_file(precious) != before || before.empty()) ::_exit(mount_emptied);
+            ::_exit(log.contains("could not remove '" + leftover.string() + "'") ? kept : no_line);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == no_namespace) GTEST_SKIP() << "no mount namespace of its own for the child";
+        EXPECT_EQ(WEXITSTATUS(status), kept);
+        EXPECT_EQ(read_file(user / "kept" / "thesis.txt"), "years");
+        EXPECT_EQ(read_file(user / "notes.txt"), "months");
+        // the mount gone with the child, a later sweep takes the folder whole
+        quietly([&] { return remove_leftover_temporaries(resource.string(), ""); });
+        EXPECT_FALSE(fs::exists(leftover));
+    }
+}
+
 // Where the file system makes no file without a name (here: no /proc to
 // name one through, hidden in a mount namespace of the child's own), a
 // render writes under a hidden name beside its target: that name is one the

@@ -9,6 +9,7 @@
 #include "tarnwick/project/UnsavedChanges.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 
 namespace tarnwick {
 
@@ -26,8 +27,9 @@ void report_stopped_run() {
     }
     std::string       why;
     std::string       missing;
-    const std::string copy = write_recovery_copy(why, missing);
-    if (copy.empty()) {
+    const std::string folder = write_recovery_copy(why, missing);
+    const std::string copy   = velumo::one_line_name(folder);
+    if (folder.empty()) {
         velumo::error("stopped ( ", name, " ): the unsaved edits could not be kept: ", why);
         return;
     }

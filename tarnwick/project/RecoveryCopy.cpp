@@ -19,6 +19,7 @@
 #include "tarnwick/project/ResourcePaths.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/data/json/JSONSave.h"
@@ -92,7 +93,7 @@ std::string describe(const MissingSamples& missing, const fs::path& samples) {
         text += std::to_string(missing.names.size()) + " of its " + std::to_string(missing.found) + " samples ( ";
         for (size_t i = 0; i < missing.names.size() && i < named; ++i) {
             if (i > 0) text += ", ";
-            text += "'" + missing.names[i] + "'";
+            text += "'" + velumo::one_line_name(missing.names[i]) + "'";
         }
         if (missing.names.size() > named) text += " and " + std::to_string(missing.names.size() - named) + " more";
         text += ": " + missing.reason + " )";
@@ -101,7 +102,7 @@ std::string describe(const MissingSamples& missing, const fs::path& samples) {
         if (!missing.names.empty()) text += " and ";
         text += "the samples it could not list ( " + missing.unlisted + " )";
     }
-    return text + ", which are still in '" + samples.string() + "'";
+    return text + ", which are still in '" + velumo::one_line_name(samples.string()) + "'";
 }
 
 // Each file below the open project's samples folder, put into
@@ -174,21 +175,22 @@ std::string write_recovery_copy(std::string& why, std::string& missing) {
     const velumo::HeldStop stop_that_asked;
     const fs::path parent = resource_path(recovered_folder_name);
     if (const int reason = velumo::create_folders_synced(parent.string()); reason != 0) {
-        why = "could not create '" + parent.string() + "': " + std::strerror(reason);
+        why = "could not create '" + velumo::one_line_name(parent.string()) + "': " + std::strerror(reason);
         return "";
     }
     // built under a hidden name and renamed whole: a process that dies on
     // the way leaves no half copy that looks like a project
     TemporaryFolder building(parent.string(), recovery_temporary_prefix);
     if (building.path().empty()) {
-        why = "could not create a folder in '" + parent.string() + "': " + std::strerror(building.reason());
+        why = "could not create a folder in '" + velumo::one_line_name(parent.string()) +
+              "': " + std::strerror(building.reason());
         return "";
     }
     velumo::JSONObject state;
     running_project_json(state);
     const std::string file = (fs::path(building.path()) / project_file_name).string();
     if (!velumo::saveJSONObject(&state, file, 2)) {
-        why = "could not write '" + file + "'";
+        why = "could not write '" + velumo::one_line_name(file) + "'";
         return "";
     }
     std::string lacking = keep_project_samples(building.path());
@@ -197,12 +199,12 @@ std::string write_recovery_copy(std::string& why, std::string& missing) {
     int               reason = 0;
     const std::string folder = place_copy(building, parent, reason);
     if (folder.empty()) {
-        why = "could not name the copy in '" + parent.string() + "': " + std::strerror(reason);
+        why = "could not name the copy in '" + velumo::one_line_name(parent.string()) + "': " + std::strerror(reason);
         return "";
     }
     // the copy's own name lives in the "recovered" folder
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, parent.string()); unsynced != 0) {
-        why = "could not sync '" + parent.string() + "': " + std::strerror(unsynced);
+        why = "could not sync '" + velumo::one_line_name(parent.string()) + "': " + std::strerror(unsynced);
         std::error_code ec;
         fs::remove_all(folder, ec); // made by this copy alone
         return "";

@@ -198,3 +198,55 @@ TEST(RecoveryCopyOnEveryFileSystem, TheCopyLoadsEverySampleOrItsLineSaysWhichNot
     reset_application_state();
     resource_folder.clear();
 }
+
+// The line that names what a copy lacks stays one line whatever the files
+// are called: a project and its samples named with a line feed and a tab
+// (a name from outside can hold any byte but '/') are shown escaped, each
+// sample still told apart.
+TEST(RecoveryCopyOnEveryFileSystem, ItsLineStaysOneLineWhateverTheNames) {
+    velumo_test::StopSignalScope handlers;
+    velumo::clear_stop_signal();
+    reset_application_state();
+    velumo_test::TempDir dir;
+    const fs::path       resource = dir / "resource";
+    resource_folder                       = resource.string();
+    project_context.projects_folder       = [&] { return (resource / "projects").string(); };
+    project_context.device_sample_rate    = [] { return 48000.0f; };
+    sample_library_context.library_folder = [&] { return (resource / "samples").string(); };
+    const fs::path song = resource / "projects" / "so\nng.tarnwick";
+    for (const char* name : {"line\nfeed.wav", "a\ttab.wav"})
+        velumo_test::write_wav(song / "samples" / name, std::vector<float>(1000, 0.25f));
+    {
+        velumo_test::LogCapture opening;
+        ASSERT_TRUE(save_project(song.string()));
+        ASSERT_TRUE(open_project(song.string()));
+    }
+    {
+        MainThreadSceneLock lock;
+        root_scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
+        root_scene.prepare_caches();
+    }
+    note_project_change();
+    // no link and a second stop before the copy: no sample is kept, each is named
+    velumo_test::raise_stop(SIGINT);
+    velumo_test::raise_stop(SIGINT);
+    std::vector<std::string> lines;
+    {
+        velumo_test::LinkRefusal refusal(EPERM);
+        velumo_test::LogCapture  log;
+        report_stopped_run();
+        lines = log.problems();
+    }
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    const std::string& line = lines[0];
+    EXPECT_EQ(line.find_first_of("\n\t"), std::string::npos) << line;
+    for (const char* shown : {"'line\\x0Afeed.wav'", "'a\\x09tab.wav'", "so\\x0Ang.tarnwick/samples'"})
+        EXPECT_NE(line.find(shown), std::string::npos) << shown << " in " << line;
+    EXPECT_NE(line.find("/recovered/so\\x0Ang-"), std::string::npos) << "the copy's own name: " << line;
+
+    new_project();
+    free_samples(sample_list);
+    velumo::clear_stop_signal();
+    reset_application_state();
+    resource_folder.clear();
+}

@@ -62,4 +62,25 @@ TEST(DataURI, WithoutCommaIsMalformed) {
     EXPECT_TRUE(log.contains("Malformed data URI."));
 }
 
+TEST(DataURI, ALogLineNamesAUriByItsFirstBytesAndItsLength) {
+    const std::string long_uri = "data:image/png;base64,iVBORw0KGgo" + std::string(270000, 'A');
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"data:,short", "data:,short"},
+        {"photo.png", "photo.png"},
+        {long_uri, "data:image/png;base64,iVBORw0KGgoAAAAAAA... (270033 bytes)"},
+        {"DATA:image/png;base64,iVBORw0KGgo" + std::string(100, 'A'),
+         "DATA:image/png;base64,iVBORw0KGgoAAAAAAA... (133 bytes)"},
+        // a loader that looked for it in a folder names the path it tried
+        {"/sketch/data/" + long_uri, "/sketch/data/data:image/png;base64,iVBORw0KGgoAAAAAAA... (270033 bytes)"},
+        // control bytes escaped, counted as they are shown
+        {"data:,\x1b[31mRED\nLINE\x07", "data:,\\x1B[31mRED\\x0ALINE\\x07"},
+        {"data:," + std::string(100, '\n'), "data:,\\x0A\\x0A\\x0A\\x0A\\x0A\\x0A\\x0A\\x0A... (106 bytes)"},
+        {"kick\tdrum.wav", "kick\\x09drum.wav"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(logged_name(c.name), c.shown) << c.name.substr(0, 60);
+}
+
 } // namespace

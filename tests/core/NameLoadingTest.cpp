@@ -68,6 +68,10 @@ TEST_F(NameLoadingTest, FolderIsNotAFile) {
 TEST_F(NameLoadingTest, DataURIsAreDecodedWithoutSearch) {
     EXPECT_EQ(loadString("data:,Hello%2C%20World"), "Hello, World");
     EXPECT_EQ(loadStrings("data:;base64,YQpiCg=="), (std::vector<std::string>{"a", "b"}));
+    // a scheme is case-insensitive; a "DATA:" file in the data folder is not read
+    velumo_test::write_file(base_ / "data" / "DATA:,file", "a file");
+    EXPECT_EQ(loadString("DATA:,file"), "file");
+    EXPECT_EQ(loadStrings("Data:;base64,YQpiCg=="), (std::vector<std::string>{"a", "b"}));
     velumo_test::LogCapture log;
     EXPECT_EQ(loadString("data:,"), "");
     // an empty payload is no resolver failure: only loadString speaks

@@ -220,7 +220,7 @@ TEST_F(SVGScratch, MissingFilesAndRelativeNames) {
     const std::string       missing = (dir / "missing.svg").string();
     EXPECT_EQ(load(missing), nullptr);
     ASSERT_EQ(log.errors().size(), 1u);
-    EXPECT_TRUE(log.contains("load_svg_shape() file not found: '" + missing + "' (resolved: '" + missing + "')"));
+    EXPECT_TRUE(log.contains("load_svg_shape() file not found: '" + missing + "'"));
 
     // a relative name is looked up in the data folder, and loadShape sends
     // any letter case of the ending here
@@ -236,8 +236,7 @@ TEST_F(SVGScratch, MissingFilesAndRelativeNames) {
     EXPECT_EQ(found->svg_source_path, (dir / "data" / "here.svg").string());
     EXPECT_EQ(absent, nullptr);
     ASSERT_EQ(log.errors().size(), 1u);
-    EXPECT_TRUE(log.contains("load_svg_shape() file not found: 'absent.Svg' (resolved: '" +
-                             (dir / "data" / "absent.Svg").string() + "')"));
+    EXPECT_TRUE(log.contains("load_svg_shape() file not found: '" + (dir / "data" / "absent.Svg").string() + "'"));
 }
 
 TEST_F(SVGScratch, AFolderIsNotAFileAndTextThatIsNotSVGGivesAnEmptyGroup) {

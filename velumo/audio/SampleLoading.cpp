@@ -5,6 +5,7 @@
 
 #include "velumo/audio/ResampleBuffer.h"
 #include "velumo/audio/SoundFileDecoder.h"
+#include "velumo/core/DataURI.h"
 #include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
@@ -30,7 +31,7 @@ SamplerT<float>* load_sample(const std::string& path, bool resample, uint32_t de
     const std::string    resolved = dataPath(path);
     std::vector<uint8_t> bytes    = load_file(resolved);
     if (bytes.empty()) {
-        error("loadSample() failed: '", path, "'");
+        error("loadSample() failed: '", logged_name(path), "'");
         return nullptr;
     }
 
@@ -41,14 +42,14 @@ SamplerT<float>* load_sample(const std::string& path, bool resample, uint32_t de
     } else if (extension == "mp3") {
         kind = SoundFileKind::MP3;
     } else {
-        error("loadSample(): unsupported format '", extension, "': '", path, "'");
+        error("loadSample(): unsupported format '", logged_name(extension), "': '", logged_name(path), "'");
         return nullptr;
     }
 
     DecodedAudio decoded;
     if (!decode_whole(bytes.data(), bytes.size(), kind, decoded) ||
         decoded.frame_count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        error("loadSample(): decode failed: '", path, "'");
+        error("loadSample(): decode failed: '", logged_name(path), "'");
         return nullptr;
     }
     bytes.clear();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/TextUtils.h"
 
 namespace velumo {
 
@@ -80,9 +81,35 @@ std::vector<uint8_t> decode_percent(std::string_view payload) {
     return out;
 }
 
+bool is_data_uri(std::string_view name) {
+    if (name.size() < 5 || name[4] != ':') return false;
+    for (size_t i = 0; i < 4; ++i) {
+        if ((name[i] | 0x20) != "data"[i]) return false;
+    }
+    return true;
+}
+
 std::string logged_name(const std::string& name) {
-    if (name.compare(0, 5, "data:") != 0 || name.size() <= DATA_URI_NAMED_BYTES) return name;
-    return name.substr(0, DATA_URI_NAMED_BYTES) + "... (" + std::to_string(name.size()) + " bytes)";
+    const std::string_view whole(name);
+    size_t                 start = 0;
+    while (start != std::string_view::npos && !is_data_uri(whole.substr(start))) {
+        start = whole.find('/', start);
+        if (start != std::string_view::npos) ++start;
+    }
+    if (start == std::string_view::npos) return one_line_name(name);
+    const std::string_view uri = whole.substr(start);
+    std::string            shown = one_line_name(std::string(whole.substr(0, start)));
+    // counted as shown: escaped control bytes take four characters each
+    size_t      used = 0;
+    std::string head;
+    for (; used < uri.size(); ++used) {
+        const std::string piece = one_line_name(std::string(1, uri[used]));
+        if (head.size() + piece.size() > DATA_URI_NAMED_BYTES) break;
+        head += piece;
+    }
+    shown += head;
+    if (used < uri.size()) shown += "... (" + std::to_string(uri.size()) + " bytes)";
+    return shown;
 }
 
 std::vector<uint8_t> decode_data_uri(const std::string& uri) {
@@ -91,7 +118,7 @@ std::vector<uint8_t> decode_data_uri(const std::string& uri) {
         warning("Malformed data URI.");
         return {};
     }
-    const size_t           meta_start = 5; // after "data:"
+    const size_t           meta_start = 5; // after the scheme
     const std::string_view meta       = std::string_view(uri).substr(meta_start, comma >= meta_start ? comma - meta_start : 0);
     const std::string_view payload    = std::string_view(uri).substr(comma + 1);
     if (meta.find(";base64") != std::string_view::npos) return decode_base64(payload);

@@ -13,14 +13,20 @@
 
 namespace velumo {
 
-// The decoded payload of a name that begins with "data:"; no bytes after the
-// warning "Malformed data URI." when the name has no comma.
+// True for a name that begins with "data:" in any mix of capitals (a URI's
+// scheme is case-insensitive).
+bool is_data_uri(std::string_view name);
+
+// The decoded payload of a data URI; no bytes after the warning
+// "Malformed data URI." when the name has no comma.
 std::vector<uint8_t> decode_data_uri(const std::string& uri);
 
-// How a log line names what a loader was given: a data URI longer than
-// DATA_URI_NAMED_BYTES by its first DATA_URI_NAMED_BYTES bytes, "..." and its
-// length ("data:image/png;base64,iVBORw0KGgoAAAANSUhE... (271419 bytes)"),
-// any other name as it is.
+// How every loader names what it was given in a log line, so that no name
+// makes a line long or splits it: control bytes shown as \xNN
+// (one_line_name), and a data URI, at the start or after a folder's "/" of
+// a path a loader made of it, by its first DATA_URI_NAMED_BYTES characters
+// as shown, "..." and its length when it has more
+// ("data:image/png;base64,iVBORw0KGgoAAAAAAA... (271419 bytes)").
 inline constexpr size_t DATA_URI_NAMED_BYTES = 40;
 std::string logged_name(const std::string& name);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 
 namespace velumo {
@@ -48,7 +49,7 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& 
 std::vector<uint8_t> load_file(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string          reason;
-    if (!read_file(path, bytes, reason)) warning("load_file: failed to read '", path, "' (", reason, ")");
+    if (!read_file(path, bytes, reason)) warning("load_file: failed to read '", logged_name(path), "' (", reason, ")");
     return bytes;
 }
 

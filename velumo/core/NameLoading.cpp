@@ -28,7 +28,7 @@ bool is_listed_scheme(const std::string& scheme) {
 }
 
 void warn_unknown_scheme(const std::string& scheme) {
-    warning("Unsupported protocol: '", scheme, "' assuing local file path.");
+    warning("Unsupported protocol: '", logged_name(scheme), "' assuing local file path.");
 }
 
 std::vector<uint8_t> search_file(const std::string& name) {
@@ -37,7 +37,8 @@ std::vector<uint8_t> search_file(const std::string& name) {
     for (const std::string* candidate : {&in_data, &by_base, &name}) {
         if (file_exists(*candidate)) return load_file(*candidate);
     }
-    warning("could not find '", name, "'. looked in '", in_data, "', '", by_base, "' and '", name, "'.");
+    warning("could not find '", logged_name(name), "'. looked in '", logged_name(in_data), "', '", logged_name(by_base),
+            "' and '", logged_name(name), "'.");
     return {};
 }
 
@@ -49,7 +50,7 @@ std::vector<uint8_t> loadBytesFromURL(const std::string&) {
 }
 
 std::vector<uint8_t> load_bytes_resolved(const std::string& name) {
-    if (begins_with(name, "data:")) return decode_data_uri(name);
+    if (is_data_uri(name)) return decode_data_uri(name);
     const size_t separator = name.find("://");
     if (separator != std::string::npos) {
         const std::string scheme = name.substr(0, separator);

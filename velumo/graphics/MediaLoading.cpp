@@ -9,7 +9,6 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/NameLoading.h"
 #include "velumo/core/PathUtils.h"
-#include "velumo/core/TextUtils.h"
 #include "velumo/graphics/ImageDecoding.h"
 #include "velumo/graphics/PFont.h"
 #include "velumo/graphics/PImage.h"
@@ -19,7 +18,7 @@ namespace velumo {
 namespace {
 
 std::vector<uint8_t> media_bytes(const std::string& name) {
-    if (begins_with(name, "data:") || is_supported_url(name)) return load_bytes_resolved(name);
+    if (is_data_uri(name) || is_supported_url(name)) return load_bytes_resolved(name);
     return load_file(dataPath(name));
 }
 

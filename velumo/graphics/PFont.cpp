@@ -5,6 +5,7 @@
 
 #include <hb-ft.h>
 
+#include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/graphics/CurrentGraphics.h"
@@ -77,12 +78,12 @@ void PFont::load(const uint8_t* bytes, size_t length, const std::string& path) {
     data.buffer = hb_buffer_create();
     if (!path.empty()) {
         if (!file_exists(path)) {
-            error("PFont / file not found: '", path, "'");
+            error("PFont / file not found: '", logged_name(path), "'");
             return;
         }
         if (FT_New_Face(data.library, path.c_str(), 0, &data.face) != 0) {
             data.face = nullptr;
-            error("PFont / FT_New_Face failed: ", path);
+            error("PFont / FT_New_Face failed: ", logged_name(path));
             return;
         }
     } else {

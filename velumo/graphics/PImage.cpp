@@ -8,6 +8,7 @@
 #include <climits>
 #include <new>
 
+#include "velumo/core/DataURI.h"
 #include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
@@ -92,7 +93,7 @@ PImage::PImage(const uint8_t* buffer, int length) {
 
 PImage::PImage(const std::string& path) {
     if (!file_exists(path)) {
-        error("file not found: '", path, "'");
+        error("file not found: '", logged_name(path), "'");
         return;
     }
     DecodedImage decoded;
@@ -100,13 +101,13 @@ PImage::PImage(const std::string& path) {
         std::vector<uint8_t> bytes;
         std::string          reason;
         if (!read_file(path, bytes, reason)) {
-            error("failed to load image: ", path, ": ", reason);
+            error("failed to load image: ", logged_name(path), ": ", reason);
             return;
         }
         decoded = decode_image(bytes.data(), bytes.size());
     }
     if (decoded.bytes == nullptr) {
-        error("failed to load image: ", path, ": ", failure_reason(decoded.check));
+        error("failed to load image: ", logged_name(path), ": ", failure_reason(decoded.check));
         return;
     }
     adopt_decoded(decoded.bytes, decoded.width, decoded.height, decoded.channels);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/graphics/svg/SVGParser.h"
@@ -61,12 +62,12 @@ PImage* svg_rasterize_to_image(const SVGImage* image, int width, int height, flo
 PImage* loadSVGImage(const std::string& path, float scale) {
     const std::string resolved = dataPath(path);
     if (!file_exists(resolved)) {
-        error("loadSVGImage() file not found: '", path, "' (resolved: '", resolved, "')");
+        error("loadSVGImage() file not found: '", logged_name(path), "' (resolved: '", logged_name(resolved), "')");
         return nullptr;
     }
     SVGImage* image = parse_svg_file(resolved.c_str(), "px", 96.0f);
     if (!image) {
-        error("loadSVGImage() failed to parse SVG: ", path);
+        error("loadSVGImage() failed to parse SVG: ", logged_name(path));
         return nullptr;
     }
     if (scale <= 0.0f) scale = 1.0f;
@@ -76,7 +77,7 @@ PImage* loadSVGImage(const std::string& path, float scale) {
     if (width > 0 && height > 0) result = svg_rasterize_to_image(image, width, height, scale, 0.0f, 0.0f);
     delete_svg_image(image);
     if (!result) {
-        error("loadSVGImage() rasterization failed: ", path);
+        error("loadSVGImage() rasterization failed: ", logged_name(path));
         return nullptr;
     }
     return result;

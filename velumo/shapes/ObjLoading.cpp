@@ -8,6 +8,7 @@
 
 #include <tiny_obj_loader.h>
 
+#include "velumo/core/DataURI.h"
 #include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
@@ -160,7 +161,7 @@ std::vector<Vertex> build_triangles(const tinyobj::ObjReader& reader, bool with_
         }
     }
     if (skipped > 0) {
-        warning("loadOBJ(): skipped ", skipped, " face(s) with an index out of range: '", label, "'");
+        warning("loadOBJ(): skipped ", skipped, " face(s) with an index out of range: '", logged_name(label), "'");
     }
     return triangles;
 }
@@ -204,7 +205,7 @@ std::vector<Vertex> obj_triangles_from_text(const std::string& object_text, cons
     size_t            dropped = 0;
     const std::string guarded = without_unrepresentable_lines(object_text, dropped);
     if (dropped > 0) {
-        warning("loadOBJ(): dropped ", dropped, " line(s) with a number out of range: '", label, "'");
+        warning("loadOBJ(): dropped ", dropped, " line(s) with a number out of range: '", logged_name(label), "'");
     }
     try {
         tinyobj::ObjReaderConfig config;
@@ -229,14 +230,14 @@ std::vector<Vertex> obj_triangles_from_text(const std::string& object_text, cons
 std::vector<Vertex> loadOBJ(const std::string& path, bool with_materials) {
     const std::string object_text = bytes_to_text(load_file(dataPath(path)));
     if (object_text.empty()) {
-        error("loadOBJ() failed: '", path, "'");
+        error("loadOBJ() failed: '", logged_name(path), "'");
         return {};
     }
     std::string material_text;
     if (with_materials) {
         const std::string name = find_material_library_name(object_text);
         if (!name.empty() && !is_safe_material_library_name(name)) {
-            warning("loadOBJ(): material library outside the object file's folder refused: '", name, "'");
+            warning("loadOBJ(): material library outside the object file's folder refused: '", logged_name(name), "'");
         } else if (!name.empty()) {
             material_text = bytes_to_text(load_file(dataPath(folder_of(path) + name)));
         }

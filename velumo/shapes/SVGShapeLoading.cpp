@@ -13,6 +13,7 @@
 #include <new>
 
 #include "velumo/core/Color.h"
+#include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/NameLoading.h"
 #include "velumo/core/PathUtils.h"
@@ -154,12 +155,12 @@ void set_svg_default_font(const std::string& font_file) { svg_default_font = fon
 PShape* load_svg_shape(const std::string& path) {
     const std::string resolved = dataPath(path);
     if (!file_exists(resolved)) {
-        error("load_svg_shape() file not found: '", path, "' (resolved: '", resolved, "')");
+        error("load_svg_shape() file not found: '", logged_name(resolved), "'"); // the name it was given ends it
         return nullptr;
     }
     SVGImage* image = parse_svg_file(resolved.c_str(), "px", 96.0f);
     if (image == nullptr) {
-        error("load_svg_shape() failed to parse SVG: ", path);
+        error("load_svg_shape() failed to parse SVG: ", logged_name(path));
         return nullptr;
     }
 
@@ -175,7 +176,7 @@ PShape* load_svg_shape(const std::string& path) {
         }
     } catch (const std::bad_alloc&) {
         delete_svg_image(image);
-        error("load_svg_shape() failed to parse SVG: ", path);
+        error("load_svg_shape() failed to parse SVG: ", logged_name(path));
         return nullptr;
     }
     delete_svg_image(image);

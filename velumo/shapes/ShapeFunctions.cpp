@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/PGraphics.h"
@@ -38,7 +39,7 @@ PShape* createShape(int kind, const std::vector<float>& parameters) {
 
 PShape* shape_from_obj_vertices(const std::string& path, const std::vector<Vertex>& triangles) {
     if (triangles.empty()) {
-        warning("loadShape() OBJ produced no geometry: ", path);
+        warning("loadShape() OBJ produced no geometry: ", logged_name(path));
         return nullptr;
     }
     auto* made = new PShape();
@@ -53,7 +54,7 @@ PShape* loadShape(const std::string& path) {
         return shape_from_obj_vertices(path, loadOBJ(path, true));
     }
     if (ending == ".svg") return load_svg_shape(path);
-    warning("loadShape() unsupported file type (expected .obj or .svg): ", path);
+    warning("loadShape() unsupported file type (expected .obj or .svg): ", logged_name(path));
     return nullptr;
 }
 

@@ -68,29 +68,19 @@ TEST_F(MediaLoadingTest, MissingFilesGiveNullOnBothRoads) {
 
 TEST_F(MediaLoadingTest, DataURIIsDecodedInMemory) {
     // the red pixel, base64
-    const std::string red = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
-    std::unique_ptr<PImage> image(loadImage(red));
-    ASSERT_TRUE(image);
-    ASSERT_NE(image->pixels, nullptr);
-    EXPECT_EQ(image->pixels[0], color_pack_bytes(255, 0, 0, 255));
+    const std::string red = ":image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
+    for (const std::string scheme : {"data", "DATA", "Data"}) { // a scheme is case-insensitive
+        std::unique_ptr<PImage> image(loadImage(scheme + red));
+        ASSERT_TRUE(image) << scheme;
+        ASSERT_NE(image->pixels, nullptr) << scheme;
+        EXPECT_EQ(image->pixels[0], color_pack_bytes(255, 0, 0, 255)) << scheme;
+    }
 
     velumo_test::LogCapture log; // a PNG signature alone
     std::unique_ptr<PImage> broken(loadImage("data:image/png;base64,iVBORw0KGgo="));
     ASSERT_TRUE(broken);
     EXPECT_EQ(broken->pixels, nullptr);
     EXPECT_TRUE(log.contains("loading image failed: 'data:image/png;base64,iVBORw0KGgo=': it could not be decoded"));
-}
-
-TEST_F(MediaLoadingTest, ALongDataUriIsNamedByItsFirstBytesAndItsLength) {
-    // a PNG signature, then 200 KB of zeros
-    const std::string       uri = "data:image/png;base64,iVBORw0KGgo" + std::string(270000, 'A');
-    velumo_test::LogCapture log;
-    std::unique_ptr<PImage> broken(loadImage(uri));
-    ASSERT_EQ(log.problems().size(), 1u);
-    EXPECT_LT(log.problems()[0].size(), 200u);
-    EXPECT_TRUE(log.contains("loading image failed: 'data:image/png;base64,iVBORw0KGgoAAAAAAA... (270033 bytes)': "
-                             "it could not be decoded"))
-        << log.problems()[0];
 }
 
 TEST_F(MediaLoadingTest, ImageDeclaredLargerThanTheLimitGivesNullAndOneLineWithItsSize) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "JSONParser.h"
+#include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/NameLoading.h"
 
@@ -30,9 +31,9 @@ std::unique_ptr<Container> parse_document(std::string_view text, const std::stri
         JSONParser parser(text, position_after_opening(text, opening, expected));
         return std::make_unique<Container>(parse(parser));
     } catch (const JSONParseError& e) {
-        warning(caller, ": parse error in '", source, "': ", e.what());
+        warning(caller, ": parse error in '", logged_name(source), "': ", e.what());
     } catch (const std::bad_alloc&) {
-        warning(caller, ": parse error in '", source, "': out of memory");
+        warning(caller, ": parse error in '", logged_name(source), "': out of memory");
     }
     return nullptr;
 }
@@ -52,7 +53,7 @@ std::unique_ptr<JSONArray> parse_array_document(std::string_view text, const std
 std::unique_ptr<JSONObject> loadJSONObject(const std::string& path) {
     const std::string text = loadString(path);
     if (text.empty()) {
-        warning("loadJSONObject: could not read '", path, "'");
+        warning("loadJSONObject: could not read '", logged_name(path), "'");
         return nullptr;
     }
     return parse_object_document(text, path, "loadJSONObject");
@@ -61,7 +62,7 @@ std::unique_ptr<JSONObject> loadJSONObject(const std::string& path) {
 std::unique_ptr<JSONArray> loadJSONArray(const std::string& path) {
     const std::string text = loadString(path);
     if (text.empty()) {
-        warning("loadJSONArray: could not read '", path, "'");
+        warning("loadJSONArray: could not read '", logged_name(path), "'");
         return nullptr;
     }
     return parse_array_document(text, path, "loadJSONArray");

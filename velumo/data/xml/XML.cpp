@@ -10,6 +10,7 @@
 #include <charconv>
 #include <new>
 
+#include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 
 namespace velumo {
@@ -82,12 +83,12 @@ XML XML::parse(const std::string& text) {
 XML XML::load(const std::string& path) {
     auto document = new_document();
     if (document == nullptr) {
-        warning("XML::load failed for '", path, "': ", "out of memory");
+        warning("XML::load failed for '", logged_name(path), "': ", "out of memory");
         return {};
     }
     const pugi::xml_parse_result result = document->load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
     if (!result) {
-        warning("XML::load failed for '", path, "': ", result.description());
+        warning("XML::load failed for '", logged_name(path), "': ", result.description());
         return {};
     }
     const pugi::xml_node first = document->first_child();

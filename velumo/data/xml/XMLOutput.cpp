@@ -7,6 +7,7 @@
 #include <new>
 
 #include "velumo/core/AtomicWrite.h"
+#include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/SaveFiles.h"
@@ -58,7 +59,7 @@ bool XML::save(const std::string& path) const {
 
 XML loadXML(const std::string& path) {
     XML xml = XML::load(dataPath(path));
-    if (!xml.isValid()) error("loadXML() failed for '", path, "'");
+    if (!xml.isValid()) error("loadXML() failed for '", logged_name(path), "'");
     return xml;
 }
 

@@ -6,8 +6,8 @@
 // canvases are a sketch's 2-D canvas (4 samples, the 2-D profile), a
 // single-sample one with the depth test on (where the renderer keeps every
 // item's place instead of layering), the 3-D canvas (the 3-D profile) with
-// and without the depth test, and an
-// offscreen canvas as createGraphics makes it; the scenes are shapes,
+// and without the depth test, an offscreen canvas as createGraphics makes
+// it, and a canvas that draws straight into the window; the scenes are shapes,
 // images, text and textured shapes, each over and under plain shapes, and
 // textures that change between the shapes that show them (an image's pixels
 // uploaded again or the image resized, an offscreen canvas drawn into again
@@ -15,6 +15,9 @@
 // flushed in between), where each shape must show the texture as it was when
 // it was drawn.
 #include <glad/gl.h>
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -75,6 +78,7 @@ struct Props {
     PImage*    image;
     PGraphics* offscreen;
     PGraphics* plain_offscreen;
+    bool       one_by_one; // the run flushes the canvas after every shape call
 };
 
 // the image's pixels, all of a colour of item i, uploaded again
@@ -213,7 +217,9 @@ const Scene SCENES[] = {
      [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
          c.noStroke();
          // one canvas changed by one of the pixel operations, and drawn again over the images that showed it
-         // before; the first item writes every pixel of both, so that each run starts from the same pictures
+         // before; the first item writes every pixel of both, so that each run starts from the same pictures.
+         // The multisampled canvas has the last items: its pixel operations change its texture in a resolve,
+         // halfway through their own bindings, and nothing but this canvas's last flush follows them
          const auto write_all = [i](PGraphics& offscreen) {
              offscreen.loadPixels();
              const PackedColor colour = 0xff000000u | static_cast<uint32_t>(channel(i, 70)) << 16 |
@@ -223,7 +229,7 @@ const Scene SCENES[] = {
              }
              offscreen.updatePixels();
          };
-         PGraphics& offscreen = ((i + 3) / 4) % 2 == 0 ? *props.offscreen : *props.plain_offscreen;
+         PGraphics& offscreen = (i / 4) % 2 == 0 ? *props.offscreen : *props.plain_offscreen;
          if (i == 0) {
              write_all(*props.offscreen);
              write_all(*props.plain_offscreen);
@@ -246,10 +252,11 @@ const Scene SCENES[] = {
              plain_shape(c, i, x, y, z);
              return;
          }
-         // the plain canvas drawn into the other twice, cleared anew in between, with this canvas flushed while
-         // the other is still being drawn
-         PGraphics& inner = *props.plain_offscreen;
-         PGraphics& outer = *props.offscreen;
+         // the multisampled canvas (which changes the texture it is drawn with when it resolves, at its endDraw)
+         // drawn into the other twice, cleared anew in between; the one-by-one run flushes this canvas after the
+         // first, while the other is still being drawn
+         PGraphics& inner = *props.offscreen;
+         PGraphics& outer = *props.plain_offscreen;
          const auto clear = [&inner](int k) {
              inner.beginDraw();
              inner.background_f(channel(k, 70) / 255.0f, channel(k, 130) / 255.0f, channel(k, 200) / 255.0f, 1.0f);
@@ -258,7 +265,7 @@ const Scene SCENES[] = {
          clear(i);
          outer.beginDraw();
          outer.image(&inner, 0, 0, 8, 16);
-         c.flush();
+         if (props.one_by_one) c.flush();
          clear(i + 5);
          outer.image(&inner, 8, 0, 8, 16);
          outer.endDraw();
@@ -287,7 +294,8 @@ const CanvasKind CANVASES[] = {{"TwoD", 4, static_cast<int>(PROFILE_2D), false},
                                {"PlainDepthTested", 1, static_cast<int>(PROFILE_2D), true},
                                {"ThreeD", 4, static_cast<int>(PROFILE_3D), true},
                                {"ThreeDWithoutDepthTest", 4, static_cast<int>(PROFILE_3D), false},
-                               {"Offscreen", 4, -1, false}};
+                               {"Offscreen", 4, -1, false},
+                               {"Window", 1, static_cast<int>(PROFILE_2D), false, true}};
 
 enum class ReadBack { EndOfFrame, LoadPixels, SketchLoadPixels, Get, SaveFrame, Copy, Filter };
 
@@ -305,6 +313,10 @@ class OrderedReadBackTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
+        // the window canvas draws into the window: as large as the other canvases, which its drawable becomes
+        // only at the next swap
+        SDL_SetWindowSize(window_, W, H);
+        SDL_GL_SwapWindow(window_);
         image = std::make_unique<PImage>(4, 4);
         for (int i = 0; i < 16; ++i) {
             image->pixels[i] = (i % 5 == 0 ? 0x80000000u : 0xff000000u) | static_cast<uint32_t>(i * 0x0f0b07);
@@ -360,7 +372,7 @@ protected:
         for (int i = 0; i < 12; ++i) {
             const float x = static_cast<float>((i * 37) % 66), y = static_cast<float>((i * 53) % 66);
             const float z = varied ? static_cast<float>((i * 29) % 40) - 20.0f : 0.0f;
-            scene.item(*canvas, Props{image.get(), offscreen.get(), plain_offscreen.get()}, i, x, y, z);
+            scene.item(*canvas, Props{image.get(), offscreen.get(), plain_offscreen.get(), one_by_one}, i, x, y, z);
             if (one_by_one) canvas->flush();
         }
         std::vector<uint8_t> bytes;
@@ -390,7 +402,9 @@ protected:
                 break;
             }
             case ReadBack::SaveFrame: {
-                const std::string path = ::testing::TempDir() + "ordered-read-back.bmp";
+                // named by the process: another run of the table may share the folder
+                const std::string path =
+                    ::testing::TempDir() + "ordered-read-back-" + std::to_string(getpid()) + ".bmp";
                 EXPECT_TRUE(saveFrame(path));
                 std::ifstream file(path, std::ios::binary);
                 bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

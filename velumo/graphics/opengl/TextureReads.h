@@ -32,13 +32,28 @@ public:
     // a waiting shape samples `texture` (0: none)
     void note(uint32_t texture);
     // the batch is drawn: no waiting shape reads anything
-    void forget() { textures.clear(); }
+    void forget();
     bool reads(uint32_t texture) const;
 
 private:
     friend void OGL_texture_will_change(uint32_t texture);
+    // A batch may read thousands of textures (a sprite sheet of separate images), each noted once per shape and
+    // looked up at every texture change, and it is forgotten at every flush: an open-addressed table whose
+    // entries count only while they carry the current generation, so noting and looking up take constant time,
+    // forgetting takes none, and a frame allocates nothing once the table has grown to the batch.
+    struct Slot {
+        uint32_t texture    = 0;
+        uint32_t generation = 0;
+    };
+    // the slot holding `texture`, or the free one where it would go
+    size_t find(uint32_t texture) const;
+    void   grow();
+
     std::function<void()> flush_batch;
-    std::vector<uint32_t> textures;
+    std::vector<Slot>     slots; // a power of two long, at most half of them of this generation
+    uint32_t              generation = 1;
+    size_t                count      = 0; // slots of this generation
+    uint32_t              last       = 0; // the texture noted last (shapes in a row often share one)
 };
 
 // Flushes every batch whose waiting shapes read `texture`, each forgetting its reads before it is drawn (so a

@@ -46,6 +46,8 @@ public:
 
 private:
     int32_t ensure_cached(PImage* image);
+    // flushes into this canvas's own target whichever target is current, and sets that one back
+    void draw_waiting_shapes();
 };
 
 } // namespace velumo

@@ -4,6 +4,7 @@
 // shows the texture as it was when it was drawn.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SDL2DFixture.h"
@@ -131,8 +132,19 @@ const Scene SCENES[] = {
      }},
 };
 
-class SDL2DTextureChanges : public SDL2DFixture {
+// on SDL's software renderer and its OpenGL one, which draws into a stand-in texture of its own for the
+// canvases' target format
+class SDL2DTextureChanges : public SDL2DFixture, public ::testing::WithParamInterface<const char*> {
 protected:
+    void SetUp() override {
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, GetParam(), SDL_HINT_OVERRIDE);
+        SDL2DFixture::SetUp();
+    }
+    void TearDown() override {
+        SDL2DFixture::TearDown();
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    }
+
     // the frame of the scene, drawn whole or flushed after every draw
     std::vector<uint8_t> frame(const Scene& scene, bool one_by_one) {
         std::vector<uint8_t> rgba(static_cast<size_t>(WIDTH * HEIGHT * 4));
@@ -153,7 +165,10 @@ protected:
     }
 };
 
-TEST_F(SDL2DTextureChanges, EachShapeShowsTheTextureAsItWasWhenItWasDrawn) {
+TEST_P(SDL2DTextureChanges, EachShapeShowsTheTextureAsItWasWhenItWasDrawn) {
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(renderer(), &info), 0) << SDL_GetError();
+    if (std::string(info.name) != GetParam()) GTEST_SKIP() << "no " << GetParam() << " renderer here";
     for (const Scene& scene : SCENES) {
         SCOPED_TRACE(scene.name);
         const std::vector<uint8_t> one_by_one = frame(scene, true);
@@ -163,6 +178,8 @@ TEST_F(SDL2DTextureChanges, EachShapeShowsTheTextureAsItWasWhenItWasDrawn) {
         EXPECT_EQ(differing, 0) << "of " << whole.size() << " bytes";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SDL2DTextureChanges, ::testing::Values("software", "opengl"));
 
 } // namespace
 } // namespace velumo_test

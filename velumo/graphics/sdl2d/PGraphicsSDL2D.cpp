@@ -82,9 +82,18 @@ void PGraphicsSDL2D::draw_waiting_shapes() {
     if (current != own) SDL_SetRenderTarget(renderer, current);
 }
 
+// An offscreen canvas's clears and batches go into its render target, a texture other canvases may be waiting to
+// show. (Named by the canvas, not asked of SDL: SDL reports the texture it draws into, which for a format the
+// driver lacks is a stand-in of its own.)
+void PGraphicsSDL2D::flush() {
+    auto* batch = dynamic_cast<UShapeRendererSDL2D*>(shape_renderer);
+    if (render_to_offscreen && batch != nullptr && !batch->shapes.empty()) SDL2D_texture_will_change(render_target);
+    PGraphics::flush();
+}
+
 void PGraphicsSDL2D::background_f(float r, float g, float b, float a) {
     if (renderer == nullptr) return;
-    SDL2D_texture_will_change(SDL_GetRenderTarget(renderer));
+    if (render_to_offscreen) SDL2D_texture_will_change(render_target);
     SDL_SetRenderDrawColor(renderer, channel_byte(r), channel_byte(g), channel_byte(b), channel_byte(a));
     SDL_RenderClear(renderer);
 }

@@ -31,6 +31,7 @@ public:
 
     void        beginDraw() override;
     void        endDraw() override;
+    void        flush() override;
     void        background_f(float r, float g, float b, float a) override;
     void        texture(PImage* image) override;
     std::string name() override;

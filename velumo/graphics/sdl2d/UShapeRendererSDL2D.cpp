@@ -106,11 +106,7 @@ void UShapeRendererSDL2D::flush(const Mat4& view, const Mat4& projection) {
     view_matrix       = view;
     projection_matrix = projection;
     texture_reads.forget();
-    if (!shapes.empty() && owner_ != nullptr) {
-        // the batch draws into the current target, an offscreen canvas's texture that others may be waiting to show
-        if (renderer != nullptr) SDL2D_texture_will_change(SDL_GetRenderTarget(renderer));
-        process_shapes_submission_order();
-    }
+    if (!shapes.empty() && owner_ != nullptr) process_shapes_submission_order();
     reset_frame_lists();
 }
 

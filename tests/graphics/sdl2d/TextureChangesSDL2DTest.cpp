@@ -119,6 +119,15 @@ const Scene SCENES[] = {
          g->image(image, 55, 5, 20, 20);
          step();
      }},
+    {"CanvasEndedWhileShown",
+     [](velumo::SubsystemGraphics& subsystem, Props& props, const std::function<void()>& step) {
+         // the canvas's render target goes with it
+         g->image(new_canvas(subsystem, props, GREEN), 5, 5);
+         step();
+         props.canvases.clear();
+         g->image(props.image(4, 4, BLUE), 30, 5, 20, 20);
+         step();
+     }},
     {"MoreImagesThanTheCacheHolds",
      [](velumo::SubsystemGraphics&, Props& props, const std::function<void()>& step) {
          // the cache makes room while the first images still wait to be drawn

@@ -274,6 +274,47 @@ const Scene SCENES[] = {
          c.image(&outer, x - 4, y - 2, 34, 28);
          c.popMatrix();
      }},
+    {"ChangedWrap",
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         // the image three times across, repeated and clamped by turns: the wrap is the texture's, read when the
+         // batch is drawn
+         c.fill(255.0f);
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.beginShape(TRIANGLES);
+         c.texture(props.image);
+         c.texture_wrap(i % 4 == 1 ? REPEAT : CLAMP_TO_EDGE);
+         c.vertex(x, y, 0, 0);
+         c.vertex(x + 32, y + 4, 12, 0);
+         c.vertex(x + 8, y + 30, 0, 12);
+         c.endShape();
+         c.popMatrix();
+     }},
+    {"ChangedFilter",
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         // the image magnified, sampled nearest and linear by turns
+         c.fill(255.0f);
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.beginShape(TRIANGLES);
+         c.texture(props.image);
+         c.texture_filter(i % 4 == 1 ? NEAREST : LINEAR);
+         c.vertex(x, y, 0, 0);
+         c.vertex(x + 32, y + 4, 4, 0);
+         c.vertex(x + 8, y + 30, 0, 4);
+         c.endShape();
+         c.popMatrix();
+     }},
 };
 
 // every item at z = 0, or at depths that go back and forth

@@ -144,10 +144,10 @@ TEST_F(TextureTest, ImageWithoutPixelsGetsNoTextureAndBindsNone) {
 TEST_F(TextureTest, UnknownFilterAndWrapTypesLogAndSetNothing) {
     TestCanvas canvas(8, 8);
     auto       image = quadrant_image();
-    canvas.texture_update_and_bind(image.get());
+    const auto texture = static_cast<uint32_t>(canvas.texture_update_and_bind(image.get()));
     LogCapture log;
-    OGL_texture_filter(300);
-    OGL_texture_wrap(300, {0, 0, 0, 0});
+    OGL_texture_filter(texture, 300);
+    OGL_texture_wrap(texture, 300, {0, 0, 0, 0});
     EXPECT_EQ(log.errors().size(), 2u);
     EXPECT_EQ(texture_parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     canvas.release_texture(image.get());

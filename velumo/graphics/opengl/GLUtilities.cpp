@@ -9,12 +9,27 @@
 #include "velumo/core/ReportFormat.h"
 #include "velumo/graphics/PImage.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
+#include "velumo/graphics/opengl/TextureReads.h"
 
 namespace velumo {
 
 namespace {
 
 bool quads_warned = false; // the once-only QUADS warning; main thread only
+
+// binds `texture` on unit 0 and, when one of its parameters is about to take another value, draws the batches
+// that sample it first (a batch binds its textures only when it is drawn)
+void bind_for_parameters(uint32_t texture, const GLenum* names, const GLint* values, int count) {
+    OGL_bind_texture(texture, true);
+    for (int i = 0; i < count; ++i) {
+        GLint current = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, names[i], &current);
+        if (current == values[i]) continue;
+        OGL_texture_will_change(texture);
+        OGL_bind_texture(texture, true); // the batch drawn bound its own textures
+        return;
+    }
+}
 
 std::string gl_text(GLenum name) {
     const GLubyte* text = glGetString(name);
@@ -45,8 +60,8 @@ bool OGL_generate_and_upload_image_as_texture(PImage* image) {
     }
     image->texture_id = static_cast<int32_t>(id);
     OGL_bind_texture(id, true);
-    OGL_texture_wrap(209, {0.0f, 0.0f, 0.0f, 0.0f});
-    OGL_texture_filter(image->use_mipmaps ? 194 : 193);
+    OGL_texture_wrap(id, 209, {0.0f, 0.0f, 0.0f, 0.0f});
+    OGL_texture_filter(id, image->use_mipmaps ? 194 : 193);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image->width),
                  static_cast<GLsizei>(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
@@ -54,7 +69,7 @@ bool OGL_generate_and_upload_image_as_texture(PImage* image) {
     return true;
 }
 
-void OGL_texture_filter(int type) {
+void OGL_texture_filter(uint32_t texture, int type) {
     GLint min_filter = 0;
     GLint mag_filter = 0;
     switch (type) {
@@ -63,11 +78,14 @@ void OGL_texture_filter(int type) {
         case 194: min_filter = GL_LINEAR_MIPMAP_LINEAR; mag_filter = GL_LINEAR; break;
         default: error("'", "OGL_texture_filter", "' :: ", "unknown texture filter type"); return;
     }
+    const GLenum names[2]  = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER};
+    const GLint  values[2] = {min_filter, mag_filter};
+    bind_for_parameters(texture, names, values, 2);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter);
 }
 
-void OGL_texture_wrap(int type, std::array<float, 4> border_color) {
+void OGL_texture_wrap(uint32_t texture, int type, std::array<float, 4> border_color) {
     GLint mode = 0;
     switch (type) {
         case 208: mode = GL_REPEAT; break;
@@ -75,6 +93,17 @@ void OGL_texture_wrap(int type, std::array<float, 4> border_color) {
         case 210: mode = GL_CLAMP_TO_BORDER; break;
         case 211: mode = GL_MIRRORED_REPEAT; break;
         default: error("'", "OGL_texture_wrap", "' :: ", "unknown texture wrap type"); return;
+    }
+    const GLenum names[2]  = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+    const GLint  values[2] = {mode, mode};
+    bind_for_parameters(texture, names, values, 2);
+    if (type == 210) {
+        std::array<float, 4> current{};
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, current.data());
+        if (current != border_color) {
+            OGL_texture_will_change(texture);
+            OGL_bind_texture(texture, true);
+        }
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);

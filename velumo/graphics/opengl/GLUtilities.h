@@ -31,11 +31,14 @@ struct OGLCapabilities {
 
 // creates the image's texture from its pixels, leaves it bound on unit 0; true on success
 bool OGL_generate_and_upload_image_as_texture(PImage* image);
-// filter (192 nearest, 193 linear, 194 mipmapped) of the texture bound on the active unit
-void OGL_texture_filter(int type);
+// The sampling of a texture (filter, wrap) is the texture's own state, read when a batch is drawn, so a change of
+// it passes the same door as a change of the pixels: shapes waiting with the texture are drawn first. Setting the
+// value the texture already has changes nothing and leaves the batch waiting. Both leave `texture` bound on unit 0.
+// filter: 192 nearest, 193 linear, 194 mipmapped
+void OGL_texture_filter(uint32_t texture, int type);
 // wrap (208 repeat, 209 clamp to edge, 210 clamp to border, 211 mirrored repeat);
 // the border colour is used by 210 only
-void OGL_texture_wrap(int type, std::array<float, 4> border_color);
+void OGL_texture_wrap(uint32_t texture, int type, std::array<float, 4> border_color);
 
 // the GL primitive of a shape kind; quads, quad strips and polygons come back unchanged with a warning
 uint32_t OGL_get_draw_mode(int shape_kind);

@@ -121,11 +121,11 @@ int PGraphicsOpenGL::texture_update_and_bind(PImage* image) {
     }
     if (image->texture_filter_changed) {
         image->texture_filter_changed = false;
-        OGL_texture_filter(image->texture_filter_mode);
+        OGL_texture_filter(static_cast<uint32_t>(image->texture_id), image->texture_filter_mode);
     }
     if (image->texture_wrap_changed) {
         image->texture_wrap_changed = false;
-        OGL_texture_wrap(image->texture_wrap_mode, stroke_color);
+        OGL_texture_wrap(static_cast<uint32_t>(image->texture_id), image->texture_wrap_mode, stroke_color);
     }
     return image->texture_id;
 }
@@ -135,9 +135,8 @@ void PGraphicsOpenGL::texture_filter(int type) {
     if (image == nullptr) return;
     // no texture to bind (creation failed): nothing is applied, no bind of id -1
     if (texture_update_and_bind(image) <= 0) return;
-    OGL_bind_texture(static_cast<uint32_t>(image->texture_id), true);
     image->texture_filter_mode = type;
-    OGL_texture_filter(type);
+    OGL_texture_filter(static_cast<uint32_t>(image->texture_id), type);
     image->texture_filter_changed = false;
 }
 
@@ -147,9 +146,8 @@ void PGraphicsOpenGL::texture_wrap(int type, std::array<float, 4> border_color) 
     PImage* image = current_texture;
     if (image == nullptr) return;
     if (texture_update_and_bind(image) <= 0) return;
-    OGL_bind_texture(static_cast<uint32_t>(image->texture_id), true);
     image->texture_wrap_mode = type;
-    OGL_texture_wrap(type, border_color);
+    OGL_texture_wrap(static_cast<uint32_t>(image->texture_id), type, border_color);
     image->texture_wrap_changed = false;
 }
 

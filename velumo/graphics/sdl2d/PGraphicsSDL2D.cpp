@@ -10,6 +10,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
+#include "velumo/graphics/sdl2d/TextureReadsSDL2D.h"
 #include "velumo/graphics/sdl2d/UShapeRendererSDL2D.h"
 
 namespace velumo {
@@ -30,7 +31,10 @@ PGraphicsSDL2D::PGraphicsSDL2D(SDL_Renderer* renderer_, bool offscreen)
 PGraphicsSDL2D::~PGraphicsSDL2D() {
     delete shape_renderer;
     shape_renderer = nullptr;
-    if (render_target != nullptr) SDL_DestroyTexture(render_target);
+    if (render_target != nullptr) {
+        SDL2D_texture_will_change(render_target);
+        SDL_DestroyTexture(render_target);
+    }
     render_target = nullptr;
     delete texture_cache;
     texture_cache = nullptr;
@@ -41,9 +45,12 @@ void PGraphicsSDL2D::init(PackedColor*, int w, int h, bool) {
     height = static_cast<float>(h);
     console("PGraphicsSDL2D initialized with size: ", w, "x", h);
     delete shape_renderer;
-    shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache);
+    shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache, [this] { draw_waiting_shapes(); });
     if (!render_to_offscreen) return;
-    if (render_target != nullptr) SDL_DestroyTexture(render_target);
+    if (render_target != nullptr) {
+        SDL2D_texture_will_change(render_target);
+        SDL_DestroyTexture(render_target);
+    }
     render_target = renderer != nullptr
                         ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h)
                         : nullptr;
@@ -66,8 +73,27 @@ void PGraphicsSDL2D::endDraw() {
     if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, nullptr);
 }
 
+void PGraphicsSDL2D::draw_waiting_shapes() {
+    if (renderer == nullptr) return;
+    SDL_Texture* const current = SDL_GetRenderTarget(renderer);
+    SDL_Texture* const own     = render_to_offscreen ? render_target : nullptr;
+    if (current != own) SDL_SetRenderTarget(renderer, own);
+    flush();
+    if (current != own) SDL_SetRenderTarget(renderer, current);
+}
+
+// An offscreen canvas's clears and batches go into its render target, a texture other canvases may be waiting to
+// show. (Named by the canvas, not asked of SDL: SDL reports the texture it draws into, which for a format the
+// driver lacks is a stand-in of its own.)
+void PGraphicsSDL2D::flush() {
+    auto* batch = dynamic_cast<UShapeRendererSDL2D*>(shape_renderer);
+    if (render_to_offscreen && batch != nullptr && !batch->shapes.empty()) SDL2D_texture_will_change(render_target);
+    PGraphics::flush();
+}
+
 void PGraphicsSDL2D::background_f(float r, float g, float b, float a) {
     if (renderer == nullptr) return;
+    if (render_to_offscreen) SDL2D_texture_will_change(render_target);
     SDL_SetRenderDrawColor(renderer, channel_byte(r), channel_byte(g), channel_byte(b), channel_byte(a));
     SDL_RenderClear(renderer);
 }
@@ -101,9 +127,9 @@ bool PGraphicsSDL2D::upload_image_pixels(PImage* image) {
     if (texture_cache == nullptr || image == nullptr || image->texture_id == -1) return false;
     SDL_Texture** cached = texture_cache->find_and_touch(image->texture_id);
     if (cached == nullptr || *cached == nullptr || image->pixels == nullptr) return false;
-    // SDL takes the texture's bytes when the batch is drawn, so shapes waiting with the old picture draw first
-    auto* batch = dynamic_cast<UShapeRendererSDL2D*>(shape_renderer);
-    if (batch != nullptr && batch->reads_texture(image->texture_id)) flush();
+    SDL2D_texture_will_change(*cached);
+    cached = texture_cache->find_and_touch(image->texture_id); // that flush may have dropped queued textures
+    if (cached == nullptr || *cached == nullptr) return false;
     return SDL_UpdateTexture(*cached, nullptr, image->pixels, static_cast<int>(image->width) * 4) == 0;
 }
 

@@ -31,6 +31,7 @@ public:
 
     void        beginDraw() override;
     void        endDraw() override;
+    void        flush() override;
     void        background_f(float r, float g, float b, float a) override;
     void        texture(PImage* image) override;
     std::string name() override;
@@ -46,6 +47,8 @@ public:
 
 private:
     int32_t ensure_cached(PImage* image);
+    // flushes into this canvas's own target whichever target is current, and sets that one back
+    void draw_waiting_shapes();
 };
 
 } // namespace velumo

@@ -14,6 +14,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/PImage.h"
+#include "velumo/graphics/sdl2d/TextureReadsSDL2D.h"
 
 namespace velumo {
 
@@ -56,6 +57,10 @@ int32_t TextureCacheSDL2D::register_external(PImage* image, SDL_Texture* texture
 void TextureCacheSDL2D::remove(int32_t id) {
     auto found = textures.find(id);
     if (found == textures.end()) return;
+    // even an external entry: a waiting shape finds its texture through the entry
+    SDL2D_texture_will_change(found->second);
+    found = textures.find(id); // the flush may have removed entries of its own
+    if (found == textures.end()) return;
     if (found->second != nullptr && external_ids.count(id) == 0) SDL_DestroyTexture(found->second);
     textures.erase(found);
     external_ids.erase(id);
@@ -79,6 +84,10 @@ void TextureCacheSDL2D::evict_least_recently_used() {
     }
     for (size_t i = 0; i < count; ++i) {
         auto found = textures.find(ages[i].second);
+        if (found != textures.end()) SDL2D_texture_will_change(found->second);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        auto found = textures.find(ages[i].second);
         if (found != textures.end()) {
             if (found->second != nullptr) SDL_DestroyTexture(found->second);
             textures.erase(found);
@@ -92,6 +101,11 @@ void TextureCacheSDL2D::clear_owned_after_overflow() {
         warned_id_overflow = true;
         warning("'", "add", "' :: ", "texture ID counter overflow, clearing cache (external textures retained)");
     }
+    std::vector<SDL_Texture*> owned;
+    for (const auto& [id, texture] : textures) {
+        if (external_ids.count(id) == 0) owned.push_back(texture);
+    }
+    for (SDL_Texture* texture : owned) SDL2D_texture_will_change(texture);
     for (auto entry = textures.begin(); entry != textures.end();) {
         if (external_ids.count(entry->first) != 0) {
             ++entry;

@@ -7,7 +7,9 @@
 // 256 are held) or the id-overflow clear. External entries (render targets of
 // offscreen graphics) are only lent out under an id and never destroyed here.
 // A new id skips every id still in the cache, so after the overflow reset an
-// owned texture can never take the id of a retained external one.
+// owned texture can never take the id of a retained external one. An entry
+// leaves only through TextureReadsSDL2D's door: the shapes waiting with it
+// are drawn first, so a full cache never takes a texture from under them.
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>

@@ -59,8 +59,9 @@ void convert_stroke_for_sdl2d(UShape& shape) {
     convert_shape_to_lines(shape);
 }
 
-UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache)
-    : renderer(renderer_), texture_cache(cache), owner_(owner) {
+UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache,
+                                         std::function<void()> draw_waiting)
+    : renderer(renderer_), texture_cache(cache), texture_reads(std::move(draw_waiting)), owner_(owner) {
     shapes.reserve(RESERVED_SHAPES);
     processed_shapes.reserve(RESERVED_SHAPES);
 }
@@ -93,20 +94,18 @@ void UShapeRendererSDL2D::submit_shape(UShape* shape) {
         shape->vertices.resize(MAX_VERTICES_PER_SHAPE);
     }
     ++shape_count;
+    if (shape->texture_id != 0 && texture_cache != nullptr) {
+        auto cached = texture_cache->textures.find(shape->texture_id);
+        if (cached != texture_cache->textures.end()) texture_reads.note(cached->second);
+    }
     shapes.push_back(std::move(*shape));
     shape->vertices.clear();
-}
-
-bool UShapeRendererSDL2D::reads_texture(int32_t texture_id) const {
-    for (const UShape& shape : shapes) {
-        if (shape.texture_id == texture_id) return true;
-    }
-    return false;
 }
 
 void UShapeRendererSDL2D::flush(const Mat4& view, const Mat4& projection) {
     view_matrix       = view;
     projection_matrix = projection;
+    texture_reads.forget();
     if (!shapes.empty() && owner_ != nullptr) process_shapes_submission_order();
     reset_frame_lists();
 }

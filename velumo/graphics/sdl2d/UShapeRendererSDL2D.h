@@ -8,6 +8,7 @@
 // here. Per-frame limits (1024 shapes, 4096 vertices a shape) keep one bad
 // frame from stalling; each limit warns once per process.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <SDL2/SDL_rect.h>
@@ -16,6 +17,7 @@
 #include "velumo/graphics/Matrix4.h"
 #include "velumo/graphics/UShape.h"
 #include "velumo/graphics/UShapeRenderer.h"
+#include "velumo/graphics/sdl2d/TextureReadsSDL2D.h"
 
 namespace velumo {
 
@@ -37,14 +39,17 @@ public:
     std::vector<SDL_Vertex>   geometry_vertices;
     std::vector<SDL_FPoint>   line_points;
 
-    UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer, TextureCacheSDL2D* texture_cache);
+    // `draw_waiting` flushes the owner into its own target, for a texture the waiting shapes read that is about
+    // to change (see TextureReadsSDL2D)
+    UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer, TextureCacheSDL2D* texture_cache,
+                        std::function<void()> draw_waiting = {});
 
     void flush(const Mat4& view, const Mat4& projection) override;
     void init(PGraphics* graphics) override;
     void submit_shape(UShape* shape) override;
     void set_shader_program(int role, PShader* shader) override;
-    // a shape waiting for the flush shows the texture cached under `texture_id`
-    bool reads_texture(int32_t texture_id) const;
+    // the SDL textures the waiting shapes draw with
+    TextureReadsSDL2D texture_reads;
 
     // window position of a vertex under M = projection x view x model, on a
     // surface of width x height

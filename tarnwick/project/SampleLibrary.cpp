@@ -188,6 +188,12 @@ std::vector<std::string> replace_sample_list(
 void reload_samples() {
     const auto& context = sample_library_context;
     SampleList  fresh   = load_samples(context.project_folder ? context.project_folder() : project_path);
+    // a reload a stop cut short holds only some of the samples: the run
+    // ends with the list it had, every sampler still playing its own
+    if (velumo::stop_signal() != 0) {
+        free_samples(fresh);
+        return;
+    }
     replace_sample_list(sample_list, std::move(fresh),
                         context.sampler_generators ? context.sampler_generators
                                                    : std::function<std::vector<TarnwickGeneratorSampler*>()>(

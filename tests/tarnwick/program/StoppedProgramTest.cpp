@@ -232,9 +232,9 @@ void send_stops(pid_t pid, const Stops& stops) {
 // stop's own line into a standard error no one reads (`2>&1 | less`), the
 // loading of many samples (a project's for the render, the library's at a
 // windowed run's set-up), a benchmark's start-up (its window and GL
-// context, then its set-up's steps: each ends start-up before the next), and
-// a backlog of input that a windowed run works through (no event is handed
-// over after the stop).
+// context, then its set-up's steps: each ends start-up before the next) and
+// its first frame, and a backlog of input that a windowed run works through
+// (no event is handed over after the stop).
 // The waits for a FIFO's reader are
 // AWaitForAFifosReaderEndsOnAStop; the windowed run's joins, sleeps, the
 // recorder's writer and the saves' copies are in StoppedSessionTest.cpp.
@@ -403,6 +403,22 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
          [&](const Stops& stops) { stopped_benchmark_start_up(stops, "init subsystems", "registered subsystems"); }},
         {"the set-up steps of a benchmark (fonts, icons, folders, its project)",
          [&](const Stops& stops) { stopped_benchmark_start_up(stops, "registered subsystems", "resource folder: "); }},
+        {"the first frame of a benchmark (its canvas, the scene's shaders) that outlasts its seconds",
+         [&](const Stops& stops) {
+             velumo_test::TempDir home;
+             const pid_t pid = start_program({"--benchmark", tone, "--seconds", "0.001", "--window-size=320x180",
+                                              "--resource-path", home.path().string()},
+                                             home.path());
+             ASSERT_GT(pid, 0);
+             // the first frame has made its canvas
+             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("scene canvas: ") != std::string::npos; }));
+             send_stops(pid, stops);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             expect_stopped(run, stops.signal,
+                            std::string("the benchmark was stopped ( ") + signal_name(stops.signal) + " ): no report");
+             EXPECT_EQ((run.out + run.err).find("the benchmark measured no frame"), std::string::npos)
+                 << "a stopped benchmark judged its frames\n" << run.err;
+         }},
         {"a write into a FIFO whose reader stopped reading", [&](const Stops& stops) { stalled_stream(stops, false); }},
         {"a write into --out /dev/stdout, a pipe whose reader stopped reading",
          [&](const Stops& stops) { stalled_stream(stops, true); }},

@@ -133,10 +133,15 @@ SampleList load_samples(const std::string& project_folder) {
     const bool  offline     = render_rate > 0.0f;
     SampleList  result;
     for (const auto& [name, path] : index) {
-        // a stop ends the run: the samples not yet loaded are not waited for
+        // a stop ends the run: the samples not yet loaded are not waited
+        // for, and one whose decoding it cut short is none
         if (velumo::stop_signal() != 0) break;
         velumo::console("loading sample: ", path);
         velumo::SamplerT<float>* sample = velumo::loadSample(path, !offline);
+        if (velumo::stop_signal() != 0) {
+            delete sample;
+            break;
+        }
         if (sample == nullptr) {
             velumo::warning("failed to load sample: ", path);
             continue;

@@ -231,10 +231,10 @@ void send_stops(pid_t pid, const Stops& stops) {
 // /dev/stdout | less`), a log line into a standard output no one reads, the
 // stop's own line into a standard error no one reads (`2>&1 | less`), the
 // loading of many samples (a project's for the render, the library's at a
-// windowed run's set-up), a benchmark's start-up (its window and GL
-// context, then its set-up's steps: each ends start-up before the next) and
-// its first frame, and a backlog of input that a windowed run works through
-// (no event is handed over after the stop).
+// windowed run's set-up) and the decoding of one long sample, a benchmark's
+// start-up (its window and GL context, then its set-up's steps: each ends
+// start-up before the next) and its first frame, and a backlog of input that
+// a windowed run works through (no event is handed over after the stop).
 // The waits for a FIFO's reader are
 // AWaitForAFifosReaderEndsOnAStop; the windowed run's joins, sleeps, the
 // recorder's writer and the saves' copies are in StoppedSessionTest.cpp.
@@ -257,6 +257,13 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     velumo_test::write_file(many / "project.json",
                             R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
                             R"( "sample_name": "s1000"}]})");
+    // a project with one long sample: five minutes of stereo, decoded in one piece
+    const auto long_one = library_home.path() / "long.tarnwick";
+    velumo_test::write_wav(long_one / "samples" / "long.wav", std::vector<float>(2 * 48000 * 300, 0.25f),
+                           velumo_test::WavSamples::Pcm16, 2);
+    velumo_test::write_file(long_one / "project.json",
+                            R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
+                            R"( "sample_name": "long"}]})");
     struct Row {
         const char*                       what;
         std::function<void(const Stops&)> run;
@@ -476,6 +483,25 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
          [&](const Stops& stops) { stopped_backlog(stops, false); }},
         {"input typed while the set-up of a run with a window loads the library",
          [&](const Stops& stops) { stopped_backlog(stops, true); }},
+        {"decoding one long sample of a project to render",
+         [&](const Stops& stops) {
+             velumo_test::TempDir home;
+             const auto           out = home.path() / "a.wav";
+             const pid_t pid = start_program({"--render-offline", long_one.string(), "--seconds", "1", "--out",
+                                              out.string(), "--resource-path", home.path().string()},
+                                             home.path());
+             ASSERT_GT(pid, 0);
+             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
+             send_stops(pid, stops);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             expect_stopped(run, stops.signal, std::string("the render was stopped ( ") + signal_name(stops.signal) +
+                                                   " ): nothing was written");
+             // what loadSample says once a stereo file is decoded whole
+             EXPECT_EQ(run.err.find("only mono samples are supported"), std::string::npos)
+                 << "the decoding went on after the stop\n" << run.err;
+             EXPECT_EQ(run.err.find("failed"), std::string::npos) << "a cut-short decoding is no failure\n" << run.err;
+             EXPECT_FALSE(std::filesystem::exists(out));
+         }},
         {"loading the library's samples at the set-up of a run with a window",
          [&](const Stops& stops) {
              const int            signal = stops.signal;

@@ -21,6 +21,7 @@
 #include "tarnwick/view/SceneDrawing.h"
 #include "velumo/core/Color.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/core/TimeUtils.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/GlobalSurface.h"
@@ -165,6 +166,10 @@ void draw_hook() {
     if (g != nullptr) {
         g->background(current_background);
         if (velumo::PGraphics* canvas = ensure_scene_canvas(scene_canvas_density())) {
+            // the first frame makes the canvas, then compiles the shaders
+            // the scene needs: seconds on a loaded machine, not spent for
+            // a run that a stop ends at its next turn
+            if (velumo::stop_signal() != 0) return;
             canvas->beginDraw();
             draw_scene(*canvas, visible);
             canvas->endDraw();
@@ -183,6 +188,10 @@ void draw_hook() {
     }
 
     if (profile_frames) frame_profile.frame_end();
+    // a stopped run is judged by the stop's own line alone: a benchmark
+    // whose first frame outlasted its seconds measured nothing because of
+    // the stop, not because every frame fell outside them
+    if (velumo::stop_signal() != 0) return;
     if (benchmark.enabled) {
         stamps.frame_end = monotonic_ns();
         benchmark.record_frame(stamps);

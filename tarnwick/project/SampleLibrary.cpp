@@ -143,10 +143,15 @@ SampleList load_samples(const std::string& project_folder) {
     const bool  offline     = render_rate > 0.0f;
     SampleList  result;
     for (const auto& [name, path] : index) {
-        // a stop ends the run: the samples not yet loaded are not waited for
+        // a stop ends the run: the samples not yet loaded are not waited
+        // for, and one whose decoding it cut short is none
         if (velumo::stop_signal() != 0) break;
         velumo::console("loading sample: ", path);
         velumo::SamplerT<float>* sample = velumo::loadSample(path, !offline);
+        if (velumo::stop_signal() != 0) {
+            delete sample;
+            break;
+        }
         if (sample == nullptr) {
             velumo::warning("failed to load sample: ", path);
             continue;
@@ -198,6 +203,12 @@ std::vector<std::string> replace_sample_list(
 void reload_samples() {
     const auto& context = sample_library_context;
     SampleList  fresh   = load_samples(context.project_folder ? context.project_folder() : project_path);
+    // a reload a stop cut short holds only some of the samples: the run
+    // ends with the list it had, every sampler still playing its own
+    if (velumo::stop_signal() != 0) {
+        free_samples(fresh);
+        return;
+    }
     replace_sample_list(sample_list, std::move(fresh),
                         context.sampler_generators ? context.sampler_generators
                                                    : std::function<std::vector<TarnwickGeneratorSampler*>()>(

@@ -66,6 +66,7 @@ SampleList load_samples(const std::string& project_folder);
 
 // RELOAD(SAMPLES): load anew, re-attach every sampler generator, swap,
 // report "- ", "+ ", "~ " per name, free the old list, "RELOAD SAMPLES".
+// A stop that cut the loading short leaves the old list in place, silently.
 void reload_samples();
 
 // The steps of reload_samples after loading: under scene_mutex the

@@ -9,6 +9,7 @@
 #include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/StopSignals.h"
 
 namespace velumo {
 
@@ -47,8 +48,9 @@ SamplerT<float>* load_sample(const std::string& path, bool resample, uint32_t de
     }
 
     DecodedAudio decoded;
-    if (!decode_whole(bytes.data(), bytes.size(), kind, decoded) ||
-        decoded.frame_count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+    const bool   whole = decode_whole(bytes.data(), bytes.size(), kind, decoded);
+    if (!whole && stop_signal() != 0) return nullptr; // cut short by a stop: the run that ends says what it left
+    if (!whole || decoded.frame_count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
         error("loadSample(): decode failed: '", logged_name(path), "'");
         return nullptr;
     }

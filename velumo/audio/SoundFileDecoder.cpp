@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "velumo/core/LoadFile.h"
+#include "velumo/core/StopSignals.h"
 
 namespace velumo {
 
@@ -151,6 +152,10 @@ bool decode_whole(const uint8_t* data, size_t size, SoundFileKind kind, DecodedA
     frames.reserve(std::min<uint64_t>(decoder.length(), uint64_t(1) << 22) * channels);
     uint64_t total = 0;
     for (;;) {
+        if (stop_signal() != 0) {
+            out = DecodedAudio{};
+            return false;
+        }
         frames.resize((total + READ_BLOCK_FRAMES) * channels);
         const uint64_t got = decoder.read(READ_BLOCK_FRAMES, frames.data() + total * channels);
         total += got;

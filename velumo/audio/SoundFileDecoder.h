@@ -91,7 +91,10 @@ struct DecodedAudio {
 };
 
 // Decodes all of the bytes; false (and `out` empty) when the decoder refuses
-// them or, for MP3, when they fall short (see above). Logs nothing.
+// them or, for MP3, when they fall short (see above). A stop signal
+// (velumo/core/StopSignals.h) ends the decoding between two blocks, false
+// too: a long file takes seconds, and the run that ends does not wait for
+// it. Logs nothing.
 bool decode_whole(const uint8_t* data, size_t size, SoundFileKind kind, DecodedAudio& out);
 
 } // namespace velumo

@@ -1,6 +1,7 @@
 // Delivery of framework events: see EventDispatch.h.
 #include "velumo/runtime/EventDispatch.h"
 
+#include "velumo/core/StopSignals.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/RunState.h"
@@ -84,6 +85,7 @@ void react(const FrameworkEvent& event) {
 void release_held_input_to(Subsystem* hid) {
     if (hid == nullptr || hid->event == nullptr) return;
     for (QueuedEvent& queued : event_queue) {
+        if (stop_signal() != 0) return;
         if (!is_input_event(queued.event)) continue;
         prepare_queued_delivery(queued);
         hid->event(queued.event);
@@ -113,6 +115,7 @@ void flush_queued_events(bool release_held_input) {
     for_each_registered([](Subsystem& subsystem) {
         if (subsystem.event_in_update_loop == nullptr) return;
         for (QueuedEvent& queued : event_queue) {
+            if (stop_signal() != 0) return;
             prepare_queued_delivery(queued);
             subsystem.event_in_update_loop(queued.event);
         }

@@ -7,7 +7,13 @@
 // copy for those after it. Input events that arrive before the sketch's
 // `setup()` has run are held back from the input-events subsystem's
 // immediate slot and handed to it from the queue right after `setup()`, so
-// no input callback runs before `setup()`. Main thread only.
+// no input callback runs before `setup()`.
+//
+// A stop signal (velumo/core/StopSignals.h) ends a queued delivery before
+// the next event, and the events not yet handed over are dropped: the run
+// ends, and a backlog (seconds of input queued while start-up ran) would
+// hold the stop for as long as its callbacks take. Each event reaches a
+// slot whole or not at all. Main thread only.
 #include <vector>
 
 #include "velumo/platform/AppLoop.h"
@@ -24,7 +30,8 @@ platform::AppResult AppEvent(void* app_state, const platform::PlatformEvent& eve
 // Escape and background events.
 void dispatch_event(const FrameworkEvent& event);
 
-// Hands the queued events to every update-loop slot, then empties the queue.
+// Hands the queued events to every update-loop slot, then empties the queue;
+// a stop (not held back) ends the handing over before the next event.
 // `release_held_input` also gives the input events held back before
 // `setup()` to the input-events subsystem's immediate slot first.
 void flush_queued_events(bool release_held_input = false);

@@ -41,6 +41,9 @@ void run_setup_phase() {
     run_draw_pre();
     if (PGraphics* graphics = g.get()) graphics->set_default_state();
     call_setup();
+    // a sketch may end its set-up early on a stop; what it left unset-up is
+    // never handed input, not even what came before the stop
+    stopped_in_setup = stop_signal() != 0;
     // after setup(): input that arrived before it must not reach the sketch first
     flush_queued_events(true);
     run_draw_post();
@@ -109,9 +112,11 @@ platform::AppResult turn_result() {
 // leaves the platform one more pump for the events it still holds; the next
 // turn hands those over and ends the run, without drawing. The events run
 // with the stop held back (StopSignals.h): what they start is ended only by
-// a stop that comes after them. Input before setup never reaches the sketch.
+// a stop that comes after them. Input never reaches a sketch whose setup
+// had not returned when the stop came: its set-up may be cut short, and
+// what was typed while start-up ran is no request made before the stop.
 platform::AppResult stop_turn() {
-    if (!setup_pending) {
+    if (!setup_pending && !stopped_in_setup) {
         HeldStop held;
         flush_queued_events();
     }

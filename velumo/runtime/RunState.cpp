@@ -13,6 +13,7 @@ bool paused                 = false;
 bool window_close_requested = false;
 bool ignore_next_quit       = false;
 bool stop_seen              = false;
+bool stopped_in_setup       = false;
 
 int64_t last_frame_time = 0;
 int64_t last_rate_time  = 0;
@@ -58,6 +59,7 @@ void reset_run_state() {
     window_close_requested = false;
     ignore_next_quit       = false;
     stop_seen              = false;
+    stopped_in_setup       = false;
     last_frame_time        = 0;
     last_rate_time         = 0;
     frameCount             = 0;

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "support/FullFifo.h"
 #include "support/TestPaths.h"
 #include "support/WavFile.h"
+#include "support/WindowedSession.h"
 #include "velumo/core/StopSignals.h"
 
 
@@ -227,10 +229,13 @@ void send_stops(pid_t pid, const Stops& stops) {
 // ends promptly on a stop and leaves what the render leaves: a write into a
 // FIFO or pipe whose reader stopped reading (a paused player, `--out
 // /dev/stdout | less`), a log line into a standard output no one reads, the
-// stop's own line into a standard error no one reads (`2>&1 | less`), and
-// the loading of many samples (a project's for the render, the library's at
-// a windowed run's set-up), a benchmark's start-up (its window and GL
-// context, then its set-up's steps: each ends start-up before the next). The waits for a FIFO's reader are
+// stop's own line into a standard error no one reads (`2>&1 | less`), the
+// loading of many samples (a project's for the render, the library's at a
+// windowed run's set-up) and the decoding of one long sample, a benchmark's
+// start-up (its window and GL context, then its set-up's steps: each ends
+// start-up before the next) and its first frame, and a backlog of input that
+// a windowed run works through (no event is handed over after the stop).
+// The waits for a FIFO's reader are
 // AWaitForAFifosReaderEndsOnAStop; the windowed run's joins, sleeps, the
 // recorder's writer and the saves' copies are in StoppedSessionTest.cpp.
 // Any number of stops at any moment ends them alike: every row meets one,
@@ -252,6 +257,13 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     velumo_test::write_file(many / "project.json",
                             R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
                             R"( "sample_name": "s1000"}]})");
+    // a project with one long sample: five minutes of stereo, decoded in one piece
+    const auto long_one = library_home.path() / "long.tarnwick";
+    velumo_test::write_wav(long_one / "samples" / "long.wav", std::vector<float>(2 * 48000 * 300, 0.25f),
+                           velumo_test::WavSamples::Pcm16, 2);
+    velumo_test::write_file(long_one / "project.json",
+                            R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
+                            R"( "sample_name": "long"}]})");
     struct Row {
         const char*                       what;
         std::function<void(const Stops&)> run;
@@ -332,11 +344,88 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         expect_stopped(run, signal, std::string("the benchmark was stopped ( ") + signal_name(signal) + " ): no report");
         EXPECT_EQ(run.out.find(not_reached), std::string::npos) << "start-up went on after the stop\n" << run.out;
     };
+    // A windowed run handed a backlog of input, keys typed while the program
+    // could not read them (held with SIGSTOP, as a busy or loaded machine
+    // holds it), then stopped. Each 's' (SOLO) answers with a line; 'w'
+    // does nothing, and keeps two presses of 's' from looking like a held
+    // key's repeats. Inside the backlog: the stop comes while its first
+    // key, CTRL+r, reloads the library, and no later key is handled, nor
+    // does the reload it cut short take samples away. During set-up: the
+    // stop comes while set-up loads the library, and no key is handled at
+    // all (typed before the stop, but the set-up it cut short is never
+    // handed input).
+    const auto stopped_backlog = [&](const Stops& stops, bool during_setup) {
+        if (!velumo_test::WindowedSession::missing_tool().empty()) return; // StoppedSessionTest says what is missing
+        velumo_test::TempDir home;
+        const auto           resources = home.path() / "res";
+        std::filesystem::create_directories(resources);
+        velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
+        std::filesystem::create_symlink(library_home.path() / "samples", resources / "samples");
+        velumo_test::WindowedSession session(home.path());
+        ASSERT_TRUE(session.start_display()) << session.display_log();
+        ASSERT_TRUE(session.launch({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360"},
+                                   {"SDL_AUDIODRIVER=dummy"}));
+        if (during_setup) {
+            ASSERT_TRUE(session.wait_for_log("loading sample: ")) << session.log();
+            std::optional<std::string> window;
+            ASSERT_TRUE(session.wait_for([&] {
+                window = session.xdotool({"search", "--onlyvisible", "--name", "Tarnwick"});
+                return window && !window->empty();
+            })) << session.log();
+            ASSERT_TRUE(session.xdotool({"mousemove", "--window", window->substr(0, window->find('\n')), "300", "200"}));
+        } else {
+            ASSERT_TRUE(session.take_window("640x360", 300, 200)) << session.log();
+        }
+        const pid_t              pid = session.program();
+        std::vector<std::string> keys{"key", "--delay", "10"};
+        if (!during_setup) keys.push_back("ctrl+r");
+        for (int i = 0; i < 20; ++i) keys.insert(keys.end(), {"s", "w"});
+        ::kill(pid, SIGSTOP); // what is typed now waits in the program's X connection
+        const bool typed = session.xdotool(keys).has_value();
+        ::kill(pid, SIGCONT);
+        ASSERT_TRUE(typed);
+        if (!during_setup) {
+            // the reload under way
+            EXPECT_TRUE(session.wait_for([&] { return occurrences(session.log(), "loading sample: ") > sample_count; },
+                                         std::chrono::milliseconds(2)))
+                << session.log();
+        }
+        send_stops(pid, stops);
+        const std::optional<velumo_test::Ending> ending = session.wait_end(std::chrono::seconds(60));
+        ASSERT_TRUE(ending.has_value()) << "still running after the stop\n" << session.log();
+        const std::string all = session.log();
+        EXPECT_TRUE(ending->exited) << all;
+        EXPECT_EQ(ending->status, 128 + stops.signal) << all;
+        for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+            EXPECT_EQ(all.find(report), std::string::npos) << all;
+        EXPECT_EQ(occurrences(all, std::string("stopped ( ") + signal_name(stops.signal) + " ): nothing was unsaved\n"),
+                  1u)
+            << all;
+        EXPECT_EQ(occurrences(all, signal_name(stops.signal)), 1u) << "one line tells of the stop\n" << all;
+        EXPECT_EQ(occurrences(all, "SOLO o"), 0u) << "keys were handled after the stop\n" << all;
+        EXPECT_EQ(occurrences(all, "RELOAD SAMPLES"), 0u) << "a reload cut short took samples away\n" << all;
+    };
     const Row rows[] = {
         {"opening the window and its GL context at a benchmark's start",
          [&](const Stops& stops) { stopped_benchmark_start_up(stops, "init subsystems", "registered subsystems"); }},
         {"the set-up steps of a benchmark (fonts, icons, folders, its project)",
          [&](const Stops& stops) { stopped_benchmark_start_up(stops, "registered subsystems", "resource folder: "); }},
+        {"the first frame of a benchmark (its canvas, the scene's shaders) that outlasts its seconds",
+         [&](const Stops& stops) {
+             velumo_test::TempDir home;
+             const pid_t pid = start_program({"--benchmark", tone, "--seconds", "0.001", "--window-size=320x180",
+                                              "--resource-path", home.path().string()},
+                                             home.path());
+             ASSERT_GT(pid, 0);
+             // the first frame has made its canvas
+             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("scene canvas: ") != std::string::npos; }));
+             send_stops(pid, stops);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             expect_stopped(run, stops.signal,
+                            std::string("the benchmark was stopped ( ") + signal_name(stops.signal) + " ): no report");
+             EXPECT_EQ((run.out + run.err).find("the benchmark measured no frame"), std::string::npos)
+                 << "a stopped benchmark judged its frames\n" << run.err;
+         }},
         {"a write into a FIFO whose reader stopped reading", [&](const Stops& stops) { stalled_stream(stops, false); }},
         {"a write into --out /dev/stdout, a pipe whose reader stopped reading",
          [&](const Stops& stops) { stalled_stream(stops, true); }},
@@ -390,6 +479,29 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
              EXPECT_LT(occurrences(run.out, "loading sample: "), static_cast<size_t>(sample_count)) << "all were loaded";
              EXPECT_FALSE(std::filesystem::exists(out));
          }},
+        {"a backlog of input that a run with a window works through",
+         [&](const Stops& stops) { stopped_backlog(stops, false); }},
+        {"input typed while the set-up of a run with a window loads the library",
+         [&](const Stops& stops) { stopped_backlog(stops, true); }},
+        {"decoding one long sample of a project to render",
+         [&](const Stops& stops) {
+             velumo_test::TempDir home;
+             const auto           out = home.path() / "a.wav";
+             const pid_t pid = start_program({"--render-offline", long_one.string(), "--seconds", "1", "--out",
+                                              out.string(), "--resource-path", home.path().string()},
+                                             home.path());
+             ASSERT_GT(pid, 0);
+             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
+             send_stops(pid, stops);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             expect_stopped(run, stops.signal, std::string("the render was stopped ( ") + signal_name(stops.signal) +
+                                                   " ): nothing was written");
+             // what loadSample says once a stereo file is decoded whole
+             EXPECT_EQ(run.err.find("only mono samples are supported"), std::string::npos)
+                 << "the decoding went on after the stop\n" << run.err;
+             EXPECT_EQ(run.err.find("failed"), std::string::npos) << "a cut-short decoding is no failure\n" << run.err;
+             EXPECT_FALSE(std::filesystem::exists(out));
+         }},
         {"loading the library's samples at the set-up of a run with a window",
          [&](const Stops& stops) {
              const int            signal = stops.signal;
@@ -406,11 +518,12 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     };
     // {count, ms apart}
     const std::pair<int, int> patterns[] = {{1, 0}, {2, 0}, {2, 50}, {3, 20}, {3, 100}};
-    size_t                    turn       = 0;
-    for (const auto& [count, apart] : patterns) {
+    for (size_t pattern = 0; pattern < std::size(patterns); ++pattern) {
+        const auto [count, apart] = patterns[pattern];
         std::vector<std::thread> runs;
-        for (const Row& row : rows) {
-            const Stops stops{velumo::stop_signals[turn++ % std::size(velumo::stop_signals)], count, apart};
+        for (size_t row_at = 0; row_at < std::size(rows); ++row_at) {
+            const Row&  row = rows[row_at];
+            const Stops stops{velumo::stop_signals[(row_at + pattern) % std::size(velumo::stop_signals)], count, apart};
             runs.emplace_back([&row, stops] {
                 SCOPED_TRACE(std::string(row.what) + ", " + std::to_string(stops.count) + " x " +
                              signal_name(stops.signal) + " " + std::to_string(stops.apart_ms) + " ms apart");

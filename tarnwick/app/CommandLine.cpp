@@ -75,7 +75,8 @@ const char* const usage_lines[] = {
     "  tarnwick --fullscreen --project data/demo.tarnwick",
 };
 
-using velumo::excerpt;
+// a typed text in a line: cut, and on that one line
+std::string shown(const std::string& text) { return velumo::one_line_name(velumo::excerpt(text)); }
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -135,7 +136,7 @@ bool read_number(Loop& loop, const OptionRow& row, const std::string& text, doub
     }
     number = std::clamp(value, lo, hi);
     if (number != value) {
-        velumo::warning("'", row.name, "' ", excerpt(text), " is out of range ( ", range_number_text(r, lo), " … ",
+        velumo::warning("'", row.name, "' ", shown(text), " is out of range ( ", range_number_text(r, lo), " … ",
                         range_number_text(r, hi), " ). using ", range_number_text(r, number), ".");
     }
     return true;
@@ -182,7 +183,7 @@ bool read_value(Loop& loop, const OptionRow& row, const std::string& text, Optio
     case ValueKind::text: break;
     }
     if (row.longest > 0 && text.size() > row.longest) {
-        velumo::warning("'", row.name, "' '", excerpt(text), "' is longer than a name can be ( ", row.longest,
+        velumo::warning("'", row.name, "' '", shown(text), "' is longer than a name can be ( ", row.longest,
                         " bytes ). ", row.in_use(loop.options), ".");
         return false;
     }
@@ -251,12 +252,12 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         const bool         with  = equal != std::string::npos;
         const OptionRow*   row   = find_option(with ? std::string_view(arg).substr(0, equal) : std::string_view(arg));
         if (row == nullptr) {
-            velumo::warning("ignoring unknown argument '", excerpt(arg), "'");
+            velumo::warning("ignoring unknown argument '", shown(arg), "'");
             continue;
         }
         if (with && row->form == OptionForm::flag) {
             velumo::warning("'", row->name, "' takes no value, got ", quoted_value(arg.substr(equal + 1)),
-                            ". ignoring '", excerpt(arg), "'.");
+                            ". ignoring '", shown(arg), "'.");
             continue;
         }
         const std::string attached = with ? arg.substr(equal + 1) : std::string();

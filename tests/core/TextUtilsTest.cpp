@@ -1,4 +1,4 @@
-// join, trim, prefix/suffix tests, excerpts and the name=value argument readers.
+// join, trim, prefix/suffix tests, excerpts, names shown in a log line and the name=value argument readers.
 #include "velumo/core/TextUtils.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +52,12 @@ TEST(TextUtils, AnExcerptCutsALongTextAndSaysHowLongItWas) {
     // "é" is two bytes: a cut between them backs off to before the letter
     EXPECT_EQ(excerpt("abcé", 4), "abc… ( 5 bytes )");
     EXPECT_EQ(excerpt("abcé", 5), "abcé");
+}
+
+TEST(TextUtils, ANameShownInALogLineIsOneLine) {
+    EXPECT_EQ(one_line_name("song.tarnwick/samples/kick é.wav"), "song.tarnwick/samples/kick é.wav");
+    EXPECT_EQ(one_line_name("a\nb\tc\rd\x1b[2Je\x7f"), "a\\x0Ab\\x09c\\x0Dd\\x1B[2Je\\x7F");
+    EXPECT_EQ(one_line_name(std::string("a\0b", 3)), "a\\x00b");
 }
 
 TEST(TextUtils, ArgumentValues) {

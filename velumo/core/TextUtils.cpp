@@ -41,6 +41,23 @@ std::string excerpt(const std::string& text, size_t most) {
     return text.substr(0, cut) + "… ( " + std::to_string(text.size()) + " bytes )";
 }
 
+std::string one_line_name(const std::string& name) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string       shown;
+    shown.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        shown += "\\x";
+        shown += digits[byte >> 4];
+        shown += digits[byte & 0xF];
+    }
+    return shown;
+}
+
 std::string argument_text_value(const std::string& argument) {
     const auto equals = argument.find('=');
     if (equals == std::string::npos) throw std::invalid_argument("no '=' character found in argument.");

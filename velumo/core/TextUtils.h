@@ -1,7 +1,7 @@
 #pragma once
 // Small byte-string helpers: join, trim, prefix and suffix tests, the
-// excerpt a log line shows of an outside text, and the readers of name=value
-// command-line arguments.
+// excerpt a log line shows of an outside text and the way it shows an
+// outside name, and the readers of name=value command-line arguments.
 //
 // Text is bytes: nothing here assumes or checks an encoding. The two
 // argument readers are the framework's only functions that throw: a command
@@ -22,6 +22,12 @@ bool        ends_with(const std::string& text, const std::string& suffix);
 // bytes, never inside a UTF-8 sequence, and ends in "… ( N bytes )" with its
 // whole length, so that a huge value cannot blow up a line.
 std::string excerpt(const std::string& text, size_t most = 120);
+
+// A name from outside (a file name, a path) as a log line shows it: every
+// control byte, line feed and tab included, as \xNN (the way the log shows
+// the others), so that no name splits its line or pushes the rest of it
+// aside. Other bytes stay as they are.
+std::string one_line_name(const std::string& name);
 
 // The text after the first "="; throws std::invalid_argument
 // ("no '=' character found in argument.") when there is none.

@@ -228,6 +228,12 @@ void read_option(Loop& loop, const OptionRow& row, const std::vector<std::string
     loop.taken(row);
 }
 
+// `--flag=value`, whose `=` is at `equal`
+void refuse_flag_value(const std::string& name, const std::string& arg, size_t equal) {
+    velumo::warning("'", name, "' takes no value, got ", quoted_value(arg.substr(equal + 1)), ". ignoring '",
+                    shown(arg), "'.");
+}
+
 } // namespace
 
 bool help_requested(const std::vector<std::string>& args) {
@@ -252,12 +258,18 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         const bool         with  = equal != std::string::npos;
         const OptionRow*   row   = find_option(with ? std::string_view(arg).substr(0, equal) : std::string_view(arg));
         if (row == nullptr) {
-            velumo::warning("ignoring unknown argument '", shown(arg), "'");
+            // the help (read before the loop) is a flag as well
+            const size_t help_equal = arg.find('=');
+            const std::string help  = arg.substr(0, help_equal);
+            if (help_equal != std::string::npos && (help == "--help" || help == "-h")) {
+                refuse_flag_value(help, arg, help_equal);
+            } else {
+                velumo::warning("ignoring unknown argument '", shown(arg), "'");
+            }
             continue;
         }
         if (with && row->form == OptionForm::flag) {
-            velumo::warning("'", row->name, "' takes no value, got ", quoted_value(arg.substr(equal + 1)),
-                            ". ignoring '", shown(arg), "'.");
+            refuse_flag_value(row->name, arg, equal);
             continue;
         }
         const std::string attached = with ? arg.substr(equal + 1) : std::string();

@@ -94,6 +94,13 @@ const std::vector<Case>& cases() {
          {"'--fullscreen' takes no value, got 'yes'. ignoring '--fullscreen=yes'."}},
         {"a flag with an empty value", {"--swap-stereo="}, [](StartupOptions&) {},
          {"'--swap-stereo' takes no value, got ''. ignoring '--swap-stereo='."}},
+        // the help is a flag too, in its short form also
+        {"help with a value", {"--help=1"}, [](StartupOptions&) {},
+         {"'--help' takes no value, got '1'. ignoring '--help=1'."}},
+        {"help with an empty value", {"--help="}, [](StartupOptions&) {},
+         {"'--help' takes no value, got ''. ignoring '--help='."}},
+        {"short help with a value", {"-h=yes"}, [](StartupOptions&) {},
+         {"'-h' takes no value, got 'yes'. ignoring '-h=yes'."}},
         // after a blank, what begins with `--` but is no option is the option's refused value, said once
         {"fps then a dashed word", {"--fps", "--1"}, [](StartupOptions&) {},
          {"'--fps' expects frames per second, got '--1'. using the display refresh rate."}},

@@ -40,7 +40,11 @@ execute_process(
 if(NOT stb_patch_result EQUAL 0)
   message(FATAL_ERROR "cmake/stb_image.patch does not apply to ${STB_INCLUDE}/stb_image.h:\n${stb_patch_output}")
 endif()
-file(RENAME ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part ${STB_PATCHED_DIR}/stb_patched/stb_image.h)
+# a header written again at every configure would be newer than every
+# object that includes it, and each warm build would compile them again
+file(COPY_FILE ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part ${STB_PATCHED_DIR}/stb_patched/stb_image.h
+  ONLY_IF_DIFFERENT)
+file(REMOVE ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part)
 
 add_library(velumo_deps INTERFACE)
 target_include_directories(velumo_deps INTERFACE ${STB_INCLUDE} ${STB_PATCHED_DIR} ${OSCPACK_INCLUDE})

@@ -75,7 +75,8 @@ const char* const usage_lines[] = {
     "  tarnwick --fullscreen --project data/demo.tarnwick",
 };
 
-using velumo::excerpt;
+// a typed text in a line: cut, and on that one line
+std::string shown(const std::string& text) { return velumo::one_line_name(velumo::excerpt(text)); }
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -135,7 +136,7 @@ bool read_number(Loop& loop, const OptionRow& row, const std::string& text, doub
     }
     number = std::clamp(value, lo, hi);
     if (number != value) {
-        velumo::warning("'", row.name, "' ", excerpt(text), " is out of range ( ", range_number_text(r, lo), " … ",
+        velumo::warning("'", row.name, "' ", shown(text), " is out of range ( ", range_number_text(r, lo), " … ",
                         range_number_text(r, hi), " ). using ", range_number_text(r, number), ".");
     }
     return true;
@@ -182,7 +183,7 @@ bool read_value(Loop& loop, const OptionRow& row, const std::string& text, Optio
     case ValueKind::text: break;
     }
     if (row.longest > 0 && text.size() > row.longest) {
-        velumo::warning("'", row.name, "' '", excerpt(text), "' is longer than a name can be ( ", row.longest,
+        velumo::warning("'", row.name, "' '", shown(text), "' is longer than a name can be ( ", row.longest,
                         " bytes ). ", row.in_use(loop.options), ".");
         return false;
     }
@@ -227,6 +228,12 @@ void read_option(Loop& loop, const OptionRow& row, const std::vector<std::string
     loop.taken(row);
 }
 
+// `--flag=value`, whose `=` is at `equal`
+void refuse_flag_value(const std::string& name, const std::string& arg, size_t equal) {
+    velumo::warning("'", name, "' takes no value, got ", quoted_value(arg.substr(equal + 1)), ". ignoring '",
+                    shown(arg), "'.");
+}
+
 } // namespace
 
 bool help_requested(const std::vector<std::string>& args) {
@@ -251,12 +258,18 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         const bool         with  = equal != std::string::npos;
         const OptionRow*   row   = find_option(with ? std::string_view(arg).substr(0, equal) : std::string_view(arg));
         if (row == nullptr) {
-            velumo::warning("ignoring unknown argument '", excerpt(arg), "'");
+            // the help (read before the loop) is a flag as well
+            const size_t help_equal = arg.find('=');
+            const std::string help  = arg.substr(0, help_equal);
+            if (help_equal != std::string::npos && (help == "--help" || help == "-h")) {
+                refuse_flag_value(help, arg, help_equal);
+            } else {
+                velumo::warning("ignoring unknown argument '", shown(arg), "'");
+            }
             continue;
         }
         if (with && row->form == OptionForm::flag) {
-            velumo::warning("'", row->name, "' takes no value, got ", quoted_value(arg.substr(equal + 1)),
-                            ". ignoring '", excerpt(arg), "'.");
+            refuse_flag_value(row->name, arg, equal);
             continue;
         }
         const std::string attached = with ? arg.substr(equal + 1) : std::string();

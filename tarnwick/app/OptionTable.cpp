@@ -314,7 +314,9 @@ const OptionRow* find_option(std::string_view name) {
     return nullptr;
 }
 
-std::string quoted_value(const std::string& text) { return join("'", velumo::excerpt(text), "'"); }
+std::string quoted_value(const std::string& text) {
+    return join("'", velumo::one_line_name(velumo::excerpt(text)), "'");
+}
 
 std::string range_number_text(const NumberRange& range, double value) {
     std::ostringstream text;

@@ -81,7 +81,8 @@ const std::vector<OptionRow>& option_table();
 // the row of `--name`, or null
 const OptionRow* find_option(std::string_view name);
 
-// a typed text in a line: quoted, and cut as every outside text is
+// a typed text in a line: quoted, cut as every outside text is, its control
+// bytes escaped so that it stays on that line
 std::string quoted_value(const std::string& text);
 
 // a number as an option of `range` holds it: "0.001", "256"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -182,21 +184,29 @@ TEST_F(Startup, FailedInitIsReportedAndTheSubsystemStaysDriven) {
     EXPECT_TRUE(probe::journal_has("recA.setup_pre(initialized)"));
 }
 
-TEST_F(Startup, GraphicsThatFailsToInitializeGetsNoMainGraphics) {
+// No window or context (a driver that makes none): the run ends with one
+// line and SDL's reason, as when the video cannot start at all.
+TEST_F(Startup, GraphicsThatFailsToInitializeEndsStartup) {
     velumo_test::LogCapture log;
     probe::hooks.settings = [] {
         size(100, 100);
         create_subsystem_graphics_callback = [] {
             SubsystemGraphics* record = probe::new_graphics_record();
-            record->init              = [] { return false; };
+            record->init              = [] {
+                SDL_SetError("no window here");
+                return false;
+            };
             return record;
         };
     };
-    ASSERT_EQ(start(), AppResult::Continue);
-    EXPECT_TRUE(log.contains("couldn't initialize subsystem."));
+    const AppResult result = start();
+    EXPECT_EQ(result, AppResult::Failure);
+    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_TRUE(log.contains("no window can be opened ( Test graphics ): no window here."));
     EXPECT_FALSE(probe::journal_has("gfx.create_graphics"));
     EXPECT_EQ(g, nullptr);
     EXPECT_EQ(pixels, nullptr);
+    AppQuit(nullptr, result);
 }
 
 TEST_F(Startup, MainGraphicsDecidesTheSketchSizeAndGetsAPixelArray) {

@@ -13,7 +13,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/run-help.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/scripts" "$work/bin" "$work/build/tarnwick/data" "$work/home"
-cp "$root/scripts/run" "$root/scripts/xvfb-display.sh" "$work/scripts/"
+cp "$root/scripts/run" "$root/scripts/xvfb-display.sh" "$root/scripts/build-output.sh" "$work/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$work/scripts/install-deps"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$work/xvfb-started" >"$work/bin/Xvfb"

@@ -2,7 +2,9 @@
 # The README's pipe, `scripts/run --render-offline data/demo.tarnwick --out
 # /dev/stdout | sox -t wav - -n stat`: the stream the reader gets is the WAV
 # from its first byte, whatever the package installer and the build said on
-# their way. scripts/run and scripts/bench build with CMake's own
+# their way, also when standard error joins it (`2>&1 |`): the build's lines
+# then go to a log in the build folder, and a failed build shows its tail on
+# standard error. scripts/run and scripts/bench build with CMake's own
 # CMAKE_BUILD_PARALLEL_LEVEL when it is set. The package installer and cmake
 # are stand-ins that speak on standard output as the real ones do; the
 # program is the built one.
@@ -14,13 +16,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/run-stdout.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/scripts" "$work/bin" "$work/build/tarnwick" "$work/bench/bench" "$work/home"
-cp "$root/scripts/run" "$root/scripts/bench" "$root/scripts/xvfb-display.sh" "$work/scripts/"
+cp "$root/scripts/run" "$root/scripts/bench" "$root/scripts/xvfb-display.sh" "$root/scripts/build-output.sh" \
+  "$work/scripts/"
 printf '#!/bin/sh\necho "install-deps: installing sox"\n' >"$work/scripts/install-deps"
 cat >"$work/bin/cmake" <<STANDIN
 #!/bin/sh
 echo "\$*" >>"$work/cmake-calls"
 case "\$1" in
-  --build) echo "[1/1] Linking CXX executable tarnwick/tarnwick" ;;
+  --build) echo "[1/1] Linking CXX executable tarnwick/tarnwick"
+    [ -z "\${BUILD_FAILS:-}" ] || { echo "ninja: build stopped: subcommand failed." >&2; exit 1; } ;;
   *) echo "-- Configuring done"; echo "-- Build files have been written to: $work/build" ;;
 esac
 STANDIN
@@ -52,6 +56,27 @@ grep -q "Configuring done" "$work/run.err" || fail "the build's lines were not k
 grep -q -- '^--build .* -j 2\( \|$\)' "$work/cmake-calls" ||
   fail "scripts/run did not build with CMAKE_BUILD_PARALLEL_LEVEL=2: $(grep -- --build "$work/cmake-calls")"
 
+# standard error joined to the pipe: the build's lines go to its log
+status=0
+in_scratch VELUMO_RUN_BUILD_DIR="$work/build" "$work/scripts/run" \
+  --render-offline "$root/data/demo.tarnwick" --seconds 1 --out /dev/stdout 2>&1 |
+  cat >"$work/joined.wav" || status=$?
+[ "$status" = 0 ] || fail "the render through scripts/run 2>&1 ended with status $status"
+[ "$(head -c 4 "$work/joined.wav")" = RIFF ] ||
+  fail "the joined stream does not begin with the WAV: $(head -c 80 "$work/joined.wav" | tr -c '[:print:]' '.')"
+if command -v sox >/dev/null 2>&1; then
+  sox -t wav "$work/joined.wav" -n stat 2>"$work/sox.txt" ||
+    fail "sox cannot read the joined stream: $(cat "$work/sox.txt")"
+fi
+grep -q "Linking CXX" "$work/build/build-output.log" || fail "the build's lines are not in its log"
+# a failed build: no WAV comes, the reason does
+status=0
+in_scratch BUILD_FAILS=1 VELUMO_RUN_BUILD_DIR="$work/build" "$work/scripts/run" \
+  --render-offline "$root/data/demo.tarnwick" --seconds 1 --out /dev/stdout >"$work/failed.out" 2>&1 ||
+  status=$?
+[ "$status" != 0 ] || fail "scripts/run went on after a failed build"
+grep -q "subcommand failed" "$work/failed.out" || fail "a failed build did not say why: $(cat "$work/failed.out")"
+
 # scripts/bench: only the benchmarks' results on standard output
 : >"$work/cmake-calls"
 status=0
@@ -59,6 +84,9 @@ out=$(in_scratch CMAKE_BUILD_PARALLEL_LEVEL=2 VELUMO_BENCH_BUILD_DIR="$work/benc
   bench_none 2>/dev/null) || status=$?
 [ "$status" = 2 ] || fail "scripts/bench of a benchmark that is not there ended with status $status, not 2"
 [ -z "$out" ] || fail "scripts/bench put its build's lines on standard output: $out"
+out=$(in_scratch VELUMO_BENCH_BUILD_DIR="$work/bench" "$work/scripts/bench" bench_none 2>&1) || :
+[ "$out" = "bench: no benchmark program named 'bench_none'" ] ||
+  fail "scripts/bench 2>&1 put its build's lines on standard output: $out"
 grep -q -- '^--build .* -j 2\( \|$\)' "$work/cmake-calls" ||
   fail "scripts/bench did not build with CMAKE_BUILD_PARALLEL_LEVEL=2: $(grep -- --build "$work/cmake-calls")"
 exit "$failed"

@@ -13,7 +13,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/run-script.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/scripts" "$work/bin" "$work/build/tarnwick/data"
-cp "$root/scripts/run" "$root/scripts/xvfb-display.sh" "$work/scripts/"
+cp "$root/scripts/run" "$root/scripts/xvfb-display.sh" "$root/scripts/build-output.sh" "$work/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$work/scripts/install-deps"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
 # an X server that never comes up: the script waits for it, then goes on

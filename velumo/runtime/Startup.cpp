@@ -286,24 +286,33 @@ void measure_display() {
 // ---- bringing the subsystems up -------------------------------------------------
 
 // Whether the graphics subsystem's init failed: it then has no window or
-// context, and a renderer made on top of it would draw into nothing.
+// context, and the run would go on unseen, drawing into nothing, until
+// killed (a video driver the user named can start and still make no
+// window, as SDL's `dummy` makes no OpenGL one).
 bool graphics_init_failed = false;
 
 void init_subsystems() {
     graphics_init_failed = false;
     for_each_registered([](Subsystem& s) {
         if (s.init == nullptr || s.init()) return;
+        if (&s == subsystem_graphics) {
+            graphics_init_failed = true;
+            return;
+        }
         warning("couldn't initialize subsystem.");
-        if (&s == subsystem_graphics) graphics_init_failed = true;
     });
+}
+
+// The one line of a run whose window could not be made, with the reason
+// the graphics subsystem left in SDL's error.
+void report_window_failure() {
+    std::string reason = platform::platform_error();
+    if (reason.empty()) reason = "it gave no reason";
+    error("no window can be opened ( ", name_or_unknown(*subsystem_graphics), " ): ", reason, ".");
 }
 
 void create_main_graphics() {
     if (!is_set_true(enable_graphics) || subsystem_graphics == nullptr) return;
-    if (graphics_init_failed) {
-        error("graphics subsystem could not be initialized; no main graphics created.");
-        return;
-    }
     if (subsystem_graphics->create_graphics) {
         g = subsystem_graphics->create_graphics(render_to_buffer.is_set() ? render_to_buffer.get() : true);
     }
@@ -372,6 +381,10 @@ platform::AppResult AppInit(void**, int argc, char** argv) {
     const std::string name = application_name(executable_path);
     sdl_set_app_metadata(name.c_str(), APPLICATION_VERSION, APPLICATION_IDENTIFIER);
     init_subsystems();
+    if (graphics_init_failed) {
+        report_window_failure();
+        return platform::AppResult::Failure;
+    }
     if (stop_signal() != 0) return stopped_during_start_up();
     create_main_graphics();
     if (stop_signal() != 0) return stopped_during_start_up();

@@ -105,7 +105,9 @@ TEST_F(GLWindowContextTest, ContextFailureDestroysAndUnregistersTheWindow) {
     EXPECT_EQ(context_, nullptr);
     EXPECT_EQ(velumo::get_sdl_window(), nullptr);
     EXPECT_FALSE((velumo::gpu_backend() != nullptr));
-    EXPECT_TRUE(any_line_contains(log.errors(), "Couldn't create OpenGL context: "));
+    // the reason is left for the caller's one line
+    EXPECT_NE(std::string(SDL_GetError()).find("Couldn't create OpenGL context: "), std::string::npos);
+    EXPECT_TRUE(log.errors().empty());
 }
 
 TEST_F(GLWindowContextTest, DisplayIndexOutOfRangeFallsBackToTheDefaultDisplay) {
@@ -129,7 +131,8 @@ TEST_F(GLWindowContextTest, WindowFailureLeavesNothingRegistered) {
     EXPECT_FALSE(open());
     EXPECT_EQ(window_, nullptr);
     EXPECT_EQ(velumo::get_sdl_window(), nullptr);
-    EXPECT_TRUE(any_line_contains(log.errors(), "Couldn't create window: "));
+    EXPECT_NE(std::string(SDL_GetError()).find("Couldn't create window: "), std::string::npos);
+    EXPECT_TRUE(log.errors().empty());
     EXPECT_TRUE(log.warnings().empty()) << "the samples were not to blame";
     SDL_VideoQuit();
 }

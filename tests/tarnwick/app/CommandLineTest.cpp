@@ -94,6 +94,13 @@ const std::vector<Case>& cases() {
          {"'--fullscreen' takes no value, got 'yes'. ignoring '--fullscreen=yes'."}},
         {"a flag with an empty value", {"--swap-stereo="}, [](StartupOptions&) {},
          {"'--swap-stereo' takes no value, got ''. ignoring '--swap-stereo='."}},
+        // the help is a flag too, in its short form also
+        {"help with a value", {"--help=1"}, [](StartupOptions&) {},
+         {"'--help' takes no value, got '1'. ignoring '--help=1'."}},
+        {"help with an empty value", {"--help="}, [](StartupOptions&) {},
+         {"'--help' takes no value, got ''. ignoring '--help='."}},
+        {"short help with a value", {"-h=yes"}, [](StartupOptions&) {},
+         {"'-h' takes no value, got 'yes'. ignoring '-h=yes'."}},
         // after a blank, what begins with `--` but is no option is the option's refused value, said once
         {"fps then a dashed word", {"--fps", "--1"}, [](StartupOptions&) {},
          {"'--fps' expects frames per second, got '--1'. using the display refresh rate."}},
@@ -122,7 +129,7 @@ const std::vector<Case>& cases() {
         {"osc host of blanks after =", {"--osc-host=  "}, [](StartupOptions&) {},
          {"'--osc-host' expects an address, got '  '. using the remembered one."}},
         {"theme of a line feed", {"--theme", "\n"}, [](StartupOptions&) {},
-         {"'--theme' expects a name, got '\n'. using the built-in theme."}},
+         {"'--theme' expects a name, got '\\x0A'. using the built-in theme."}},
         {"buffer of blanks", {"--buffer", " "}, [](StartupOptions&) {},
          {"'--buffer' expects a number of frames, got ' '. using the device's default."}},
         {"render offline with an out of blanks", {"--render-offline", "p.tarnwick", "--out", " "},
@@ -569,9 +576,13 @@ const std::vector<Case>& cases() {
         {"resource path given again, missing", {"--resource-path", "/tmp/r", "--resource-path"},
          [](StartupOptions& o) { o.resource_folder = "/tmp/r"; },
          {"'--resource-path' expects a folder. using '/tmp/r'."}},
+        // a typed text is shown on the line it is named in, its control bytes escaped
         {"unknown, empty and odd arguments", {"--nonsense", "", "x\n\x01y"}, [](StartupOptions&) {},
-         // the log shows the control byte, not the byte itself
-         {unknown("--nonsense"), unknown(""), unknown("x\n\\x01y")}},
+         {unknown("--nonsense"), unknown(""), unknown("x\\x0A\\x01y")}},
+        {"values with a line feed", {"--fps", "3\n0", "--fullscreen=\n", "--fps=0\n"}, [](StartupOptions&) {},
+         {"'--fps' expects frames per second, got '3\\x0A0'. using the display refresh rate.",
+          "'--fullscreen' takes no value, got '\\x0A'. ignoring '--fullscreen=\\x0A'.",
+          "'--fps' expects frames per second, got '0\\x0A'. using the display refresh rate."}},
     };
     return table;
 }

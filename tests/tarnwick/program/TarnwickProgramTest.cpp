@@ -96,18 +96,26 @@ TEST(TarnwickProgramTest, AHeadlessRunReadsAndWritesItsStateAndEndsCleanly) {
 // Without a display and without a driver named, SDL would fall back to a
 // video driver that shows nothing and the program would run unseen until
 // killed: it says on one line that no window can be opened, and how to get
-// one, and exits 1. Each row is a display that is not there.
+// one, and exits 1. A driver the user names that cannot make an OpenGL
+// window ends the run the same way, with SDL's reason. Each row is a video
+// that shows no window.
 TEST(TarnwickProgramTest, ARunThatCanOpenNoWindowSaysSoAndExitsOne) {
     // a display number no X server answers on
     int unused = 999;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
-    for (const std::string& display : {std::string(), ":" + std::to_string(unused)}) {
-        SCOPED_TRACE(display.empty() ? "no DISPLAY" : "DISPLAY=" + display);
+    struct Case {
+        std::string environment; // added to one without a display nor a driver
+        std::string reason;      // in the line
+    };
+    for (const Case& c : {Case{"", "set DISPLAY to a running X server"},
+                          Case{"DISPLAY=:" + std::to_string(unused), "set DISPLAY to a running X server"},
+                          Case{"SDL_VIDEODRIVER=dummy", "(dummy)"}}) {
+        SCOPED_TRACE(c.environment.empty() ? "no DISPLAY" : c.environment);
         velumo_test::TempDir     home;
         std::vector<std::string> env;
         for (const std::string& entry : program_environment(home.path()))
             if (entry.rfind("SDL_VIDEODRIVER=", 0) != 0) env.push_back(entry);
-        if (!display.empty()) env.push_back("DISPLAY=" + display);
+        if (!c.environment.empty()) env.push_back(c.environment);
         velumo_test::ChildSetup setup;
         setup.stdout_file = home.path() / "stdout.txt";
         setup.stderr_file = home.path() / "stderr.txt";
@@ -118,9 +126,11 @@ TEST(TarnwickProgramTest, ARunThatCanOpenNoWindowSaysSoAndExitsOne) {
         const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         expect_no_sanitizer_report(run);
-        EXPECT_NE(run.err.find("VELUMO.ERROR   : no window can be opened ( OpenGL 3.3 core ): "), std::string::npos)
-            << run.err;
-        EXPECT_NE(run.err.find("set DISPLAY to a running X server"), std::string::npos) << run.err;
+        const size_t line = run.err.find("VELUMO.ERROR   : no window can be opened ( OpenGL 3.3 core ): ");
+        ASSERT_NE(line, std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason, line), std::string::npos) << run.err;
+        // that line alone: nothing that follows from the missing window
+        EXPECT_EQ(run.err.find("VELUMO.ERROR"), run.err.rfind("VELUMO.ERROR")) << run.err;
     }
 }
 

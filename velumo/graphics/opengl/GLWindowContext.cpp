@@ -168,8 +168,8 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
     while (!create_window_and_context(window, context, fitted, samples, position, failure)) {
         if (first_failure.empty()) first_failure = failure;
         if (samples == 0) {
-            error(failure);
             set_sample_attributes(0);
+            SDL_SetError("%s", failure.c_str());
             return false;
         }
         samples = sample_fallback(samples);
@@ -190,11 +190,11 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
     SDL_ShowWindow(window);
 
     if (gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress)) == 0) {
-        error("Failed to load OpenGL with GLAD");
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
         context = nullptr;
         unregister_and_destroy_window(window);
+        SDL_SetError("Failed to load OpenGL with GLAD");
         return false;
     }
     // what the driver can draw is known only now; the window shrinks before the canvas is sized from it

@@ -36,7 +36,8 @@ namespace SUBSYSTEM_GRAPHICS_OPENGL {
 int sample_fallback(int samples);
 
 // true: window created and shown, context current, GL loaded, GPU back end
-// installed. false: both handles null, nothing registered.
+// installed. false: both handles null, nothing registered, the reason in
+// SDL's error (the caller's line names what could not start).
 bool init(platform::Window*& window, void*& context, const GLContextRequest& request);
 
 // The GPU back end removed, the context destroyed, the window unregistered

@@ -15,45 +15,18 @@
 // canvas binding its framebuffer to draw, a resolve, a framebuffer rebuilt),
 // not the image operations above them, so a new way of changing pixels
 // passes one of them. Main thread, with the canvases' shared context current.
+// The record and its registry are TextureReadSet's, keyed by the name.
 #include <cstdint>
 #include <functional>
-#include <vector>
+
+#include "velumo/graphics/TextureReadSet.h"
 
 namespace velumo {
 
-class TextureReads {
+class TextureReads : public TextureReadSet {
 public:
     // `flush` draws the waiting batch; it is called only through OGL_texture_will_change
     explicit TextureReads(std::function<void()> flush);
-    ~TextureReads();
-    TextureReads(const TextureReads&)            = delete;
-    TextureReads& operator=(const TextureReads&) = delete;
-
-    // a waiting shape samples `texture` (0: none)
-    void note(uint32_t texture);
-    // the batch is drawn: no waiting shape reads anything
-    void forget();
-    bool reads(uint32_t texture) const;
-
-private:
-    friend void OGL_texture_will_change(uint32_t texture);
-    // A batch may read thousands of textures (a sprite sheet of separate images), each noted once per shape and
-    // looked up at every texture change, and it is forgotten at every flush: an open-addressed table whose
-    // entries count only while they carry the current generation, so noting and looking up take constant time,
-    // forgetting takes none, and a frame allocates nothing once the table has grown to the batch.
-    struct Slot {
-        uint32_t texture    = 0;
-        uint32_t generation = 0;
-    };
-    // the slot holding `texture`, or the free one where it would go
-    size_t find(uint32_t texture) const;
-    void   grow();
-
-    std::function<void()> flush_batch;
-    std::vector<Slot>     slots; // a power of two long, at most half of them of this generation
-    uint32_t              generation = 1;
-    size_t                count      = 0; // slots of this generation
-    uint32_t              last       = 0; // the texture noted last (shapes in a row often share one)
 };
 
 // Flushes every batch whose waiting shapes read `texture`, each forgetting its reads before it is drawn (so a

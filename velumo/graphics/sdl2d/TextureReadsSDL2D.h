@@ -13,31 +13,26 @@
 // shape shows the texture as it was when the shape was drawn. The doors are
 // the SDL calls themselves (update, destroy, drawing into a target), so a
 // new way of changing a texture passes one of them. Main thread only.
+// The record and its registry are TextureReadSet's, keyed by the address.
+#include <cstdint>
 #include <functional>
-#include <vector>
+
+#include "velumo/graphics/TextureReadSet.h"
 
 struct SDL_Texture;
 
 namespace velumo {
 
-class TextureReadsSDL2D {
+class TextureReadsSDL2D : private TextureReadSet {
 public:
     // `flush` draws the waiting batch into its canvas; it is called only through SDL2D_texture_will_change
     explicit TextureReadsSDL2D(std::function<void()> flush);
-    ~TextureReadsSDL2D();
-    TextureReadsSDL2D(const TextureReadsSDL2D&)            = delete;
-    TextureReadsSDL2D& operator=(const TextureReadsSDL2D&) = delete;
 
     // a waiting shape draws with `texture` (null: none)
-    void note(SDL_Texture* texture);
+    void note(const SDL_Texture* texture) { TextureReadSet::note(reinterpret_cast<uintptr_t>(texture)); }
     // the batch is drawn: no waiting shape reads anything
-    void forget() { textures.clear(); }
-    bool reads(const SDL_Texture* texture) const;
-
-private:
-    friend void SDL2D_texture_will_change(const SDL_Texture* texture);
-    std::function<void()>     flush_batch;
-    std::vector<SDL_Texture*> textures;
+    using TextureReadSet::forget;
+    bool reads(const SDL_Texture* texture) const { return TextureReadSet::reads(reinterpret_cast<uintptr_t>(texture)); }
 };
 
 // Draws every batch whose waiting shapes read `texture`, each forgetting its reads before it is drawn (so a flush

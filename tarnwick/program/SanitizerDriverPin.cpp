@@ -4,7 +4,9 @@
 // which no suppression can name; kept mapped, they carry the driver's name
 // and the suppressions for system libraries apply. A driver that is not
 // installed is simply not pinned. Release builds contain nothing of this.
-#if defined(__SANITIZE_ADDRESS__)
+#include "velumo/core/AddressSanitizer.h"
+
+#if VELUMO_ADDRESS_SANITIZER
 #include <dlfcn.h>
 
 namespace {

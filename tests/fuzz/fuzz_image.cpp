@@ -11,7 +11,7 @@
 //   size padded by a JPEG block row a side, twice the input's length and
 //   2 MiB for tables. Bytes the gate refuses or cannot read get the 2 MiB
 //   alone. (Without AddressSanitizer, as in a plain build of the replay,
-//   this check is left out.)
+//   nothing is counted and the check always holds.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,29 +19,19 @@
 #include "velumo/graphics/ImageDecoderBuild.h"
 #include "velumo/graphics/ImageDecoding.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FUZZ_IMAGE_COUNTS_MEMORY 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define FUZZ_IMAGE_COUNTS_MEMORY 1
-#endif
-
-#ifdef FUZZ_IMAGE_COUNTS_MEMORY
-// The sanitizer runtime's allocation hooks (GCC ships no header for them).
+// The sanitizer runtime's allocation hooks (GCC ships no header for them),
+// declared weak: without AddressSanitizer they are absent (null) and the
+// memory bound is not counted, but every line still compiles in each build.
 extern "C" {
-int    __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                 void (*free_hook)(const volatile void*));
-size_t __sanitizer_get_allocated_size(const volatile void* block);
+__attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+__attribute__((weak)) size_t __sanitizer_get_allocated_size(const volatile void* block);
 }
-#endif
 
 using namespace velumo;
 
 namespace {
 
-#ifdef FUZZ_IMAGE_COUNTS_MEMORY
 // Bytes held by blocks allocated while counting, and the most at once.
 bool    counting = false;
 int64_t held     = 0;
@@ -56,12 +46,9 @@ void on_free(const volatile void* block) {
     if (!counting || block == nullptr) return;
     held -= static_cast<int64_t>(__sanitizer_get_allocated_size(block));
 }
-#endif
 
 volatile uint8_t pixel_sum = 0; // read, so that reading the pixels is not left out
 
-#ifdef FUZZ_IMAGE_COUNTS_MEMORY
-// The memory bound is checked only where the allocator's hooks count it.
 constexpr int64_t TABLES = 2 * static_cast<int64_t>(image_decoder::HEADER_ALLOWANCE);
 
 int64_t allowed_bytes(const ImageCheck& check, size_t length) {
@@ -69,18 +56,15 @@ int64_t allowed_bytes(const ImageCheck& check, size_t length) {
     const int64_t padded = static_cast<int64_t>((check.width + 32) * (check.height + 32));
     return 32 * padded + 2 * static_cast<int64_t>(length) + TABLES;
 }
-#endif
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-#ifdef FUZZ_IMAGE_COUNTS_MEMORY
     static const bool hooked = [] {
+        if (__sanitizer_install_malloc_and_free_hooks == nullptr) return false;
         __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
         return true;
     }();
-    (void)hooked;
-#endif
     const ImageCheck check = check_encoded_image(data, size);
     if (check.verdict == ImageVerdict::decodes) {
         int x = 0, y = 0, channels = 0;
@@ -88,16 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (static_cast<uint64_t>(x) != check.width || static_cast<uint64_t>(y) != check.height) std::abort();
     }
 
-#ifdef FUZZ_IMAGE_COUNTS_MEMORY
     held     = 0;
     most     = 0;
-    counting = true;
-#endif
+    counting = hooked;
     DecodedImage image = decode_image(data, size);
-#ifdef FUZZ_IMAGE_COUNTS_MEMORY
     counting = false;
     if (most > allowed_bytes(check, size)) std::abort(); // what the gate passed, whether or not it decoded
-#endif
     if (image.check.verdict != check.verdict && image.check.verdict != ImageVerdict::undecodable) std::abort();
     if (image.bytes != nullptr) {
         if (image.check.verdict != ImageVerdict::decodes) std::abort();

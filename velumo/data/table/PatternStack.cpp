@@ -9,23 +9,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "velumo/core/AddressSanitizer.h"
 #include "velumo/core/Logging.h"
 
 namespace velumo {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kStackBytes = size_t{4} << 30;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t kStackBytes = size_t{4} << 30;
-#else
-constexpr size_t kStackBytes = size_t{1} << 30;
-#endif
-#else
-constexpr size_t kStackBytes = size_t{1} << 30;
-#endif
+constexpr size_t kStackBytes = VELUMO_ADDRESS_SANITIZER ? size_t{4} << 30 : size_t{1} << 30;
 
 struct Job {
     const std::function<void()>* work = nullptr;

@@ -7,10 +7,10 @@
 // so a texture that changed in between would show its new contents (or
 // nothing) under shapes drawn before the change. Each renderer kind keeps
 // one Registry (registry_of<Kind>) and one door in front of every write to
-// its textures (OGL_texture_will_change, SDL2D_texture_will_change), a thin
-// call of Registry::will_change; this file is what they share. A texture is
-// a key of its renderer's kind (a GL name, an SDL_Texture's address), 0
-// meaning none. Main thread only.
+// its textures (the OpenGL renderer's and the 2-D back end's), a thin call
+// of Registry::will_change; this file is what they share. A texture is a
+// key of its renderer's kind (a GL name, the address of a back end's texture
+// handle), 0 meaning none. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <vector>

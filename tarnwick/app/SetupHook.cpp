@@ -366,6 +366,8 @@ void setup_hook() {
     connect_project_contexts();
     const bool no_project = benchmark.enabled && resolve_project_folder(startup_project).empty();
     if (benchmark.enabled && (no_project || !open_project(startup_project))) {
+        // a stop while the project loaded: the benchmark ends as stopped, on its own line
+        if (velumo::stop_signal() != 0) return;
         // an empty scene measured in its place would pass for the project's
         // figures; set-up still ends whole, so that shutdown finds what it frees
         // (a path that is no project is said once, here)
@@ -373,6 +375,7 @@ void setup_hook() {
                       no_project ? std::string(not_a_project_reason) + ". " : std::string(), "nothing is measured.");
         velumo::exit_with_failure();
     } else if (!benchmark.enabled && (startup_project.empty() || !open_project(startup_project))) {
+        if (velumo::stop_signal() != 0) return; // the project's samples were cut short: no library in its place
         SampleList loaded = load_samples("");
         free_samples(sample_list);
         sample_list = std::move(loaded);

@@ -21,6 +21,7 @@
 #include "tarnwick/scene/TransportClock.h"
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/data/json/JSONLoad.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,14 @@ bool open_project(const std::string& path) {
     // shipped project, which nothing writes into)
     if (!is_shipped_project(folder)) remove_leftover_temporaries("", folder);
 
-    SampleList          fresh = load_samples(folder);
+    SampleList fresh = load_samples(folder);
+    // A stop cut the loading short: the project is not opened without the
+    // samples it did not wait for (each of their generators would say it is
+    // silent), and the run that ends says what it left, on its one line.
+    if (velumo::stop_signal() != 0) {
+        free_samples(fresh);
+        return false;
+    }
     TarnwickLoadContext context;
     context.sample_rate = load_sample_rate();
     context.find_sample = [&fresh](const std::string& name) { return find_sample_in(fresh, name); };

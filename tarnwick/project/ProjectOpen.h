@@ -16,7 +16,8 @@ namespace tarnwick {
 
 // Opens the project folder `path` (or the folder of its "project.json");
 // true when it replaced the running project. On any failure nothing of the
-// running project changes.
+// running project changes; a stop while its samples load is such a failure,
+// and says nothing (the run that ends says what it left).
 bool open_project(const std::string& path);
 
 // the OPEN dialog's answer; empty when it was cancelled

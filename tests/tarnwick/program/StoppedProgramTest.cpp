@@ -82,6 +82,32 @@ void expect_stopped(const ProgramRun& run, int signal, const std::string& line) 
     EXPECT_EQ(occurrences(all, signal_name(signal)), 1u) << "one line tells of the stop\n" << all;
 }
 
+// A run stopped while it did the work that the console line `began` opens
+// (the loading of one long sample): from then on its only problem line is
+// the stop's `line`, since the work a stop cuts short says nothing of what
+// it did not finish (a sample not loaded, a project not opened), as the
+// layers below a stop say nothing. Lines begin with their time stamp, the
+// same clock for standard output and error.
+void expect_only_the_stop_after(const ProgramRun& run, const std::string& began, const std::string& line) {
+    constexpr size_t stamp = 23; // "2026-12-14 17:53:50.053"
+    std::vector<std::string> lines;
+    for (const std::string* text : {&run.out, &run.err}) {
+        std::istringstream in(*text);
+        for (std::string one; std::getline(in, one);) lines.push_back(one);
+    }
+    std::string from;
+    for (const std::string& one : lines) {
+        if (one.find(began) != std::string::npos && (from.empty() || one.substr(0, stamp) < from)) from = one.substr(0, stamp);
+    }
+    ASSERT_FALSE(from.empty()) << "no line '" << began << "'\n" << run.out;
+    std::string others;
+    for (const std::string& one : lines) {
+        const bool problem = one.find("VELUMO.WARNING") != std::string::npos || one.find("VELUMO.ERROR") != std::string::npos;
+        if (problem && one.substr(0, stamp) >= from && one.find(line) == std::string::npos) others += one + "\n";
+    }
+    EXPECT_EQ(others, "") << "lines of the work the stop cut short";
+}
+
 // What the child `pid` has written so far (its /proc/<pid>/io "wchar"): a
 // render's file has no name to look at until it is whole.
 std::uintmax_t bytes_written_by(pid_t pid) {
@@ -328,13 +354,15 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         EXPECT_EQ(lines.find("ERROR: AddressSanitizer"), std::string::npos) << lines;
         EXPECT_LE(occurrences(console, signal_name(stops.signal)), 1u) << lines;
     };
-    // a benchmark stopped once its log reached `step`: it ends before its
-    // set-up gets as far as `not_reached`, which it would reach unstopped
+    // a benchmark of `project` stopped once its log reached `step`: it ends
+    // before its set-up gets as far as `not_reached`, which it would reach
+    // unstopped; with `quiet_after_step`, the step itself says nothing of it
     const auto stopped_benchmark_start_up = [&](const Stops& stops, const std::string& step,
-                                                const std::string& not_reached) {
+                                                const std::string& not_reached, const std::string& project,
+                                                bool quiet_after_step = false) {
         const int            signal = stops.signal;
         velumo_test::TempDir home;
-        const pid_t pid = start_program({"--benchmark", tone, "--seconds", "100", "--window-size=320x180",
+        const pid_t pid = start_program({"--benchmark", project, "--seconds", "100", "--window-size=320x180",
                                          "--resource-path", home.path().string()},
                                         home.path());
         ASSERT_GT(pid, 0);
@@ -342,6 +370,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         send_stops(pid, stops);
         const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
         expect_stopped(run, signal, std::string("the benchmark was stopped ( ") + signal_name(signal) + " ): no report");
+        if (quiet_after_step) expect_only_the_stop_after(run, step, "the benchmark was stopped (");
         EXPECT_EQ(run.out.find(not_reached), std::string::npos) << "start-up went on after the stop\n" << run.out;
     };
     // A windowed run handed a backlog of input, keys typed while the program
@@ -407,9 +436,13 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     };
     const Row rows[] = {
         {"opening the window and its GL context at a benchmark's start",
-         [&](const Stops& stops) { stopped_benchmark_start_up(stops, "init subsystems", "registered subsystems"); }},
+         [&](const Stops& stops) { stopped_benchmark_start_up(stops, "init subsystems", "registered subsystems", tone); }},
         {"the set-up steps of a benchmark (fonts, icons, folders, its project)",
-         [&](const Stops& stops) { stopped_benchmark_start_up(stops, "registered subsystems", "resource folder: "); }},
+         [&](const Stops& stops) { stopped_benchmark_start_up(stops, "registered subsystems", "resource folder: ", tone); }},
+        {"the loading of a benchmark's project, whose one long sample is decoded in one piece",
+         [&](const Stops& stops) {
+             stopped_benchmark_start_up(stops, "loading sample: ", "opened project", long_one.string(), true);
+         }},
         {"the first frame of a benchmark (its canvas, the scene's shaders) that outlasts its seconds",
          [&](const Stops& stops) {
              velumo_test::TempDir home;
@@ -496,11 +529,25 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
              const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
              expect_stopped(run, stops.signal, std::string("the render was stopped ( ") + signal_name(stops.signal) +
                                                    " ): nothing was written");
+             expect_only_the_stop_after(run, "loading sample: ", "the render was stopped (");
              // what loadSample says once a stereo file is decoded whole
              EXPECT_EQ(run.err.find("only mono samples are supported"), std::string::npos)
                  << "the decoding went on after the stop\n" << run.err;
              EXPECT_EQ(run.err.find("failed"), std::string::npos) << "a cut-short decoding is no failure\n" << run.err;
              EXPECT_FALSE(std::filesystem::exists(out));
+         }},
+        {"loading the project of a run with a window, whose one long sample is decoded in one piece",
+         [&](const Stops& stops) {
+             velumo_test::TempDir home;
+             const pid_t pid = start_program({"--project", long_one.string(), "--resource-path", home.path().string()},
+                                             home.path());
+             ASSERT_GT(pid, 0);
+             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
+             send_stops(pid, stops);
+             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             expect_stopped(run, stops.signal,
+                            std::string("stopped ( ") + signal_name(stops.signal) + " ): nothing was unsaved");
+             expect_only_the_stop_after(run, "loading sample: ", "stopped (");
          }},
         {"loading the library's samples at the set-up of a run with a window",
          [&](const Stops& stops) {

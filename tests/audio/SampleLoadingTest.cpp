@@ -3,11 +3,14 @@
 // damaged files that give an error and no sample.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "AudioFixtures.h"
 #include "support/LogCapture.h"
+#include "support/StopSignalScope.h"
 #include "support/TestPaths.h"
+#include "support/WavFile.h"
 #include "velumo/audio/PAudio.h"
 #include "velumo/audio/SampleLoading.h"
 #include "velumo/runtime/LoadSample.h"
@@ -22,6 +25,13 @@ using Sample = std::unique_ptr<SamplerT<float>>;
 
 std::vector<float> frames_of(const SamplerT<float>& sample) {
     return std::vector<float>(sample.data, sample.data + sample.frame_count);
+}
+
+// The bytes this process has read so far (its /proc/self/io "rchar").
+uint64_t bytes_read_by_this_process() {
+    const std::string io = read_file("/proc/self/io");
+    const size_t      at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + 7, nullptr, 10);
 }
 
 #define NEED_SOX_AND_LAME() \
@@ -202,4 +212,25 @@ TEST(LoadSample, SketchFormReadsTheMainDeviceRate) {
     EXPECT_EQ(converted->sample_rate, 48000.0f);
     EXPECT_EQ(kept->sample_rate, 44100.0f);
     EXPECT_TRUE(log.contains("no audio device available"));
+}
+
+// A sample of many minutes takes seconds to read before its decoding, which
+// looks at a stop between blocks; the read does too. Stopped, it ends long
+// before the file's end and says nothing: the run that ends says what it left.
+TEST(LoadSample, AStopEndsTheReadOfALargeFile) {
+    TempDir    dir;
+    const auto path = dir / "long.wav";
+    write_wav(path, std::vector<float>(8u << 20, 0.25f)); // 16 MiB of 16-bit samples
+    const uint64_t size = std::filesystem::file_size(path);
+
+    StopSignalScope stops;
+    raise_stop(SIGTERM);
+    LogCapture     log;
+    const uint64_t before = bytes_read_by_this_process();
+    Sample         sample(load_sample(path.string(), false, 48000));
+    const uint64_t read = bytes_read_by_this_process() - before;
+    EXPECT_EQ(sample, nullptr);
+    EXPECT_LT(read, size / 8) << "the file was read on after the stop";
+    const std::vector<std::string> problems = log.problems();
+    EXPECT_TRUE(problems.empty()) << problems.front();
 }

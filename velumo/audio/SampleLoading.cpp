@@ -30,7 +30,9 @@ std::string extension_of(const std::string& path) {
 
 SamplerT<float>* load_sample(const std::string& path, bool resample, uint32_t device_rate) {
     const std::string    resolved = dataPath(path);
-    std::vector<uint8_t> bytes    = load_file(resolved);
+    // a sample of many minutes takes seconds to read, and a stop does not wait for it
+    std::vector<uint8_t> bytes = load_file_unless_stopped(resolved);
+    if (bytes.empty() && stop_signal() != 0) return nullptr; // the run that ends says what it left
     if (bytes.empty()) {
         error("loadSample() failed: '", logged_name(path), "'");
         return nullptr;

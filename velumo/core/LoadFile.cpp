@@ -8,13 +8,16 @@
 
 #include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 
 namespace velumo {
 
 namespace {
 
+enum class OnStop { read_on, give_up };
+
 template <typename Container>
-bool read_into(const std::string& path, Container& out, std::string& reason) {
+bool read_into(const std::string& path, Container& out, std::string& reason, OnStop on_stop = OnStop::read_on) {
     out.clear();
     errno = 0;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
@@ -25,6 +28,11 @@ bool read_into(const std::string& path, Container& out, std::string& reason) {
     char   block[1 << 16];
     size_t n = 0;
     while ((n = std::fread(block, 1, sizeof(block), file.get())) > 0) {
+        if (on_stop == OnStop::give_up && stop_signal() != 0) {
+            reason = std::strerror(EINTR);
+            out.clear();
+            return false;
+        }
         out.insert(out.end(), block, block + n);
     }
     if (std::ferror(file.get()) != 0) {
@@ -44,6 +52,15 @@ bool read_file(const std::string& path, std::string& out, std::string& reason) {
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& reason) {
     return read_into(path, out, reason);
+}
+
+std::vector<uint8_t> load_file_unless_stopped(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string          reason;
+    if (!read_into(path, bytes, reason, OnStop::give_up) && stop_signal() == 0) {
+        warning("load_file: failed to read '", logged_name(path), "' (", reason, ")");
+    }
+    return bytes;
 }
 
 std::vector<uint8_t> load_file(const std::string& path) {

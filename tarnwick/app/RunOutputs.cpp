@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +27,8 @@ namespace {
 // library and in the project's samples/, wherever a link leads it. Listed
 // as the loader lists them (SampleLibrary.h), which follows no folder's
 // link below the folder itself: a link loop cannot hold the list up, and a
-// file the run never opens is no input.
+// file the run never opens is no input. The program's own file is one too:
+// a render written over it would leave no program.
 std::vector<std::pair<FileIdentity, std::string>> files_the_run_reads(const std::string& project,
                                                                       const std::string& library) {
     std::vector<std::string> files;
@@ -36,6 +39,9 @@ std::vector<std::pair<FileIdentity, std::string>> files_the_run_reads(const std:
         const std::vector<std::string> below = sample_files_below(folder, ec);
         files.insert(files.end(), below.begin(), below.end());
     }
+    std::error_code ec;
+    const fs::path  program = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) files.push_back(program.string());
     std::vector<std::pair<FileIdentity, std::string>> all;
     for (const std::string& file : files) {
         struct stat about{};
@@ -45,27 +51,46 @@ std::vector<std::pair<FileIdentity, std::string>> files_the_run_reads(const std:
     return all;
 }
 
-// every folder of the program's data, where its projects ship: an output
-// into one of them by any name (a bind mount of the demo has no marker above
-// it and no path the program knows) is found by its folders' identities
-std::vector<FileIdentity> shipped_folder_identities() {
-    std::vector<FileIdentity> all;
-    const std::string         data = velumo::dataPath("");
-    struct stat               about{};
-    if (::stat(data.c_str(), &about) != 0 || !S_ISDIR(about.st_mode)) return all;
-    all.push_back({about.st_dev, about.st_ino, {}});
+// every folder and file of the program's data, where its projects ship: an
+// output into one of the folders by any name (a bind mount of the demo has
+// no marker above it and no path the program knows) is found by the
+// folders' identities, and one onto a file by any name (a hard link from a
+// folder of the user's) by the file's
+void add_shipped_identities(RunInputs& inputs) {
+    const std::string data = velumo::dataPath("");
+    struct stat       about{};
+    if (::stat(data.c_str(), &about) != 0 || !S_ISDIR(about.st_mode)) return;
+    inputs.shipped_folders.push_back({about.st_dev, about.st_ino, {}});
     std::error_code ec;
     for (fs::recursive_directory_iterator it(data, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
-        if (::lstat(it->path().c_str(), &about) == 0 && S_ISDIR(about.st_mode)) all.push_back({about.st_dev, about.st_ino, {}});
+        if (::lstat(it->path().c_str(), &about) != 0) continue;
+        if (S_ISDIR(about.st_mode)) inputs.shipped_folders.push_back({about.st_dev, about.st_ino, {}});
+        if (S_ISREG(about.st_mode)) inputs.shipped_files.push_back({about.st_dev, about.st_ino, {}});
     }
-    return all;
 }
 
 } // namespace
 
-std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& request,
-                                                      const std::string&      library_folder) {
+std::string RunInputs::read_as(const FileIdentity& identity) const {
+    for (const auto& [input, file] : files) {
+        if (input == identity) return file;
+    }
+    return "";
+}
+
+bool RunInputs::ships(const FileIdentity& identity) const {
+    return std::find(shipped_files.begin(), shipped_files.end(), identity) != shipped_files.end();
+}
+
+RunInputs run_inputs(const std::string& project, const std::string& library_folder) {
+    RunInputs inputs;
+    inputs.files = files_the_run_reads(resolve_project_folder(project), library_folder);
+    add_shipped_identities(inputs);
+    return inputs;
+}
+
+std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& request, const RunInputs& inputs) {
     if (!request.enabled) return std::nullopt;
     std::vector<std::pair<const char*, std::string>> outputs;
     if (request.offline && !request.out.empty()) outputs.emplace_back("--out", request.out);
@@ -78,23 +103,24 @@ std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& re
         project_folders = {project, (fs::path(project) / project_samples_folder).string(),
                            (fs::path(project) / project_recordings_folder).string()};
     }
-    const std::vector<FileIdentity> shipped = shipped_folder_identities();
-    const auto                      inputs  = files_the_run_reads(project, library_folder);
     for (const auto& [option, path] : outputs) {
-        const std::string named = "'" + std::string(option) + "' '" + path + "' ";
+        const std::string named = "'" + std::string(option) + "' '" + velumo::one_line_name(path) + "' ";
         for (const std::string& folder : project_folders) {
             if (lies_inside(path, folder)) {
-                return named + "lies inside the project '" + request.project + "' (in '" + folder +
+                return named + "lies inside the project '" + velumo::one_line_name(request.project) + "' (in '" +
+                       velumo::one_line_name(folder) +
                        "'), which the run reads. nothing is rendered.";
             }
         }
-        if (lies_in_shipped_folder(path) || lies_inside_any(path, shipped)) {
+        const std::optional<FileIdentity> output   = output_identity(path);
+        const bool                        existing = output && output->name.empty(); // a new file is no input
+        if (lies_in_shipped_folder(path) || lies_inside_any(path, inputs.shipped_folders) ||
+            (existing && inputs.ships(*output))) {
             return named + "lies among what ships with the program, which nothing writes into. nothing is rendered.";
         }
-        const std::optional<FileIdentity> output = output_identity(path);
-        if (!output || !output->name.empty()) continue; // a new file is no input
-        for (const auto& [input, file] : inputs) {
-            if (input == *output) return named + "is '" + file + "', which the run reads. nothing is rendered.";
+        if (!existing) continue;
+        if (const std::string file = inputs.read_as(*output); !file.empty()) {
+            return named + "is '" + velumo::one_line_name(file) + "', which the run reads. nothing is rendered.";
         }
     }
     return std::nullopt;

@@ -7,17 +7,21 @@
 // or nowhere when both carry data. Two outputs that are one file (the same
 // name, a link, a hard link, standard output by two names) would mix two
 // files in one: such a run is refused before anything is written, its lines
-// on standard error as every refusal's.
+// on standard error as every refusal's. A standard stream that is a file
+// the run reads or one that ships (`>> song.tarnwick/project.json`, `2>>` a
+// sample) gets no line either, in every kind of run.
 #include <optional>
 #include <string>
 
 #include "tarnwick/app/CommandLine.h"
+#include "tarnwick/app/RunOutputs.h"
 
 namespace tarnwick {
 
 // Keeps the lines off the standard streams that the benchmark or render of
-// `request` writes an output into. The refusal's one line when its WAV and
-// its report are one file, else nullopt.
-std::optional<std::string> route_console_for_outputs(const BenchmarkRequest& request);
+// `request` writes an output into, and off those that are among `inputs`.
+// The refusal's one line when its WAV and its report are one file, else
+// nullopt.
+std::optional<std::string> route_console_for_outputs(const BenchmarkRequest& request, const RunInputs& inputs);
 
 } // namespace tarnwick

@@ -165,12 +165,21 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args) {
         std::fflush(stdout);
         return 0;
     }
-    // where the console goes depends on the options: their reading's lines wait until it is known
+    // Where the console goes depends on the options, on the resource folder
+    // they give and on the files the run reads: the lines wait until it is
+    // known, and go out at the latest on the way out.
     velumo::hold_console_lines();
-    startup_options                                = parse_command_line(args);
-    const std::optional<std::string> stream_refusal = route_console_for_outputs(startup_options.benchmark);
-    velumo::release_console_lines();
+    struct HeldLines {
+        bool held = true;
+        void release() {
+            if (held) velumo::release_console_lines();
+            held = false;
+        }
+        ~HeldLines() { release(); }
+    } lines;
+    startup_options = parse_command_line(args);
     if (startup_options.list_midi_ports) {
+        lines.release();
         if (lifecycle_seams.list_midi_ports) {
             lifecycle_seams.list_midi_ports();
         } else {
@@ -185,16 +194,21 @@ std::optional<int> arguments_hook(const std::vector<std::string>& args) {
         velumo::error(startup_options.benchmark.refusal);
         return 1;
     }
-    if (stream_refusal) {
-        velumo::error(*stream_refusal);
-        return 1;
-    }
     apply_to_globals(startup_options);
 
     choose_resource_folder();
     make_resource_folder_absolute();
+    const RunInputs inputs = run_inputs(
+        startup_options.benchmark.enabled ? startup_options.benchmark.project : startup_options.startup_project,
+        samples_path());
+    const std::optional<std::string> stream_refusal = route_console_for_outputs(startup_options.benchmark, inputs);
+    lines.release();
+    if (stream_refusal) {
+        velumo::error(*stream_refusal);
+        return 1;
+    }
     // an output over what the run reads, or into what ships, ends the run before anything is written
-    if (const std::optional<std::string> refusal = refuse_outputs_over_inputs(startup_options.benchmark, samples_path())) {
+    if (const std::optional<std::string> refusal = refuse_outputs_over_inputs(startup_options.benchmark, inputs)) {
         velumo::error(*refusal);
         return 1;
     }

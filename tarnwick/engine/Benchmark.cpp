@@ -18,6 +18,7 @@
 #include "tarnwick/engine/AllocationCounting.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/StopSignals.h"
 
 #ifndef TARNWICK_BUILD_TYPE
@@ -413,7 +414,7 @@ bool Benchmark::write_report() const {
     // its one line says why, but for a stop that ended the wait for the
     // reader, which the run it ended tells
     if (!velumo::write_output_file(report, text, "write_report")) return false;
-    velumo::console("benchmark report written to '", report, "'");
+    velumo::console("benchmark report written to '", velumo::one_line_name(report), "'");
     return true;
 }
 

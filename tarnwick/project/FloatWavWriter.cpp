@@ -25,6 +25,7 @@
 
 #include "tarnwick/project/LeftoverTemporaries.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/TemporaryNames.h"
 #include "velumo/core/UnnamedFile.h"
@@ -183,7 +184,7 @@ void FloatWavWriter::release() {
 }
 
 void FloatWavWriter::fail(const std::string& reason) {
-    if (!failed_) velumo::error("cannot write '", path_, "': ", reason);
+    if (!failed_) velumo::error("cannot write '", velumo::one_line_name(path_), "': ", reason);
     failed_ = true;
     release();
 }
@@ -347,7 +348,7 @@ bool FloatWavWriter::write(const float* interleaved, int64_t frames) {
     const int        er = errno;
     if (n != frames) {
         // the file stays open for finish_kept; finish and discard drop it
-        velumo::error("cannot write '", path_, "': ", write_failure(sf_strerror(file_), er));
+        velumo::error("cannot write '", velumo::one_line_name(path_), "': ", write_failure(sf_strerror(file_), er));
         failed_       = true;
         write_failed_ = true;
         return false;
@@ -368,7 +369,7 @@ bool FloatWavWriter::write_take(const float* interleaved, int64_t frames) {
     }
     if (reason != 0) {
         // the file stays open for finish_kept; finish and discard drop it
-        velumo::error("cannot write '", path_, "': ", std::strerror(reason));
+        velumo::error("cannot write '", velumo::one_line_name(path_), "': ", std::strerror(reason));
         failed_       = true;
         write_failed_ = true;
         return false;
@@ -522,8 +523,8 @@ bool FloatWavWriter::settle_in_folder() {
         // the file is whole under its name already: say so, not that it was never written
         path_     = current_path();
         unsynced_ = unsynced;
-        velumo::error("'", path_, "' is written, but its folder could not be synced: ", std::strerror(unsynced),
-                      ". it may not last a power cut");
+        velumo::error("'", velumo::one_line_name(path_), "' is written, but its folder could not be synced: ",
+                      std::strerror(unsynced), ". it may not last a power cut");
         failed_ = true;
         release();
         return false;

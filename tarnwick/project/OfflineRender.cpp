@@ -22,6 +22,7 @@
 #include "tarnwick/scene/Scene.h"
 #include "velumo/audio/AudioBuffers.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/StopSignals.h"
 
 namespace tarnwick {
@@ -85,7 +86,7 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
 
     // the render is pointless when its report cannot be written at all
     if (is_folder(benchmark.report)) {
-        velumo::error("cannot write report '", benchmark.report, "': it is a folder");
+        velumo::error("cannot write report '", velumo::one_line_name(benchmark.report), "': it is a folder");
         return 1;
     }
 
@@ -95,7 +96,7 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
     if (!open || !open(benchmark.project)) {
         if (velumo::stop_signal() != 0) return stopped();
         const bool no_project = resolve_project_folder(benchmark.project).empty();
-        velumo::error("cannot open '", benchmark.project, "' for the offline render",
+        velumo::error("cannot open '", velumo::one_line_name(benchmark.project), "' for the offline render",
                       no_project ? std::string(": ") + not_a_project_reason : std::string());
         return 1;
     }
@@ -143,7 +144,7 @@ int render_offline(int& sample_rate, int& buffer_size, const ProjectOpener& open
     }
     if (writing) {
         if (!wav.finish()) return 1;
-        velumo::console("wrote '", benchmark.out, "'");
+        velumo::console("wrote '", velumo::one_line_name(benchmark.out), "'");
     }
     velumo::console("rendered ", benchmark.seconds, " s in ", elapsed, " s ( ",
                     static_cast<double>(benchmark.seconds) / elapsed, "x realtime )");

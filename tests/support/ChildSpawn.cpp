@@ -22,10 +22,11 @@ pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, c
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!setup.stdin_file.empty()) posix_spawn_file_actions_addopen(&actions, 0, setup.stdin_file.c_str(), O_RDONLY, 0);
+    const int output_flags = O_WRONLY | O_CREAT | (setup.append_output ? O_APPEND : O_TRUNC);
     if (!setup.stdout_file.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, setup.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, setup.stdout_file.c_str(), output_flags, 0644);
     if (!setup.stderr_file.empty())
-        posix_spawn_file_actions_addopen(&actions, 2, setup.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, setup.stderr_file.c_str(), output_flags, 0644);
     if (setup.stderr_to_stdout) posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (!setup.working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.working_folder.c_str());
     posix_spawnattr_t attributes;

@@ -20,6 +20,7 @@ struct ChildSetup {
     std::filesystem::path stdin_file;     // opened for reading; empty: inherited
     std::filesystem::path stdout_file;    // made or truncated; empty: inherited
     std::filesystem::path stderr_file;    // made or truncated; empty: inherited
+    bool   append_output   = false;       // both files opened for appending, as `>>` and `2>>` open them
     bool   stderr_to_stdout = false;      // fd 2 a duplicate of fd 1, as `2>&1` makes it
     std::filesystem::path working_folder; // empty: this process's
     bool   search_path     = false;       // args[0] looked up on PATH

@@ -260,6 +260,8 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         {"a linked take by its own path", false, "--out", "{home}/ext/e.wav", "recordings"},
         {"a report onto a linked take", false, "--report", "{home}/ext/e.wav", "recordings"},
         {"a new file in a linked recordings/", false, "--out", "{project}/recordings/new.wav", "recordings"},
+        {"a hard link of the program itself", false, "--out", "{home}/program-again"},
+        {"a report onto a hard link of a file that ships", false, "--report", "{home}/shipped-again.json"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -272,6 +274,11 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         velumo_test::write_wav(home.path() / "samples" / "kick.wav", std::vector<float>(480, 0.25f));
         fs::create_symlink(project / "project.json", home.path() / "into-project.wav");
         fs::create_hard_link(home.path() / "samples" / "kick.wav", home.path() / "kick-again.wav");
+        // what a write onto these names would reach in place: the program, and the demo it ships
+        const fs::path program = TARNWICK_PROGRAM;
+        ASSERT_NO_THROW(fs::create_hard_link(program, home.path() / "program-again"));
+        ASSERT_NO_THROW(fs::create_hard_link(program.parent_path() / "data" / "demo.tarnwick" / "project.json",
+                                             home.path() / "shipped-again.json"));
         const fs::path ext = home.path() / "ext";
         const std::string linked = row.linked ? row.linked : "";
         if (linked == "samples/loop") {
@@ -307,6 +314,100 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         EXPECT_NE(run.err.find("'" + std::string(row.option) + "' '" + output + "' "), std::string::npos) << run.err;
         EXPECT_EQ(read_inputs(), before) << "the project or the library was written into";
         EXPECT_FALSE(fs::exists(elsewhere)) << "the render went on";
+    }
+}
+
+// A standard stream that the shell opened onto a file the run reads (`>>
+// song.tarnwick/project.json`, `2>>` a sample) gets no line: the render goes
+// on, its lines on the other stream or nowhere, and the file stays as it was.
+TEST(OutputIdentityProgramTest, AStandardStreamOntoWhatTheRunReadsGetsNoLine) {
+    struct Row {
+        const char* what;
+        const char* standard_output; // `{project}` or `{home}`; empty: a file of its own
+        const char* standard_error;
+    };
+    const Row rows[] = {
+        {"standard output onto project.json", "{project}/project.json", ""},
+        {"standard error onto project.json", "", "{project}/project.json"},
+        {"standard output onto a sample of the library", "{home}/samples/kick.wav", ""},
+        {"standard error onto a sample of the project", "", "{project}/samples/e.wav"},
+        {"both onto project.json", "{project}/project.json", "{project}/project.json"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        velumo_test::TempDir home;
+        const fs::path       project = home.path() / "user" / "song.tarnwick";
+        fs::create_directories(project.parent_path());
+        fs::copy(tone_project(), project, fs::copy_options::recursive);
+        velumo_test::write_wav(home.path() / "samples" / "kick.wav", std::vector<float>(480, 0.25f));
+        velumo_test::write_wav(project / "samples" / "e.wav", std::vector<float>(480, 0.5f));
+        const auto place = [&](std::string name, const char* own) {
+            if (name.empty()) return home.path() / own;
+            for (const auto& [mark, at] : {std::pair<std::string, fs::path>{"{project}", project}, {"{home}", home.path()}}) {
+                const size_t found = name.find(mark);
+                if (found != std::string::npos) name.replace(found, mark.size(), at.string());
+            }
+            return fs::path(name);
+        };
+        const auto read_inputs = [&] {
+            std::map<std::string, std::string> all = contents(project);
+            for (const auto& [name, bytes] : contents(home.path() / "samples")) all["samples/" + name] = bytes;
+            return all;
+        };
+        const std::map<std::string, std::string> before = read_inputs();
+        const fs::path           out  = home.path() / "a.wav";
+        std::vector<std::string> argv = {TARNWICK_PROGRAM};
+        for (const std::string& a : render_of(project, home.path())) argv.push_back(a);
+        argv.insert(argv.end(), {"--out", out.string()});
+        velumo_test::ChildSetup setup;
+        setup.stdout_file   = place(row.standard_output, "stdout.txt");
+        setup.stderr_file   = place(row.standard_error, "stderr.txt");
+        setup.append_output = true;
+        const pid_t pid     = velumo_test::spawn_child(argv, velumo_test::headless_environment(home.path()), setup);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(read_inputs(), before) << "a line went into a file the run reads";
+        EXPECT_TRUE(fs::exists(out)) << "the render did not go on";
+    }
+}
+
+// Every line that names an output shows a line feed in its name escaped: a
+// name cannot split the line in two, nor start a line of its own.
+TEST(OutputIdentityProgramTest, ALineFeedInAnOutputsNameStaysInItsLine) {
+    struct Row {
+        const char* what;
+        const char* out;    // `{home}`, `{project}`; "" for none
+        const char* report;
+        int         status;
+    };
+    const Row rows[] = {
+        {"the WAV written", "{home}/o\nsplit-tail.wav", "", 0},
+        {"the report written", "{home}/o.wav", "{home}/r\nsplit-tail.json", 0},
+        {"an output refused inside the project", "{project}/o\nsplit-tail.wav", "", 1},
+        {"a WAV and report refused as one file", "{home}/o\nsplit-tail.wav", "{home}/o\nsplit-tail.wav", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        velumo_test::TempDir home;
+        const fs::path       project = home.path() / "song.tarnwick";
+        fs::copy(tone_project(), project, fs::copy_options::recursive);
+        const auto place = [&](std::string name) {
+            for (const auto& [mark, at] : {std::pair<std::string, fs::path>{"{project}", project}, {"{home}", home.path()}}) {
+                const size_t found = name.find(mark);
+                if (found != std::string::npos) name.replace(found, mark.size(), at.string());
+            }
+            return name;
+        };
+        std::vector<std::string> args = render_of(project, home.path());
+        args.insert(args.end(), {"--out", place(row.out)});
+        if (*row.report != 0) args.insert(args.end(), {"--report", place(row.report)});
+        const Streams     run = run_with_pipes(args, home.path(), Console::apart);
+        const std::string all = run.out + run.err;
+        EXPECT_EQ(run.status, row.status) << all;
+        EXPECT_EQ(all.find("\nsplit-tail"), std::string::npos) << "a name split its line\n" << all;
+        EXPECT_NE(all.find("\\x0Asplit-tail"), std::string::npos) << "no line names the output\n" << all;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -21,6 +23,7 @@
 #include "support/TestPaths.h"
 #include "support/WithoutRoot.h"
 #include "velumo/core/AtomicWrite.h"
+#include "velumo/core/TemporaryNames.h"
 
 using namespace velumo;
 namespace fs = std::filesystem;
@@ -472,4 +475,81 @@ TEST(AtomicWrite, NewFoldersAreSyncedIntoTheFolderThatHoldsThem) {
     EXPECT_TRUE(made.empty());
     velumo_test::write_file(dir / "file", "x");
     EXPECT_EQ(create_folders_synced((dir / "file" / "sub").string()), ENOTDIR);
+}
+
+namespace {
+
+// A file name of exactly `bytes` bytes: `ending` repeated to the end, ASCII before it.
+std::string name_of(size_t bytes, const std::string& ending) {
+    std::string tail;
+    while (tail.size() + ending.size() <= bytes) tail += ending;
+    return std::string(bytes - tail.size(), 's') + tail;
+}
+
+} // namespace
+
+// Any name the file system accepts can be replaced and copied into, up to
+// NAME_MAX: the temporary's name gives way, cut at a character's start when
+// a multi-byte one stands at the cut, and still reads as this program's own
+// temporary of that file, so a sweep takes it when its process has ended.
+TEST(AtomicWrite, AFileOfAnyLegalNameIsReplacedAndCopied) {
+    struct Row {
+        size_t      bytes;
+        const char* ending;
+    };
+    const Row rows[] = {
+        {1, "s"},
+        {200, "s"},
+        {228, "s"},
+        {236, "s"},
+        {255, "s"},
+        {228, "\xC3\xA9"},         // é, the whole name kept
+        {236, "\xE2\x82\xAC"},     // €, one across the cut
+        {255, "\xC3\xA9"},         // é, one across the cut
+        {255, "\xF0\x9D\x84\x9E"}, // a four-byte character across the cut
+    };
+    for (const Row& row : rows) {
+        const std::string name = name_of(row.bytes, row.ending);
+        SCOPED_TRACE(std::to_string(row.bytes) + " bytes ending in '" + row.ending + "'");
+        ASSERT_EQ(name.size(), row.bytes);
+        velumo_test::TempDir dir;
+        const fs::path       file = dir / name;
+        ASSERT_TRUE(write_file_atomically(file.string(), "first"));
+        ASSERT_TRUE(write_file_atomically(file.string(), "second")); // over it: through a temporary
+        EXPECT_EQ(velumo_test::read_file(file), "second");
+        fs::create_directory(dir / "copy");
+        EXPECT_EQ(copy_file_atomically(file.string(), (dir / "copy" / name).string()), 0);
+        EXPECT_EQ(velumo_test::read_file(dir / "copy" / name), "second");
+        EXPECT_EQ(entries_in(dir / "copy"), 1);
+
+        const std::string prefix    = replacement_prefix(name);
+        const std::string temporary = temporary_name_start(prefix) + "aB3dE9";
+        EXPECT_LE(temporary.size(), static_cast<size_t>(NAME_MAX));
+        const std::string kept = prefix.substr(1, prefix.size() - 6); // between '.' and ".tmp-"
+        EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
+        if (row.bytes <= 228) {
+            EXPECT_EQ(kept, name); // a name whose temporary fits keeps all of it
+        } else {
+            // the next byte starts a character: the kept part ends in a whole one
+            ASSERT_LT(kept.size(), name.size());
+            EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80);
+        }
+        const std::optional<TemporaryName> read = read_temporary_name(temporary);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->prefix, prefix);
+        EXPECT_TRUE(read->marked);
+        EXPECT_TRUE(is_replacement_prefix(read->prefix));
+
+        // a leftover of an ended process under that name goes at the next sweep
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        const std::string leftover = prefix + "velumo-" + std::to_string(child) + "-aB3dE9";
+        ASSERT_LE(leftover.size(), static_cast<size_t>(NAME_MAX));
+        velumo_test::write_file(dir / leftover, "part");
+        ASSERT_TRUE(fs::exists(dir / leftover));
+        EXPECT_EQ(remove_stale_temporaries(file.string()), 1);
+        EXPECT_FALSE(fs::exists(dir / leftover));
+        EXPECT_EQ(velumo_test::read_file(file), "second");
+    }
 }

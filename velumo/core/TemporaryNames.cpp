@@ -1,6 +1,8 @@
 // The names of hidden temporaries (see TemporaryNames.h).
 #include "velumo/core/TemporaryNames.h"
 
+#include <climits>
+
 #include <unistd.h>
 
 namespace velumo {
@@ -25,6 +27,21 @@ std::string temporary_name_start(std::string_view prefix) {
 }
 
 std::string replacement_prefix(std::string_view file) {
+    // Any name the file system takes must be replaceable, so the file's part
+    // gives way to the rest of the name: '.', ".tmp-", the mark, the widest
+    // pid (Linux's stop below 2^22, seven digits), '-' and the six letters.
+    // The cut depends on the file alone, so every process names the
+    // temporaries of one file alike, and a file name that fits keeps all of
+    // it. It falls before a UTF-8 continuation byte (at most three of them),
+    // so a name never ends in half a character.
+    constexpr size_t rest = 1 + 5 + temporary_mark.size() + 7 + 1 + 6;
+    constexpr size_t room = NAME_MAX - rest;
+    if (file.size() > room) {
+        size_t cut = room;
+        const auto continues = [&](size_t at) { return (static_cast<unsigned char>(file[at]) & 0xC0) == 0x80; };
+        while (cut > room - 3 && continues(cut)) --cut;
+        file = file.substr(0, cut);
+    }
     std::string prefix = ".";
     prefix += file;
     prefix += ".tmp-";

@@ -27,7 +27,9 @@ inline constexpr std::string_view temporary_mark = "velumo-";
 // `prefix`, the mark and this process's id ("<prefix>velumo-<pid>-").
 std::string temporary_name_start(std::string_view prefix);
 
-// ".<file>.tmp-": the prefix of a temporary that will replace or become `file`.
+// ".<file>.tmp-": the prefix of a temporary that will replace or become `file`;
+// a file name too long for a whole temporary's name to fit in NAME_MAX is
+// cut (at a UTF-8 character's start) until it fits.
 std::string replacement_prefix(std::string_view file);
 
 // Whether `prefix` is of the form above, for any file.

@@ -65,7 +65,9 @@ private:
     fs::path folder_;
 };
 
-const char* const sample_names[] = {"x0", "x1", "x2"};
+// the last as long as a file's name may be (255 bytes with ".wav"): its
+// copy's temporary name still has to fit
+const std::string sample_names[] = {"x0", "x1", "x2", std::string(251, 's')};
 
 // the names below `folder` that begin with a dot: a build left behind
 std::vector<std::string> hidden_below(const fs::path& folder) {
@@ -129,12 +131,12 @@ TEST(RecoveryCopyOnEveryFileSystem, TheCopyLoadsEverySampleOrItsLineSaysWhichNot
             const fs::path song = (file_system.place == Place::other_file_system ? usb : resource / "projects") /
                                   "song.tarnwick";
             // samples of several blocks each, so that a copy has blocks to be cut between
-            for (const char* name : sample_names)
-                velumo_test::write_wav(song / "samples" / (std::string(name) + ".wav"), std::vector<float>(100000, 0.25f));
+            for (const std::string& name : sample_names)
+                velumo_test::write_wav(song / "samples" / (name + ".wav"), std::vector<float>(100000, 0.25f));
             velumo_test::LogCapture opening;
             ASSERT_TRUE(save_project(song.string()));
             ASSERT_TRUE(open_project(song.string()));
-            for (const char* name : sample_names) ASSERT_NE(find_sample(name), nullptr) << name;
+            for (const std::string& name : sample_names) ASSERT_NE(find_sample(name), nullptr) << name;
             {
                 MainThreadSceneLock lock;
                 root_scene.generators.push_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f));
@@ -182,9 +184,9 @@ TEST(RecoveryCopyOnEveryFileSystem, TheCopyLoadsEverySampleOrItsLineSaysWhichNot
             velumo::clear_stop_signal();
             ASSERT_TRUE(open_project(copy));
             EXPECT_EQ(root_scene.generators.size(), 1u) << "the unsaved edit";
-            for (const char* name : sample_names) {
+            for (const std::string& name : sample_names) {
                 const bool loads = find_sample(name) != nullptr;
-                const bool named = line.find("'" + std::string(name) + ".wav'") != std::string::npos;
+                const bool named = line.find("'" + name + ".wav'") != std::string::npos;
                 EXPECT_EQ(named, !loads) << name << " " << (loads ? "loads" : "does not load") << ": " << line;
                 if (!loads) {
                     EXPECT_FALSE(kept) << "a copy without " << name << " was called kept: " << line;

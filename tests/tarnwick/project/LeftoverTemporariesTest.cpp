@@ -48,6 +48,7 @@
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "velumo/core/AtomicWrite.h"
+#include "velumo/core/TemporaryNames.h"
 #include "velumo/data/json/JSONLoad.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +235,9 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
         {"marked, a link to a user's folder", user / (".save-new-velumo-" + dead + "-Ln12Cd"), link_to_folder, false},
         {"marked, in the project", mine / (".project.json.tmp-velumo-" + dead + "-Ab12Cd"), file, true},
         {"marked, in the project's samples", mine / "samples" / (".pad.wav.tmp-velumo-" + dead + "-Ab12Cd"), file, true},
+        {"marked, in the project's samples, of a sample whose name is as long as a name may be",
+         mine / "samples" / (velumo::replacement_prefix(std::string(251, 's') + ".wav") + "velumo-" + dead + "-Ab12Cd"),
+         file, true},
         {"marked, a render into the project", mine / (".wav-write-velumo-" + dead + "-Ab12Cd"), file, true},
         {"marked, behind the project's linked recordings", user / "takes" / (".wav-write-velumo-" + dead + "-Ab12Cd"),
          file, false},
@@ -270,6 +274,7 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
         } else {
             write_file(row.path, "half");
         }
+        ASSERT_TRUE(fs::exists(fs::symlink_status(row.path))) << row.what;
         if (row.path.filename().string().find("-Lk12Cd") != std::string::npos) {
             locks.push_back(::open(row.path.c_str(), O_RDONLY | O_CLOEXEC));
             ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);

@@ -248,12 +248,14 @@ TEST_F(SampleLibraryTest, CopyUsedSamplesFlatOnceAndSkipsUnknownNames) {
     make_wav(library / "drums/kick.wav");
     make_text(library / "pad.mp3", "mp3 bytes");
     make_wav(library / "unused.wav");
-    const std::set<std::string> used = {"ghost", "kick", "pad"};
+    const std::string long_name = std::string(251, 's'); // 255 bytes with ".wav", as long as a name may be
+    make_wav(library / (long_name + ".wav"));
+    const std::set<std::string> used = {"ghost", "kick", "pad", long_name};
     {
         LogCapture log;
         copy_used_samples(project.string(), library.string(), used);
-        EXPECT_TRUE(log.problems().empty());
-        EXPECT_EQ(log.console().size(), 2u);
+        EXPECT_TRUE(log.problems().empty()) << ::testing::PrintToString(log.problems());
+        EXPECT_EQ(log.console().size(), 3u);
         EXPECT_TRUE(has_line_ending(log.console(), "copied sample '" + (library / "drums/kick.wav").string() + "' to '" +
                                                        (project / "samples/kick.wav").string() + "'"));
     }
@@ -262,7 +264,7 @@ TEST_F(SampleLibraryTest, CopyUsedSamplesFlatOnceAndSkipsUnknownNames) {
     std::vector<std::string> present;
     for (const auto& e : fs::directory_iterator(project / "samples")) present.push_back(e.path().filename().string());
     std::sort(present.begin(), present.end());
-    EXPECT_EQ(present, (std::vector<std::string>{"kick.wav", "pad.mp3"})); // no temporary left over
+    EXPECT_EQ(present, (std::vector<std::string>{"kick.wav", "pad.mp3", long_name + ".wav"})); // no temporary left over
 
     LogCapture again;
     copy_used_samples(project.string(), library.string(), used);

@@ -64,6 +64,10 @@ std::vector<FileIdentity> shipped_folder_identities() {
 
 } // namespace
 
+bool leads_among_shipped(const std::string& folder) {
+    return is_or_lies_in_shipped_folder(folder) || lies_inside_any(folder, shipped_folder_identities());
+}
+
 std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& request,
                                                       const std::string&      library_folder) {
     if (!request.enabled) return std::nullopt;

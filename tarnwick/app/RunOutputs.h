@@ -19,4 +19,10 @@ namespace tarnwick {
 std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& request,
                                                       const std::string&      library_folder);
 
+// `folder` is a folder that ships, or lies inside or leads by a link into
+// one: marked (ShippedProjects.h), or the program's data folder told by
+// identity. The resource folder is refused for it, since the run writes its
+// projects, library and recovered edits there.
+bool leads_among_shipped(const std::string& folder);
+
 } // namespace tarnwick

@@ -2,8 +2,9 @@
 // option table (OptionTable.h), so that no option reads its value a way of
 // its own. A value is refused, with one line naming what was typed and what
 // the option uses instead, when it is missing (at the end, or an option
-// stands in its place), empty, not of its kind or out of a range that is
-// not cut; the option then keeps what it had (an earlier valid value, or
+// stands in its place), empty, not of its kind, refused by the row's own
+// check (its line then says why, when the row gives a reason) or out of a
+// range that is not cut; the option then keeps what it had (an earlier valid value, or
 // its default), which is what the line names. A number out of a range that
 // is cut is cut to it, with a line naming what was typed and what is used.
 // A benchmark or render that lacks a value it needs is not warned about
@@ -188,7 +189,12 @@ bool read_value(Loop& loop, const OptionRow& row, const std::string& text, Optio
         return false;
     }
     if (row.valid != nullptr && !row.valid(text)) {
-        refuse(loop, row, got_text(text));
+        if (row.refused_for != nullptr) {
+            velumo::warning("'", row.name, "' ", quoted_value(text), " ", row.refused_for, ". ",
+                            row.in_use(loop.options), ".");
+        } else {
+            refuse(loop, row, got_text(text));
+        }
         return false;
     }
     return true;

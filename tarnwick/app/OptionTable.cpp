@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "tarnwick/app/RunOutputs.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/TextUtils.h"
@@ -79,7 +80,10 @@ std::vector<OptionRow> make_table() {
     }
     {
         OptionRow row{"--resource-path", F::value, K::text, "a folder"};
-        row.store  = [](O& o, const V& v) { o.resource_folder = v.text; };
+        // the run writes its projects, library and recovered edits there
+        row.valid       = [](const std::string& text) { return !leads_among_shipped(text); };
+        row.refused_for = "leads into a folder that ships with the program, which nothing writes into";
+        row.store       = [](O& o, const V& v) { o.resource_folder = v.text; };
         row.in_use = [](const O& o) {
             return o.resource_folder.empty() ? std::string("using the default folder")
                                              : using_text(quoted_value(o.resource_folder));

@@ -63,6 +63,9 @@ struct OptionRow {
     size_t      longest  = 0;       // ValueKind::text: the most bytes a value may have, 0: any
     const char* word     = nullptr; // a word the value may be instead of its kind ("off")
     bool (*valid)(const std::string& text) = nullptr; // a text's check beyond being there
+    // why `valid` refuses a text, when it is not that the text is no `expects`
+    // ("leads into a folder that ships ..."): the line says it instead
+    const char* refused_for = nullptr;
     bool remembered                       = false;   // the state file keeps it between runs
     // what a benchmark or render needs to run: without a value of its own it
     // refuses the run (the arguments hook ends it); other runs ignore it

@@ -72,6 +72,12 @@ void add_shipped_identities(RunInputs& inputs) {
 
 } // namespace
 
+bool leads_among_shipped(const std::string& folder) {
+    RunInputs shipped;
+    add_shipped_identities(shipped);
+    return is_or_lies_in_shipped_folder(folder) || lies_inside_any(folder, shipped.shipped_folders);
+}
+
 std::string RunInputs::read_as(const FileIdentity& identity) const {
     for (const auto& [input, file] : files) {
         if (input == identity) return file;

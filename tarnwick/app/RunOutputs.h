@@ -41,4 +41,10 @@ RunInputs run_inputs(const std::string& project, const std::string& library_fold
 // elsewhere); else nullopt. `inputs` are the run's (run_inputs).
 std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& request, const RunInputs& inputs);
 
+// `folder` is a folder that ships, or lies inside or leads by a link into
+// one: marked (ShippedProjects.h), or the program's data folder told by
+// identity. The resource folder is refused for it, since the run writes its
+// projects, library and recovered edits there.
+bool leads_among_shipped(const std::string& folder);
+
 } // namespace tarnwick

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "tarnwick/project/ProjectNames.h"
@@ -68,11 +69,36 @@ int TemporaryFolder::place(const std::string& target) {
 
 namespace {
 
-int remove_in(const fs::path& folder) {
+enum class Made { file, folder };
+
+// Every kind of temporary the program makes: its prefix (null for
+// ".<file>.tmp-", of any file), what it is made as, and whether it is made
+// in the resource folder's "recovered" only.
+struct Kind {
+    const char* prefix;
+    Made        made;
+    bool        in_recovered_only;
+};
+
+constexpr Kind kinds[] = {
+    {nullptr, Made::file, false},                      // AtomicWrite's replacement or copy
+    {new_project_temporary_prefix, Made::folder, false}, // a TemporaryFolder beside the new project
+    {recovery_temporary_prefix, Made::folder, true},   // a TemporaryFolder in "recovered"
+    {wav_temporary_prefix, Made::file, false},         // FloatWavWriter's named file
+};
+
+const Kind* kind_of(const std::string& prefix) {
+    for (const Kind& kind : kinds) {
+        if (kind.prefix == nullptr ? velumo::is_replacement_prefix(prefix) : prefix == kind.prefix) return &kind;
+    }
+    return nullptr;
+}
+
+int remove_in(const fs::path& folder, TemporaryPlace place) {
     int             removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!velumo::process_gone(temporary_owner(it->path().filename().string()))) continue;
+        if (!velumo::process_gone(temporary_owner(it->path().string(), place))) continue;
         std::error_code gone;
         if (velumo::remove_unless_locked(it->path(), gone)) {
             ++removed;
@@ -96,26 +122,34 @@ bool is_own_folder(const fs::path& folder) {
 
 } // namespace
 
-pid_t temporary_owner(const std::string& name) {
-    const std::optional<velumo::TemporaryName> read = velumo::read_temporary_name(name);
+pid_t temporary_owner(const std::string& path, TemporaryPlace place) {
+    const std::optional<velumo::TemporaryName> read = velumo::read_temporary_name(fs::path(path).filename().string());
     if (!read || !read->marked) return 0;
-    const bool kind = velumo::is_replacement_prefix(read->prefix) || read->prefix == new_project_temporary_prefix ||
-                      read->prefix == recovery_temporary_prefix || read->prefix == wav_temporary_prefix;
-    return kind ? read->owner : 0;
+    const Kind* kind = kind_of(read->prefix);
+    if (kind == nullptr || (kind->in_recovered_only && place != TemporaryPlace::recovered)) return 0;
+    struct stat entry{};
+    if (::lstat(path.c_str(), &entry) != 0) return 0;
+    const bool made_so = kind->made == Made::file ? S_ISREG(entry.st_mode) : S_ISDIR(entry.st_mode);
+    return made_so ? read->owner : 0;
 }
 
 int remove_leftover_temporaries(const std::string& resource_folder, const std::string& project_folder) {
-    std::vector<fs::path> swept;
+    std::vector<std::pair<fs::path, TemporaryPlace>> swept;
     // a folder reached through a link is another's, whatever the name of the link
     const auto add_with = [&swept](const fs::path& top, std::initializer_list<fs::path> below) {
         if (!is_own_folder(top)) return;
-        swept.push_back(top);
+        swept.emplace_back(top, TemporaryPlace::elsewhere);
         for (const fs::path& name : below) {
-            if (is_own_folder(top / name)) swept.push_back(top / name);
+            if (is_own_folder(top / name)) swept.emplace_back(top / name, TemporaryPlace::elsewhere);
         }
     };
     if (!resource_folder.empty()) {
         add_with(resource_folder, {"projects", recovered_folder_name, "samples"});
+        // only the resource folder's own "recovered" holds recovery copies under way
+        const fs::path recovered = fs::path(resource_folder) / recovered_folder_name;
+        for (auto& [folder, place] : swept) {
+            if (folder == recovered) place = TemporaryPlace::recovered;
+        }
     }
     if (!project_folder.empty()) {
         const fs::path project = fs::path(project_folder).lexically_normal();
@@ -125,7 +159,7 @@ int remove_leftover_temporaries(const std::string& resource_folder, const std::s
             add_with(project.parent_path(), {});
     }
     int removed = 0;
-    for (const fs::path& folder : swept) removed += remove_in(folder);
+    for (const auto& [folder, place] : swept) removed += remove_in(folder, place);
     if (removed > 0) velumo::console("removed ", removed, " unfinished temporaries that ended processes left");
     return removed;
 }

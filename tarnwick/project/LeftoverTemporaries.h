@@ -13,9 +13,14 @@
 //   project.json and its copied samples, a report;
 // - ".save-new-": the folder SAVE AS NEW (and SAVE under a new name) builds
 //   in the folder that will hold the new project, renamed into place whole;
-// - ".recovery-": the recovery copy under way in "recovered";
+// - ".recovery-": the recovery copy under way, a folder, in "recovered" only;
 // - ".wav-write-": a render's output or a take where the file system cannot
 //   write a file without a name.
+//
+// A kind is made as a regular file or as a folder, never the other, so an
+// entry of the other type (a link among them) is no temporary of the
+// program's, whatever its name: a user's folder ".thesis.tmp-velumo-..." is
+// the user's.
 //
 // Main thread only.
 #include <string>
@@ -28,10 +33,18 @@ inline constexpr const char* new_project_temporary_prefix = ".save-new-";
 inline constexpr const char* recovery_temporary_prefix    = ".recovery-";
 inline constexpr const char* wav_temporary_prefix         = ".wav-write-";
 
-// The process that made `name`, a temporary of one of the kinds above; 0
-// for any other name, and for a name without the program's mark: a
-// look-alike is another program's (or an earlier version's, left alone).
-pid_t temporary_owner(const std::string& name);
+// Where an entry lies, as the kinds tell places apart.
+enum class TemporaryPlace {
+    recovered, // the resource folder's "recovered"
+    elsewhere,
+};
+
+// The process that made the entry `path` (lying in `place`), a temporary of
+// one of the kinds above: its name is the kind's, it is of the type the
+// program makes that kind as, and it lies where the kind is made. 0 for any
+// other entry, and for a name without the program's mark: a look-alike is
+// another program's (or an earlier version's, left alone).
+pid_t temporary_owner(const std::string& path, TemporaryPlace place);
 
 // A hidden folder "<parent>/<prefix>velumo-<pid>-XXXXXX" this process builds,
 // locked until `place` renames it to its name (the folder is then the new

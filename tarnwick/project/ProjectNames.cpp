@@ -34,7 +34,9 @@ constexpr size_t max_folder_name_bytes = NAME_MAX;
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // a temporary of this program's, under way or left by an interrupted write: never part of a copy
-bool is_leftover_temporary(const std::string& name) { return temporary_owner(name) != 0; }
+bool is_leftover_temporary(const fs::path& entry) {
+    return temporary_owner(entry.string(), TemporaryPlace::elsewhere) != 0;
+}
 
 // the file a running recording writes: a copy would hold only part of the take
 bool is_running_recording(const fs::path& source, const fs::file_status& status) {
@@ -128,11 +130,10 @@ std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs:
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
         if (velumo::stop_signal() != 0) return std::make_error_code(std::errc::interrupted);
         const fs::path    source = it->path();
-        const std::string name   = source.filename().string();
         std::error_code   type_ec;
         const auto        status = it->symlink_status(type_ec);
         const bool        folder = fs::is_directory(status);
-        if (is_leftover_temporary(name) || is_running_recording(source, status) ||
+        if (is_leftover_temporary(source) || is_running_recording(source, status) ||
             (folder && fs::weakly_canonical(source, type_ec) == target)) {
             if (folder) it.disable_recursion_pending();
             continue;

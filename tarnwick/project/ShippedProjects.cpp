@@ -43,18 +43,30 @@ bool inside_a_shipped_folder(const fs::path& project) {
 
 bool shipped_place(const fs::path& place) { return below_a_marker(place) || inside_a_shipped_folder(place); }
 
+// where `path` really is: the last name's links first, a dangling one too (a
+// write would follow it), then every folder's on the way
+std::optional<fs::path> real_place(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const std::optional<std::string> followed = velumo::follow_links(path);
+    if (!followed) return std::nullopt;
+    std::error_code ec;
+    fs::path        place = fs::weakly_canonical(*followed, ec);
+    if (ec) return std::nullopt;
+    if (!place.has_filename()) place = place.parent_path(); // "demo.tarnwick/"
+    return place;
+}
+
 } // namespace
 
 bool lies_in_shipped_folder(const std::string& path) {
-    if (path.empty()) return false;
-    // the last name's links first, a dangling one too: a write would follow it
-    const std::optional<std::string> followed = velumo::follow_links(path);
-    if (!followed) return false;
-    std::error_code ec;
-    fs::path        place = fs::weakly_canonical(*followed, ec);
-    if (ec) return false;
-    if (!place.has_filename()) place = place.parent_path(); // "demo.tarnwick/"
-    return shipped_place(place);
+    const std::optional<fs::path> place = real_place(path);
+    return place && shipped_place(*place);
+}
+
+bool is_or_lies_in_shipped_folder(const std::string& folder) {
+    const std::optional<fs::path> place = real_place(folder);
+    std::error_code               ec;
+    return place && (fs::is_regular_file(*place / shipped_marker_name, ec) || shipped_place(*place));
 }
 
 bool is_shipped_project(const std::string& folder) {

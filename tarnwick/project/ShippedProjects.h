@@ -29,6 +29,11 @@ inline constexpr const char* shipped_marker_name = "tarnwick-shipped.txt";
 // would create the file).
 bool lies_in_shipped_folder(const std::string& path);
 
+// `folder` is a shipped folder or lies inside one where it really is, links
+// followed: a folder that holds the marker itself (the data folder) counts,
+// for nothing is to be written into it either.
+bool is_or_lies_in_shipped_folder(const std::string& folder);
+
 // `folder` (a project folder, or its project.json) ships with the program:
 // the folder, or what a save writes into it ("project.json", "samples",
 // "recordings"), lies inside a shipped folder where it really is. A folder of

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "tarnwick/project/AppState.h"
 #include "tarnwick/project/AppStateFile.h"
 #include "tarnwick/project/ResourceFolder.h"
+#include "tarnwick/project/ShippedProjects.h"
 #include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransportClock.h"
@@ -78,6 +82,34 @@ size_t entries_in(const char* folder) {
 // a project the options take (they refuse one that is not there)
 std::string a_test_project() {
     return (velumo_test::source_dir() / "tests" / "data" / "tarnwick-projects" / "tone.tarnwick").string();
+}
+
+// The default resource folder under `home` (no user-dirs), the environment
+// as it was again afterwards: a refused folder leaves the run there.
+class DefaultFolderUnder {
+public:
+    explicit DefaultFolderUnder(const fs::path& home) {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            kept_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    }
+    ~DefaultFolderUnder() {
+        for (const auto& [name, value] : kept_) value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+    DefaultFolderUnder(const DefaultFolderUnder&)            = delete;
+    DefaultFolderUnder& operator=(const DefaultFolderUnder&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> kept_;
+};
+
+std::set<std::string> everything_below(const fs::path& folder) {
+    std::set<std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) all.insert(entry.path().string());
+    return all;
 }
 
 const char* const remembered = R"({"osc": true, "osc_port": 9000, "osc_host": "127.0.0.2", "midi_clock_out": true,
@@ -323,6 +355,62 @@ TEST_F(StartupHooksTest, ARelativeResourcePathIsAbsoluteAfterStartup) {
     velumo_test::LogCapture log;
     ASSERT_FALSE(arguments_hook({"--resource-path", "rel/folder"}).has_value());
     EXPECT_EQ(resource_folder, (fs::current_path() / "rel/folder").string());
+}
+
+// What ships is no resource folder by any spelling: the options refuse it on
+// one line and the run goes on with the default folder, so neither the
+// set-up's folders nor the state written at shutdown land in it. The data
+// folder is a private copy, marked as the program's is.
+TEST_F(StartupHooksTest, AResourcePathIntoWhatShipsIsRefusedAndNothingIsWrittenThere) {
+    const fs::path install = dir.path() / "install";
+    const fs::path data    = install / "data";
+    const fs::path demo    = data / "demo.tarnwick";
+    fs::create_directories(demo);
+    fs::create_directories(data / "themes");
+    fs::create_directories(install / "user");
+    write_file(data / shipped_marker_name, "");
+    write_file(demo / "project.json", "{}");
+    fs::create_directory_symlink(data, dir.path() / "data-link");
+    fs::create_directory_symlink(demo, dir.path() / "demo-link");
+    const fs::path     home = dir.path() / "home";
+    DefaultFolderUnder env(home);
+    const std::string  default_folder = (home / "Documents" / "tarnwick").string();
+
+    const struct {
+        const char* name;
+        fs::path    typed;
+        bool        refused;
+    } rows[] = {
+        {"the data folder", data, true},
+        {"the demo inside it", demo, true},
+        {"a link to the data folder", dir.path() / "data-link", true},
+        {"a link to the demo", dir.path() / "demo-link", true},
+        {"a folder below the data", data / "themes", true},
+        {"a folder not there yet, below the demo through its link", dir.path() / "demo-link" / "mine", true},
+        {"a folder beside the data", install / "user", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        restore();
+        const std::set<std::string> shipped = everything_below(data);
+        velumo_test::LogCapture     log;
+        ASSERT_FALSE(arguments_hook({"--resource-path", row.typed.string()}).has_value());
+        ensure_resource_folders();
+        shutdown_hook();
+        EXPECT_EQ(everything_below(data), shipped);
+        if (row.refused) {
+            EXPECT_EQ(resource_folder, default_folder);
+            ASSERT_EQ(log.problems().size(), 1u);
+            EXPECT_TRUE(log.problems()[0].ends_with(" : '--resource-path' '" + row.typed.string() +
+                                                    "' leads into a folder that ships with the program, which "
+                                                    "nothing writes into. using the default folder."))
+                << log.problems()[0];
+        } else {
+            EXPECT_EQ(resource_folder, row.typed.string());
+            EXPECT_TRUE(log.problems().empty());
+            EXPECT_TRUE(fs::is_directory(row.typed / "projects"));
+        }
+    }
 }
 
 TEST_F(StartupHooksTest, ABenchmarkReadsAndWritesNoState) {

@@ -263,6 +263,16 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
          file, true},
         {"marked, of an ended process, in its recovered folder",
          resource / recovered_folder_name / (".recovery-velumo-" + dead + "-Ab12Cd"), folder, true},
+        // each kind made with the type the program never makes it as, or out of its place
+        {"a user's folder of a file's temporary name", user / (".thesis.tmp-velumo-" + dead + "-Ty12Pe"), folder, false},
+        {"a user's folder of the render's temporary name", mine / "samples" / (".wav-write-velumo-" + dead + "-Ty12Pe"),
+         folder, false},
+        {"a file of SAVE AS NEW's folder name", user / (".save-new-velumo-" + dead + "-Ty12Pe"), file, false},
+        {"a file of the recovery copy's folder name", resource / recovered_folder_name /
+                                                          (".recovery-velumo-" + dead + "-Ty12Pe"), file, false},
+        {"a recovery copy's folder beside the project", user / (".recovery-velumo-" + dead + "-Ty12Pe"), folder, false},
+        {"a recovery copy's folder in the projects", projects / (".recovery-velumo-" + dead + "-Ty12Pe"), folder,
+         false},
     };
     std::vector<int> locks;
     for (const Row& row : rows) {
@@ -389,7 +399,7 @@ TEST_F(LeftoverTemporaries, ARendersNamedFallbackIsMarkedAndLocked) {
         std::vector<fs::path> entries;
         for (const auto& entry : fs::directory_iterator(out.parent_path())) entries.push_back(entry.path());
         if (entries.size() != 1) ::_exit(not_one_entry);
-        if (temporary_owner(entries[0].filename().string()) != ::getpid()) ::_exit(not_recognised);
+        if (temporary_owner(entries[0].string(), TemporaryPlace::elsewhere) != ::getpid()) ::_exit(not_recognised);
         const int  other  = ::open(entries[0].c_str(), O_RDONLY | O_CLOEXEC);
         const bool locked = ::flock(other, LOCK_EX | LOCK_NB) != 0;
         ::_exit(locked ? fine : not_locked);
@@ -467,7 +477,14 @@ TEST_F(LeftoverTemporaries, EveryWriterHoldsItsTemporaryLockedAtItsRename) {
         std::vector<std::string> renamed, unlocked;
         const auto look = [&](int folder, const char* from) {
             const std::string name = fs::path(from).filename().string();
-            if (temporary_owner(name) != ::getpid()) return;
+            // the entry where it is, for its type and its place
+            const fs::path at = folder == AT_FDCWD || fs::path(from).is_absolute()
+                                    ? fs::absolute(from)
+                                    : fs::read_symlink("/proc/self/fd/" + std::to_string(folder)) / from;
+            const TemporaryPlace place = at.parent_path().filename() == recovered_folder_name
+                                             ? TemporaryPlace::recovered
+                                             : TemporaryPlace::elsewhere;
+            if (temporary_owner(at.string(), place) != ::getpid()) return;
             renamed.push_back(name);
             const int other = ::openat(folder, from, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) == 0) unlocked.push_back(name);

@@ -110,17 +110,20 @@ void dispatch_event(const FrameworkEvent& event) {
     react(event);
 }
 
-void flush_queued_events(bool release_held_input) {
+bool flush_queued_events(bool release_held_input) {
     if (release_held_input) release_held_input_to(subsystem_hid_events);
-    for_each_registered([](Subsystem& subsystem) {
+    bool handed_over = false;
+    for_each_registered([&handed_over](Subsystem& subsystem) {
         if (subsystem.event_in_update_loop == nullptr) return;
         for (QueuedEvent& queued : event_queue) {
             if (stop_signal() != 0) return;
             prepare_queued_delivery(queued);
             subsystem.event_in_update_loop(queued.event);
+            handed_over = true;
         }
     });
     event_queue.clear();
+    return handed_over && stop_signal() != 0;
 }
 
 } // namespace velumo

@@ -33,8 +33,10 @@ void dispatch_event(const FrameworkEvent& event);
 // Hands the queued events to every update-loop slot, then empties the queue;
 // a stop (not held back) ends the handing over before the next event.
 // `release_held_input` also gives the input events held back before
-// `setup()` to the input-events subsystem's immediate slot first.
-void flush_queued_events(bool release_held_input = false);
+// `setup()` to the input-events subsystem's immediate slot first. True when
+// a stop came while an event was being handed over: the program was busy
+// with input, and what waits behind it is a backlog.
+bool flush_queued_events(bool release_held_input = false);
 
 // The main window was closed while the run goes on: drops the graphics and
 // input-events subsystems, `g` and the window registration.

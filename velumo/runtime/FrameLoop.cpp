@@ -115,8 +115,13 @@ platform::AppResult turn_result() {
 // a stop that comes after them. Input never reaches a sketch whose setup
 // had not returned when the stop came: its set-up may be cut short, and
 // what was typed while start-up ran is no request made before the stop.
+// Nor does it when the stop came while the sketch was working through
+// input (a key whose command runs for seconds): what was typed meanwhile
+// waited behind that work, a backlog rather than a request made just
+// before the stop, and handing it over would keep the stop waiting for all
+// of it.
 platform::AppResult stop_turn() {
-    if (!setup_pending && !stopped_in_setup) {
+    if (!setup_pending && !stopped_in_setup && !stopped_during_input) {
         HeldStop held;
         flush_queued_events();
     }
@@ -146,7 +151,7 @@ platform::AppResult AppIterate(void*) {
     for_each_registered([](Subsystem& s) {
         if (s.update_loop) s.update_loop();
     });
-    flush_queued_events();
+    if (flush_queued_events()) stopped_during_input = true;
     poll_file_dialogs();
 
     const bool   due    = frame_is_due();

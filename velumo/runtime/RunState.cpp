@@ -14,6 +14,7 @@ bool window_close_requested = false;
 bool ignore_next_quit       = false;
 bool stop_seen              = false;
 bool stopped_in_setup       = false;
+bool stopped_during_input   = false;
 
 int64_t last_frame_time = 0;
 int64_t last_rate_time  = 0;
@@ -60,6 +61,7 @@ void reset_run_state() {
     ignore_next_quit       = false;
     stop_seen              = false;
     stopped_in_setup       = false;
+    stopped_during_input   = false;
     last_frame_time        = 0;
     last_rate_time         = 0;
     frameCount             = 0;

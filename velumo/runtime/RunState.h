@@ -23,6 +23,7 @@ extern bool window_close_requested; // close the main window at the end of this 
 extern bool ignore_next_quit;       // swallow the quit that follows a closed main window
 extern bool stop_seen;              // a turn saw a stop signal: the next turn ends the run
 extern bool stopped_in_setup;       // a stop came before setup() returned: no input reaches the sketch
+extern bool stopped_during_input;   // a stop came while input was handed over: what waits behind it is dropped
 
 extern int64_t last_frame_time; // schedule point of the current frame
 extern int64_t last_rate_time;  // when the previous frame was drawn

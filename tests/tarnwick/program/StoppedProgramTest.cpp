@@ -383,13 +383,22 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     // stop comes while set-up loads the library, and no key is handled at
     // all (typed before the stop, but the set-up it cut short is never
     // handed input).
-    const auto stopped_backlog = [&](const Stops& stops, bool during_setup) {
+    // (typed_during_reload: the keys are typed while a CTRL+r decodes one
+    // long sample, the program busy and its X connection holding them)
+    enum class Backlog { queued, during_setup, typed_during_reload };
+    const auto stopped_backlog = [&](const Stops& stops, Backlog backlog) {
+        const bool during_setup = backlog == Backlog::during_setup;
         if (!velumo_test::WindowedSession::missing_tool().empty()) return; // StoppedSessionTest says what is missing
         velumo_test::TempDir home;
         const auto           resources = home.path() / "res";
         std::filesystem::create_directories(resources);
         velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
-        std::filesystem::create_symlink(library_home.path() / "samples", resources / "samples");
+        if (backlog == Backlog::typed_during_reload) {
+            std::filesystem::create_directories(resources / "samples");
+            std::filesystem::create_symlink(long_one / "samples" / "long.wav", resources / "samples" / "long.wav");
+        } else {
+            std::filesystem::create_symlink(library_home.path() / "samples", resources / "samples");
+        }
         velumo_test::WindowedSession session(home.path());
         ASSERT_TRUE(session.start_display()) << session.display_log();
         ASSERT_TRUE(session.launch({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360"},
@@ -407,13 +416,24 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         }
         const pid_t              pid = session.program();
         std::vector<std::string> keys{"key", "--delay", "10"};
-        if (!during_setup) keys.push_back("ctrl+r");
+        if (backlog == Backlog::queued) keys.push_back("ctrl+r");
         for (int i = 0; i < 20; ++i) keys.insert(keys.end(), {"s", "w"});
-        ::kill(pid, SIGSTOP); // what is typed now waits in the program's X connection
-        const bool typed = session.xdotool(keys).has_value();
-        ::kill(pid, SIGCONT);
-        ASSERT_TRUE(typed);
-        if (!during_setup) {
+        if (backlog == Backlog::typed_during_reload) {
+            // the reload takes seconds: the same long sample under eight names
+            for (int i = 2; i <= 8; ++i)
+                std::filesystem::create_symlink(long_one / "samples" / "long.wav",
+                                                resources / "samples" / ("long" + std::to_string(i) + ".wav"));
+            ASSERT_TRUE(session.xdotool({"key", "ctrl+r"}));
+            // set-up loaded it once: the second time is the reload
+            ASSERT_TRUE(session.wait_for([&] { return occurrences(session.log(), "loading sample: ") > 1; })) << session.log();
+            ASSERT_TRUE(session.xdotool(keys));
+        } else {
+            ::kill(pid, SIGSTOP); // what is typed now waits in the program's X connection
+            const bool typed = session.xdotool(keys).has_value();
+            ::kill(pid, SIGCONT);
+            ASSERT_TRUE(typed);
+        }
+        if (backlog == Backlog::queued) {
             // the reload under way
             EXPECT_TRUE(session.wait_for([&] { return occurrences(session.log(), "loading sample: ") > sample_count; },
                                          std::chrono::milliseconds(2)))
@@ -433,6 +453,8 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         EXPECT_EQ(occurrences(all, signal_name(stops.signal)), 1u) << "one line tells of the stop\n" << all;
         EXPECT_EQ(occurrences(all, "SOLO o"), 0u) << "keys were handled after the stop\n" << all;
         EXPECT_EQ(occurrences(all, "RELOAD SAMPLES"), 0u) << "a reload cut short took samples away\n" << all;
+        // a key held down while the program was busy may reach it as CTRL+s (SAVE)
+        EXPECT_EQ(occurrences(all, "SAVED"), 0u) << "keys were handled after the stop\n" << all;
     };
     const Row rows[] = {
         {"opening the window and its GL context at a benchmark's start",
@@ -513,9 +535,11 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
              EXPECT_FALSE(std::filesystem::exists(out));
          }},
         {"a backlog of input that a run with a window works through",
-         [&](const Stops& stops) { stopped_backlog(stops, false); }},
+         [&](const Stops& stops) { stopped_backlog(stops, Backlog::queued); }},
+        {"input typed while a command of a run with a window decodes one long sample",
+         [&](const Stops& stops) { stopped_backlog(stops, Backlog::typed_during_reload); }},
         {"input typed while the set-up of a run with a window loads the library",
-         [&](const Stops& stops) { stopped_backlog(stops, true); }},
+         [&](const Stops& stops) { stopped_backlog(stops, Backlog::during_setup); }},
         {"decoding one long sample of a project to render",
          [&](const Stops& stops) {
              velumo_test::TempDir home;

@@ -18,6 +18,7 @@
 #include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
 #include "velumo/runtime/AudioQueries.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +94,7 @@ bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, st
     std::error_code ec;
     fs::path        folder = fs::absolute(folder_text, ec);
     if (ec) folder = folder_text;
-    folder = folder.lexically_normal();
+    folder = velumo::kernel_normal_path(folder.string());
 
     const std::string path = reserve_file(folder, time_stamp(when));
     if (path.empty()) {

@@ -19,6 +19,7 @@
 #include "tarnwick/project/ShippedProjects.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
 #include "velumo/core/TemporaryNames.h"
 #include "velumo/core/WriteTarget.h"
 
@@ -110,10 +111,11 @@ int remove_in(const fs::path& folder, TemporaryPlace place) {
 }
 
 // a folder itself, reached through no link at any step of its path: its
-// real path is the one it is named by
+// real path is the one it is named by (a ".." taken as the kernel takes it,
+// so "link/.." names the folder above the link's target, not the link's holder)
 bool is_own_folder(const fs::path& folder) {
     std::error_code ec;
-    fs::path        named = fs::absolute(folder, ec).lexically_normal();
+    fs::path        named = velumo::kernel_normal_path(fs::absolute(folder, ec).string());
     if (ec) return false;
     if (!named.has_filename() && named.has_relative_path()) named = named.parent_path(); // "a/b/" is "a/b"
     const fs::path real = fs::canonical(named, ec);
@@ -152,7 +154,7 @@ int remove_leftover_temporaries(const std::string& resource_folder, const std::s
         }
     }
     if (!project_folder.empty()) {
-        const fs::path project = fs::path(project_folder).lexically_normal();
+        const fs::path project = velumo::kernel_normal_path(project_folder);
         add_with(project, {project_samples_folder, project_recordings_folder});
         // where SAVE under a new name builds the project's copy
         if (!project.parent_path().empty() && !lies_in_shipped_folder(project.parent_path().string()))

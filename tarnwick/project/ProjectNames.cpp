@@ -19,6 +19,7 @@
 #include "tarnwick/project/Recorder.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
 
@@ -61,7 +62,7 @@ bool is_untitled_project(const std::string& folder) {
 }
 
 std::string project_folder_path(const std::string& parent, const std::string& name) {
-    return (fs::path(parent).lexically_normal() / (name + project_extension)).string();
+    return (fs::path(velumo::kernel_normal_path(parent)) / (name + project_extension)).string();
 }
 
 std::string take_untitled_folder(const std::string& parent, const std::function<int(const std::string&)>& take,
@@ -107,7 +108,8 @@ std::string resolve_project_folder(const std::string& path) {
     std::error_code ec;
     fs::path        p = fs::absolute(path, ec);
     if (ec) p = path;
-    p = p.lexically_normal();
+    // a ".." after a link is the link's target's parent, as for every other program
+    p = velumo::kernel_normal_path(p.string());
     if (!p.has_filename()) p = p.parent_path();
     if (fs::is_directory(p, ec) && fs::is_regular_file(p / project_file_name, ec)) return p.string();
     if (fs::is_regular_file(p, ec) && p.filename().string() == project_file_name) return p.parent_path().string();

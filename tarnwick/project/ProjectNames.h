@@ -28,7 +28,7 @@ inline constexpr const char* untitled_prefix           = "untitled-";
 // true for an empty path and for a folder whose project name begins with "untitled-"
 bool is_untitled_project(const std::string& folder);
 
-// the lexically normal parent joined with name + ".tarnwick"
+// the normal parent (velumo::kernel_normal_path) joined with name + ".tarnwick"
 std::string project_folder_path(const std::string& parent, const std::string& name);
 
 // Creates and returns <parent>/untitled-<local time>.tarnwick, or the first
@@ -53,7 +53,7 @@ std::optional<std::string> project_name_for_folder(const std::string& typed);
 // regular file "project.json", the parent of a path to such a file; empty
 // when there is none. A trailing separator names the same folder. The
 // answer is absolute (a relative path counts from the working folder) and
-// lexically normal.
+// normal as velumo::kernel_normal_path makes it: the folder the kernel reaches.
 std::string resolve_project_folder(const std::string& path);
 
 // why a path for which `resolve_project_folder` found nothing cannot open

@@ -6,6 +6,7 @@
 
 #include "tarnwick/project/ProjectName.h"
 #include "tarnwick/project/UnsavedChanges.h"
+#include "velumo/core/PathUtils.h"
 #include "velumo/runtime/WindowFunctions.h"
 
 namespace tarnwick {
@@ -19,7 +20,7 @@ std::string absolute_normal(const std::string& path) {
     std::error_code             ec;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     // without a working directory the path is kept as given, only normalised
-    std::string normal = (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+    std::string normal = velumo::kernel_normal_path(ec ? path : absolute.string());
     // "/p/a.tarnwick/" is the folder "/p/a.tarnwick": keep its name readable
     while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
     return normal;

@@ -20,7 +20,7 @@ std::string window_title_text();
 // The title again when the unsaved mark it shows is out of date (each frame).
 void follow_unsaved_mark();
 
-// Makes the path the current project: stored absolute and lexically normal
+// Makes the path the current project: stored absolute and normal (velumo::kernel_normal_path)
 // (an empty path stays empty); the project-name text gets the folder's name,
 // left empty for an untitled ("untitled-...") folder, with its cursor at the
 // end; then the window title follows.

@@ -29,6 +29,7 @@
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONObject.h"
@@ -179,7 +180,7 @@ bool write_project(const std::string& folder) {
     // what saves killed before their rename left in this folder
     velumo::remove_stale_temporaries(file);
     // the folder's own name, made by this save or by the one that chose it
-    fs::path holder = fs::path(folder).lexically_normal();
+    fs::path holder = velumo::kernel_normal_path(folder);
     if (!holder.has_filename()) holder = holder.parent_path(); // "a.tarnwick/"
     holder = holder.parent_path();
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, holder.empty() ? "." : holder.string()); unsynced != 0) {

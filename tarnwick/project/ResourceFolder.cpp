@@ -60,7 +60,7 @@ void make_resource_folder_absolute() {
     if (resource_folder.empty() || fs::path(resource_folder).is_absolute()) return;
     std::error_code error;
     const fs::path absolute = fs::absolute(fs::path(resource_folder), error);
-    if (!error) resource_folder = absolute.lexically_normal().string();
+    if (!error) resource_folder = velumo::kernel_normal_path(absolute.string());
 }
 
 void ensure_resource_folders() {

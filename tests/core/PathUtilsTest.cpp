@@ -114,6 +114,73 @@ TEST_F(PathUtilsTest, ExistenceTestsTellFilesFromFolders) {
     }
 }
 
+class WorkingFolderFor {
+public:
+    explicit WorkingFolderFor(const fs::path& path) : old_(fs::current_path()) { fs::current_path(path); }
+    ~WorkingFolderFor() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+// Each spelling, relative to the working folder "home" and absolute, names
+// what the kernel reaches by it: "link" leads to a folder elsewhere, so its
+// ".." is that folder's parent, where another "b" lives.
+TEST_F(PathUtilsTest, KernelNormalPathNamesWhatTheKernelReaches) {
+    velumo_test::TempDir dir;
+    const fs::path       base      = fs::canonical(dir.path());
+    const fs::path       home      = base / "home";
+    const fs::path       elsewhere = base / "elsewhere" / "deep";
+    fs::create_directories(home / "a");
+    fs::create_directories(home / "b");
+    fs::create_directories(elsewhere / "target" / "sub");
+    fs::create_directories(elsewhere / "b");
+    fs::create_directory_symlink("../elsewhere/deep/target", home / "link");
+    fs::create_directory_symlink("link", home / "chain");
+    fs::create_symlink("nowhere", home / "dangling");
+    velumo_test::write_file(home / "file", "x");
+    const WorkingFolderFor in_home(home);
+
+    const std::string far = (elsewhere / "b").string();
+    const struct {
+        std::string spelling;
+        std::string relative; // the answer for the spelling as given
+        std::string absolute; // the answer for home + "/" + spelling
+    } cases[] = {
+        {"b", "b", (home / "b").string()},
+        {"./b", "b", (home / "b").string()},
+        {"a/../b", "b", (home / "b").string()},
+        {"a//.//..//b", "b", (home / "b").string()},
+        {"link/../b", far, far},
+        {"link/./../b", far, far},
+        {"link/../b/", far + "/", far + "/"},
+        {"link/sub/../../b", far, far},
+        {"chain/../b", far, far},
+        {"../home/link/../b", far, far},
+        {"a/../link/..", elsewhere.string(), elsewhere.string()},
+        // steps the kernel cannot take: a name still to be made is dropped
+        // with its "..", the rest kept as given past any other failure
+        {"missing/../b", "b", (home / "b").string()},
+        {"file/../b", "file/../b", (home / "file/../b").string()},
+        {"dangling/../b", "dangling/../b", (home / "dangling/../b").string()},
+    };
+    for (const auto& c : cases) {
+        const std::string absolute = (home / c.spelling).string();
+        EXPECT_EQ(kernel_normal_path(c.spelling), c.relative) << c.spelling;
+        EXPECT_EQ(kernel_normal_path(absolute), c.absolute) << absolute;
+        std::error_code ec;
+        if (fs::exists(c.spelling, ec)) {
+            EXPECT_TRUE(fs::equivalent(c.spelling, c.relative)) << c.spelling << ": the table is not the kernel's";
+        }
+    }
+    // without "..": as lexically_normal gives it, links and all
+    for (const std::string path : {"link/b", "./link//sub/", "/x/./y/", ".", "", "link"})
+        EXPECT_EQ(kernel_normal_path(path), fs::path(path).lexically_normal().string()) << path;
+    EXPECT_EQ(kernel_normal_path("/.."), "/");
+    EXPECT_EQ(kernel_normal_path("a/.."), ".");
+    EXPECT_EQ(kernel_normal_path("../.."), "../..");
+}
+
 TEST_F(PathUtilsTest, DataFileExistsLooksInTheDataFolder) {
     velumo_test::TempDir dir;
     fs::create_directory(dir / "data");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/PathUtils.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/TemporaryNames.h"
 #include "velumo/core/UnnamedFile.h"
@@ -417,7 +418,7 @@ int create_folders_synced(const std::string& folder, std::vector<std::string>* m
     if (folder.empty()) return ENOENT;
     // the missing folders, innermost first, then made outermost first
     std::vector<std::filesystem::path> missing;
-    std::filesystem::path              p = std::filesystem::path(folder).lexically_normal();
+    std::filesystem::path              p = kernel_normal_path(folder);
     if (!p.has_filename() && p.has_relative_path()) p = p.parent_path(); // "a/b/" is "a/b"
     for (; !p.empty(); p = p.parent_path()) {
         struct stat entry{};

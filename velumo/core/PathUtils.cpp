@@ -5,6 +5,7 @@
 // reaching up into it from the foundation.
 #include "velumo/core/PathUtils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -27,6 +28,32 @@ std::string platform_base_path() {
     std::string folder = program.parent_path().string();
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
+}
+
+// One ".." after `folder`, which reaches what the kernel reaches: a real
+// folder's ".." is the folder that holds its name, a link's is the parent
+// of where it leads. False where the kernel's step fails.
+bool step_up(std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    if (folder.empty() || folder.filename() == "..") { // the working folder's parents: real folders
+        folder /= "..";
+        return true;
+    }
+    std::error_code ec;
+    const auto      entry = fs::symlink_status(folder, ec);
+    if (entry.type() == fs::file_type::not_found) {
+        folder = folder.parent_path();
+        return true;
+    }
+    if (fs::is_directory(entry)) {
+        folder = folder.parent_path(); // "/" stays "/"
+        return true;
+    }
+    if (!fs::is_symlink(entry)) return false;
+    fs::path led_to = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(led_to, ec)) return false;
+    folder = led_to.parent_path();
+    return true;
 }
 
 } // namespace
@@ -79,5 +106,29 @@ bool directory_exists(const std::string& path) {
 }
 
 bool data_file_exists(const std::string& name) { return file_exists(dataPath(name)); }
+
+std::string kernel_normal_path(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path given(path);
+    if (std::none_of(given.begin(), given.end(), [](const fs::path& part) { return part == ".."; }))
+        return given.lexically_normal().string();
+    fs::path resolved;
+    auto     part = given.begin();
+    for (; part != given.end(); ++part) {
+        if (part->empty() || *part == ".") continue;
+        if (*part != "..") {
+            resolved /= *part;
+        } else if (!step_up(resolved)) {
+            break;
+        }
+    }
+    for (; part != given.end(); ++part) {
+        if (!part->empty() && *part != ".") resolved /= *part;
+    }
+    if (resolved.empty()) return ".";
+    // a trailing separator still asks for a folder
+    if (!given.has_filename() && resolved.has_filename()) resolved /= "";
+    return resolved.string();
+}
 
 } // namespace velumo

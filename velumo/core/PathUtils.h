@@ -5,8 +5,8 @@
 // Names are joined to the base path by plain text concatenation, not by path
 // joining: the platform's base path already ends with "/", and a base path
 // set without one is used exactly as given ("/srv/app" + "data/a" is
-// "/srv/appdata/a"). Nothing here normalises "." or "..". None of these
-// functions throws; a file-system error reads as "does not exist".
+// "/srv/appdata/a"). Only `kernel_normal_path` normalises "." or "..". None
+// of these functions throws; a file-system error reads as "does not exist".
 #include <string>
 
 namespace velumo {
@@ -28,5 +28,16 @@ std::string data_path(const std::string& name);
 bool file_exists(const std::string& path);      // an existing regular file (links followed)
 bool directory_exists(const std::string& path); // an existing directory (links followed)
 bool data_file_exists(const std::string& name); // file_exists(dataPath(name))
+
+// The path normal, naming what the kernel reaches by it: "." and repeated
+// separators go, and each ".." is taken against the folder the part before
+// it reaches, links followed ("link/.." is the parent of the link's target,
+// not the folder that holds the link). A path without ".." comes out as
+// std::filesystem's lexically_normal gives it. Relative stays relative
+// until a link has to be followed; past one the answer is absolute. A name
+// missing before a ".." is dropped with it, as a folder made there later
+// would be; past a step that fails otherwise (a link to nowhere, a file, no
+// permission) the rest is kept as given, so the kernel fails there too.
+std::string kernel_normal_path(const std::string& path);
 
 } // namespace velumo

@@ -39,6 +39,7 @@
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/project/RecoveryCopy.h"
+#include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/project/UnsavedChanges.h"
@@ -308,6 +309,46 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
         }
     }
     EXPECT_EQ(read_file(user / "kept" / "thesis.txt"), "years");
+}
+
+// The project and the resource folder a "link/.." names are those the
+// kernel reaches (real/, where "link" leads to real/sub): their leftovers
+// go, and those of the folders of the same names beside the link stay.
+// Each spelling relative to the working folder "user" and absolute.
+TEST_F(LeftoverTemporaries, APathThroughALinksParentSweepsTheFolderTheKernelReaches) {
+    const std::string dead = std::to_string(ended_process());
+    const fs::path    base = fs::canonical(dir.path());
+    const fs::path    user = base / "user";
+    const fs::path    real = base / "real";
+    const std::string left = ".project.json.tmp-velumo-" + dead + "-Ab12Cd";
+    fs::create_directories(real / "sub");
+    fs::create_directories(user);
+    fs::create_directory_symlink("../real/sub", user / "link");
+    const fs::path old_working_folder = fs::current_path();
+    fs::current_path(user);
+    const std::string spellings[] = {"link/../", "link/./../", (user / "link/../").string()};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        for (const fs::path& holder : {user, real}) {
+            fs::create_directories(holder / "proj.tarnwick");
+            write_file(holder / "proj.tarnwick" / "project.json", "{}");
+            fs::create_directories(holder / "res" / "projects");
+            write_file(holder / "proj.tarnwick" / left, "half");
+            write_file(holder / "res" / "projects" / left, "half");
+        }
+        quietly([&] {
+            resource_folder = spelling + "res";
+            make_resource_folder_absolute();
+            remove_leftover_temporaries(resource_folder, "");
+            return open_project(spelling + "proj.tarnwick");
+        });
+        EXPECT_EQ(project_path, (real / "proj.tarnwick").string());
+        EXPECT_FALSE(fs::exists(real / "proj.tarnwick" / left));
+        EXPECT_FALSE(fs::exists(real / "res" / "projects" / left));
+        EXPECT_TRUE(fs::exists(user / "proj.tarnwick" / left));
+        EXPECT_TRUE(fs::exists(user / "res" / "projects" / left));
+    }
+    fs::current_path(old_working_folder);
 }
 
 // A leftover folder holds what another file system or a mount brought in

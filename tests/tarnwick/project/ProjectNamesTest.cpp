@@ -18,6 +18,7 @@
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/support/LogLines.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +119,62 @@ TEST(ProjectNames, TheFolderAnOpenPathMeans) {
         {"", ""},
     };
     for (const auto& [path, folder] : cases) EXPECT_EQ(resolve_project_folder(path), folder) << path;
+}
+
+// The folder a user's path names is the one the kernel (and `ls`, and the
+// file the render writes) reaches: "link" leads to real/sub, so "link/.."
+// is real/, not the folder "user" that holds the link, although a project
+// of the same name waits there. One row per spelling, each given relative
+// to "user" and absolute, through each place that takes a user's path.
+TEST(ProjectNames, AUsersPathNamesTheFolderTheKernelReaches) {
+    TempDir        dir;
+    const fs::path base = fs::canonical(dir.path());
+    const fs::path user = base / "user";
+    const fs::path real = base / "real";
+    for (const fs::path& holder : {user, real}) {
+        fs::create_directories(holder / "proj.tarnwick");
+        write_file(holder / "proj.tarnwick" / "project.json", "{}");
+    }
+    fs::create_directories(real / "sub");
+    fs::create_directories(user / "a");
+    fs::create_directory_symlink("../real/sub", user / "link");
+    const fs::path old_working_folder = fs::current_path();
+    fs::current_path(user);
+
+    const std::string mine  = (user / "proj.tarnwick").string();
+    const std::string other = (real / "proj.tarnwick").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"proj.tarnwick", mine},
+        {"./proj.tarnwick", mine},
+        {"a/../proj.tarnwick", mine},
+        {"a//./..//proj.tarnwick/", mine},
+        {"link/../proj.tarnwick", other},
+        {"link/./../proj.tarnwick", other},
+        {"link/../proj.tarnwick/", other},
+        {"link/../proj.tarnwick/project.json", other},
+    };
+    for (const auto& [spelling, folder] : cases) {
+        for (const std::string& path : {spelling, (user / spelling).string()}) {
+            SCOPED_TRACE(path);
+            ASSERT_TRUE(fs::equivalent(path, folder) || fs::equivalent(fs::path(path).parent_path(), folder))
+                << "the table is not the kernel's";
+            // --render-offline and --project, and OPEN
+            EXPECT_EQ(resolve_project_folder(path), folder);
+            // the project SAVE and the title name
+            if (fs::is_directory(path)) {
+                set_project_path(path);
+                EXPECT_EQ(project_path, folder);
+            }
+            // --resource-path (an absolute one is kept as typed)
+            resource_folder = path;
+            make_resource_folder_absolute();
+            EXPECT_TRUE(fs::path(resource_folder).is_absolute());
+            EXPECT_TRUE(fs::equivalent(resource_folder, path));
+        }
+    }
+    resource_folder.clear();
+    set_project_path("");
+    fs::current_path(old_working_folder);
 }
 
 TEST(ProjectNames, CopyTakesRecordingsLeavesLeftoversBehindAndOverwritesNothing) {

@@ -156,8 +156,12 @@ SampleList load_samples(const std::string& project_folder) {
             velumo::warning("failed to load sample: ", path);
             continue;
         }
-        if (offline && sample->sample_rate != render_rate) {
-            velumo::resample_buffer(*sample, static_cast<uint32_t>(sample->sample_rate), static_cast<uint32_t>(render_rate));
+        if (offline && sample->sample_rate != render_rate &&
+            velumo::resample_buffer(*sample, static_cast<uint32_t>(sample->sample_rate),
+                                    static_cast<uint32_t>(render_rate)) == velumo::ResampleResult::STOPPED) {
+            // half converted is not converted: the render that ends has no use for it
+            delete sample;
+            break;
         }
         silence_non_finite(*sample, path);
         sample->name = name;

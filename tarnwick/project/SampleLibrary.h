@@ -60,8 +60,9 @@ std::map<std::string, std::string> scan_sample_folder(const std::string& folder)
 // The library, overlaid by the project's "samples" folder when
 // `project_folder` is not empty, loaded in ascending name order; files that
 // fail to load are left out with a warning. A stop signal (StopSignals.h)
-// ends the loading between two files: the list then holds those loaded so
-// far, for a run that is ending. The caller owns the result.
+// ends the loading between two files, or within one (its reading, decoding
+// or conversion, which drops it), with nothing said: the list then holds
+// those loaded so far, for a run that is ending. The caller owns the result.
 SampleList load_samples(const std::string& project_folder);
 
 // RELOAD(SAMPLES): load anew, re-attach every sampler generator, swap,

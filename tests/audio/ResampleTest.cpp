@@ -1,11 +1,15 @@
 // resample_buffer: a sine keeps its frequency and level, every frame
-// position is rescaled, and a failed conversion leaves the sample as it was.
+// position is rescaled, and a failed or stopped conversion leaves the sample
+// as it was. resample_linear: block by block, the frames of one pass.
 #include <gtest/gtest.h>
+#include <samplerate.h>
 
 #include <cmath>
 
 #include "AudioFixtures.h"
 #include "support/LogCapture.h"
+#include "support/StopSignalScope.h"
+#include "velumo/audio/LinearResampler.h"
 #include "velumo/audio/ResampleBuffer.h"
 
 using namespace velumo;
@@ -135,4 +139,71 @@ TEST(ResampleBuffer, EmptySampleStaysEmpty) {
     EXPECT_EQ(sample.frame_count, 0);
     EXPECT_EQ(sample.sample_rate, 48000.0f);
     EXPECT_EQ(sample.section_end, 0);
+}
+
+TEST(ResampleLinear, BlocksGiveTheFramesOfOnePassOverTheWholeBuffer) {
+    // the reference is libsamplerate's one-shot call over the whole buffer,
+    // the way every sample was converted before the work went in blocks
+    const size_t block    = resample_block_frames;
+    const size_t lengths[] = {0, 1, 2, 1000, block - 1, block, block + 1, 2 * block + 7, 3 * block};
+    struct Ratio {
+        uint32_t from, to;
+    };
+    const Ratio ratios[] = {{44100, 48000}, {48000, 44100}, {48000, 96000}, {96000, 22050}, {3, 7}, {1, 256}};
+    for (const size_t n : lengths) {
+        std::vector<float> input(n);
+        for (size_t i = 0; i < n; ++i) {
+            // a tone and a tick that do not repeat with the block
+            input[i] = 0.5f * static_cast<float>(std::sin(0.013 * static_cast<double>(i))) + (i % 97 == 0 ? 0.25f : 0.0f);
+        }
+        for (const Ratio& r : ratios) {
+            if (n * r.to / r.from > (size_t(1) << 22)) continue; // the largest ratio over the longest input adds nothing
+            const double       ratio = static_cast<double>(r.to) / static_cast<double>(r.from);
+            std::vector<float> expected;
+            if (n > 0) {
+                expected.assign(static_cast<size_t>(std::ceil(static_cast<double>(n) * ratio)), 0.0f);
+                SRC_DATA job{};
+                job.data_in       = input.data();
+                job.input_frames  = static_cast<long>(n);
+                job.data_out      = expected.data();
+                job.output_frames = static_cast<long>(expected.size());
+                job.src_ratio     = ratio;
+                ASSERT_EQ(src_simple(&job, SRC_LINEAR, 1), 0);
+                expected.resize(static_cast<size_t>(job.output_frames_gen));
+            }
+            std::vector<float> got;
+            ASSERT_EQ(resample_linear(input.data(), n, r.from, r.to, got), ResampleResult::OK) << n << " " << r.from;
+            ASSERT_EQ(got.size(), expected.size()) << n << " frames, " << r.from << " -> " << r.to;
+            for (size_t i = 0; i < got.size(); ++i) {
+                // bit for bit: a converted sample must not change by the mend
+                ASSERT_EQ(got[i], expected[i]) << n << " frames, " << r.from << " -> " << r.to << ", frame " << i;
+            }
+        }
+    }
+}
+
+TEST(ResampleBuffer, AStopLeavesTheSampleAsItWasAndSaysNothing) {
+    const std::vector<float> tone = sine(440.0, 44100.0, 0.5, 8 * resample_block_frames);
+    SamplerT<float>          sample = owned_copy(tone, 44100.0f);
+    sample.loop_start               = 1000;
+    sample.loop_end                 = 2000;
+    float* const before             = sample.data;
+
+    StopSignalScope stops;
+    raise_stop(SIGTERM);
+    LogCapture log;
+    EXPECT_EQ(resample_buffer(sample, 44100, 96000), ResampleResult::STOPPED);
+    EXPECT_EQ(sample.data, before);
+    EXPECT_EQ(sample.frame_count, static_cast<int32_t>(tone.size()));
+    EXPECT_EQ(sample.sample_rate, 44100.0f);
+    EXPECT_EQ(sample.section_end, sample.frame_count - 1);
+    EXPECT_EQ(sample.loop_start, 1000);
+    EXPECT_EQ(sample.loop_end, 2000);
+    EXPECT_EQ(sample.data[12345], tone[12345]);
+    EXPECT_TRUE(log.problems().empty());
+    EXPECT_TRUE(log.console().empty());
+
+    std::vector<float> out{1.0f};
+    EXPECT_EQ(resample_linear(tone.data(), tone.size(), 44100, 96000, out), ResampleResult::STOPPED);
+    EXPECT_TRUE(out.empty());
 }

@@ -13,6 +13,7 @@
 #include "support/WavFile.h"
 #include "velumo/audio/PAudio.h"
 #include "velumo/audio/SampleLoading.h"
+#include "velumo/core/Logging.h"
 #include "velumo/runtime/LoadSample.h"
 #include "velumo/runtime/SketchGlobals.h"
 
@@ -233,4 +234,31 @@ TEST(LoadSample, AStopEndsTheReadOfALargeFile) {
     EXPECT_LT(read, size / 8) << "the file was read on after the stop";
     const std::vector<std::string> problems = log.problems();
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST(LoadSample, AStopAfterTheDecodeEndsTheLoadWithNothingMoreSaid) {
+    // the warning about the first channel comes after the decode and before
+    // the channel is taken: a stop raised from its line arrives there, on
+    // this thread, at that moment and no other
+    TempDir    dir;
+    const auto path = dir / "stereo.wav";
+    write_wav(path, std::vector<float>(2 * 20000, 0.25f), WavSamples::Pcm16, 2, 44100);
+    struct Case {
+        const char* name;
+        bool        resample;
+        uint32_t    device_rate;
+    };
+    for (const Case& c : {Case{"no device", true, 0}, Case{"to be converted", true, 48000}}) {
+        StopSignalScope stops;
+        LogCapture      log;
+        velumo::set_warning_sink([capture = velumo::warning_sink()](const std::string& line) {
+            capture(line);
+            if (line.find("only mono samples are supported") != std::string::npos) raise_stop(SIGTERM);
+        });
+        Sample sample(load_sample(path.string(), c.resample, c.device_rate));
+        EXPECT_EQ(sample, nullptr) << c.name;
+        const std::vector<std::string> problems = log.problems();
+        EXPECT_EQ(problems.size(), 1u) << c.name << ": " << testing::PrintToString(problems); // the channel's warning
+        EXPECT_TRUE(log.console().empty()) << c.name << ": " << testing::PrintToString(log.console());
+    }
 }

@@ -4,10 +4,22 @@
 
 #include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+
+#include "velumo/core/StopSignals.h"
 
 namespace velumo {
+
+namespace {
+
+struct StateDeleter {
+    void operator()(SRC_STATE* state) const { src_delete(state); }
+};
+
+} // namespace
 
 ResampleResult resample_linear(const float* in, size_t n, uint32_t from_rate, uint32_t to_rate,
                                std::vector<float>& out) {
@@ -23,19 +35,39 @@ ResampleResult resample_linear(const float* in, size_t n, uint32_t from_rate, ui
     }
     if (n == 0) return ResampleResult::OK;
 
+    int                                      failure = 0;
+    std::unique_ptr<SRC_STATE, StateDeleter> state(src_new(SRC_LINEAR, 1, &failure));
+    if (!state) return ResampleResult::INIT_FAILED;
+
+    // room for n x ratio frames, rounded up, as for one pass over the whole
+    // buffer (src_simple): the converter stops at the same frame either way
     out.assign(static_cast<size_t>(expected), 0.0f);
-    SRC_DATA job{};
-    job.data_in       = in;
-    job.input_frames  = static_cast<long>(n);
-    job.data_out      = out.data();
-    job.output_frames = static_cast<long>(out.size());
-    job.end_of_input  = 1;
-    job.src_ratio     = ratio;
-    if (src_simple(&job, SRC_LINEAR, 1) != 0) {
-        out.clear();
-        return ResampleResult::PROCESS_FAILED;
+    size_t read    = 0;
+    size_t written = 0;
+    while (written < out.size()) {
+        if (stop_signal() != 0) {
+            out.clear();
+            return ResampleResult::STOPPED;
+        }
+        const size_t block = std::min(n - read, resample_block_frames);
+        SRC_DATA     job{};
+        job.data_in       = in + read;
+        job.input_frames  = static_cast<long>(block);
+        job.data_out      = out.data() + written;
+        job.output_frames = static_cast<long>(out.size() - written);
+        job.end_of_input  = read + block == n ? 1 : 0;
+        job.src_ratio     = ratio;
+        if (src_process(state.get(), &job) != 0) {
+            out.clear();
+            return ResampleResult::PROCESS_FAILED;
+        }
+        read += static_cast<size_t>(job.input_frames_used);
+        written += static_cast<size_t>(job.output_frames_gen);
+        // the call with the end of the input is the last, as in one pass
+        if (job.end_of_input != 0) break;
+        if (job.input_frames_used == 0 && job.output_frames_gen == 0) break; // no way forward: keep what came
     }
-    out.resize(static_cast<size_t>(job.output_frames_gen));
+    out.resize(written);
     return ResampleResult::OK;
 }
 

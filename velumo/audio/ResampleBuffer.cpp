@@ -22,16 +22,18 @@ int32_t to_int32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t
 
 } // namespace
 
-void resample_buffer(SamplerT<float>& sample, uint32_t from_rate, uint32_t to_rate) {
+ResampleResult resample_buffer(SamplerT<float>& sample, uint32_t from_rate, uint32_t to_rate) {
     const int32_t n = std::max(sample.frame_count, 0);
     // the temporary copy: the resampler reads it while the sample keeps its own
     std::vector<float> source(sample.data, sample.data + n);
     std::vector<float> output;
-    switch (resample_linear(source.data(), source.size(), from_rate, to_rate, output)) {
+    const ResampleResult result = resample_linear(source.data(), source.size(), from_rate, to_rate, output);
+    switch (result) {
     case ResampleResult::OK: break;
-    case ResampleResult::INIT_FAILED: error("resample_buffer: failed to init resampler"); return;
-    case ResampleResult::ESTIMATE_FAILED: error("resample_buffer: failed to estimate output frame count"); return;
-    case ResampleResult::PROCESS_FAILED: error("resample_buffer: resampling failed"); return;
+    case ResampleResult::INIT_FAILED: error("resample_buffer: failed to init resampler"); return result;
+    case ResampleResult::ESTIMATE_FAILED: error("resample_buffer: failed to estimate output frame count"); return result;
+    case ResampleResult::PROCESS_FAILED: error("resample_buffer: resampling failed"); return result;
+    case ResampleResult::STOPPED: return result; // the run that ends says what it left
     }
 
     const auto m        = static_cast<int32_t>(output.size());
@@ -69,6 +71,7 @@ void resample_buffer(SamplerT<float>& sample, uint32_t from_rate, uint32_t to_ra
     sample.crossfade = to_int32(scaled(sample.crossfade, r));
     sample.edge_fade = to_int32(scaled(sample.edge_fade, r));
     sample.position  = sample.forward ? sample.section_start : sample.section_end;
+    return ResampleResult::OK;
 }
 
 } // namespace velumo

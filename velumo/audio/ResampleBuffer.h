@@ -5,6 +5,7 @@
 // that they point at the same moments of the sound.
 #include <cstdint>
 
+#include "velumo/audio/LinearResampler.h"
 #include "velumo/audio/SamplerT.h"
 
 namespace velumo {
@@ -19,12 +20,17 @@ namespace velumo {
 // rate of 0 or a ratio beyond 1:256), "resample_buffer: failed to estimate
 // output frame count", "resample_buffer: resampling failed".
 //
+// A stop signal (velumo/core/StopSignals.h) ends the conversion between two
+// blocks (LinearResampler.h) and likewise keeps the sample as it was, with
+// nothing said: STOPPED, so that the caller can drop the sample and end.
+// The result is the conversion's (OK on success).
+//
 // Not for a sample that is playing: the old array is deleted (when the
 // sample owns it) and replaced. The caller keeps the audio thread away from
 // the sample and from every player that borrows its array for the whole call
 // by holding the lock its audio callback takes (the application's scene
 // mutex); a sketch converts before it starts playing. Players that borrow
 // the old array must be rebuilt afterwards.
-void resample_buffer(SamplerT<float>& sample, uint32_t from_rate, uint32_t to_rate);
+ResampleResult resample_buffer(SamplerT<float>& sample, uint32_t from_rate, uint32_t to_rate);
 
 } // namespace velumo

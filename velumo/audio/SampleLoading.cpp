@@ -1,6 +1,7 @@
 // load_sample: see SampleLoading.h.
 #include "velumo/audio/SampleLoading.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "velumo/audio/ResampleBuffer.h"
@@ -14,6 +15,9 @@
 namespace velumo {
 
 namespace {
+
+// the frames whose first channel is taken between two looks at the stop
+constexpr size_t MONO_BLOCK_FRAMES = size_t(1) << 18;
 
 // What follows the last '.' of the whole path, lower-cased byte by byte.
 std::string extension_of(const std::string& path) {
@@ -58,13 +62,27 @@ SamplerT<float>* load_sample(const std::string& path, bool resample, uint32_t de
     }
     bytes.clear();
     bytes.shrink_to_fit();
+    // from here on a stop that has arrived ends the load with nothing more said
+    if (stop_signal() != 0) return nullptr;
 
     if (decoded.channels > 1) warning("only mono samples are supported for sampler. using first channel only.");
     const auto frames   = static_cast<size_t>(decoded.frame_count);
     const auto channels = static_cast<size_t>(decoded.channels);
     auto*      mono     = new float[frames];
-    for (size_t i = 0; i < frames; ++i) mono[i] = decoded.frames[i * channels];
+    // a sample of many minutes takes seconds to pick its channel out of
+    for (size_t start = 0; start < frames; start += MONO_BLOCK_FRAMES) {
+        if (stop_signal() != 0) {
+            delete[] mono;
+            return nullptr;
+        }
+        const size_t end = std::min(frames, start + MONO_BLOCK_FRAMES);
+        for (size_t i = start; i < end; ++i) mono[i] = decoded.frames[i * channels];
+    }
     decoded.frames = {};
+    if (stop_signal() != 0) {
+        delete[] mono;
+        return nullptr;
+    }
 
     const uint32_t file_rate = decoded.sample_rate;
     uint32_t       target    = device_rate;
@@ -77,7 +95,10 @@ SamplerT<float>* load_sample(const std::string& path, bool resample, uint32_t de
     auto* sample = new SamplerT<float>(mono, static_cast<int32_t>(frames), static_cast<float>(file_rate), true);
     if (resample && target != file_rate) {
         console("'", "loadSample", "' :: ", "resampling sample from ", file_rate, " Hz to ", target, " Hz.");
-        resample_buffer(*sample, file_rate, target);
+        if (resample_buffer(*sample, file_rate, target) == ResampleResult::STOPPED) {
+            delete sample;
+            return nullptr;
+        }
     }
     return sample;
 }

@@ -27,8 +27,10 @@ namespace velumo {
 //           (device_rate 0, with or without `resample`)
 //   console "'loadSample' :: resampling sample from <file rate> Hz to <device rate> Hz."
 //
-// A stop signal (velumo/core/StopSignals.h) ends the decoding of a long file
-// between two blocks: null, with no message.
+// A stop signal (velumo/core/StopSignals.h) ends the reading, the decoding,
+// the taking of the first channel or the conversion of a long file between
+// two blocks: null, with no message. Once a stop has arrived after the
+// decoding, none of the lines after it comes.
 //
 // Main thread (or any thread that owns the result); touches nothing shared.
 SamplerT<float>* load_sample(const std::string& path, bool resample, uint32_t device_rate);

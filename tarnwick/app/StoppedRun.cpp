@@ -14,14 +14,14 @@
 namespace tarnwick {
 
 void report_stopped_run() {
-    const int signal = velumo::stop_signal();
-    if (signal == 0) return;
-    const char* name = velumo::stop_signal_name(signal);
+    if (velumo::stop_signal() == 0) return;
     if (benchmark.enabled) {
+        const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
         if (!benchmark_reported) velumo::warning("the benchmark was stopped ( ", name, " ): no report");
         return;
     }
     if (!has_unsaved_changes()) {
+        const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
         velumo::warning("stopped ( ", name, " ): nothing was unsaved");
         return;
     }
@@ -29,6 +29,9 @@ void report_stopped_run() {
     std::string       missing;
     const std::string folder = write_recovery_copy(why, missing);
     const std::string copy   = velumo::one_line_name(folder);
+    // taken after the copy, which a second stop may end: the line and the
+    // exit status name the last stop, the one that replaced the first
+    const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
     if (folder.empty()) {
         velumo::error("stopped ( ", name, " ): the unsaved edits could not be kept: ", why);
         return;

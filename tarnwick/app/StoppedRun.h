@@ -12,6 +12,10 @@
 //   the project's samples is named with what it lacks, never as kept.
 // - Otherwise: "stopped ( SIGINT ): nothing was unsaved".
 //
+// The line names the last stop, as the exit status does: a second stop that
+// ends the recovery copy replaces the first, and the line's stop is settled
+// as the status's (velumo::settle_stop_signal), whatever comes after it.
+//
 // Main thread.
 namespace tarnwick {
 

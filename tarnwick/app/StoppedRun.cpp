@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tarnwick/app/DrawHook.h"
+#include "tarnwick/editor/RecordingReport.h"
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/project/RecoveryCopy.h"
 #include "tarnwick/project/UnsavedChanges.h"
@@ -15,6 +16,9 @@ namespace tarnwick {
 
 void report_stopped_run() {
     if (velumo::stop_signal() == 0) return;
+    // the take the stop finished is told here, on the stop's one line
+    std::string take = take_a_stop_finished();
+    if (!take.empty()) take += ", ";
     if (benchmark.enabled) {
         const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
         if (!benchmark_reported) velumo::warning("the benchmark was stopped ( ", name, " ): no report");
@@ -22,7 +26,7 @@ void report_stopped_run() {
     }
     if (!has_unsaved_changes()) {
         const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
-        velumo::warning("stopped ( ", name, " ): nothing was unsaved");
+        velumo::warning("stopped ( ", name, " ): ", take, "nothing was unsaved");
         return;
     }
     std::string       why;
@@ -33,15 +37,16 @@ void report_stopped_run() {
     // exit status name the last stop, the one that replaced the first
     const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
     if (folder.empty()) {
-        velumo::error("stopped ( ", name, " ): the unsaved edits could not be kept: ", why);
+        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits could not be kept: ", why);
         return;
     }
     if (!missing.empty()) {
-        velumo::error("stopped ( ", name, " ): the unsaved edits are in '", copy, "' ", missing,
+        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits are in '", copy, "' ", missing,
                       " ( open it with --project )");
         return;
     }
-    velumo::warning("stopped ( ", name, " ): the unsaved edits are kept in '", copy, "' ( open it with --project )");
+    velumo::warning("stopped ( ", name, " ): ", take, "the unsaved edits are kept in '", copy,
+                    "' ( open it with --project )");
 }
 
 } // namespace tarnwick

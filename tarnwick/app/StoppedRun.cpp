@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tarnwick/app/DrawHook.h"
+#include "tarnwick/editor/RecordingReport.h"
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/project/RecoveryCopy.h"
 #include "tarnwick/project/UnsavedChanges.h"
@@ -14,31 +15,38 @@
 namespace tarnwick {
 
 void report_stopped_run() {
-    const int signal = velumo::stop_signal();
-    if (signal == 0) return;
-    const char* name = velumo::stop_signal_name(signal);
+    if (velumo::stop_signal() == 0) return;
+    // the take the stop finished is told here, on the stop's one line
+    std::string take = take_a_stop_finished();
+    if (!take.empty()) take += ", ";
     if (benchmark.enabled) {
+        const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
         if (!benchmark_reported) velumo::warning("the benchmark was stopped ( ", name, " ): no report");
         return;
     }
     if (!has_unsaved_changes()) {
-        velumo::warning("stopped ( ", name, " ): nothing was unsaved");
+        const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
+        velumo::warning("stopped ( ", name, " ): ", take, "nothing was unsaved");
         return;
     }
     std::string       why;
     std::string       missing;
     const std::string folder = write_recovery_copy(why, missing);
     const std::string copy   = velumo::one_line_name(folder);
+    // taken after the copy, which a second stop may end: the line and the
+    // exit status name the last stop, the one that replaced the first
+    const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
     if (folder.empty()) {
-        velumo::error("stopped ( ", name, " ): the unsaved edits could not be kept: ", why);
+        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits could not be kept: ", why);
         return;
     }
     if (!missing.empty()) {
-        velumo::error("stopped ( ", name, " ): the unsaved edits are in '", copy, "' ", missing,
+        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits are in '", copy, "' ", missing,
                       " ( open it with --project )");
         return;
     }
-    velumo::warning("stopped ( ", name, " ): the unsaved edits are kept in '", copy, "' ( open it with --project )");
+    velumo::warning("stopped ( ", name, " ): ", take, "the unsaved edits are kept in '", copy,
+                    "' ( open it with --project )");
 }
 
 } // namespace tarnwick

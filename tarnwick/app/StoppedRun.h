@@ -11,6 +11,12 @@
 //   names; never written over the saved project. A copy that lacks some of
 //   the project's samples is named with what it lacks, never as kept.
 // - Otherwise: "stopped ( SIGINT ): nothing was unsaved".
+// - A recording the stop finished is named first, in place of its own
+//   lines: "stopped ( SIGINT ): the take '...' is finished ( 00:00:05 ), ...".
+//
+// The line names the last stop, as the exit status does: a second stop that
+// ends the recovery copy replaces the first, and the line's stop is settled
+// as the status's (velumo::settle_stop_signal), whatever comes after it.
 //
 // Main thread.
 namespace tarnwick {

@@ -58,7 +58,7 @@ private:
 // The one line of a render that a stop signal ended, and its exit status;
 // the caller has dropped (or never made) every file it had not finished.
 int stopped(const std::string& left = "nothing was written") {
-    velumo::warning("the render was stopped ( ", velumo::stop_signal_name(velumo::stop_signal()), " ): ", left);
+    velumo::warning("the render was stopped ( ", velumo::stop_signal_name(velumo::settle_stop_signal()), " ): ", left);
     return velumo::stopped_exit_status();
 }
 

@@ -13,6 +13,7 @@ namespace velumo {
 namespace {
 
 std::atomic<int>   received{0};
+std::atomic<int>   settled{0};     // the stop the ending's line named, once settled
 std::atomic<int>   stops{0};       // how many stops arrived since the start (or the last clear)
 std::atomic<pid_t> main_thread{0}; // the thread that installed the handlers
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
@@ -60,7 +61,16 @@ void install_stop_signal_handlers() {
 
 int stop_signal() { return received.load(std::memory_order_relaxed); }
 
-int stopped_exit_status() { return 128 + stop_signal(); }
+int settle_stop_signal() {
+    const int signal = stop_signal();
+    settled.store(signal, std::memory_order_relaxed);
+    return signal;
+}
+
+int stopped_exit_status() {
+    const int named = settled.load(std::memory_order_relaxed);
+    return 128 + (named != 0 ? named : stop_signal());
+}
 
 const char* stop_signal_name(int signal) {
     switch (signal) {
@@ -74,6 +84,7 @@ const char* stop_signal_name(int signal) {
 
 void clear_stop_signal() {
     received.store(0, std::memory_order_relaxed);
+    settled.store(0, std::memory_order_relaxed);
     stops.store(0, std::memory_order_relaxed);
 }
 

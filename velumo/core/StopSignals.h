@@ -55,7 +55,14 @@ void install_stop_signal_handlers();
 // last clear), else 0. A second signal replaces the first.
 int stop_signal();
 
-// 128 + stop_signal(): the status of a process that ends because of it.
+// Takes the stop that ends the process, once, for its line and its status
+// together: a stop that arrives later (the user asking again while the
+// line's work runs on) still ends waits, but `stopped_exit_status()` keeps
+// naming the stop the line named. The stop that stands now, else 0.
+int settle_stop_signal();
+
+// 128 + the settled stop, or else stop_signal(): the status of a process
+// that ends because of it.
 int stopped_exit_status();
 
 // "SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM" or "a signal" for any other number.

@@ -103,12 +103,15 @@ TEST(RecoveryCopyOnEveryFileSystem, TheCopyLoadsEverySampleOrItsLineSaysWhichNot
         const char* what;
         int         signal;
         Second      second;
+        int         then; // the second stop's signal: the last, which the line and the status name
     };
     const Stop stops[] = {
-        {"SIGTERM", SIGTERM, Second::none},
-        {"SIGQUIT", SIGQUIT, Second::none},
-        {"two stops, the second before the copy", SIGINT, Second::before_the_copy},
-        {"two stops, the second while a sample is copied", SIGINT, Second::while_it_copies},
+        {"SIGTERM", SIGTERM, Second::none, SIGTERM},
+        {"SIGQUIT", SIGQUIT, Second::none, SIGQUIT},
+        {"two stops, the second before the copy", SIGINT, Second::before_the_copy, SIGINT},
+        {"two stops, the second while a sample is copied", SIGINT, Second::while_it_copies, SIGINT},
+        {"SIGQUIT, then SIGINT before the copy", SIGQUIT, Second::before_the_copy, SIGINT},
+        {"SIGHUP, then SIGTERM while a sample is copied", SIGHUP, Second::while_it_copies, SIGTERM},
     };
     velumo_test::StopSignalScope handlers;
     for (const FileSystem& file_system : file_systems) {
@@ -145,14 +148,14 @@ TEST(RecoveryCopyOnEveryFileSystem, TheCopyLoadsEverySampleOrItsLineSaysWhichNot
             note_project_change();
 
             velumo_test::raise_stop(stop.signal);
-            if (stop.second == Second::before_the_copy) velumo_test::raise_stop(stop.signal);
+            if (stop.second == Second::before_the_copy) velumo_test::raise_stop(stop.then);
             // the second stop while a sample is copied: at the sync of its first copy
             bool                 raised = false;
             velumo_test::SyncLog second_stop({}, [&](const velumo_test::SyncCall& call) {
                 if (stop.second == Second::while_it_copies && !raised && !call.folder &&
                     call.path.find("/samples/") != std::string::npos) {
                     raised = true;
-                    std::raise(stop.signal);
+                    std::raise(stop.then);
                 }
                 return 0;
             });
@@ -168,9 +171,18 @@ TEST(RecoveryCopyOnEveryFileSystem, TheCopyLoadsEverySampleOrItsLineSaysWhichNot
                 EXPECT_GT(refusal->refused(), 0) << "no hard link was asked for";
             }
             refusal.reset();
-            EXPECT_EQ(velumo::stop_signal(), stop.signal) << "the run still ends as the stop asked";
+            // hard links copy nothing: no second stop comes while a sample is copied
+            const int last = stop.second == Second::while_it_copies && !raised ? stop.signal : stop.then;
+            EXPECT_EQ(velumo::stop_signal(), last) << "the run still ends as the last stop asked";
             ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
             const std::string& line = lines[0];
+            // a stop after the line changes neither: its status is the line's
+            velumo_test::raise_stop(stop.signal == SIGHUP ? SIGINT : SIGHUP);
+            const int status = velumo::stopped_exit_status();
+            EXPECT_EQ(status, 128 + last);
+            EXPECT_NE(line.find(std::string("stopped ( ") + velumo::stop_signal_name(status - 128) + " ): "),
+                      std::string::npos)
+                << "the status " << status << " names another stop than the line: " << line;
             const bool         kept = line.find("the unsaved edits are kept in '") != std::string::npos;
             if (stop.second == Second::none) {
                 EXPECT_TRUE(kept) << "the stop that asked for the copy cut it short: " << line;

@@ -1,6 +1,7 @@
 // The one line that ends a windowed run stopped by a signal, for each thing
 // the run can leave: a benchmark without its report, unsaved edits kept in a
 // recovery copy that the line names, or nothing unsaved; none without a stop.
+// A take the stop finished is named on that line, never on lines of its own.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,6 +15,7 @@
 #include "support/TestPaths.h"
 #include "tarnwick/app/DrawHook.h"
 #include "tarnwick/app/StoppedRun.h"
+#include "tarnwick/editor/RecordingReport.h"
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/ProjectPath.h"
@@ -32,13 +34,17 @@ TEST(StoppedRun, OneLineSaysWhatTheStoppedRunLeft) {
         int         signal; // 0: no stop
         bool        benchmark, reported, unsaved;
         std::string line;   // the beginning of the one line; empty: none
+        bool        take = false; // a recording the stop finished
     };
-    const Case cases[] = {
+    const std::string take_line = "stopped ( SIGINT ): the take '/rec/line\\x0Afeed.wav' is finished ( 00:00:02 ), ";
+    const Case        cases[]   = {
         {"no stop", 0, false, false, true, ""},
         {"nothing unsaved", SIGINT, false, false, false, "stopped ( SIGINT ): nothing was unsaved"},
         {"unsaved edits", SIGHUP, false, false, true, "stopped ( SIGHUP ): the unsaved edits are kept in '"},
         {"a benchmark cut short", SIGTERM, true, false, false, "the benchmark was stopped ( SIGTERM ): no report"},
         {"a benchmark stopped after its report", SIGTERM, true, true, false, ""},
+        {"a take, nothing unsaved", SIGINT, false, false, false, take_line + "nothing was unsaved", true},
+        {"a take and unsaved edits", SIGINT, false, false, true, take_line + "the unsaved edits are kept in '", true},
     };
     velumo_test::StopSignalScope handlers;
     for (const Case& c : cases) {
@@ -58,8 +64,11 @@ TEST(StoppedRun, OneLineSaysWhatTheStoppedRunLeft) {
         }
 
         velumo_test::LogCapture log;
+        // as the shutdown does: the take is finished first, then the line is said
+        if (c.take) report_recording_stopped("/rec/line\nfeed.wav", 96000, 0, 48000);
         report_stopped_run();
         const std::vector<std::string> lines = log.problems();
+        EXPECT_EQ(log.console(), std::vector<std::string>{}) << "no line but the stop's";
         if (c.line.empty()) {
             EXPECT_EQ(lines, std::vector<std::string>{});
         } else {
@@ -68,7 +77,7 @@ TEST(StoppedRun, OneLineSaysWhatTheStoppedRunLeft) {
         }
         if (c.signal != 0 && c.unsaved) {
             // the line names the copy, which opens with --project
-            const size_t      from = lines[0].find('\'');
+            const size_t      from = lines[0].find('\'', lines[0].find("unsaved edits"));
             const size_t      to   = lines[0].find('\'', from + 1);
             const std::string copy = lines[0].substr(from + 1, to - from - 1);
             EXPECT_EQ(fs::path(copy).parent_path(), dir.path() / "recovered");

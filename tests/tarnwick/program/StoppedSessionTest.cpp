@@ -2,7 +2,8 @@
 // drives it (Xvfb, xdotool): closing the terminal (SIGHUP), CTRL+C (SIGINT)
 // and SIGTERM each end a recording, a save cut short and SAVE AS NEW cut
 // short the same way: the program exits with the signal's status after one
-// line, the take in progress is whole under the name the screen gave it,
+// line, the take in progress is whole under the name the screen gave it and
+// named on that line (no "RECORD off" of its own),
 // nothing hidden is left behind, no half-filled project folder stays, and
 // the unsaved edits are kept in a recovery copy that the line names, never
 // over the saved project. A CTRL+s pressed just before the stop still saves.
@@ -242,12 +243,24 @@ void stop_a_recording_and_a_save_cut_short(int signal) {
         << "the copy was not seen\n" << s.log();
     const std::string line = s.stop_and_expect_one_line(signal);
 
+    // the stop's line names the take; the take says nothing of its own
+    const std::string told = std::string("stopped ( ") + signal_name(signal) + " ): the take '" + take.string() +
+                             "' is finished ( ";
+    EXPECT_EQ(line.rfind(told, 0), 0u) << line;
+    const std::string after_start = s.log().substr(s.log().find("RECORD on: '"));
+    for (const char* own : {"RECORD off", "RECORD OFF"})
+        EXPECT_EQ(after_start.find(own), std::string::npos) << own << "\n" << s.log();
+    const size_t      rest  = line.find("), ", told.size());
+    const std::string edits = rest == std::string::npos ? line
+                                                        : std::string("stopped ( ") + signal_name(signal) + " ): " +
+                                                              line.substr(rest + 3);
+
     std::string   why;
     const int64_t frames = whole_float_stereo_frames(velumo_test::read_file(take), why);
     EXPECT_GT(frames, 0) << take << ": " << why;
     EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(project / "samples" / "big.wav")) << "the cut copy took its name";
-    const fs::path copy = s.recovery_copy(line, signal);
+    const fs::path copy = s.recovery_copy(edits, signal);
     EXPECT_EQ(generator_count(copy / "project.json"), 2) << "the copy lacks the edit";
 }
 

@@ -3,6 +3,7 @@
 // as it was. resample_linear: block by block, the frames of one pass.
 #include <gtest/gtest.h>
 #include <samplerate.h>
+#include <sys/resource.h>
 
 #include <cmath>
 
@@ -205,5 +206,23 @@ TEST(ResampleBuffer, AStopLeavesTheSampleAsItWasAndSaysNothing) {
 
     std::vector<float> out{1.0f};
     EXPECT_EQ(resample_linear(tone.data(), tone.size(), 44100, 96000, out), ResampleResult::STOPPED);
+    EXPECT_TRUE(out.empty());
+}
+
+// A stop ends the conversion before it has written the output, and before
+// it has filled room for it too: the memory the process touched (its minor
+// page faults, one a page written first) stays far below the output's size.
+TEST(ResampleLinear, AStopComesBeforeTheOutputIsFilled) {
+    const std::vector<float> in(size_t(8) << 20, 0.25f); // 32 MiB of input, 64 MiB of room at twice the rate
+    StopSignalScope          stops;
+    raise_stop(SIGTERM);
+    std::vector<float> out;
+    rusage             before{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(resample_linear(in.data(), in.size(), 48000, 96000, out), ResampleResult::STOPPED);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long pages_of_output = static_cast<long>((in.size() * 2 * sizeof(float)) / 4096);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, pages_of_output / 2) << "the room was filled before the stop was seen";
     EXPECT_TRUE(out.empty());
 }

@@ -40,17 +40,24 @@ ResampleResult resample_linear(const float* in, size_t n, uint32_t from_rate, ui
     if (!state) return ResampleResult::INIT_FAILED;
 
     // room for n x ratio frames, rounded up, as for one pass over the whole
-    // buffer (src_simple): the converter stops at the same frame either way
-    out.assign(static_cast<size_t>(expected), 0.0f);
+    // buffer (src_simple): the converter stops at the same frame either way.
+    // It is reserved at once (the pages are touched only when written) and
+    // filled a block at a time, so that a stop does not wait for a sample's
+    // whole output to be filled first.
+    const size_t room       = static_cast<size_t>(expected);
+    const size_t block_room = static_cast<size_t>(std::ceil(static_cast<double>(resample_block_frames) * ratio)) + 16;
+    out.reserve(room);
     size_t read    = 0;
     size_t written = 0;
-    while (written < out.size()) {
+    while (written < room) {
         if (stop_signal() != 0) {
             out.clear();
+            out.shrink_to_fit();
             return ResampleResult::STOPPED;
         }
         const size_t block = std::min(n - read, resample_block_frames);
-        SRC_DATA     job{};
+        out.resize(std::min(room, written + block_room));
+        SRC_DATA job{};
         job.data_in       = in + read;
         job.input_frames  = static_cast<long>(block);
         job.data_out      = out.data() + written;

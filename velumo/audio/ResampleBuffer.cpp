@@ -24,10 +24,9 @@ int32_t to_int32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t
 
 ResampleResult resample_buffer(SamplerT<float>& sample, uint32_t from_rate, uint32_t to_rate) {
     const int32_t n = std::max(sample.frame_count, 0);
-    // the temporary copy: the resampler reads it while the sample keeps its own
-    std::vector<float> source(sample.data, sample.data + n);
-    std::vector<float> output;
-    const ResampleResult result = resample_linear(source.data(), source.size(), from_rate, to_rate, output);
+    // the resampler only reads the sample, which keeps its own frames until the output is whole
+    std::vector<float>   output;
+    const ResampleResult result = resample_linear(sample.data, static_cast<size_t>(n), from_rate, to_rate, output);
     switch (result) {
     case ResampleResult::OK: break;
     case ResampleResult::INIT_FAILED: error("resample_buffer: failed to init resampler"); return result;

@@ -7,7 +7,10 @@
 // clipping (112) keeps the input vertices with all their attributes; the
 // sweep tessellator (113, the default) and repair + convex partition (114)
 // make new vertices that take their normal, colour and texture coordinate
-// from the first input vertex.
+// from the first input vertex. Every method fills a polygon in the plane it
+// lies in, wherever that is in space: its vertices keep their z, and a point
+// a method makes lies on the polygon's plane, so a polygon covers what the
+// same outline drawn as triangles covers.
 //
 // A polygon with a coordinate that is not finite is dropped (one warning per
 // process): no method can place such a point, and dropping it keeps one bad

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -171,7 +172,7 @@ TEST(FillConversion, EarClippingKeepsEachVertexSweepDressesNewOnesLikeTheFirst) 
         EXPECT_EQ(v.color[0], concave[0].color[0]);
         EXPECT_EQ(v.tex_coord[0], concave[0].tex_coord[0]);
         EXPECT_EQ(v.normal[2], 1.0f);
-        EXPECT_EQ(v.position[2], 0.0f);
+        EXPECT_EQ(v.position[2], 7.0f); // on the polygon's plane
         EXPECT_EQ(v.position[3], 1.0f);
     }
 }
@@ -218,4 +219,52 @@ TEST(FillConversion, SweepBeyondItsRangeGivesAnEmptyShapeAndTheNextPolygonDraws)
     EXPECT_TRUE(far.vertices.empty());
     const UShape near = converted(graphics, POLYGON, outline({{0, 0}, {1, 0}, {0, 1}}));
     EXPECT_EQ(near.vertices.size(), 3u);
+}
+
+// A polygon is filled in the plane it lies in, by every method: one tilted about the y axis and one standing on
+// its edge (the plane x = 3, which the canvas's plane sees as a line) give triangles on their plane that cover
+// their area, and an L in the tilted plane keeps its notch.
+TEST(FillConversion, EveryMethodFillsAPolygonInItsOwnPlane) {
+    struct Plane {
+        const char* name;
+        std::vector<std::array<float, 3>> corners;
+        double area;
+        float (*offset)(const Vertex&); // 0 on the plane
+    };
+    const Plane planes[] = {
+        {"Tilted", {{0, 0, 0}, {10, 0, 5}, {10, 10, 5}, {0, 10, 0}}, 10.0 * std::sqrt(125.0),
+         [](const Vertex& v) { return v.position[2] - v.position[0] / 2.0f; }},
+        {"TiltedL", {{0, 0, 0}, {10, 0, 5}, {10, 4, 5}, {4, 4, 2}, {4, 10, 2}, {0, 10, 0}},
+         (100.0 - 36.0) * std::sqrt(125.0) / 10.0, [](const Vertex& v) { return v.position[2] - v.position[0] / 2.0f; }},
+        {"Standing", {{3, 0, 0}, {3, 10, 0}, {3, 10, 10}, {3, 0, 10}}, 100.0,
+         [](const Vertex& v) { return v.position[0] - 3.0f; }},
+    };
+    TestGraphics graphics(100, 100);
+    for (const int mode : {POLYGON_TRIANGULATION_FASTER, POLYGON_TRIANGULATION_GOOD, POLYGON_TRIANGULATION_BETTER}) {
+        for (const Plane& plane : planes) {
+            SCOPED_TRACE(std::string(plane.name) + " mode " + std::to_string(mode));
+            std::vector<Vertex> vertices;
+            for (const auto& c : plane.corners) {
+                Vertex v;
+                for (int k = 0; k < 3; ++k) v.position[k] = c[static_cast<size_t>(k)];
+                vertices.push_back(v);
+            }
+            graphics.polygon_triangulation = mode;
+            const UShape shape = converted(graphics, POLYGON, vertices);
+            ASSERT_EQ(shape.vertices.size() % 3, 0u);
+            double area = 0.0;
+            for (size_t t = 0; t + 2 < shape.vertices.size(); t += 3) {
+                double e1[3], e2[3];
+                for (int k = 0; k < 3; ++k) {
+                    e1[k] = shape.vertices[t + 1].position[k] - shape.vertices[t].position[k];
+                    e2[k] = shape.vertices[t + 2].position[k] - shape.vertices[t].position[k];
+                }
+                area += 0.5 * std::sqrt(std::pow(e1[1] * e2[2] - e1[2] * e2[1], 2) +
+                                        std::pow(e1[2] * e2[0] - e1[0] * e2[2], 2) +
+                                        std::pow(e1[0] * e2[1] - e1[1] * e2[0], 2));
+            }
+            EXPECT_NEAR(area, plane.area, 1e-3 * plane.area);
+            for (const Vertex& v : shape.vertices) EXPECT_NEAR(plane.offset(v), 0.0f, 1e-3f);
+        }
+    }
 }

@@ -17,9 +17,9 @@ void* counting_alloc(void* user_data, uint32_t size) {
 void system_free(void*, void* pointer) { std::free(pointer); }
 
 bool run_triangles(TESStesselator* tess, const std::function<void(TESStesselator*)>& add_contours,
-                   int32_t winding_rule) {
+                   int32_t winding_rule, int32_t vertex_size) {
     add_contours(tess);
-    return tessTesselate(tess, winding_rule, ELEMENTS_POLYGONS, 3, 2, nullptr) == 1;
+    return tessTesselate(tess, winding_rule, ELEMENTS_POLYGONS, 3, vertex_size, nullptr) == 1;
 }
 
 } // namespace
@@ -53,15 +53,16 @@ void replace_shared_tessellator() {
     create_shared_tessellator(holder);
 }
 
-bool contour_coordinates_valid(const void* first, int32_t stride, int32_t count) {
+bool contour_coordinates_valid(const void* first, int32_t stride, int32_t count, int32_t dimensions) {
     if (count > 0 && first == nullptr) {
         return false;
     }
-    const auto* bytes = static_cast<const unsigned char*>(first);
+    const size_t read  = dimensions > 2 ? 3 : 2;
+    const auto*  bytes = static_cast<const unsigned char*>(first);
     for (int32_t i = 0; i < count; ++i) {
-        float xy[2];
-        std::memcpy(xy, bytes + static_cast<int64_t>(i) * stride, sizeof(xy));
-        for (float c : xy) {
+        float point[3] = {0.0f, 0.0f, 0.0f};
+        std::memcpy(point, bytes + static_cast<int64_t>(i) * stride, sizeof(float) * read);
+        for (float c : point) {
             if (!(c >= -TESS_COORD_LIMIT && c <= TESS_COORD_LIMIT)) {
                 return false;
             }
@@ -72,13 +73,14 @@ bool contour_coordinates_valid(const void* first, int32_t stride, int32_t count)
 
 bool tessellate_with_shared(const std::function<void(TESStesselator*)>&       add_contours,
                             int32_t                                           winding_rule,
-                            const std::function<void(const TESStesselator*)>& consume) {
+                            const std::function<void(const TESStesselator*)>& consume,
+                            int32_t                                           vertex_size) {
     SharedTessellatorHolder& holder = shared_tessellator();
     if (holder.tessellator == nullptr) {
         replace_shared_tessellator();
     }
     if (holder.tessellator != nullptr) {
-        if (run_triangles(holder.tessellator, add_contours, winding_rule)) {
+        if (run_triangles(holder.tessellator, add_contours, winding_rule, vertex_size)) {
             consume(holder.tessellator);
             return true;
         }
@@ -94,7 +96,7 @@ bool tessellate_with_shared(const std::function<void(TESStesselator*)>&       ad
     if (tess == nullptr) {
         return false;
     }
-    const bool ok = run_triangles(tess, add_contours, winding_rule);
+    const bool ok = run_triangles(tess, add_contours, winding_rule, vertex_size);
     if (ok) {
         consume(tess);
     }

@@ -36,18 +36,22 @@ SharedTessellatorHolder& shared_tessellator();
 // Throws the current shared tessellator away and creates a new one.
 void replace_shared_tessellator();
 
-// True when every coordinate of the count (x, y) pairs read at the given byte
-// stride is finite and within the tessellator's range.
-bool contour_coordinates_valid(const void* first, int32_t stride, int32_t count);
+// True when every coordinate of the count points of `dimensions` (2 or 3)
+// coordinates read at the given byte stride is finite and within the
+// tessellator's range.
+bool contour_coordinates_valid(const void* first, int32_t stride, int32_t count, int32_t dimensions = 2);
 
 // One polygon through the shared tessellator: add_contours adds its contours
 // to the tessellator it is given, which is then asked for triangles under
-// winding_rule (ELEMENTS_POLYGONS, 3, 2, no normal); on success `consume`
+// winding_rule (ELEMENTS_POLYGONS, 3, vertex_size, no normal: a contour of
+// three coordinates is filled in its own plane, and its output vertices keep
+// three); on success `consume`
 // reads the output from that tessellator and true is returned. A failure
 // replaces the shared tessellator and, when the status shows no input or
 // memory error, retries once on a private tessellator whose queue can grow.
 bool tessellate_with_shared(const std::function<void(TESStesselator*)>&       add_contours,
                             int32_t                                           winding_rule,
-                            const std::function<void(const TESStesselator*)>& consume);
+                            const std::function<void(const TESStesselator*)>& consume,
+                            int32_t                                           vertex_size = 2);
 
 } // namespace velumo

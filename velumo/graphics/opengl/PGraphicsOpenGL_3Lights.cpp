@@ -205,6 +205,9 @@ PShader* PGraphicsOpenGL_3::loadShader(const std::string& vertex_source, const s
 
 void PGraphicsOpenGL_3::hint(uint16_t code) {
     PGraphics::hint(code);
+    // line smoothing is GL state, read by native lines when they are drawn: the waiting ones are drawn first
+    const bool smoothing = code == ENABLE_SMOOTH_LINES || code == DISABLE_SMOOTH_LINES;
+    if (smoothing && renderer != nullptr && !renderer->shapes.empty()) flush();
     if (code == ENABLE_SMOOTH_LINES) {
         glEnable(GL_LINE_SMOOTH);
         glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);

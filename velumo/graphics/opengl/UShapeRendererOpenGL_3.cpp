@@ -36,14 +36,15 @@ void forget_canvas_box(UShape& shape) {
 } // namespace
 
 UShapeRendererOpenGL_3::UShapeRendererOpenGL_3()
-    : current_program(no_program()), last_frame_time(now_nanoseconds()), texture_reads([this] { flush_before_texture_change(); }) {
+    : current_program(no_program()), last_frame_time(now_nanoseconds()), texture_reads([this] { flush_keeping_bindings(); }) {
     for (UniformLocationTable& table : roles.role_uniforms) table.program = 0;
 }
 
-// Called from inside whatever is about to change a texture: an image upload, another canvas's draw, a pixel
-// operation halfway through its own bindings. The batch is drawn into its own target, and the caller gets back
-// the target, framebuffers, viewport and program it had bound, so its next GL call lands where it meant.
-void UShapeRendererOpenGL_3::flush_before_texture_change() {
+// Called from inside whatever is about to change a texture (an image upload, another canvas's draw, a pixel
+// operation halfway through its own bindings) or from a shape that comes under another render state. The batch
+// is drawn into its own target, and the caller gets back the target, framebuffers, viewport and program it had
+// bound, so its next GL call lands where it meant.
+void UShapeRendererOpenGL_3::flush_keeping_bindings() {
     if (graphics == nullptr) return;
     PGraphicsOpenGL* target = OGL_current_target;
     GLint            read_framebuffer = 0;
@@ -170,6 +171,11 @@ void UShapeRendererOpenGL_3::set_shader_program(int role, std::unique_ptr<PShade
 
 void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     if (shape == nullptr) return;
+    if (graphics != nullptr) {
+        const RenderState now = RenderState::of(*graphics);
+        if (!shapes.empty() && now != batch_state) draw_waiting_before(*shape);
+        batch_state = now;
+    }
     if (lists_hold_last_flush) recycle_flush_lists();
     counters.total += 1;
     if (shape->texture_id > 0) texture_reads.note(static_cast<uint32_t>(shape->texture_id));
@@ -207,6 +213,20 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     shape->vertices = std::move(list);
     shapes.back().instance_kind = INSTANCE_NONE;
     forget_canvas_box(shapes.back());
+}
+
+// The canvas's flush forgets the light states of the shapes it drew; the record that waits to be taken in keeps
+// its own, as the first of the next batch's.
+void UShapeRendererOpenGL_3::draw_waiting_before(UShape& shape) {
+    const bool lit = shape.lights_enabled && shape.light_index >= 0 &&
+                     static_cast<size_t>(shape.light_index) < graphics->light_states.size();
+    LightState light;
+    if (lit) light = graphics->light_states[static_cast<size_t>(shape.light_index)];
+    flush_keeping_bindings();
+    if (lit) {
+        graphics->light_states.push_back(light);
+        shape.light_index = static_cast<int32_t>(graphics->light_states.size() - 1);
+    }
 }
 
 void UShapeRendererOpenGL_3::recycle_flush_lists() {

@@ -39,8 +39,11 @@
 // as off. Depth-sorted, only runs of consecutive strokes drawn once per
 // sample are layered. The textures of waiting shapes are noted
 // (TextureReads): a change of one of them flushes the canvas first, so each
-// shape shows its texture as it was when it was drawn. Main thread, with the
-// canvas's context current.
+// shape shows its texture as it was when it was drawn. The render state the
+// waiting shapes were drawn under is kept with them (RenderState): a shape
+// that comes under another state draws what waits first, and a flush draws
+// under the kept state, so a hint or a mode changed after a shape never
+// reaches back over it. Main thread, with the canvas's context current.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -48,6 +51,7 @@
 #include <string>
 #include <vector>
 
+#include "velumo/graphics/RenderState.h"
 #include "velumo/graphics/UShape.h"
 #include "velumo/graphics/UShapeRenderer.h"
 #include "velumo/graphics/opengl/RenderModeConverter.h"
@@ -183,6 +187,8 @@ public:
     uint32_t                                                   last_flushes    = 0;
     // the textures the waiting shapes read: a change of one of them flushes the canvas first
     TextureReads                                               texture_reads;
+    // the canvas's render state when the waiting shapes were drawn: what their flush draws them under
+    RenderState                                                batch_state;
 
     UShapeRendererOpenGL_3();
     ~UShapeRendererOpenGL_3() override;
@@ -190,8 +196,8 @@ public:
     UShapeRendererOpenGL_3& operator=(const UShapeRendererOpenGL_3&) = delete;
 
     void flush(const Mat4& view, const Mat4& projection) override;
-    // draws the waiting batch for TextureReads, keeping the caller's bindings
-    void flush_before_texture_change();
+    // draws the waiting batch, keeping the caller's bindings: a texture or the render state is about to change
+    void flush_keeping_bindings();
     // binds to the canvas with the eleven built-in programs
     void init(PGraphics* graphics) override;
     // binds to the canvas with the given programs (indexed by role), taking them over
@@ -221,6 +227,8 @@ private:
     std::vector<uint32_t> item_layers;
     std::vector<uint32_t> stroke_layer_starts;
 
+    // draws the waiting shapes before `shape`, drawn under another render state, is taken in
+    void draw_waiting_before(UShape& shape);
     void create_outline_mesh(UnitMesh& mesh, const std::vector<std::array<float, 2>>& points);
     DrawItem outline_item(uint8_t bucket, const UShape& shape) const;
     DrawItem point_item(const UShape& shape) const;

@@ -38,6 +38,10 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
     texture_reads.forget();
     if (lists_hold_last_flush) recycle_flush_lists();
     if (!shapes.empty() && graphics != nullptr) {
+        // the shapes are drawn under the state they were drawn in, whatever the canvas has been set to since;
+        // the canvas gets its own back afterwards
+        const RenderState live = RenderState::of(*graphics);
+        batch_state.apply_to(*graphics);
         reset_flush_state();
         stroke_stencil.begin_flush();
         next_stroke_group = 0;
@@ -72,6 +76,7 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
             converter.process_shapes_submission_order(shapes, other_list);
             draw_submission_order(view_projection);
         }
+        live.apply_to(*graphics);
     }
     if (draw_calls != 0) {
         ++OGL_change_counter;

@@ -6,9 +6,10 @@
 // fragment program): the most this machine's GL does for those shapes. Each
 // runs on a canvas without multisampling (`plain`) and on one with 4 samples
 // resolved at the end of the frame, as a sketch's default window canvas is
-// (`samples4`). One iteration is one frame, finished with glFinish; 30
-// repetitions give the median frame time (5 at N = 100,000, whose frames take
-// seconds in software GL).
+// (`samples4`). `sketch_default` draws the same frame as a sketch does: the
+// 4-sample canvas in the default (submission) order. One iteration is one
+// frame, finished with glFinish; 30 repetitions give the median frame time
+// (5 at N = 100,000, whose frames take seconds in software GL).
 // BM_RoundStroke draws one round-joined stroke of N points opaque and at alpha
 // 128, where the stroke is drawn under the stencil so that it covers each
 // sample once. BM_TranslucentStrokes times N separate lines, 20-point
@@ -20,7 +21,8 @@
 //
 // faults_per_frame is the process's minor page faults during the frame
 // (getrusage): memory the heap handed back to the kernel and faulted in
-// again shows there. peak_rss_mb is the process's peak resident memory while
+// again shows there. Read its mean row: a heap handed back once in a few
+// frames leaves most frames at 0, and so the median. peak_rss_mb is the process's peak resident memory while
 // the benchmark ran (the kernel's high-water mark is reset before its first
 // frame, after the canvas of the previous mode or N is dropped), so each N
 // shows what its frames cost beyond the process's base; base_rss_mb is the
@@ -54,88 +56,14 @@
 #include "velumo/graphics/opengl/ShaderRoles.h"
 #include "velumo/graphics/opengl/UShapeRendererOpenGL_3.h"
 
+#include "BenchCanvas.h"
+
 namespace {
 
 using namespace velumo;
+using namespace shape_renderer_bench;
 
-constexpr int WIDTH  = 1280;
-constexpr int HEIGHT = 720;
 constexpr int SAMPLES_DEFAULT = 4; // a sketch's window canvas
-
-// an offscreen canvas with its own framebuffer and a shape renderer; with samples > 0 it draws into
-// multisampled storage that end_frame resolves into a plain texture, as a window's swap does
-class BenchCanvas : public PGraphicsOpenGL {
-public:
-    UShapeRendererOpenGL_3 renderer;
-    uint32_t               color_texture = 0, color_buffer = 0, depth_buffer = 0, resolved_framebuffer = 0;
-    int                    samples       = 0;
-
-    explicit BenchCanvas(int sample_count) : PGraphicsOpenGL(true), samples(sample_count) {
-        init(nullptr, WIDTH, HEIGHT, false);
-        renderer.init(this);
-        shape_renderer = &renderer;
-    }
-    ~BenchCanvas() override {
-        shape_renderer = nullptr;
-        OGL_delete_framebuffer(framebuffer_id);
-        if (resolved_framebuffer != 0) OGL_delete_framebuffer(resolved_framebuffer);
-        OGL_delete_texture(color_texture);
-        glDeleteRenderbuffers(1, &depth_buffer);
-        if (color_buffer != 0) glDeleteRenderbuffers(1, &color_buffer);
-    }
-    std::string name() override { return "BenchCanvas"; }
-    void upload_texture(PImage*, const PackedColor*, int, int, int, int) override {}
-    void download_texture(PImage*) override {}
-    void store_fbo_state() override {}
-    void restore_fbo_state() override {}
-    void bind_fbo() override { OGL_bind_framebuffer(GL_FRAMEBUFFER, framebuffer_id); }
-    void offscreen_end_hook() override {}
-    void init(PackedColor*, int w, int h, bool) override {
-        width  = static_cast<float>(w);
-        height = static_cast<float>(h);
-        glGenTextures(1, &color_texture);
-        glBindTexture(GL_TEXTURE_2D, color_texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenRenderbuffers(1, &depth_buffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        if (samples > 0) {
-            glGenRenderbuffers(1, &color_buffer);
-            glBindRenderbuffer(GL_RENDERBUFFER, color_buffer);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_buffer);
-            GLuint resolved = 0;
-            glGenFramebuffers(1, &resolved);
-            glBindFramebuffer(GL_FRAMEBUFFER, resolved);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_texture, 0);
-            resolved_framebuffer = resolved;
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        } else {
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_texture, 0);
-        }
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_buffer);
-        framebuffer_id          = framebuffer;
-        framebuffer_id_resolved = resolved_framebuffer;
-        framebuffer_multisample = samples > 0;
-        framebuffer_width       = w;
-        framebuffer_height      = h;
-        render_to_offscreen     = true;
-        OGL_invalidate_state();
-    }
-    // the resolve a window's swap does, then the wait for the frame's end
-    void end_frame() {
-        if (samples > 0) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_id);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_framebuffer);
-            glBlitFramebuffer(0, 0, WIDTH, HEIGHT, 0, 0, WIDTH, HEIGHT, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            OGL_invalidate_state();
-        }
-        glFinish();
-    }
-};
 
 // Resets the kernel's peak-resident mark of this process (VmHWM).
 void reset_peak_resident() {
@@ -246,7 +174,7 @@ void draw_frame(BenchCanvas& canvas, const Scene& scene) {
     canvas.end_frame();
 }
 
-void BM_ShapeRenderer(benchmark::State& state, int stroke_render_mode, int samples) {
+void BM_ShapeRenderer(benchmark::State& state, int stroke_render_mode, int samples, int order) {
     if (!context().ok) {
         state.SkipWithError("no GL 3.3 context (is DISPLAY set?)");
         return;
@@ -254,14 +182,14 @@ void BM_ShapeRenderer(benchmark::State& state, int stroke_render_mode, int sampl
     // a fresh canvas for each mode, canvas and N, so that what an earlier benchmark's frames left behind is
     // not counted in this one's peak; its first frames, untimed, grow the streams and records to their size
     static std::unique_ptr<BenchCanvas> canvas;
-    static int                          canvas_of = -1;
-    const int    key   = (stroke_render_mode * 100 + samples) * 1000000 + static_cast<int>(state.range(0));
+    static int64_t                      canvas_of = -1;
+    const int64_t key  = ((int64_t{order} * 1000 + stroke_render_mode) * 100 + samples) * 10000000 + state.range(0);
     const Scene& scene = make_scene(static_cast<int>(state.range(0)));
     if (canvas_of != key) {
         canvas.reset();
         reset_peak_resident();
         canvas                     = std::make_unique<BenchCanvas>(samples);
-        canvas->shape_render_order = SHAPE_RENDER_ORDER_SORTED;
+        canvas->shape_render_order = order;
         canvas->stroke_render_mode = stroke_render_mode;
         canvas_of                  = key;
         for (int warm = 0; warm < 2; ++warm) draw_frame(*canvas, scene);
@@ -782,13 +710,18 @@ void large_frame_arguments(benchmark::internal::Benchmark* b) {
 
 constexpr int PLAIN    = 0; // no multisampling
 constexpr int SAMPLES4 = 4; // a sketch's default canvas
+constexpr int SORTED     = SHAPE_RENDER_ORDER_SORTED;
+constexpr int SUBMISSION = SHAPE_RENDER_ORDER_SUBMISSION; // a sketch's default order
 
 BENCHMARK_CAPTURE(BM_BareInstancedLoop, plain, PLAIN)->Apply(frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN)->Apply(frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader_plain, STROKE_RENDER_MODE_LINE_SHADER, PLAIN)
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN, SORTED)
+    ->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader_plain, STROKE_RENDER_MODE_LINE_SHADER, PLAIN, SORTED)
     ->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_BareInstancedLoop, samples4, SAMPLES4)->Apply(frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_samples4, STROKE_RENDER_MODE_TRIANGULATE_2D, SAMPLES4)
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_samples4, STROKE_RENDER_MODE_TRIANGULATE_2D, SAMPLES4, SORTED)
+    ->Apply(frame_arguments);
+BENCHMARK_CAPTURE(BM_ShapeRenderer, sketch_default, STROKE_RENDER_MODE_TRIANGULATE_2D, SAMPLES4, SUBMISSION)
     ->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_RoundStroke, opaque, 255.0f)->Apply(frame_arguments);
 BENCHMARK_CAPTURE(BM_RoundStroke, alpha_128, 128.0f)->Apply(frame_arguments);
@@ -804,12 +737,12 @@ BENCHMARK_CAPTURE(BM_FilledAndStroked, rects_opaque, false, 255.0f)->Apply(paire
 BENCHMARK_CAPTURE(BM_FilledAndStroked, circles_alpha_100, true, 100.0f)->Apply(paired_frame_arguments);
 BENCHMARK_CAPTURE(BM_FilledAndStroked, rects_alpha_100, false, 100.0f)->Apply(paired_frame_arguments);
 BENCHMARK_CAPTURE(BM_BareInstancedLoop, plain, PLAIN)->Apply(large_frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN)
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_plain, STROKE_RENDER_MODE_TRIANGULATE_2D, PLAIN, SORTED)
     ->Apply(large_frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader_plain, STROKE_RENDER_MODE_LINE_SHADER, PLAIN)
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_line_shader_plain, STROKE_RENDER_MODE_LINE_SHADER, PLAIN, SORTED)
     ->Apply(large_frame_arguments);
 BENCHMARK_CAPTURE(BM_BareInstancedLoop, samples4, SAMPLES4)->Apply(large_frame_arguments);
-BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_samples4, STROKE_RENDER_MODE_TRIANGULATE_2D, SAMPLES4)
+BENCHMARK_CAPTURE(BM_ShapeRenderer, stroke_2d_samples4, STROKE_RENDER_MODE_TRIANGULATE_2D, SAMPLES4, SORTED)
     ->Apply(large_frame_arguments);
 
 } // namespace

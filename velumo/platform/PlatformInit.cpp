@@ -18,11 +18,6 @@ uint32_t to_sdl2_init_flags(uint32_t flags) {
 
 namespace {
 
-// The stop signals (SIGHUP, SIGINT, SIGQUIT, SIGTERM) belong to the framework (velumo/core/StopSignals.h),
-// whose frame loop turns them into a quit: SDL's own handlers would take
-// them from a render or a wait that must clean up first.
-void leave_signals_alone() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
-
 // Without a display SDL falls back to a driver that shows nothing
 // (`offscreen`): the program would run, invisible, until killed. Unless the
 // user asked for a driver, such a video start counts as failed, with the
@@ -38,8 +33,9 @@ bool video_shows_windows(uint32_t sdl2_flags) {
     return false;
 }
 
+// SDL's own SIGINT and SIGTERM handlers are kept out of every program that
+// links the framework while it loads (SdlLeavesStopSignals.cpp).
 bool start(uint32_t flags, bool whole) {
-    leave_signals_alone();
     const uint32_t sdl2 = to_sdl2_init_flags(flags);
     if ((whole ? SDL_Init(sdl2) : SDL_InitSubSystem(sdl2)) != 0) return false;
     return video_shows_windows(sdl2);

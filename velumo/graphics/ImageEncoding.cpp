@@ -61,7 +61,7 @@ bool write_image_file(const std::string& path, ImageFileFormat format, const uin
         case ImageFileFormat::UNSUPPORTED: break;
     }
     if (ok == 0 || encoded.empty()) {
-        warning("Failed to write to file: ", path, " ('", caller, "' :: the image could not be encoded)");
+        report_write_failure(caller, path, "the image could not be encoded");
         return false;
     }
     return write_file_atomically(path, encoded, caller);

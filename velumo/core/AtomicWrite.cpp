@@ -369,7 +369,7 @@ int remove_stale_temporaries(const std::string& path, std::chrono::seconds older
     std::error_code   ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::optional<TemporaryName> name = read_temporary_name(it->path().filename().string());
-        if (!name || !name->marked || name->prefix != prefix) continue;
+        if (!name || name->prefix != prefix) continue;
         struct stat entry{};
         if (::lstat(it->path().c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
         if (!process_gone(name->owner) && std::chrono::system_clock::from_time_t(entry.st_mtime) > cutoff) continue;

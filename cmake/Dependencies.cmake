@@ -21,25 +21,30 @@ find_library(OSCPACK_LIB oscpack REQUIRED)
 find_path(OSCPACK_INCLUDE osc/OscReceivedElements.h PATH_SUFFIXES oscpack REQUIRED)
 find_library(TINYOBJLOADER_LIB tinyobjloader REQUIRED)
 find_path(STB_INCLUDE stb_image.h PATH_SUFFIXES stb REQUIRED)
-find_program(PATCH_PROGRAM patch REQUIRED)
 
 # The image decoder is the system's stb_image.h with the mends this project
 # keeps in stb_image.patch (each names the input that shows its fault),
-# applied to a copy in the build tree: ImageDecoderBuild.h includes the copy
-# as <stb_patched/stb_image.h>, and the system header stays as it is. A
-# header the patch no longer fits stops the configuration.
+# applied to a copy in the build tree (StbPatch.cmake: without fuzz, and a
+# header the patch does not fit stops the configuration): ImageDecoderBuild.h
+# includes the copy as <stb_patched/stb_image.h>, and the system header stays
+# as it is.
+include(${CMAKE_SOURCE_DIR}/cmake/StbPatch.cmake)
 set(STB_PATCHED_DIR ${CMAKE_BINARY_DIR}/stb_patched)
 set(STB_PATCH ${CMAKE_SOURCE_DIR}/cmake/stb_image.patch)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${STB_PATCH} ${STB_INCLUDE}/stb_image.h)
 file(MAKE_DIRECTORY ${STB_PATCHED_DIR}/stb_patched)
-execute_process(
-  COMMAND ${PATCH_PROGRAM} --quiet --force --no-backup-if-mismatch --reject-file=-
-          --output=${STB_PATCHED_DIR}/stb_patched/stb_image.h.part ${STB_INCLUDE}/stb_image.h ${STB_PATCH}
-  RESULT_VARIABLE stb_patch_result OUTPUT_VARIABLE stb_patch_output ERROR_VARIABLE stb_patch_output)
-if(NOT stb_patch_result EQUAL 0)
-  message(FATAL_ERROR "cmake/stb_image.patch does not apply to ${STB_INCLUDE}/stb_image.h:\n${stb_patch_output}")
+set(stb_installed "")
+find_program(DPKG_QUERY dpkg-query)
+if(DPKG_QUERY)
+  execute_process(COMMAND ${DPKG_QUERY} -W -f=\${Version} libstb-dev
+    RESULT_VARIABLE dpkg_result OUTPUT_VARIABLE stb_installed ERROR_QUIET)
+  if(NOT dpkg_result EQUAL 0)
+    set(stb_installed "")
+  endif()
 endif()
+velumo_apply_stb_patch(${STB_INCLUDE}/stb_image.h ${STB_PATCH}
+  ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part "${stb_installed}")
 # a header written again at every configure would be newer than every
 # object that includes it, and each warm build would compile them again
 file(COPY_FILE ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part ${STB_PATCHED_DIR}/stb_patched/stb_image.h

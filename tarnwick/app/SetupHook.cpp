@@ -39,6 +39,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/GlobalSurface.h"
 #include "velumo/graphics/MediaLoading.h"
@@ -352,7 +353,7 @@ void setup_hook() {
     if (second_window_enabled) open_second_window();
     ensure_folder(samples_path());
     ensure_folder(projects_path());
-    velumo::console("resource folder: ", resource_folder);
+    velumo::console("resource folder: ", velumo::quoted_name(resource_folder));
 
     // 12, 13. master reverb and the audio hook's buffers
     delete audio_loop_state().master_reverb;

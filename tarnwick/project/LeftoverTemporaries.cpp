@@ -126,7 +126,7 @@ bool is_own_folder(const fs::path& folder) {
 
 pid_t temporary_owner(const std::string& path, TemporaryPlace place) {
     const std::optional<velumo::TemporaryName> read = velumo::read_temporary_name(fs::path(path).filename().string());
-    if (!read || !read->marked) return 0;
+    if (!read) return 0;
     const Kind* kind = kind_of(read->prefix);
     if (kind == nullptr || (kind->in_recovered_only && place != TemporaryPlace::recovered)) return 0;
     struct stat entry{};

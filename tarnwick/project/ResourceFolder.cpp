@@ -8,6 +8,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/platform/PlatformPaths.h"
 
 namespace tarnwick {
@@ -66,7 +67,7 @@ void make_resource_folder_absolute() {
 void ensure_resource_folders() {
     ensure_folder(samples_path());
     ensure_folder(projects_path());
-    velumo::console("resource folder: ", resource_folder);
+    velumo::console("resource folder: ", velumo::quoted_name(resource_folder));
 }
 
 } // namespace tarnwick

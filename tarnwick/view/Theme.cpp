@@ -6,6 +6,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONObject.h"
 
@@ -48,7 +49,7 @@ void read_theme_color(const velumo::JSONObject& object, const std::string& key, 
     bool valid = s.size() == 6 || s.size() == 8;
     for (const char c : s) valid = valid && is_hex_digit(c);
     if (!valid) {
-        velumo::warning("theme: '", key, "' expects '#RRGGBB' or '#RRGGBBAA', got '", text, "'. using default.");
+        velumo::warning("theme: '", key, "' expects '#RRGGBB' or '#RRGGBBAA', got '", velumo::quoted_name(text), "'. using default.");
         return;
     }
     if (s.size() == 6) s += "FF";
@@ -79,21 +80,21 @@ bool is_safe_theme_name(const std::string& name) {
 
 bool load_theme(const std::string& name, Theme& t) {
     if (!is_safe_theme_name(name)) {
-        velumo::warning("theme '", name, "' is not a plain name (no '/', '\\' or '..'). using default theme.");
+        velumo::warning("theme '", velumo::quoted_name(name), "' is not a plain name (no '/', '\\' or '..'). using default theme.");
         return false;
     }
     const std::string path = velumo::dataPath("themes/" + name + ".json");
     if (!velumo::file_exists(path)) {
-        velumo::warning("theme '", name, "' not found at '", path, "'. using default theme.");
+        velumo::warning("theme '", velumo::quoted_name(name), "' not found at '", velumo::quoted_name(path), "'. using default theme.");
         return false;
     }
     const std::unique_ptr<velumo::JSONObject> object = velumo::loadJSONObject(path);
     if (object == nullptr) {
-        velumo::warning("theme '", name, "' could not be read from '", path, "'. using default theme.");
+        velumo::warning("theme '", velumo::quoted_name(name), "' could not be read from '", velumo::quoted_name(path), "'. using default theme.");
         return false;
     }
     apply_theme_object(*object, t);
-    velumo::console("theme: ", name);
+    velumo::console("theme: ", velumo::quoted_name(name));
     return true;
 }
 

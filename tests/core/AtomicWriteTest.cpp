@@ -537,7 +537,6 @@ TEST(AtomicWrite, AFileOfAnyLegalNameIsReplacedAndCopied) {
         const std::optional<TemporaryName> read = read_temporary_name(temporary);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->prefix, prefix);
-        EXPECT_TRUE(read->marked);
         EXPECT_TRUE(is_replacement_prefix(read->prefix));
 
         // a leftover of an ended process under that name goes at the next sweep

@@ -158,7 +158,8 @@ TEST(Logging, HeaderSwitchOffLeavesTheMessageAlone) {
 }
 
 // A file name or OSC address with an escape sequence must not reach the
-// terminal as one: control bytes are written visibly, other text unchanged.
+// terminal as one, nor one with a line feed split its line (and forge the
+// next): control bytes are written visibly, other text unchanged.
 TEST(Logging, ControlBytesInAMessageAreShownNotSent) {
     struct Case {
         std::string message;
@@ -169,7 +170,8 @@ TEST(Logging, ControlBytesInAMessageAreShownNotSent) {
         {"cr\roverwrite", "cr\\x0Doverwrite"},
         {"del\x7f and nul-free", "del\\x7F and nul-free"},
         {"c1 \xc2\x9b" "31m", "c1 \\xC2\\x9B31m"},
-        {"two\nlines\tand a tab", "two\nlines\tand a tab"},
+        {"two\nlines\tand a tab", "two\\x0Alines\tand a tab"},
+        {"a name\r\n2026-01-01 VELUMO.ERROR : forged", "a name\\x0D\\x0A2026-01-01 VELUMO.ERROR : forged"},
         {"Synth \xc3\xa9 \xe2\x82\xac \xc2\xa0", "Synth \xc3\xa9 \xe2\x82\xac \xc2\xa0"},
         {"ends with \xc2", "ends with \xc2"},
     };

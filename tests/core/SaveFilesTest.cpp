@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "support/LogCapture.h"
@@ -84,6 +87,47 @@ TEST_F(SaveFilesTest, ReadOnlyFolderFailsVisiblyAndKeepsTheOldFile) {
         EXPECT_EQ(velumo_test::read_file(file), "precious");
     }
     ::chmod(folder.c_str(), 0755);
+}
+
+// A failed save names its file on one line of its own, shortened: a line
+// feed in the name would start what a reader takes for another line, and a
+// name of thousands of bytes would bury the reason behind it.
+TEST_F(SaveFilesTest, AFailedSaveNamesItsFileOnOneShortLine) {
+    velumo_test::open_folder_to_everyone(base_.path().c_str());
+    const std::string long_name(3000, 'n');
+    const auto        write_only = base_ / "write\nonly.txt";
+    velumo_test::write_file(write_only, "kept");
+    ::chmod(write_only.c_str(), 0222);
+    struct Case {
+        const char*                        what;
+        std::string                        name;
+        std::function<bool(const std::string&)> save;
+        std::string                        shown; // what of the name the line must hold
+    };
+    const std::vector<Case> cases = {
+        {"a line feed, no folder", (base_ / "no\nfolder" / "x.txt").string(),
+         [](const std::string& n) { return saveString(n, "x"); }, "no\\x0Afolder"},
+        {"a long name, no folder", (base_ / "missing" / long_name).string(),
+         [](const std::string& n) { return saveBytes(n, {'y'}); }, " bytes )"},
+        {"a line feed, unreadable for appending", write_only.string(),
+         [](const std::string& n) { return saveString(n, "more", true); }, "write\\x0Aonly.txt"},
+    };
+    for (const Case& c : cases) {
+        const auto held = velumo_test::run_without_root([&] {
+            velumo_test::LogCapture log;
+            const bool                     saved    = c.save(c.name);
+            const std::vector<std::string> warnings = log.warnings();
+            if (saved || warnings.size() != 1) return false;
+            const std::string& line = warnings[0];
+            return line.find("Failed to write to file: ") != std::string::npos &&
+                   line.find('\n') == std::string::npos && line.size() < 400 &&
+                   line.find(c.shown) != std::string::npos;
+        });
+        ASSERT_TRUE(held.has_value()) << "could not give up root";
+        EXPECT_TRUE(*held) << c.what;
+    }
+    ::chmod(write_only.c_str(), 0644);
+    EXPECT_EQ(velumo_test::read_file(write_only), "kept");
 }
 
 } // namespace

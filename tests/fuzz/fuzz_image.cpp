@@ -12,6 +12,13 @@
 //   2 MiB for tables. Bytes the gate refuses or cannot read get the 2 MiB
 //   alone. (Without AddressSanitizer, as in a plain build of the replay,
 //   nothing is counted and the check always holds.)
+// As a fuzzer (VELUMO_LIBFUZZER), bytes that pass the gate with more than
+// FUZZ_PIXEL_BOUND pixels get the checks of the gate and the header but are
+// not decoded: a valid progressive JPEG costs several times a sequential
+// decode, so one of 8192 x 8192 runs past the fuzzer's time limit on the
+// format's own cost, and a timeout should mean a decode that does not end.
+// Faults that need a large picture have their own tests; the replay of the
+// corpus in a test build decodes every input, whatever its size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +58,14 @@ volatile uint8_t pixel_sum = 0; // read, so that reading the pixels is not left 
 
 constexpr int64_t TABLES = 2 * static_cast<int64_t>(image_decoder::HEADER_ALLOWANCE);
 
+#if defined(VELUMO_LIBFUZZER)
+// 1024 x 1024: a progressive JPEG may send each of its 64 coefficients of
+// each component in 14 scans of its own, each over every block, and even
+// that takes a few seconds at this size in the fuzzer's build, well within
+// its time limit.
+constexpr uint64_t FUZZ_PIXEL_BOUND = uint64_t{1} << 20;
+#endif
+
 int64_t allowed_bytes(const ImageCheck& check, size_t length) {
     if (check.verdict != ImageVerdict::decodes) return TABLES;
     const int64_t padded = static_cast<int64_t>((check.width + 32) * (check.height + 32));
@@ -70,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int x = 0, y = 0, channels = 0;
         if (stbi_info_from_memory(data, static_cast<int>(size), &x, &y, &channels) == 0) std::abort();
         if (static_cast<uint64_t>(x) != check.width || static_cast<uint64_t>(y) != check.height) std::abort();
+#if defined(VELUMO_LIBFUZZER)
+        if (check.width * check.height > FUZZ_PIXEL_BOUND) return 0;
+#endif
     }
 
     held     = 0;

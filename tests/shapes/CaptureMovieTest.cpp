@@ -17,7 +17,7 @@ TEST(CaptureWithoutBackEnd, WarnsOnceForTheWholeRunAndAnswersNeutrally) {
     EXPECT_FALSE(second.start());
     EXPECT_TRUE(Capture::list().empty());
     ASSERT_EQ(log.warnings().size(), 1u);
-    EXPECT_NE(log.warnings()[0].find("'print_warning' :: Capture is disabled. this might be intentional.\n"),
+    EXPECT_NE(log.warnings()[0].find("'print_warning' :: Capture is disabled. this might be intentional.\\x0A"),
               std::string::npos);
     EXPECT_NE(log.warnings()[0].find("    ( Capture additionally requires the SDL3 backend )"), std::string::npos);
 

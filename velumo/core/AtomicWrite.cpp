@@ -19,6 +19,7 @@
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/TemporaryNames.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/UnnamedFile.h"
 #include "velumo/core/WriteTarget.h"
 
@@ -32,10 +33,8 @@ bool write_all(int fd, std::string_view content) {
     return failure == 0;
 }
 
-// Every failure starts with the savers' common line, so a user sees the same
-// words whichever saver failed; what went wrong follows on the same line.
 void report_failure(const char* caller, const std::string& path, const std::string& what) {
-    warning("Failed to write to file: ", path, " ('", caller, "' :: ", what, ")");
+    report_write_failure(caller, path, what);
 }
 
 void report_failure(const char* caller, const std::string& path, int reason) {
@@ -370,7 +369,7 @@ int remove_stale_temporaries(const std::string& path, std::chrono::seconds older
     std::error_code   ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::optional<TemporaryName> name = read_temporary_name(it->path().filename().string());
-        if (!name || !name->marked || name->prefix != prefix) continue;
+        if (!name || name->prefix != prefix) continue;
         struct stat entry{};
         if (::lstat(it->path().c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
         if (!process_gone(name->owner) && std::chrono::system_clock::from_time_t(entry.st_mtime) > cutoff) continue;
@@ -450,6 +449,12 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
     struct stat entry{};
     if (::lstat(to.c_str(), &entry) == 0) return EEXIST;
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Every failure starts with the savers' common line, so a user sees the same
+// words whichever saver failed; what went wrong follows on the same line.
+void report_write_failure(const char* caller, const std::string& path, const std::string& what) {
+    warning("Failed to write to file: ", quoted_name(path), " ('", caller, "' :: ", what, ")");
 }
 
 } // namespace velumo

@@ -56,6 +56,11 @@ bool write_file_atomically(const std::string& path, std::string_view content, co
 // folder cannot hold such a file, the temporary file above is used.
 bool write_output_file(const std::string& path, std::string_view content, const char* caller = "save");
 
+// The savers' one line for a failure, whichever saver failed: "Failed to
+// write to file: <path> ('<caller>' :: <what>)", the path as quoted_name
+// shows it.
+void report_write_failure(const char* caller, const std::string& path, const std::string& what);
+
 // Removes the temporary files that saves of `path` left behind when they were
 // killed before their rename: only marked names of this writer for the
 // (link-followed) target, beside it, only regular files whose process is

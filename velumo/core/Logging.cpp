@@ -257,10 +257,13 @@ void emit(const LevelInfo& info, std::string& line, bool line_end) {
 
 // Log lines carry file names, arguments and received addresses as they came:
 // a control byte among them (an escape sequence above all) would act on the
-// terminal, so every one but line feed and tab is shown as \xNN, as are the
-// C1 controls' two-byte UTF-8 forms (U+0080..U+009F; U+009B starts a control
-// sequence on some terminals). Other UTF-8 text stays as it is.
-void append_visible(std::string& line, const std::string& message) {
+// terminal, and a line feed would split the line, so that a reader of the
+// log takes the rest for a line of its own. Every control byte but tab is
+// shown as \xNN, as are the C1 controls' two-byte UTF-8 forms
+// (U+0080..U+009F; U+009B starts a control sequence on some terminals); a
+// line built of console pieces keeps its line feeds, with which its last
+// piece ends it. Other UTF-8 text stays as it is.
+void append_visible(std::string& line, const std::string& message, bool keep_line_feeds) {
     static const char digits[] = "0123456789ABCDEF";
     auto              escaped  = [&](unsigned char byte) {
         line += "\\x";
@@ -269,7 +272,7 @@ void append_visible(std::string& line, const std::string& message) {
     };
     for (size_t i = 0; i < message.size(); ++i) {
         const auto byte = static_cast<unsigned char>(message[i]);
-        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) {
+        if ((byte < 0x20 && byte != '\t' && !(keep_line_feeds && byte == '\n')) || byte == 0x7F) {
             escaped(byte);
         } else if (byte == 0xC2 && i + 1 < message.size() && static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
@@ -281,7 +284,7 @@ void append_visible(std::string& line, const std::string& message) {
     }
 }
 
-std::string compose(const LevelInfo& info, const std::string& message, bool with_header) {
+std::string compose(const LevelInfo& info, const std::string& message, bool with_header, bool piece) {
     std::string line = info.color();
     if (with_header && *info.header_enabled) {
         line += timestamp();
@@ -289,7 +292,7 @@ std::string compose(const LevelInfo& info, const std::string& message, bool with
         line += info.tag;
     }
     line += reset_color();
-    append_visible(line, message);
+    append_visible(line, message, piece);
     return line;
 }
 
@@ -297,13 +300,13 @@ std::string compose(const LevelInfo& info, const std::string& message, bool with
 
 void write_line(Level level, const std::string& message) {
     const LevelInfo info = info_for(level);
-    std::string     line = compose(info, message, true);
+    std::string     line = compose(info, message, true, false);
     emit(info, line, true);
 }
 
 void write_console_piece(const std::string& message, bool with_header) {
     const LevelInfo info = info_for(Level::Console);
-    std::string     line = compose(info, message, with_header);
+    std::string     line = compose(info, message, with_header, true);
     emit(info, line, false);
 }
 

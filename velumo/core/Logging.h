@@ -6,8 +6,10 @@
 // in front, and hand the line to the level's sink or, without one, to stdout
 // (console) or stderr (warning, error), written at once. Any thread may log:
 // nothing here takes a lock, lines are composed in local strings and written
-// with one call each. Control bytes in a message (other than line feed and
-// tab) are written as \xNN, so logged outside text cannot drive the terminal.
+// with one call each. Control bytes in a message, line feeds included (tab
+// alone is let through), are written as \xNN, so logged outside text cannot
+// drive the terminal and one call is one line; a line of console pieces
+// (console_begin, console_append) keeps the line feeds that end it.
 //
 // A null `const char*` argument ends the message (what came before is kept),
 // like a stream that has gone bad.

@@ -24,7 +24,7 @@ bool save_resolved(const std::string& path, const std::string& content, bool app
     std::string reason;
     if (!read_file(path, existing, reason)) {
         // appending without the old content would replace it: refuse instead
-        warning("Failed to write to file: ", path, " ('", caller, "' :: cannot read the file to append to: ", reason, ")");
+        report_write_failure(caller, path, "cannot read the file to append to: " + reason);
         return false;
     }
     existing += content;

@@ -67,10 +67,8 @@ std::optional<TemporaryName> read_temporary_name(std::string_view name) {
     TemporaryName read;
     for (size_t i = begin; i < end; ++i) read.owner = read.owner * 10 + (name[i] - '0');
     std::string_view prefix = name.substr(0, begin);
-    if (ends_with(prefix, temporary_mark)) {
-        read.marked = true;
-        prefix.remove_suffix(temporary_mark.size());
-    }
+    if (!ends_with(prefix, temporary_mark)) return std::nullopt;
+    prefix.remove_suffix(temporary_mark.size());
     if (prefix.size() < 2 || prefix.back() != '-') return std::nullopt;
     read.prefix = std::string(prefix);
     return read;

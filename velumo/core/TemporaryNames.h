@@ -11,8 +11,8 @@
 // alike the rest of its name (".bashrc.tmp-4321-abcdef"). <pid> is the
 // process that made it, which holds a lock (flock) on it until it is
 // renamed or removed. Earlier versions wrote the same names without the
-// mark; they are read here as unmarked, and only a folder that is the
-// program's own alone may take them for its own.
+// mark: those are read as no temporary at all, like another program's, and
+// stay where they are.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,13 +36,12 @@ std::string replacement_prefix(std::string_view file);
 bool is_replacement_prefix(std::string_view prefix);
 
 struct TemporaryName {
-    std::string prefix; // up to the mark (or, unmarked, the process id)
-    pid_t       owner  = 0;
-    bool        marked = false;
+    std::string prefix; // up to the mark
+    pid_t       owner = 0;
 };
 
-// `name` read as "<prefix>[velumo-]<pid>-XXXXXX" with a hidden prefix
-// ending in '-'; nothing for any other name.
+// `name` read as "<prefix>velumo-<pid>-XXXXXX" with a hidden prefix ending
+// in '-'; nothing for any other name, an unmarked one too.
 std::optional<TemporaryName> read_temporary_name(std::string_view name);
 
 } // namespace velumo

@@ -41,6 +41,8 @@ std::string excerpt(const std::string& text, size_t most) {
     return text.substr(0, cut) + "… ( " + std::to_string(text.size()) + " bytes )";
 }
 
+std::string quoted_name(const std::string& name) { return one_line_name(excerpt(name)); }
+
 std::string one_line_name(const std::string& name) {
     static const char digits[] = "0123456789ABCDEF";
     std::string       shown;

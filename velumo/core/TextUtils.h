@@ -29,6 +29,11 @@ std::string excerpt(const std::string& text, size_t most = 120);
 // aside. Other bytes stay as they are.
 std::string one_line_name(const std::string& name);
 
+// A name from outside as a log line quotes it: one_line_name of its excerpt,
+// so that neither a line feed nor a name of thousands of bytes takes over
+// the line.
+std::string quoted_name(const std::string& name);
+
 // The text after the first "="; throws std::invalid_argument
 // ("no '=' character found in argument.") when there is none.
 std::string argument_text_value(const std::string& argument);

@@ -52,21 +52,5 @@ public:
 #define STBI_MALLOC(size) velumo::image_decoder::allowed_malloc(size)
 #define STBI_REALLOC(block, size) velumo::image_decoder::allowed_realloc(block, size)
 #define STBI_FREE(block) std::free(block)
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#if defined(__GNUC__) && !defined(__clang__)
-// At -O3 GCC warns that the decoder's channel conversion writes into a
-// buffer of 0 bytes: such a buffer is allocated only for an image without
-// pixels, for which the conversion's loops never run. Clang has no such
-// warning and would stop at the unknown name.
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
-#include <stb_patched/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#define VELUMO_STB_HEADER <stb_patched/stb_image.h>
+#include "velumo/graphics/StbInclude.h"

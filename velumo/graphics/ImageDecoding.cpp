@@ -63,6 +63,12 @@ uint8_t* decode_wide(const uint8_t* buffer, size_t length, bool big_endian, uint
     return samples;
 }
 
+// Why bytes are undecodable: the variant of a format the decoder is known not
+// to read, else what the caller knows.
+std::string first_cause(const char* known, const std::string& otherwise) {
+    return known != nullptr ? std::string(known) : otherwise;
+}
+
 } // namespace
 
 ImageCheck check_encoded_image(const uint8_t* buffer, size_t length) {
@@ -70,11 +76,19 @@ ImageCheck check_encoded_image(const uint8_t* buffer, size_t length) {
     check.length = length;
     // The decoder takes an int length.
     uint64_t width = 0, height = 0;
-    if (length > static_cast<size_t>(INT_MAX) || buffer == nullptr || !decoder_size(buffer, length, width, height)) {
+    if (length > static_cast<size_t>(INT_MAX)) {
+        check.cause = "the decoder reads at most 2 GiB";
+        return check;
+    }
+    if (buffer == nullptr || !decoder_size(buffer, length, width, height)) {
+        check.cause = first_cause(unread_variant(buffer, length), "the decoder finds no format it reads in its header");
         return check;
     }
     ImageHeader header;
-    if (!read_image_header(buffer, length, width, height, header)) return check;
+    if (!read_image_header(buffer, length, width, height, header)) {
+        check.cause = first_cause(unread_variant(buffer, length), "its header is not one the gate can read with certainty");
+        return check;
+    }
     check.width  = width;
     check.height = height;
     // Each side is checked before the area, so the product cannot overflow.
@@ -114,6 +128,10 @@ DecodedImage decode_image(const uint8_t* buffer, size_t length) {
         image                  = DecodedImage{};
         image.check            = check;
         image.check.verdict    = ImageVerdict::undecodable;
+        // the decoder's own word for what stopped it, set by this thread's failed decode
+        const char* said  = stbi_failure_reason();
+        image.check.cause = first_cause(unread_variant(buffer, length),
+                                        said != nullptr ? "the decoder says '" + std::string(said) + "'" : "");
     }
     return image;
 }
@@ -127,7 +145,9 @@ void free_decoded_image(DecodedImage& image) {
 
 std::string failure_reason(const ImageCheck& check) {
     if (check.verdict == ImageVerdict::decodes) return "";
-    if (check.verdict == ImageVerdict::undecodable) return "it could not be decoded";
+    if (check.verdict == ImageVerdict::undecodable) {
+        return check.cause.empty() ? "it could not be decoded" : "it could not be decoded: " + check.cause;
+    }
     std::string reason = "its header declares " + std::to_string(check.width) + " x " + std::to_string(check.height) +
                          " pixels, ";
     switch (check.verdict) {

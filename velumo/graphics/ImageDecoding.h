@@ -57,6 +57,7 @@ struct ImageCheck {
     uint64_t     height         = 0;
     size_t       length         = 0;
     uint32_t     largest_sample = 0; // a PNM's largest sample value when it decodes, else 0
+    std::string  cause;              // why it is undecodable, when that is known
 };
 
 // What the decoder returned: `bytes` holds the pixels when the verdict is
@@ -77,7 +78,8 @@ DecodedImage decode_image(const uint8_t* buffer, size_t length);
 void         free_decoded_image(DecodedImage& image);
 
 // Why bytes gave no image, for the one line each road logs with the name it
-// knows: "it could not be decoded", or "its header declares <w> x <h>
+// knows: "it could not be decoded: " and why (the variant of its format the
+// decoder does not read, or the decoder's own word), or "its header declares <w> x <h>
 // pixels, " then "a side longer than the limit of 16777216", "more than the
 // limit of 268435456 (16384 x 16384)" or "more than its <n> bytes can
 // hold"; empty when they decode.

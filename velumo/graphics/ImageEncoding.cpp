@@ -7,17 +7,8 @@
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#define VELUMO_STB_HEADER <stb_image_write.h>
+#include "velumo/graphics/StbInclude.h"
 
 namespace velumo {
 
@@ -61,7 +52,7 @@ bool write_image_file(const std::string& path, ImageFileFormat format, const uin
         case ImageFileFormat::UNSUPPORTED: break;
     }
     if (ok == 0 || encoded.empty()) {
-        warning("Failed to write to file: ", path, " ('", caller, "' :: the image could not be encoded)");
+        report_write_failure(caller, path, "the image could not be encoded");
         return false;
     }
     return write_file_atomically(path, encoded, caller);

@@ -104,8 +104,11 @@ bool read_bmp(const Bytes& in, ImageHeader& header) {
         bits        = in.u16le(28);
         compression = in.u32le(30);
     }
-    // The decoder reads uncompressed rows and bit fields of these depths only.
+    // The decoder reads uncompressed rows and bit fields of these depths
+    // only, and bit fields not where a 56-byte header holds them: it reads
+    // them after the header, in the pixels, as it does for a 40-byte one.
     if (compression != 0 && compression != 3) return false;
+    if (in.u32le(14) == 56 && compression == 3) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     // From the offset the header gives, rows padded to four bytes.
     header.least_length = plus(in.u32le(10), times(header.height, ceil_div(times(header.width, bits), 32), 4));
@@ -386,6 +389,39 @@ bool read_image_header(const uint8_t* buffer, size_t length, uint64_t width, uin
         return false;
     }
     return false;
+}
+
+const char* unread_variant(const uint8_t* buffer, size_t length) {
+    if (buffer == nullptr) return nullptr;
+    const Bytes in{buffer, length};
+    if (in.byte(0) == 'B' && in.byte(1) == 'M' && in.has(34)) {
+        const uint64_t info_size   = in.u32le(14);
+        const uint64_t compression = info_size == 12 ? 0 : in.u32le(30);
+        if (info_size == 64) return "the decoder does not read OS/2 2.x BMP (a 64-byte header)";
+        if (info_size == 56 && compression == 3) return "the decoder does not read BMP bit fields in a 56-byte header";
+        if (compression == 1 || compression == 2 || compression == 4 || compression == 5) {
+            return "the decoder does not read compressed BMP (run lengths, JPEG or PNG inside)";
+        }
+        return nullptr;
+    }
+    if (is_psd(in) && in.has(26)) {
+        if (in.u16be(22) != 8 && in.u16be(22) != 16) return "the decoder reads PSD of 8 and 16 bits a sample only";
+        switch (in.u16be(24)) {
+            case 3: return nullptr;
+            case 0: return "the decoder reads RGB PSD only, not bitmap (1-bit)";
+            case 1: return "the decoder reads RGB PSD only, not grayscale";
+            case 2: return "the decoder reads RGB PSD only, not indexed colour";
+            case 4: return "the decoder reads RGB PSD only, not CMYK";
+            default: return "the decoder reads RGB PSD only, not multichannel, duotone or Lab";
+        }
+    }
+    if (is_jpeg(in) && !(length >= 2 && buffer[length - 2] == 0xff && buffer[length - 1] == 0xd9)) {
+        return "the decoder does not read a JPEG that ends without its end marker (FF D9)";
+    }
+    if (in.byte(0) == 'P' && in.byte(1) >= '1' && in.byte(1) <= '4') {
+        return "the decoder does not read plain or 1-bit PNM (P1 to P4)";
+    }
+    return nullptr;
 }
 
 } // namespace velumo

@@ -41,4 +41,11 @@ struct ImageHeader {
 // refuses).
 bool read_image_header(const uint8_t* buffer, size_t length, uint64_t width, uint64_t height, ImageHeader& header);
 
+// Why the decoder does not read these bytes, for the valid files of its
+// formats it is known not to read (an OS/2 2.x BMP, an indexed PSD, a JPEG
+// without its end marker...), for the line that refuses them; null for any
+// other bytes. Asked only once the bytes gave no image: a JPEG that ends
+// without its marker is named for that only when it did not decode.
+const char* unread_variant(const uint8_t* buffer, size_t length);
+
 } // namespace velumo

@@ -151,8 +151,8 @@ TEST_F(GpuObjectsTest, FailedStageStillLinksThenDropsTheProgram) {
     EXPECT_EQ(backend.count("link_program"), 1);
     EXPECT_EQ(backend.count("delete_program"), 1);
     ASSERT_EQ(log.errors().size(), 3u);
-    EXPECT_NE(log.errors()[0].find("Shader Compilation Error (Type: 35633)\n0:1: syntax error"), std::string::npos);
-    EXPECT_NE(log.errors()[2].find("Shader Linking Error\nlink failed"), std::string::npos);
+    EXPECT_NE(log.errors()[0].find("Shader Compilation Error (Type: 35633)\\x0A0:1: syntax error"), std::string::npos);
+    EXPECT_NE(log.errors()[2].find("Shader Linking Error\\x0Alink failed"), std::string::npos);
     // without a program nothing reaches the GPU and lookups answer -1
     backend.calls.clear();
     shader.use();

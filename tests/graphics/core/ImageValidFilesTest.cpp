@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -100,6 +101,33 @@ TEST(ImageValidFilesTest, EveryFileOfAnotherEncoderLoadsWithThePixelsItWrote) {
             continue;
         }
         EXPECT_EQ(differences(*image, expected, file.tolerance), "");
+    }
+}
+
+// Valid files of variants the decoder does not read (tests/data/images-unread,
+// made by make-images.py there): each is refused with one line that says
+// which variant it is, as the README's list of what is not read names it.
+TEST(ImageValidFilesTest, AVariantTheDecoderDoesNotReadIsRefusedSayingWhich) {
+    struct Unread {
+        const char* name;
+        const char* why;
+    };
+    const Unread files[] = {
+        {"os2-2x-64-byte-header.bmp", "the decoder does not read OS/2 2.x BMP (a 64-byte header)"},
+        {"bit-fields-56-byte-header.bmp", "the decoder does not read BMP bit fields in a 56-byte header"},
+        {"indexed-colour.psd", "the decoder reads RGB PSD only, not indexed colour"},
+        {"no-end-marker.jpg", "the decoder does not read a JPEG that ends without its end marker (FF D9)"},
+    };
+    const std::filesystem::path folder = velumo_test::source_dir() / "tests" / "data" / "images-unread";
+    for (const Unread& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string       path = (folder / file.name).string();
+        velumo_test::LogCapture log;
+        std::unique_ptr<PImage> image(loadImage("file://" + path));
+        EXPECT_TRUE(image == nullptr || image->pixels == nullptr);
+        ASSERT_EQ(log.problems().size(), 1u);
+        EXPECT_NE(log.problems()[0].find(path + "': it could not be decoded: " + file.why), std::string::npos)
+            << log.problems()[0];
     }
 }
 

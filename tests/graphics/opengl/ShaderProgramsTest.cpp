@@ -135,7 +135,7 @@ TEST_F(ShaderProgramsTest, LoadShaderFailureLogsTheStageAndTheSources) {
     ASSERT_GE(log.errors().size(), 2u);
     EXPECT_NE(log.errors()[0].find("Shader Compilation Error (Type: 35632)"), std::string::npos);
     const std::string last = log.errors().back();
-    EXPECT_NE(last.find("'loadShader' :: failed to load shader: \n\n#version 330 core\nvoid main()"),
+    EXPECT_NE(last.find("'loadShader' :: failed to load shader: \\x0A\\x0A#version 330 core\\x0Avoid main()"),
               std::string::npos);
     EXPECT_NE(last.find("this does not compile"), std::string::npos);
 }

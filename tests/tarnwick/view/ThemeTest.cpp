@@ -110,11 +110,15 @@ TEST_F(ThemeFiles, FailuresKeepTheThemeWithTheirMessage) {
     write_theme("bad-disc", R"({"disc": "red", "foreground": "#000000"})");
     const std::string themes = dir.path().string() + "/data/themes/";
     struct Case {
-        const char* name;
+        std::string name;
         std::string message;
     };
-    const Case cases[] = {
+    // a name from the command line, on one line and cut (its file's name too)
+    const std::string long_name(3000, 't');
+    const Case        cases[] = {
         {"nowhere", "theme 'nowhere' not found at '" + themes + "nowhere.json'. using default theme."},
+        {"a\nb", "theme 'a\\x0Ab' not found at '" + themes + "a\\x0Ab.json'. using default theme."},
+        {long_name, "theme '" + long_name.substr(0, 120) + "… ( 3000 bytes )' not found at '"},
         {"broken", "theme 'broken' could not be read from '" + themes + "broken.json'. using default theme."},
         {"array", "theme 'array' could not be read from '" + themes + "array.json'. using default theme."},
         {"../themes/bad-disc", "theme '../themes/bad-disc' is not a plain name"},

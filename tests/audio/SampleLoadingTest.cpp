@@ -3,6 +3,8 @@
 // damaged files that give an error and no sample.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -13,6 +15,8 @@
 #include "support/WavFile.h"
 #include "velumo/audio/PAudio.h"
 #include "velumo/audio/SampleLoading.h"
+#include "velumo/audio/SoundFileDecoder.h"
+#include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/runtime/LoadSample.h"
 #include "velumo/runtime/SketchGlobals.h"
@@ -234,6 +238,29 @@ TEST(LoadSample, AStopEndsTheReadOfALargeFile) {
     EXPECT_LT(read, size / 8) << "the file was read on after the stop";
     const std::vector<std::string> problems = log.problems();
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// A sample of many minutes is decoded into room reserved from its header's
+// length, never moved on the way: moving it copied all that was decoded so
+// far, several times over, where no stop is looked at (seconds for a long
+// sample). What the decode touches (its minor page faults, one for each
+// page written first) stays near the decoded floats, once.
+TEST(LoadSample, ALongSampleIsDecodedWithoutMovingWhatItDecoded) {
+    TempDir    dir;
+    const auto path = dir / "long.wav";
+    write_wav(path, std::vector<float>(size_t(16) << 20, 0.25f)); // 16 Mi frames of mono, 64 MiB of floats
+    const std::vector<uint8_t> bytes = load_file(path.string());
+    ASSERT_FALSE(bytes.empty());
+
+    DecodedAudio decoded;
+    rusage       before{};
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_TRUE(decode_whole(bytes.data(), bytes.size(), SoundFileKind::WAV, decoded));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(decoded.frame_count, uint64_t(16) << 20);
+    const long pages_of_floats = static_cast<long>(decoded.frames.size() * sizeof(float) / 4096);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, pages_of_floats * 3 / 2) << "the decoded frames were moved";
 }
 
 TEST(LoadSample, AStopAfterTheDecodeEndsTheLoadWithNothingMoreSaid) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -53,4 +55,26 @@ TEST(LoadFile, QuietFormGivesTheReasonAndEmptiesTheOutput) {
         EXPECT_EQ(reason, f.reason) << f.path;
     }
     EXPECT_TRUE(log.problems().empty()); // the quiet form never logs
+}
+
+// A large file is read into room made for its size, never moved on the way:
+// moving it copied all that was read so far, where no stop is looked at
+// (seconds for a sample of many minutes). What the read touches (its minor
+// page faults, one for each page written first) stays near the file's
+// bytes, once.
+TEST(LoadFile, ALargeFileIsReadWithoutMovingWhatItRead) {
+    velumo_test::TempDir dir;
+    const std::string    content(size_t(64) << 20, 'x');
+    velumo_test::write_file(dir / "large.bin", content);
+
+    std::vector<uint8_t> bytes;
+    std::string          reason;
+    rusage               before{};
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_TRUE(read_file((dir / "large.bin").string(), bytes, reason)) << reason;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(bytes.size(), content.size());
+    const long pages_of_file = static_cast<long>(content.size() / 4096);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, pages_of_file * 3 / 2) << "the bytes read were moved";
 }

@@ -3,8 +3,8 @@
 # /dev/stdout | sox -t wav - -n stat`: the stream the reader gets is the WAV
 # from its first byte, whatever the package installer and the build said on
 # their way, also when standard error joins it (`2>&1 |`): the build's lines
-# then go to a log in the build folder, and a failed build shows its tail on
-# standard error. scripts/run and scripts/bench build with CMake's own
+# then go to a log in the build folder (a failed build is
+# run_says_why_a_build_failed.sh). scripts/run and scripts/bench build with CMake's own
 # CMAKE_BUILD_PARALLEL_LEVEL when it is set. The package installer and cmake
 # are stand-ins that speak on standard output as the real ones do; the
 # program is the built one.
@@ -23,8 +23,7 @@ cat >"$work/bin/cmake" <<STANDIN
 #!/bin/sh
 echo "\$*" >>"$work/cmake-calls"
 case "\$1" in
-  --build) echo "[1/1] Linking CXX executable tarnwick/tarnwick"
-    [ -z "\${BUILD_FAILS:-}" ] || { echo "ninja: build stopped: subcommand failed." >&2; exit 1; } ;;
+  --build) echo "[1/1] Linking CXX executable tarnwick/tarnwick" ;;
   *) echo "-- Configuring done"; echo "-- Build files have been written to: $work/build" ;;
 esac
 STANDIN
@@ -69,13 +68,6 @@ if command -v sox >/dev/null 2>&1; then
     fail "sox cannot read the joined stream: $(cat "$work/sox.txt")"
 fi
 grep -q "Linking CXX" "$work/build/build-output.log" || fail "the build's lines are not in its log"
-# a failed build: no WAV comes, the reason does
-status=0
-in_scratch BUILD_FAILS=1 VELUMO_RUN_BUILD_DIR="$work/build" "$work/scripts/run" \
-  --render-offline "$root/data/demo.tarnwick" --seconds 1 --out /dev/stdout >"$work/failed.out" 2>&1 ||
-  status=$?
-[ "$status" != 0 ] || fail "scripts/run went on after a failed build"
-grep -q "subcommand failed" "$work/failed.out" || fail "a failed build did not say why: $(cat "$work/failed.out")"
 
 # scripts/bench: only the benchmarks' results on standard output
 : >"$work/cmake-calls"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "velumo/core/LoadFile.h"
 #include "velumo/core/StopSignals.h"
@@ -67,6 +68,34 @@ bool wav_data_cut_short(const uint8_t* data, size_t size) {
 }
 
 constexpr uint64_t READ_BLOCK_FRAMES = 4096;
+
+// The most floats a file's bytes decode to as far as room is reserved for
+// them ahead: more than any WAV or MP3 a person records (8-bit PCM gives
+// one a byte, 128 kb/s MP3 about six), so that a header that promises more
+// than its bytes can hold reserves no more than this.
+constexpr uint64_t RESERVED_FLOATS_PER_BYTE = 8;
+
+// the floats taken over between two looks at the stop when the room grows
+constexpr size_t GROWTH_BLOCK_FLOATS = size_t(1) << 20;
+
+// Room for at least `needed` floats in `frames`, which holds `used`. A
+// larger buffer takes the floats over a block at a time and looks at the
+// stop between blocks: a vector's own growth copies all that was decoded
+// without looking (seconds for a sample of many minutes). False when a stop
+// came first.
+bool grow_unless_stopped(std::vector<float>& frames, size_t used, size_t needed) {
+    if (needed <= frames.capacity()) return true;
+    std::vector<float> grown;
+    grown.reserve(std::max(needed, frames.capacity() * 2));
+    for (size_t at = 0; at < used; at += GROWTH_BLOCK_FLOATS) {
+        if (stop_signal() != 0) return false;
+        const size_t end = std::min(used, at + GROWTH_BLOCK_FLOATS);
+        grown.insert(grown.end(), frames.begin() + static_cast<std::ptrdiff_t>(at),
+                     frames.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    frames.swap(grown);
+    return true;
+}
 
 } // namespace
 
@@ -147,21 +176,47 @@ bool decode_whole(const uint8_t* data, size_t size, SoundFileKind kind, DecodedA
 
     const auto channels = static_cast<uint64_t>(decoder.channels());
     std::vector<float> frames;
-    // a header may promise more than the file holds: reserve no more than a
-    // sane amount up front and grow as frames arrive
-    frames.reserve(std::min<uint64_t>(decoder.length(), uint64_t(1) << 22) * channels);
-    uint64_t total = 0;
+    // Room for the frames the header promises, reserved untouched, so that
+    // the decode fills it without moving what it decoded. A header may
+    // promise more than the file holds: no more than its bytes can hold is
+    // reserved, and frames beyond the room grow it.
+    const uint64_t most = static_cast<uint64_t>(size) * RESERVED_FLOATS_PER_BYTE;
+    try {
+        frames.reserve(static_cast<size_t>(decoder.length() > most / channels ? most : decoder.length() * channels));
+    } catch (const std::bad_alloc&) {
+        // more than the machine gives at once: the frames grow the room as they come
+    }
+    // frames beyond the room wait here while it grows; the room itself is
+    // filled in place, never more than it holds, so that its end does not
+    // grow it for a last read that finds no frame
+    std::vector<float> beyond(READ_BLOCK_FRAMES * channels);
+    uint64_t           total = 0;
     for (;;) {
         if (stop_signal() != 0) {
             out = DecodedAudio{};
             return false;
         }
-        frames.resize((total + READ_BLOCK_FRAMES) * channels);
-        const uint64_t got = decoder.read(READ_BLOCK_FRAMES, frames.data() + total * channels);
+        const auto     used = static_cast<size_t>(total * channels);
+        const uint64_t room = (frames.capacity() - used) / channels;
+        if (room > 0) {
+            const uint64_t wanted = std::min(room, READ_BLOCK_FRAMES);
+            frames.resize(used + static_cast<size_t>(wanted * channels));
+            const uint64_t got = decoder.read(wanted, frames.data() + used);
+            total += got;
+            if (got < wanted) break;
+            continue;
+        }
+        const uint64_t got = decoder.read(READ_BLOCK_FRAMES, beyond.data());
+        if (got == 0) break;
+        if (!grow_unless_stopped(frames, used, used + static_cast<size_t>(READ_BLOCK_FRAMES * channels))) {
+            out = DecodedAudio{};
+            return false;
+        }
+        frames.insert(frames.end(), beyond.begin(), beyond.begin() + static_cast<std::ptrdiff_t>(got * channels));
         total += got;
         if (got < READ_BLOCK_FRAMES) break;
     }
-    frames.resize(total * channels);
+    frames.resize(static_cast<size_t>(total * channels));
 
     if (kind == SoundFileKind::MP3 && (total == 0 || total * 10 < decoder.length() * 9)) return false;
     out.frames      = std::move(frames);

@@ -1,9 +1,12 @@
 // Whole-file reads: see LoadFile.h.
 #include "velumo/core/LoadFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "velumo/core/DataURI.h"
@@ -16,6 +19,22 @@ namespace {
 
 enum class OnStop { read_on, give_up };
 
+// Room for a regular file's bytes before they are read, so that the read
+// never moves what it read (a container's own growth copies all of it, for
+// seconds with a sample of many minutes, and no stop is looked at
+// meanwhile). The size is only a guess for the room: the read goes on to
+// the end whatever it is, and a file too large for room at once grows it
+// as it is read.
+template <typename Container>
+void reserve_for_file(Container& out, FILE* file) {
+    struct stat about{};
+    if (::fstat(::fileno(file), &about) != 0 || !S_ISREG(about.st_mode) || about.st_size <= 0) return;
+    try {
+        out.reserve(static_cast<size_t>(about.st_size));
+    } catch (const std::exception&) {
+    }
+}
+
 template <typename Container>
 bool read_into(const std::string& path, Container& out, std::string& reason, OnStop on_stop = OnStop::read_on) {
     out.clear();
@@ -25,6 +44,7 @@ bool read_into(const std::string& path, Container& out, std::string& reason, OnS
         reason = std::strerror(errno);
         return false;
     }
+    reserve_for_file(out, file.get());
     char   block[1 << 16];
     size_t n = 0;
     while ((n = std::fread(block, 1, sizeof(block), file.get())) > 0) {

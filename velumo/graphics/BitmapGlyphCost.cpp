@@ -186,27 +186,6 @@ bool BitmapGlyphCost::components(FT_Face face, const Strike& strike, uint32_t gl
     return true;
 }
 
-BitmapGlyphCost::Count BitmapGlyphCost::count(FT_Face face, Strike& strike, uint32_t glyph, uint32_t depth) {
-    const Count over{COMPONENT_BUDGET + 1, MAX_DEPTH + 1};
-    if (const auto known = strike.counts.find(glyph); known != strike.counts.end()) return known->second;
-    if (depth > MAX_DEPTH || strike.open.count(glyph) != 0) return over;
-    std::vector<uint32_t> ids;
-    if (!components(face, strike, glyph, ids)) return over;
-
-    Count total{1, 0};
-    strike.open.insert(glyph);
-    for (const uint32_t id : ids) {
-        const Count part = count(face, strike, id, depth + 1);
-        total.loads += part.loads;
-        total.height = std::max(total.height, part.height + 1);
-        if (total.over()) break;
-    }
-    strike.open.erase(glyph);
-    if (total.over()) return over;
-    strike.counts.emplace(glyph, total);
-    return total;
-}
-
 bool BitmapGlyphCost::within_budget(FT_Face face, uint32_t glyph) {
     if (face == nullptr || face->size == nullptr) return true;
     if (!read_) read_tables(face);
@@ -218,11 +197,10 @@ bool BitmapGlyphCost::within_budget(FT_Face face, uint32_t glyph) {
         index.u8(strike.record + 44, x_ppem);
         index.u8(strike.record + 45, y_ppem);
         if (x_ppem != uint32_t{face->size->metrics.x_ppem} || y_ppem != uint32_t{face->size->metrics.y_ppem}) continue;
-        Count found = count(face, strike, glyph, 0);
-        if (found.over()) {
-            strike.counts.emplace(glyph, found); // asked again, it answers at once
-            within = false;
-        }
+        const auto read = [this, face, &strike](uint32_t id, std::vector<uint32_t>& ids) {
+            return components(face, strike, id, ids);
+        };
+        if (!strike.tally.within_budget(glyph, read)) within = false;
     }
     if (!within && !warned_) {
         warned_ = true;

@@ -8,26 +8,24 @@
 // count is taken here, before FreeType is asked, from the font's own index
 // (EBLC/CBLC) and component records (EBDT/CBDT), read through FreeType.
 //
-// The count is memoised per glyph and strike: a component shared by many
-// is read once and counted for each use, and counting stops once it passes
-// COMPONENT_BUDGET, so taking it costs at most a few thousand steps
-// whatever the font holds. A glyph past the budget, in a cycle or nested
-// past FreeType's depth, or whose records are out of their tables' bounds,
-// is not to be loaded as a bitmap. One object serves one face.
+// The count is a GlyphComponentTally per strike. A glyph past the budget,
+// in a cycle or nested past FreeType's depth, or whose records are out of
+// their tables' bounds, is not to be loaded as a bitmap. One object serves
+// one face.
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+
+#include "velumo/graphics/GlyphComponentTally.h"
 
 namespace velumo {
 
 class BitmapGlyphCost {
 public:
     // bitmaps (the glyph's own and every component use) FreeType may load for one glyph
-    static constexpr uint32_t COMPONENT_BUDGET = 4096;
+    static constexpr uint32_t COMPONENT_BUDGET = GlyphComponentTally::COMPONENT_BUDGET;
     // FreeType's own nesting limit: it refuses a glyph whose bitmaps nest deeper
     static constexpr uint32_t MAX_DEPTH = 100;
 
@@ -38,22 +36,15 @@ public:
     bool within_budget(FT_Face face, uint32_t glyph);
 
 private:
-    struct Count {
-        uint32_t loads  = 0; // saturates past COMPONENT_BUDGET
-        uint32_t height = 0; // levels of components below; past MAX_DEPTH: too deep, or a cycle
-        bool     over() const { return loads > COMPONENT_BUDGET || height > MAX_DEPTH; }
-    };
     struct Strike {
-        size_t                              record = 0; // offset of its size record in the index table
-        std::unordered_map<uint32_t, Count> counts;     // exact counts, and roots found over
-        std::unordered_set<uint32_t>        open;       // glyphs being counted, to see a cycle
+        size_t              record = 0; // offset of its size record in the index table
+        GlyphComponentTally tally{MAX_DEPTH};
     };
 
-    void  read_tables(FT_Face face);
-    Count count(FT_Face face, Strike& strike, uint32_t glyph, uint32_t depth);
+    void read_tables(FT_Face face);
     // the glyph's image in the strike: its component glyph ids (none for an
     // image of pixels); false when the records are out of bounds
-    bool  components(FT_Face face, const Strike& strike, uint32_t glyph, std::vector<uint32_t>& ids) const;
+    bool components(FT_Face face, const Strike& strike, uint32_t glyph, std::vector<uint32_t>& ids) const;
 
     bool                 read_        = false;
     bool                 warned_      = false;

@@ -18,6 +18,7 @@
 #include <hb.h>
 
 #include "velumo/graphics/BitmapGlyphCost.h"
+#include "velumo/graphics/OutlineGlyphCost.h"
 
 namespace velumo {
 
@@ -66,6 +67,7 @@ struct FontData {
     hb_buffer_t*                                       buffer  = nullptr; // reused by every shaping call
     std::vector<uint8_t>                               font_bytes;        // the memory source's copy
     BitmapGlyphCost                                    bitmap_cost;       // of the face's composite bitmap glyphs
+    OutlineGlyphCost                                   outline_cost;      // of its composite outline glyphs
     std::unordered_map<int32_t, std::unique_ptr<FontSize>> sizes;
 
     FontData();

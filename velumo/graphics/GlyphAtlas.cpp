@@ -96,19 +96,23 @@ std::vector<uint8_t> copy_coverage(const FT_Bitmap& bitmap) {
     return bytes;
 }
 
-// Loads a glyph as `flags` ask, unless the face's active size has an
-// embedded bitmap for it that is made of more bitmaps than BitmapGlyphCost
-// allows, or that declares a side past BITMAP_GLYPH_MAX_SIDE: that is read
-// first without decoding (FreeType reads a PNG glyph's header alone, and a
+// Loads a glyph as `flags` ask (without the auto-hinter where a glyph of the
+// face is over OutlineGlyphCost's budget), unless its outline is made of
+// more outlines than OutlineGlyphCost allows, or the face's active size has an embedded
+// bitmap for it that is made of more bitmaps than BitmapGlyphCost allows, or
+// that declares a side past BITMAP_GLYPH_MAX_SIDE: that is read first
+// without decoding (FreeType reads a PNG glyph's header alone, and a
 // composite glyph's own metrics), and such a glyph is not loaded.
-bool load_glyph(FT_Face face, BitmapGlyphCost& cost, uint32_t index, FT_Int32 flags) {
+bool load_glyph(FontData& data, uint32_t index, FT_Int32 flags) {
+    FT_Face face = data.face;
+    if (!data.outline_cost.within_budget(face, index)) return false;
     if (FT_HAS_FIXED_SIZES(face) &&
-        (!cost.within_budget(face, index) ||
+        (!data.bitmap_cost.within_budget(face, index) ||
          (FT_Load_Glyph(face, index, FT_LOAD_SBITS_ONLY | FT_LOAD_BITMAP_METRICS_ONLY) == 0 &&
           (face->glyph->bitmap.width > BITMAP_GLYPH_MAX_SIDE || face->glyph->bitmap.rows > BITMAP_GLYPH_MAX_SIDE)))) {
         return false;
     }
-    return FT_Load_Glyph(face, index, flags) == 0;
+    return FT_Load_Glyph(face, index, data.outline_cost.hinted_flags(face, flags)) == 0;
 }
 
 // A glyph's outline extent at the record's full pixel size, 26.6 units.
@@ -117,14 +121,14 @@ struct GlyphExtent {
     FT_Pos height = 0;
 };
 
-std::vector<GlyphExtent> glyph_extents(FT_Face face, BitmapGlyphCost& cost, const std::vector<uint32_t>& indices) {
+std::vector<GlyphExtent> glyph_extents(FontData& data, const std::vector<uint32_t>& indices) {
     std::vector<GlyphExtent> extents;
     extents.reserve(indices.size());
     for (const uint32_t index : indices) {
         GlyphExtent extent;
-        if (load_glyph(face, cost, index, FT_LOAD_DEFAULT)) {
-            extent.width  = std::max<FT_Pos>(0, face->glyph->metrics.width);
-            extent.height = std::max<FT_Pos>(0, face->glyph->metrics.height);
+        if (load_glyph(data, index, FT_LOAD_DEFAULT)) {
+            extent.width  = std::max<FT_Pos>(0, data.face->glyph->metrics.width);
+            extent.height = std::max<FT_Pos>(0, data.face->glyph->metrics.height);
         }
         extents.push_back(extent);
     }
@@ -199,14 +203,15 @@ private:
 // Renders the glyphs into the record's glyph map, placed by the packer, at
 // raster_ppem pixels (0: the record's own size); returns how many were
 // dropped because they did not fit (all of them when no size could be made).
-size_t render_glyphs(FT_Face face, BitmapGlyphCost& cost, FontSize& record, const std::vector<uint32_t>& indices, FT_UInt raster_ppem,
+size_t render_glyphs(FontData& data, FontSize& record, const std::vector<uint32_t>& indices, FT_UInt raster_ppem,
                      AtlasPacker& packer) {
+    FT_Face face = data.face;
     record.glyphs.clear();
     const RasterSize raster(face, record.size, raster_ppem);
     size_t           dropped = 0;
     for (const uint32_t index : indices) {
         GlyphInfo  glyph;
-        const bool rendered = raster.usable() && load_glyph(face, cost, index, FT_LOAD_RENDER);
+        const bool rendered = raster.usable() && load_glyph(data, index, FT_LOAD_RENDER);
         if (rendered) {
             const FT_GlyphSlot slot = face->glyph;
             glyph.width  = slot->bitmap.width;
@@ -225,12 +230,15 @@ size_t render_glyphs(FT_Face face, BitmapGlyphCost& cost, FontSize& record, cons
     return dropped;
 }
 
-float cap_height_of(FT_Face face, int32_t ascent) {
+float cap_height_of(FontData& data, int32_t ascent) {
+    FT_Face     face = data.face;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 != nullptr && os2->version > 1 && os2->sCapHeight > 0) {
         return static_cast<float>(FT_MulFix(os2->sCapHeight, face->size->metrics.y_scale)) / 64.0f;
     }
-    if (FT_Load_Char(face, 'H', FT_LOAD_NO_BITMAP) == 0) {
+    const FT_UInt h = FT_Get_Char_Index(face, 'H');
+    if (data.outline_cost.within_budget(face, h) &&
+        FT_Load_Glyph(face, h, data.outline_cost.hinted_flags(face, FT_LOAD_NO_BITMAP)) == 0) {
         return static_cast<float>(face->glyph->metrics.horiBearingY) / 64.0f;
     }
     return static_cast<float>(ascent);
@@ -247,7 +255,7 @@ void PFont::build_atlas(FontSize* size, const std::string& character_set) {
     const FT_Size_Metrics& metrics = face->size->metrics;
     size->ascent     = static_cast<int32_t>(metrics.ascender >> 6);
     size->descent    = static_cast<int32_t>((-metrics.descender) >> 6);
-    size->cap_height = cap_height_of(face, size->ascent);
+    size->cap_height = cap_height_of(*font_data, size->ascent);
 
     const ShapedText      shaped = shape_text(font_data->buffer, size->hb_font, character_set);
     std::vector<uint32_t> indices; // distinct glyphs in shaping order
@@ -265,7 +273,7 @@ void PFont::build_atlas(FontSize* size, const std::string& character_set) {
     FT_UInt       ppem  = full;
     int32_t       width = AtlasPacker::INITIAL_WIDTH;
     if (full > 1) {
-        const std::vector<GlyphExtent> extents = glyph_extents(face, font_data->bitmap_cost, indices);
+        const std::vector<GlyphExtent> extents = glyph_extents(*font_data, indices);
         if (!extents_fit(extents, full, full, limit, width)) {
             width = limit;
             if (FT_IS_SCALABLE(face) && !extents_fit(extents, full, full, limit, width)) {
@@ -280,7 +288,7 @@ void PFont::build_atlas(FontSize* size, const std::string& character_set) {
     size_t      dropped = 0;
     for (int attempt = 0;; ++attempt) {
         packer  = AtlasPacker(limit, width);
-        dropped = render_glyphs(face, font_data->bitmap_cost, *size, indices, ppem == full ? 0 : ppem, packer);
+        dropped = render_glyphs(*font_data, *size, indices, ppem == full ? 0 : ppem, packer);
         if (dropped == 0 || ppem <= 1 || attempt == 4 || !FT_IS_SCALABLE(face)) break;
         ppem  = std::max<FT_UInt>(1, ppem * 9 / 10);
         width = limit;

@@ -17,8 +17,10 @@
 // Glyphs that fit at no size (a character set of many thousands at 1 pixel)
 // are recorded with zero size and draw nothing. Either case warns once per
 // record. So is an embedded bitmap glyph past BITMAP_GLYPH_MAX_SIDE, which is
-// measured before it is decoded, and a composite one made of more bitmaps
-// than BitmapGlyphCost allows, which is counted before it is loaded.
+// measured before it is decoded, a composite one made of more bitmaps than
+// BitmapGlyphCost allows, and a composite outline glyph made of more
+// outlines than OutlineGlyphCost allows, which are counted before they are
+// loaded.
 #include <cstdint>
 
 namespace velumo {

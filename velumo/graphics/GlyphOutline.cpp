@@ -2,7 +2,8 @@
 // density 1 with guessed segment properties, and each glyph's unhinted
 // outline is decomposed at the pen position (26.6 units, advanced by the
 // shaped x_advance and y_advance; offsets are not used). Each outline glyph
-// contributes an empty contour first, then one contour per closed path.
+// contributes an empty contour first, then one contour per closed path; a
+// glyph over OutlineGlyphCost's budget contributes nothing.
 #include "velumo/graphics/GlyphOutline.h"
 
 #include "velumo/graphics/FontData.h"
@@ -61,7 +62,8 @@ void PFont::get_text_contours(const std::string& text, TextContours& contours) {
     float pen_y = 0.0f;
     for (unsigned int i = 0; i < shaped.count; ++i) {
         const uint32_t index = shaped.infos[i].codepoint;
-        if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+        if (font_data->outline_cost.within_budget(face, index) &&
+            FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
             face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
             OutlineContext context;
             context.contours = &contours;

@@ -3,8 +3,6 @@
 // one error and leaves a font without a face, whose queries answer 0 or null.
 #include "velumo/graphics/PFont.h"
 
-#include <hb-ft.h>
-
 #include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
@@ -12,6 +10,7 @@
 #include "velumo/graphics/FontData.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/PImage.h"
+#include "velumo/graphics/ShaperFont.h"
 
 namespace velumo {
 
@@ -148,14 +147,7 @@ FontSize* PFont::get_font_size(int density) {
     }
     FT_Activate_Size(record->size);
     FT_Set_Pixel_Sizes(data.face, 0, pixel_height(density, font_size));
-    record->hb_font = hb_ft_font_create(data.face, nullptr);
-    // The shaper loads glyphs itself (a mark's base for its extents), where
-    // an embedded colour bitmap would be decoded whole, past the atlas's
-    // bound on its size: it is kept to outlines, with its own flags
-    // otherwise, so fonts without bitmaps shape as before.
-    if (record->hb_font != nullptr) {
-        hb_ft_font_set_load_flags(record->hb_font, FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-    }
+    record->hb_font = create_shaper_font(data);
     build_atlas(record.get(), characters);
 
     record->atlas_image = std::make_unique<PImage>(record->atlas_width, record->atlas_height);

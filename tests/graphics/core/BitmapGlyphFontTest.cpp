@@ -1,12 +1,14 @@
-// Colour fonts whose glyphs are PNG images (sbix and CBDT tables), which
-// FreeType decodes itself, outside the image gate: a glyph declaring a huge
-// size must cost no more than a small one on any road into a font. The
-// fonts are built here, table by table: one glyph, 'A', in one strike of 16
-// pixels, whose PNG declares the size of the case and holds the data of at
-// most 8 rows of 1100 pixels (libpng checks checksums, so they are real).
-// Each font is then used as a sketch would: its atlas alone, or a text with
-// a combining mark after the bitmap glyph, which the shaper places by the
-// base glyph's extents, through every path that shapes.
+// Fonts whose glyphs cost FreeType far more than their bytes: colour fonts
+// whose glyphs are PNG images (sbix and CBDT tables), which FreeType decodes
+// itself, outside the image gate, and composite glyphs, bitmap or outline,
+// made of other glyphs nested many levels deep. Such a glyph must cost no
+// more than a small one on any road into a font. The fonts are built here,
+// table by table: one glyph, 'A', in one strike of 16 pixels, whose PNG
+// declares the size of the case and holds the data of at most 8 rows of 1100
+// pixels (libpng checks checksums, so they are real); composites of one
+// strike; TrueType outlines. Each font is then used as a sketch would: its
+// atlas alone, or a text with a combining mark after the glyph, which the
+// shaper places by the base glyph's extents, through every path that shapes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +16,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "FontTestSupport.h"
 #include "RecordingRenderer.h"
 #include "support/Base64.h"
 #include "support/ChildMemory.h"
@@ -359,6 +364,301 @@ TEST_F(BitmapGlyphFontTest, ACompositeBitmapGlyphCostsLittleOnEveryRoad) {
         }
         EXPECT_EQ(runs[i].report, cases[i].font->glyph) << where;
         std::printf("%s: %s, %.2f s\n", where.c_str(), runs[i].report.c_str(), runs[i].seconds);
+    }
+}
+
+// ---- TrueType outlines ----------------------------------------------------------
+
+// A format 4 character map of single characters, each its own segment.
+std::string character_map(std::vector<std::pair<uint32_t, uint32_t>> mapping) {
+    std::sort(mapping.begin(), mapping.end());
+    mapping.emplace_back(0xffff, 0); // the closing segment, mapped to .notdef
+    const auto  segments = static_cast<uint32_t>(mapping.size());
+    uint32_t    power    = 1, selector = 0;
+    while (power * 2 <= segments) {
+        power *= 2;
+        ++selector;
+    }
+    std::string ends, starts, deltas, ranges;
+    for (const auto& [character, glyph] : mapping) {
+        ends += u16(character);
+        starts += u16(character);
+        deltas += u16((glyph - character) & 0xffff);
+        ranges += u16(0);
+    }
+    const std::string body = u16(2 * segments) + u16(2 * power) + u16(selector) + u16(2 * (segments - power)) + ends +
+                             u16(0) + starts + deltas + ranges;
+    const std::string format4 = u16(4) + u16(6 + static_cast<uint32_t>(body.size())) + u16(0) + body;
+    return u16(0) + u16(1) + u16(3) + u16(1) + u32(12) + format4;
+}
+
+// A TrueType font of the given glyf entries from glyph 0 on, with long loca
+// offsets: 'A' and 'H' (which the cap height is measured on when OS/2 lacks
+// it) map to glyph 1, 'B' to the last glyph.
+std::string outline_font(const std::vector<std::string>& glyphs, uint32_t depth, uint32_t fan_out) {
+    const auto  count = static_cast<uint32_t>(glyphs.size());
+    std::string glyf, loca = u32(0);
+    for (const std::string& glyph : glyphs) {
+        glyf += glyph;
+        while (glyf.size() % 4 != 0) glyf += '\0';
+        loca += u32(static_cast<uint32_t>(glyf.size()));
+    }
+    // version 1.0: points, contours, composite points and contours, zones,
+    // twilight points, storage, function and instruction definitions, stack,
+    // instructions, then the components per glyph and the nesting depth
+    const std::string maxp = u32(0x00010000) + u16(count) + u16(4) + u16(1) + u16(4) + u16(1) + u16(2) +
+                             std::string(12, '\0') + u16(fan_out) + u16(depth);
+    auto tables = common_tables(count);
+    for (auto& [tag, bytes] : tables) {
+        if (tag == "head") bytes.replace(50, 2, u16(1)); // long loca offsets
+        if (tag == "maxp") bytes = maxp;
+        if (tag == "cmap") bytes = character_map({{'A', 1}, {'B', count - 1}, {'H', 1}});
+    }
+    tables.emplace_back("loca", loca);
+    tables.emplace_back("glyf", glyf);
+    return sfnt(tables);
+}
+
+// a composite outline glyph: the components' glyph ids, each placed at 0, 0
+std::string composite_outline(const std::vector<uint32_t>& components) {
+    std::string glyph = u16(0xffff) + u16(0) + u16(0) + u16(1000) + u16(1000); // -1 contours, then the box
+    for (size_t i = 0; i < components.size(); ++i) {
+        const uint32_t more = i + 1 < components.size() ? 0x20 : 0;   // MORE_COMPONENTS
+        glyph += u16(more | 0x02) + u16(components[i]) + u8(0) + u8(0); // ARGS_ARE_XY_VALUES, two bytes
+    }
+    return glyph;
+}
+
+// a square of 500 units: one contour of four points on the curve
+std::string square_outline() {
+    return u16(1) + u16(0) + u16(0) + u16(500) + u16(500) + u16(3) + u16(0) + u8(1) + u8(1) + u8(1) + u8(1) + u16(0) +
+           u16(500) + u16(0) + u16(0x10000 - 500) + u16(0) + u16(0) + u16(500) + u16(0);
+}
+
+// 'A' made of `fan_out` references to glyph 2, which is made of as many to
+// glyph 3, and so on `depth` levels down to an empty glyph (or a square):
+// fan_out to the power depth glyph loads for FreeType, which counts none of
+// them; 'B' a square.
+std::string outline_composite_bomb(uint32_t fan_out, uint32_t depth, bool square_below = false) {
+    std::vector<std::string> glyphs{""};
+    for (uint32_t level = 1; level <= depth; ++level) {
+        glyphs.push_back(composite_outline(std::vector<uint32_t>(fan_out, level + 1)));
+    }
+    glyphs.push_back(square_below ? square_outline() : "");
+    glyphs.push_back(square_outline());
+    return outline_font(glyphs, depth, fan_out);
+}
+
+// 'A' made of glyph 2, which is made of 'A'
+std::string outline_composite_cycle() {
+    return outline_font({"", composite_outline({2}), composite_outline({1}), square_outline()}, 2, 1);
+}
+
+// one font of the outline table: crafted bytes, or a real font's file
+struct OutlineFont {
+    const char* what;
+    std::string bytes;
+    std::string probe;        // UTF-8: the characters whose glyphs are compared
+    std::string not_drawn;    // UTF-8: those of them that must draw nothing
+};
+
+enum class OutlineUse { text_width, text, text_box, outlines, default_set };
+constexpr OutlineUse kOutlineUses[] = {OutlineUse::text_width, OutlineUse::text, OutlineUse::text_box,
+                                       OutlineUse::outlines, OutlineUse::default_set};
+
+std::string outline_use_name(OutlineUse use) {
+    switch (use) {
+        case OutlineUse::text_width: return "textWidth";
+        case OutlineUse::text: return "text";
+        case OutlineUse::text_box: return "a text box";
+        case OutlineUse::outlines: return "glyph outlines";
+        default: return "text(B) with the default character set";
+    }
+}
+
+std::vector<uint32_t> code_points(const std::string& utf8) {
+    std::vector<uint32_t> points;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead   = static_cast<uint8_t>(utf8[i]);
+        const int  length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        uint32_t   point  = length == 1 ? lead : lead & (0x7f >> length);
+        for (int k = 1; k < length && i + k < utf8.size(); ++k) point = point << 6 | (utf8[i + k] & 0x3f);
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+// "none" for a glyph that draws nothing; else its size, bearings and a hash
+// of its coverage
+std::string glyph_summary(uint32_t width, uint32_t rows, int32_t left, int32_t top, const uint8_t* coverage) {
+    if (width == 0 || rows == 0) return "none";
+    uint64_t hash = 1469598103934665603u; // FNV-1a
+    for (size_t i = 0; i < size_t{width} * rows; ++i) hash = (hash ^ coverage[i]) * 1099511628211u;
+    std::ostringstream out;
+    out << width << " x " << rows << " at (" << left << ", " << top << "), coverage " << std::hex << hash;
+    return out.str();
+}
+
+// the probe characters that the character set of the use holds: the
+// default set has ASCII only
+std::string probed(const OutlineFont& font, OutlineUse use) {
+    if (use != OutlineUse::default_set) return font.probe;
+    std::string ascii;
+    for (const char c : font.probe) {
+        if (static_cast<uint8_t>(c) < 0x80) ascii += c;
+    }
+    return ascii;
+}
+
+// One piece: the font on its road, used, then each probe character's glyph
+// as the atlas holds it.
+std::string run_outline_road(const OutlineFont& font, Road road, OutlineUse use, const std::string& name,
+                             const std::string& path, const std::string& uri) {
+    const bool  default_set = use == OutlineUse::default_set;
+    const auto* bytes       = reinterpret_cast<const uint8_t*>(font.bytes.data());
+    std::unique_ptr<PFont> loaded;
+    switch (road) {
+        case Road::data_folder:
+            loaded.reset(default_set ? loadFont(name, kStrike) : loadFont(name, font.probe, kStrike));
+            break;
+        case Road::file_url:
+            loaded.reset(default_set ? loadFont("file://" + path, kStrike) : loadFont("file://" + path, font.probe, kStrike));
+            break;
+        case Road::data_uri: loaded.reset(default_set ? loadFont(uri, kStrike) : loadFont(uri, font.probe, kStrike)); break;
+        case Road::file_path:
+            loaded = default_set ? std::make_unique<PFont>(path, kStrike) : std::make_unique<PFont>(path, font.probe, kStrike);
+            break;
+        case Road::memory:
+            loaded = default_set ? std::make_unique<PFont>(bytes, font.bytes.size(), kStrike)
+                                 : std::make_unique<PFont>(bytes, font.bytes.size(), font.probe, kStrike);
+            break;
+    }
+    FontSize* record = loaded != nullptr ? loaded->get_font_size(1) : nullptr;
+    if (record == nullptr) return "no font";
+    {
+        TestGraphics graphics(200, 200);
+        graphics.textFont(loaded.get());
+        graphics.textSize(kStrike);
+        const std::string marked = font.probe + "A\xCC\x81"; // and a combining mark after 'A'
+        switch (use) {
+            case OutlineUse::text_width: graphics.textWidth(marked); break;
+            case OutlineUse::text: graphics.text(marked, 10, 100); break;
+            case OutlineUse::text_box: graphics.text((marked + " " + marked).c_str(), 10, 10, 180, 180); break;
+            case OutlineUse::outlines: {
+                TextContours contours;
+                loaded->get_text_contours(marked, contours);
+                break;
+            }
+            case OutlineUse::default_set: graphics.text("B", 10, 100); break;
+        }
+    }
+    std::string report;
+    for (const uint32_t point : code_points(probed(font, use))) {
+        const auto glyph = record->glyphs.find(FT_Get_Char_Index(loaded->font_data->face, point));
+        report += glyph == record->glyphs.end() ? "absent"
+                                                : glyph_summary(glyph->second.width, glyph->second.rows, glyph->second.left,
+                                                                glyph->second.top, glyph->second.bitmap.data());
+        report += "; ";
+    }
+    return report;
+}
+
+// What the atlas must hold: each probe glyph as FreeType renders it alone,
+// or "none" for those that must draw nothing. FreeType's auto-hinter, which
+// hints a font without hinting programs, loads reference letters whole
+// whatever glyph is asked for: a font with a glyph that draws nothing is
+// hinted without it.
+std::string expected_outline_report(const OutlineFont& font, OutlineUse use, const std::string& path) {
+    const FT_Int32 flags = font.not_drawn.empty() ? FT_LOAD_RENDER : FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
+    velumo_test::ReferenceFace  reference(path, kStrike);
+    const std::vector<uint32_t> hidden = code_points(font.not_drawn);
+    std::string                 report;
+    for (const uint32_t point : code_points(probed(font, use))) {
+        if (std::find(hidden.begin(), hidden.end(), point) != hidden.end()) {
+            report += "none; ";
+            continue;
+        }
+        if (reference.face == nullptr ||
+            FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, point), flags) != 0) {
+            return "no reference";
+        }
+        const FT_GlyphSlot slot = reference.face->glyph;
+        std::vector<uint8_t> coverage;
+        for (uint32_t y = 0; y < slot->bitmap.rows; ++y) {
+            coverage.insert(coverage.end(), slot->bitmap.buffer + y * slot->bitmap.pitch,
+                            slot->bitmap.buffer + y * slot->bitmap.pitch + slot->bitmap.width);
+        }
+        report += glyph_summary(slot->bitmap.width, slot->bitmap.rows, slot->bitmap_left, slot->bitmap_top,
+                                coverage.data()) + "; ";
+    }
+    return report;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A composite outline glyph (glyf) is made of other glyphs' outlines, and
+// those of others in turn: FreeType loads every use of a component, at any
+// depth. A font of a kilobyte must not make it load 2 to the power 40 of
+// them on any road, through any reader of outlines (the atlas, the cap
+// height, the shaper placing a mark, glyph outlines, FreeType's auto-hinter
+// hinting 'B'); composite glyphs of a few loads, and those of real fonts,
+// nested up to four levels in DejaVu Sans, draw as FreeType renders them
+// alone.
+TEST_F(BitmapGlyphFontTest, ACompositeOutlineGlyphCostsLittleOnEveryRoadAndUse) {
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; // fonts-dejavu-core
+    ASSERT_TRUE(std::filesystem::exists(dejavu)) << dejavu << " is missing: run scripts/install-deps";
+    const std::vector<OutlineFont> fonts = {
+        {"glyf, composite of depth 20 and fan-out 2", outline_composite_bomb(2, 20), "AB", "A"},
+        {"glyf, composite of depth 24 and fan-out 2", outline_composite_bomb(2, 24), "AB", "A"},
+        {"glyf, composite of depth 40 and fan-out 2", outline_composite_bomb(2, 40), "AB", "A"},
+        {"glyf, composite of depth 6 and fan-out 16", outline_composite_bomb(16, 6), "AB", "A"},
+        {"glyf, a chain of 20000 composites", outline_composite_bomb(1, 20000), "AB", "A"},
+        {"glyf, a cycle of two composites", outline_composite_cycle(), "AB", "A"},
+        {"glyf, composite of depth 3 and fan-out 2 over a square", outline_composite_bomb(2, 3, true), "AB", ""},
+        // accented letters, Greek with two to four levels of accents, Cyrillic
+        {"DejaVu Sans", file_bytes(dejavu),
+         "A\xC3\x81\xC3\xA9\xC3\xB1\xC7\xBA\xE1\xBA\xA4\xE1\xBB\x87\xD0\x99\xE1\xBC\x82\xE1\xBE\x82\xE1\xBE\x8A", ""},
+        {"JetBrains Mono", file_bytes(velumo_test::jetbrains_mono_path()),
+         "A\xC3\x81\xC3\xA9\xC3\xB1\xC3\x85\xC3\xBC\xE1\xBA\xA4\xE1\xBB\x87\xD0\x99", ""},
+    };
+    struct OutlineCase {
+        const OutlineFont* font;
+        Road               road;
+        OutlineUse         use;
+        std::string        name, path, uri;
+    };
+    std::vector<OutlineCase> cases;
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const std::string name = "outline-" + std::to_string(i) + ".ttf";
+        const std::string path = (base_ / "data" / name).string();
+        velumo_test::write_file(base_ / "data" / name, fonts[i].bytes);
+        const std::string uri = "data:font/ttf;base64," + base64(fonts[i].bytes);
+        for (Road road : kRoads) {
+            for (OutlineUse use : kOutlineUses) cases.push_back({&fonts[i], road, use, name, path, uri});
+        }
+    }
+    std::vector<std::string> expected;
+    for (const OutlineCase& c : cases) expected.push_back(expected_outline_report(*c.font, c.use, c.path));
+    std::vector<std::function<std::string()>> pieces;
+    for (const OutlineCase& c : cases) {
+        pieces.push_back([&c] { return run_outline_road(*c.font, c.road, c.use, c.name, c.path, c.uri); });
+    }
+    const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(pieces, kMemoryCap, 30.0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string where =
+            std::string(cases[i].font->what) + ", " + road_name(cases[i].road) + ", " + outline_use_name(cases[i].use);
+        if (!runs[i].completed) {
+            ADD_FAILURE() << where << ": " << runs[i].ending;
+            continue;
+        }
+        EXPECT_EQ(runs[i].report, expected[i]) << where;
+        EXPECT_LT(runs[i].peak_growth, kMemoryCap) << where << ": " << (runs[i].peak_growth >> 20) << " MiB";
+        std::printf("%s: %s%.2f s, %lld KiB\n", where.c_str(), runs[i].report.c_str(), runs[i].seconds,
+                    static_cast<long long>(runs[i].peak_growth >> 10));
     }
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+// How many outlines FreeType loads to load one TrueType glyph's: a
+// composite glyph (glyf) is made of other glyphs' outlines, and FreeType
+// loads each use of a component anew, at any depth, so a font of a kilobyte
+// whose glyph nests two uses 24 levels deep costs FreeType a minute and
+// gigabytes, and one 40 levels deep never ends. FreeType 2.12 refuses a
+// cycle but bounds neither the count nor the depth (a chain of 20,000
+// composites overflows its stack), so the count is taken here, before any
+// reader loads the glyph: the atlas, the cap height, the shaper (placing a
+// mark by its base's extents) and glyph outlines.
+//
+// One reader is FreeType's own: a TrueType font without hinting programs is
+// hinted by FreeType's auto-hinter, which first loads, whole, the glyphs of
+// reference letters of the script ('o', 'H' and others), whatever glyph was
+// asked for. So the first hinted load of such a face counts every glyph of
+// it (a few microseconds a glyph, once per face), and when any is over the
+// budget the face is hinted without the auto-hinter (hinted_flags).
+//
+// Each glyph's component list is read through FreeType itself, loading the
+// glyph alone without its components (FT_LOAD_NO_RECURSE), so it is found
+// where FreeType finds it; the count is a GlyphComponentTally. Real fonts
+// nest a few levels (DejaVu Sans at most four), so MAX_DEPTH levels leave
+// room for any and keep FreeType's recursion short. A face without a glyf
+// table holds no such composites. One object serves one face; a glyph is
+// the same at every size, so one count serves all of them.
+#include <cstdint>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "velumo/graphics/GlyphComponentTally.h"
+
+namespace velumo {
+
+class OutlineGlyphCost {
+public:
+    // outlines (the glyph's own and every component use) FreeType may load for one glyph
+    static constexpr uint32_t COMPONENT_BUDGET = GlyphComponentTally::COMPONENT_BUDGET;
+    // the levels of components a glyph may nest
+    static constexpr uint32_t MAX_DEPTH = 64;
+
+    // false, with one warning per face, when loading `glyph`'s outline would
+    // take more than COMPONENT_BUDGET outline loads or nests past MAX_DEPTH
+    // or in a cycle; true for a face without a glyf table
+    bool within_budget(FT_Face face, uint32_t glyph);
+
+    // the flags of a hinted load of any glyph of the face: FT_LOAD_NO_AUTOHINT
+    // added when FreeType would auto-hint the face and a glyph of it is over
+    bool     auto_hinter_safe(FT_Face face);
+    FT_Int32 hinted_flags(FT_Face face, FT_Int32 flags) {
+        return auto_hinter_safe(face) ? flags : flags | FT_LOAD_NO_AUTOHINT;
+    }
+
+private:
+    // the glyph's component glyph ids, as FreeType reads them
+    static bool components(FT_Face face, uint32_t glyph, std::vector<uint32_t>& ids);
+
+    void read_tables(FT_Face face);
+    void warn(uint32_t glyph);
+
+    bool                read_           = false;
+    bool                glyf_           = false; // the face has a glyf table
+    bool                auto_hinted_    = false; // FreeType auto-hints the face's hinted loads
+    bool                scanned_        = false;
+    bool                auto_hint_safe_ = true;
+    bool                warned_         = false;
+    GlyphComponentTally tally_{MAX_DEPTH};
+};
+
+} // namespace velumo

@@ -3,6 +3,7 @@
 #include "velumo/runtime/Startup.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/ReportFormat.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/platform/PlatformInit.h"
 #include "velumo/runtime/ApplicationName.h"
@@ -205,6 +207,14 @@ void report_platform_failure(const SubsystemFlags& flags, const std::string& wha
     std::string reason = platform::platform_error();
     if (reason.empty()) reason = "it gave no reason";
     if (flags.video) {
+        // a driver the user named is what failed, whatever DISPLAY says
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (driver != nullptr && driver[0] != '\0') {
+            error("no window can be opened ( ", what, " ): SDL's video would not start: ", reason,
+                  ". SDL_VIDEODRIVER='", one_line_name(driver),
+                  "' chose the driver: unset it, or name one that shows windows here (x11, wayland).");
+            return;
+        }
         error("no window can be opened ( ", what, " ): SDL's video would not start: ", reason,
               ". Run it on a desktop, or set DISPLAY to a running X server (Xvfb will do).");
     } else if (flags.audio) {

@@ -104,18 +104,31 @@ TEST(TarnwickProgramTest, ARunThatCanOpenNoWindowSaysSoAndExitsOne) {
     int unused = 999;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
     struct Case {
-        std::string environment; // added to one without a display nor a driver
-        std::string reason;      // in the line
+        std::vector<std::string> environment; // added to one without a display nor a driver
+        std::string              reason;      // in the line
+        std::string              not_said;    // advice that would mislead, or empty
     };
-    for (const Case& c : {Case{"", "set DISPLAY to a running X server"},
-                          Case{"DISPLAY=:" + std::to_string(unused), "set DISPLAY to a running X server"},
-                          Case{"SDL_VIDEODRIVER=dummy", "(dummy)"}}) {
-        SCOPED_TRACE(c.environment.empty() ? "no DISPLAY" : c.environment);
+    // the test's own display, when it has one: a live one beside a driver that cannot use it
+    const char*       display = std::getenv("DISPLAY");
+    const std::string live    = display != nullptr && display[0] != '\0' ? std::string("DISPLAY=") + display : "";
+    const Case cases[] = {
+        {{}, "set DISPLAY to a running X server", ""},
+        {{"DISPLAY=:" + std::to_string(unused)}, "set DISPLAY to a running X server", ""},
+        {{"SDL_VIDEODRIVER=dummy"}, "(dummy)", ""},
+        {{"SDL_VIDEODRIVER=no-such-driver"}, "SDL_VIDEODRIVER='no-such-driver' chose the driver", "set DISPLAY"},
+        {{live, "SDL_VIDEODRIVER=no-such-driver"}, "SDL_VIDEODRIVER='no-such-driver' chose the driver", "set DISPLAY"},
+    };
+    // each row judged whole, whatever an earlier one found
+    const auto run_row = [&](const Case& c) {
+        std::string trace;
+        for (const std::string& entry : c.environment) trace += entry + " ";
+        SCOPED_TRACE(trace.empty() ? "no DISPLAY" : trace);
         velumo_test::TempDir     home;
         std::vector<std::string> env;
         for (const std::string& entry : program_environment(home.path()))
             if (entry.rfind("SDL_VIDEODRIVER=", 0) != 0) env.push_back(entry);
-        if (!c.environment.empty()) env.push_back(c.environment);
+        for (const std::string& entry : c.environment)
+            if (!entry.empty()) env.push_back(entry);
         velumo_test::ChildSetup setup;
         setup.stdout_file = home.path() / "stdout.txt";
         setup.stderr_file = home.path() / "stderr.txt";
@@ -129,9 +142,13 @@ TEST(TarnwickProgramTest, ARunThatCanOpenNoWindowSaysSoAndExitsOne) {
         const size_t line = run.err.find("VELUMO.ERROR   : no window can be opened ( OpenGL 3.3 core ): ");
         ASSERT_NE(line, std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.reason, line), std::string::npos) << run.err;
+        if (!c.not_said.empty()) {
+            EXPECT_EQ(run.err.find(c.not_said), std::string::npos) << run.err;
+        }
         // that line alone: nothing that follows from the missing window
         EXPECT_EQ(run.err.find("VELUMO.ERROR"), run.err.rfind("VELUMO.ERROR")) << run.err;
-    }
+    };
+    for (const Case& c : cases) run_row(c);
 }
 
 TEST(TarnwickProgramTest, ABenchmarkRunLeavesTheStateFileAlone) {

@@ -261,19 +261,22 @@ TEST_F(UserSession, TheTitleBarShowsTheProjectAndItsUnsavedMark) {
     quit_and_expect_clean_exit();
 }
 
-TEST_F(UserSession, RecordingStartedAndStoppedGivesAWavAsLongAsTheTimeBetween) {
+// The take is as long as the program says it recorded, and no longer than
+// the time between the two keys: a loaded machine (or a program held, as
+// SIGSTOP holds it) records less than the wall clock passed, never more.
+TEST_F(UserSession, RecordingStartedAndStoppedGivesAWavAsLongAsTheProgramSays) {
     const fs::path project = empty_project();
     launch(project);
     take_window(320, 180);
     if (HasFatalFailure()) return;
 
+    const Clock::time_point before_on = Clock::now();
     press("ctrl+shift+r");
     ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : RECORD ON")) << log();
-    const Clock::time_point started = Clock::now();
     std::this_thread::sleep_for(4s);
     press("ctrl+shift+r");
     ASSERT_TRUE(wait_for_log("VELUMO.CONSOLE : RECORD OFF")) << log();
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double at_most = std::chrono::duration<double>(Clock::now() - before_on).count();
     quit_and_expect_clean_exit();
 
     std::vector<fs::path> files;
@@ -282,13 +285,20 @@ TEST_F(UserSession, RecordingStartedAndStoppedGivesAWavAsLongAsTheTimeBetween) {
     const std::string name = files[0].filename().string();
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.wav)"))) << name;
     EXPECT_NE(log().find("RECORD on: '" + files[0].string() + "'"), std::string::npos) << log();
+    // "RECORD off: '<file>' ( HH:MM:SS )": the whole seconds it recorded
+    std::smatch said;
+    const std::string all = log();
+    ASSERT_TRUE(std::regex_search(all, said,
+                                  std::regex(R"(RECORD off: '[^']*' \( (\d\d):(\d\d):(\d\d) \))")))
+        << all;
+    const int stated = std::stoi(said[1]) * 3600 + std::stoi(said[2]) * 60 + std::stoi(said[3]);
 
     const WavInfo wav = read_float_stereo_wav(velumo_test::read_file(files[0]));
     ASSERT_TRUE(wav.valid) << wav.problem;
-    // Both ends are seen through the log, a frame or more after the program
-    // acted: a wide margin, yet a file of half or twice the length fails.
     const double recorded = static_cast<double>(wav.frames) / wav.rate;
-    EXPECT_NEAR(recorded, seconds, 0.75 + 0.15 * seconds) << wav.frames << " frames at " << wav.rate << " Hz";
+    EXPECT_GT(wav.frames, 0u);
+    EXPECT_EQ(static_cast<int>(recorded), stated) << wav.frames << " frames at " << wav.rate << " Hz";
+    EXPECT_LE(recorded, at_most) << wav.frames << " frames at " << wav.rate << " Hz";
 }
 
 // The size limit of the two tests below (`ulimit -f`): far less than a

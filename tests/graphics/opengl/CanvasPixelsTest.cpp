@@ -1,9 +1,16 @@
-// A sketch's pixel work on a real OpenGL 3.3 canvas, through the same entry
-// points a sketch uses: the canvas's loadPixels, updatePixels and get, the
-// global loadPixels/updatePixels on `g`, and the read-back behind saving; with
-// and without multisampling, at pixel density 1 and 2. The picture is three
-// blocks whose places show both the colours and the row order.
+// A sketch's pixel work on every kind of canvas, through the same entry
+// points a sketch uses: the canvas's loadPixels, updatePixels, get and copy,
+// the global loadPixels/updatePixels on `g`, saveFrame and the read-back
+// behind it. The canvases: OpenGL 3.3 offscreen ones with and without
+// multisampling at pixel density 1 and 2, the OpenGL canvas that draws
+// straight into the window, and the SDL 2-D canvas of the window and an
+// offscreen one of it, on SDL's software renderer and its OpenGL one. The
+// picture is three blocks whose places show both the colours and the row
+// order; a flat fill reads back as the colour drawn, on every canvas.
 #include <glad/gl.h>
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,9 +20,13 @@
 
 #include "GLTestContext.h"
 #include "support/LogCapture.h"
+#include "support/TestPaths.h"
 #include "velumo/graphics/CurrentGraphics.h"
+#include "velumo/graphics/ImageDecoding.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
+#include "velumo/runtime/BuiltinSubsystems.h"
+#include "velumo/runtime/ImageSaving.h"
 #include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchGlobals.h"
@@ -34,49 +45,132 @@ constexpr PackedColor WHITE = 0xffffffffu;
 constexpr int W = 40; // logical size
 constexpr int H = 30;
 
-struct Case {
-    bool multisample;
-    int  density;
-    bool window = false; // drawn straight into the window's framebuffer
+enum class Surface {
+    GLOffscreen,
+    GLWindow,     // drawn straight into the window's framebuffer
+    SDLWindow,    // the SDL 2-D window's own canvas
+    SDLOffscreen, // an SDL 2-D canvas as createGraphics makes it
 };
 
+struct Case {
+    Surface     surface;
+    bool        multisample = false;
+    int         density     = 1;
+    const char* driver      = nullptr; // the SDL renderer asked for
+};
+
+bool is_sdl(const Case& c) { return c.surface == Surface::SDLWindow || c.surface == Surface::SDLOffscreen; }
+
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-    if (info.param.window) return "Window";
-    return std::string(info.param.multisample ? "Msaa" : "Plain") + "Density" + std::to_string(info.param.density);
+    const Case& c = info.param;
+    switch (c.surface) {
+        case Surface::GLWindow: return "Window";
+        case Surface::SDLWindow: return std::string("SDL2DWindow_") + c.driver;
+        case Surface::SDLOffscreen: return std::string("SDL2DOffscreen_") + c.driver;
+        default: break;
+    }
+    return std::string(c.multisample ? "Msaa" : "Plain") + "Density" + std::to_string(c.density);
 }
 
 class CanvasPixelsTest : public GLTest, public ::testing::WithParamInterface<Case> {
 protected:
     LogCapture                         log; // MSAA report lines
-    std::unique_ptr<PGraphicsOpenGL_3> canvas;
+    std::unique_ptr<PGraphicsOpenGL_3> gl_canvas;
+    // the SDL 2-D window and renderer, whose main canvas is `g` while the test runs
+    std::unique_ptr<SubsystemGraphics> sdl;
+    PGraphics*                         sdl_main = nullptr;
+    std::unique_ptr<PGraphics>         sdl_offscreen;
+    PGraphics*                         canvas  = nullptr; // the canvas under test
     int                                density = 1;
 
     void SetUp() override {
-        GLTest::SetUp();
         density = GetParam().density;
+        if (is_sdl(GetParam())) {
+            set_up_sdl();
+            return;
+        }
+        GLTest::SetUp();
         if (GetParam().multisample) {
             antialiasing.reset();
         } else {
             antialiasing.set(1);
         }
         // as the subsystem sets up the main canvas: framebuffer at pixel size, image at logical size
-        if (GetParam().window) OGL_bind_framebuffer(GL_FRAMEBUFFER, 0);
-        canvas = std::make_unique<PGraphicsOpenGL_3>(!GetParam().window);
-        canvas->pixelDensity(density);
-        canvas->init(nullptr, W * density, H * density, false);
-        canvas->width  = static_cast<float>(W);
-        canvas->height = static_cast<float>(H);
-        canvas->set_default_state();
+        const bool window = GetParam().surface == Surface::GLWindow;
+        if (window) OGL_bind_framebuffer(GL_FRAMEBUFFER, 0);
+        gl_canvas = std::make_unique<PGraphicsOpenGL_3>(!window);
+        gl_canvas->pixelDensity(density);
+        gl_canvas->init(nullptr, W * density, H * density, false);
+        gl_canvas->width  = static_cast<float>(W);
+        gl_canvas->height = static_cast<float>(H);
+        gl_canvas->set_default_state();
+        canvas = gl_canvas.get();
+    }
+
+    // as a sketch that asks for the SDL 2-D renderer starts: its window and main canvas, and an offscreen canvas
+    // as createGraphics makes one
+    void set_up_sdl() {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, GetParam().driver, SDL_HINT_OVERRIDE);
+        width  = static_cast<float>(W);
+        height = static_cast<float>(H);
+        sdl.reset(create_subsystem_graphics_sdl2d());
+        ASSERT_TRUE(sdl->init()) << SDL_GetError();
+        pin_gl_driver_libraries(); // the OpenGL renderer's driver, for the leak checker
+        SDL_RendererInfo info{};
+        ASSERT_EQ(SDL_GetRendererInfo(static_cast<SDL_Renderer*>(sdl->get_renderer()), &info), 0) << SDL_GetError();
+        if (std::string(info.name) != GetParam().driver) GTEST_SKIP() << "no " << GetParam().driver << " renderer here";
+        g = sdl->create_graphics(false);
+        sdl->setup_pre();
+        sdl_main = g.get();
+        sdl_main->set_default_state();
+        canvas = sdl_main;
+        if (GetParam().surface == Surface::SDLOffscreen) {
+            sdl_offscreen.reset(sdl->create_graphics(true));
+            sdl_offscreen->init(nullptr, W, H, false);
+            sdl_offscreen->set_default_state();
+            canvas = sdl_offscreen.get();
+        }
     }
 
     void TearDown() override {
         release_pixel_buffer();
+        if (is_sdl(GetParam())) {
+            sdl_offscreen.reset();
+            g = sdl_main; // the subsystem's shutdown ends its main canvas
+            if (sdl) sdl->shutdown();
+            sdl.reset();
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+            pin_gl_driver_libraries();
+            SDL_Quit();
+        }
         g      = nullptr;
         width  = 0;
         height = 0;
-        canvas.reset();
+        if (is_sdl(GetParam())) return;
+        gl_canvas.reset();
         antialiasing.reset();
         GLTest::TearDown();
+    }
+
+    // a second offscreen canvas of the same kind, initialised
+    std::unique_ptr<PGraphics> make_other_canvas() {
+        std::unique_ptr<PGraphics> other;
+        if (is_sdl(GetParam())) {
+            other.reset(sdl->create_graphics(true));
+        } else {
+            other = std::make_unique<PGraphicsOpenGL_3>(true);
+        }
+        other->init(nullptr, W, H, false);
+        other->set_default_state();
+        return other;
+    }
+
+    // `g` as a sketch whose canvas this is has it
+    void make_canvas_current() {
+        g      = canvas;
+        width  = static_cast<float>(W);
+        height = static_cast<float>(H);
     }
 
     // top half red; bottom half green on the left, blue on the right
@@ -100,13 +194,19 @@ protected:
     // compares a top-down array of (W * scale) x (H * scale) with the blocks;
     // `white` is a logical rectangle expected white instead
     static void expect_blocks(const PackedColor* pixels, int scale, const int white[4] = nullptr) {
+        expect_picture(pixels, scale, [white](int lx, int ly) {
+            const bool in_white = white != nullptr && lx >= white[0] && ly >= white[1] && lx < white[0] + white[2] &&
+                                  ly < white[1] + white[3];
+            return in_white ? WHITE : expected(lx, ly);
+        });
+    }
+
+    template <typename Expected>
+    static void expect_picture(const PackedColor* pixels, int scale, Expected want_at) {
         int wrong = 0;
         for (int y = 0; y < H * scale; ++y) {
             for (int x = 0; x < W * scale; ++x) {
-                const int   lx = x / scale, ly = y / scale;
-                const bool  in_white = white != nullptr && lx >= white[0] && ly >= white[1] &&
-                                      lx < white[0] + white[2] && ly < white[1] + white[3];
-                const auto want = in_white ? WHITE : expected(lx, ly);
+                const auto want = want_at(x / scale, y / scale);
                 const auto got  = pixels[static_cast<size_t>(y) * W * scale + x];
                 if (got != want && wrong++ < 3) {
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", not " << want;
@@ -120,9 +220,11 @@ protected:
     std::vector<PackedColor> read_back(bool at_sketch_size) {
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(canvas->read_framebuffer(bytes, at_sketch_size));
-        const int                w = at_sketch_size && density > 1 ? W : canvas->framebuffer_width;
-        const int                h = at_sketch_size && density > 1 ? H : canvas->framebuffer_height;
-        std::vector<PackedColor> pixels(static_cast<size_t>(w) * h);
+        const int w = at_sketch_size ? W : W * density;
+        const int h = at_sketch_size ? H : H * density;
+        EXPECT_EQ(canvas->framebuffer_width, W * density);
+        EXPECT_EQ(canvas->framebuffer_height, H * density);
+        std::vector<PackedColor> pixels(static_cast<size_t>(w) * h, 0u);
         EXPECT_EQ(bytes.size(), pixels.size() * 4);
         if (bytes.size() != pixels.size() * 4) return pixels;
         for (int row = 0; row < h; ++row) {
@@ -164,8 +266,28 @@ TEST_P(CanvasPixelsTest, CanvasLoadPixelsReadsThePictureAndUpdatePixelsWritesItB
 TEST_P(CanvasPixelsTest, LoadPixelsDuringAFrameSeesWhatWasDrawnSoFar) {
     draw_blocks(false);
     canvas->loadPixels();
-    expect_blocks(canvas->pixels, density);
+    EXPECT_NE(canvas->pixels, nullptr);
+    if (canvas->pixels != nullptr) expect_blocks(canvas->pixels, density);
     canvas->endDraw();
+}
+
+TEST_P(CanvasPixelsTest, LoadPixelsWhileAnotherCanvasIsDrawnReadsItsOwnPicture) {
+    std::unique_ptr<PGraphics> other = make_other_canvas();
+    draw_blocks(false); // its shapes still wait
+    other->beginDraw();
+    other->background(WHITE);
+    other->noStroke();
+    other->fill(BLUE);
+    other->rect(0, 0, W, H / 2);
+    canvas->loadPixels();
+    ASSERT_NE(canvas->pixels, nullptr);
+    expect_blocks(canvas->pixels, density);
+    other->endDraw();
+    canvas->endDraw();
+    // and the other canvas's picture holds only what was drawn into it
+    other->loadPixels();
+    ASSERT_NE(other->pixels, nullptr);
+    expect_picture(other->pixels, 1, [](int, int y) { return y < H / 2 ? BLUE : WHITE; });
 }
 
 TEST_P(CanvasPixelsTest, GetOfARegionCopiesThatPartOfThePicture) {
@@ -203,9 +325,7 @@ TEST_P(CanvasPixelsTest, GetOfARegionCopiesThatPartOfThePicture) {
 }
 
 TEST_P(CanvasPixelsTest, SketchLoadPixelsAndUpdatePixelsWorkAtTheSketchSize) {
-    g      = canvas.get();
-    width  = static_cast<float>(W);
-    height = static_cast<float>(H);
+    make_canvas_current();
     allocate_pixel_buffer();
     ASSERT_NE(velumo::pixels, nullptr);
     ASSERT_EQ(pixels_count, static_cast<size_t>(W) * H);
@@ -225,21 +345,55 @@ TEST_P(CanvasPixelsTest, SketchLoadPixelsAndUpdatePixelsWorkAtTheSketchSize) {
     EXPECT_TRUE(log.problems().empty()) << (log.problems().empty() ? "" : log.problems()[0]);
 }
 
-TEST_P(CanvasPixelsTest, AsynchronousReadBackHandsBackThePictureOfTheCallBefore) {
+TEST_P(CanvasPixelsTest, CopyWithinTheCanvasMovesThatPartOfThePicture) {
+    draw_blocks();
+    // the left half over the right half: the blue block turns green
+    canvas->copy(0, 0, W / 2, H, W / 2, 0, W / 2, H);
+    expect_picture(read_back(false).data(), density, [](int, int y) { return y < H / 2 ? RED : GREEN; });
+    canvas->loadPixels();
+    ASSERT_NE(canvas->pixels, nullptr);
+    expect_picture(canvas->pixels, density, [](int, int y) { return y < H / 2 ? RED : GREEN; });
+    EXPECT_TRUE(log.problems().empty()) << (log.problems().empty() ? "" : log.problems()[0]);
+}
+
+TEST_P(CanvasPixelsTest, SaveFrameWritesThePictureAsDrawn) {
+    make_canvas_current();
+    draw_blocks(false); // saved in the middle of the frame, as draw() does
+    TempDir     folder;
+    const auto  path = folder / "frame.png";
+    ASSERT_TRUE(saveFrame(path.string()));
+    canvas->endDraw();
+    const std::string bytes   = read_file(path);
+    DecodedImage      decoded = decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_NE(decoded.bytes, nullptr);
+    EXPECT_EQ(decoded.width, W * density);
+    EXPECT_EQ(decoded.height, H * density);
+    if (decoded.width == W * density && decoded.height == H * density) {
+        std::vector<PackedColor> saved(static_cast<size_t>(decoded.width) * decoded.height, 0u);
+        convert_channels_to_packed(decoded.bytes, static_cast<int64_t>(saved.size()), decoded.channels, saved.data());
+        expect_blocks(saved.data(), density);
+    }
+    free_decoded_image(decoded);
+    EXPECT_TRUE(log.problems().empty()) << (log.problems().empty() ? "" : log.problems()[0]);
+}
+
+// what only the OpenGL canvas has
+class GLCanvasPixelsTest : public CanvasPixelsTest {};
+
+TEST_P(GLCanvasPixelsTest, AsynchronousReadBackHandsBackThePictureOfTheCallBefore) {
     draw_blocks();
     std::vector<uint8_t> first, second;
-    EXPECT_FALSE(canvas->read_framebuffer_async(first, false));
+    EXPECT_FALSE(gl_canvas->read_framebuffer_async(first, false));
     canvas->beginDraw();
     canvas->background(WHITE);
     canvas->endDraw();
     glFinish(); // the fence of the first read has signalled
-    EXPECT_TRUE(canvas->read_framebuffer_async(second, false));
+    EXPECT_TRUE(gl_canvas->read_framebuffer_async(second, false));
     EXPECT_EQ(second, first);
     std::vector<PackedColor> top_down(first.size() / 4);
     std::memcpy(top_down.data(), first.data(), first.size());
     expect_blocks(top_down.data(), density);
 }
-
 
 // Image textures through the canvas's slots, as an image's updatePixels and
 // loadPixels reach them.
@@ -350,10 +504,17 @@ TEST_F(CanvasTextureTransferTest, UpdatePixelsAfterAResizeWaitsForLoadPixels) {
     EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Canvases, CanvasPixelsTest,
-                         ::testing::Values(Case{false, 1}, Case{true, 1}, Case{false, 2}, Case{true, 2},
-                                           Case{false, 1, true}),
-                         case_name);
+const Case GL_CANVASES[] = {{Surface::GLOffscreen, false, 1}, {Surface::GLOffscreen, true, 1},
+                             {Surface::GLOffscreen, false, 2}, {Surface::GLOffscreen, true, 2},
+                             {Surface::GLWindow}};
+
+// SDL's OpenGL renderer draws an offscreen canvas into a stand-in texture of its own for the canvases' target format
+const Case SDL_CANVASES[] = {{Surface::SDLWindow, false, 1, "software"}, {Surface::SDLOffscreen, false, 1, "software"},
+                             {Surface::SDLWindow, false, 1, "opengl"}, {Surface::SDLOffscreen, false, 1, "opengl"}};
+
+INSTANTIATE_TEST_SUITE_P(OpenGL, CanvasPixelsTest, ::testing::ValuesIn(GL_CANVASES), case_name);
+INSTANTIATE_TEST_SUITE_P(SDL2D, CanvasPixelsTest, ::testing::ValuesIn(SDL_CANVASES), case_name);
+INSTANTIATE_TEST_SUITE_P(OpenGL, GLCanvasPixelsTest, ::testing::ValuesIn(GL_CANVASES), case_name);
 
 } // namespace
 } // namespace velumo_test

@@ -151,6 +151,23 @@ TEST_F(SDL2DDrawing, AnOffscreenGraphicsIsDrawnOnGAsATextureWithoutCopies) {
     EXPECT_EQ(cache->external_ids.count(layer->texture_id), 1u);
 }
 
+// the canvas's target keeps its size: the pixel array of a resized canvas is refused rather than read past its end
+TEST_F(SDL2DDrawing, AResizedOffscreenCanvasRefusesToWriteItsSmallerArray) {
+    std::unique_ptr<velumo::PGraphics> offscreen(subsystem->create_graphics(true));
+    offscreen->init(nullptr, 20, 10, false);
+    offscreen->beginDraw();
+    offscreen->background(0.0f, 255.0f, 0.0f);
+    offscreen->endDraw();
+    offscreen->loadPixels();
+    ASSERT_NE(offscreen->pixels, nullptr);
+    offscreen->resize(10, 5);
+    log.clear();
+    offscreen->updatePixels();
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find("'upload_colorbuffer' :: pixel buffer size (50) does not match framebuffer size (20x10)"), std::string::npos)
+        << log.errors()[0];
+}
+
 TEST_F(SDL2DDrawing, AnImageIsUploadedOnceAndDrawnFromItsPixels) {
     velumo::PImage image(4, 4);
     for (int i = 0; i < 16; ++i) image.pixels[i] = 0xFF00FFFFu; // opaque yellow, 0xAABBGGRR

@@ -1,5 +1,6 @@
-// The SDL 2D subsystem: the main graphics sized to the window, resizes,
-// and the display index check of the window placement.
+// The SDL 2D subsystem: the main graphics sized to the window, resizes
+// (and the picture read back after one), and the display index check of the
+// window placement.
 #include <string>
 
 #include "SDL2DFixture.h"
@@ -41,6 +42,40 @@ TEST_F(SDL2DSubsystem, AResizeEventResizesTheSketchAndGButOtherWindowEventsDoNot
     EXPECT_EQ(velumo::g->height, 200.0f);
     subsystem->event_in_update_loop(event); // the queued copy of the same resize
     EXPECT_EQ(velumo::g->width, 300.0f);
+}
+
+TEST_F(SDL2DSubsystem, AfterTheWindowIsResizedLoadPixelsGivesThePictureAtItsNewSize) {
+    SDL_SetWindowSize(SDL_RenderGetWindow(renderer()), 60, 50);
+    // the window system answers in its own time: wait for the renderer to draw at the new size
+    int output_width = 0, output_height = 0;
+    for (int tries = 0; tries < 2000 && (output_width != 60 || output_height != 50); ++tries) {
+        SDL_PumpEvents();
+        SDL_GetRendererOutputSize(renderer(), &output_width, &output_height);
+        if (output_width != 60 || output_height != 50) SDL_Delay(5);
+    }
+    ASSERT_EQ(output_width, 60);
+    ASSERT_EQ(output_height, 50);
+    velumo::FrameworkEvent event;
+    event.type               = velumo::EVENT_WINDOW_RESIZED;
+    event.window_size.width  = 60;
+    event.window_size.height = 50;
+    subsystem->event(event);
+
+    constexpr velumo::PackedColor RED = 0xFF0000FFu, BLUE = 0xFFFF0000u;
+    velumo::g->beginDraw();
+    velumo::g->background(BLUE);
+    velumo::g->noStroke();
+    velumo::g->fill(RED);
+    velumo::g->rect(0, 0, 60, 25);
+    velumo::g->loadPixels();
+    ASSERT_NE(velumo::g->pixels, nullptr);
+    ASSERT_EQ(velumo::g->pixel_buffer_count, 60u * 50u);
+    EXPECT_EQ(velumo::g->pixels[0], RED);
+    EXPECT_EQ(velumo::g->pixels[24 * 60 + 59], RED);
+    EXPECT_EQ(velumo::g->pixels[25 * 60], BLUE);
+    EXPECT_EQ(velumo::g->pixels[60 * 50 - 1], BLUE);
+    velumo::g->endDraw();
+    EXPECT_TRUE(log.problems().empty()) << log.problems()[0];
 }
 
 TEST(SDL2DWindowPlacement, AnIndexOutOfRangeNamesTheDisplaysAndFallsBackToTheDefault) {

@@ -106,6 +106,24 @@ const Scene SCENES[] = {
          quad(30);
          step();
      }},
+    {"CanvasPixelOperations",
+     [](velumo::SubsystemGraphics& subsystem, Props& props, const std::function<void()>& step) {
+         // the canvas's picture changed through its pixels: written back, inverted, one half copied over the other
+         velumo::PGraphics* canvas = new_canvas(subsystem, props, GREEN);
+         g->image(canvas, 5, 5);
+         step();
+         canvas->loadPixels();
+         for (int i = 0; i < canvas->pixel_count(); ++i) canvas->pixels[i] = i % 20 < 10 ? RED : BLUE;
+         canvas->updatePixels();
+         g->image(canvas, 30, 5);
+         step();
+         canvas->filter(velumo::INVERT);
+         g->image(canvas, 55, 5);
+         step();
+         canvas->copy(0, 0, 10, 20, 10, 0, 10, 20);
+         g->image(canvas, 80, 5);
+         step();
+     }},
     {"ResizedImage",
      [](velumo::SubsystemGraphics&, Props& props, const std::function<void()>& step) {
          // a resize gives the image a new texture in place of the one the first draw shows

@@ -41,11 +41,13 @@ PGraphicsSDL2D::~PGraphicsSDL2D() {
 }
 
 void PGraphicsSDL2D::init(PackedColor*, int w, int h, bool) {
-    width  = static_cast<float>(w);
-    height = static_cast<float>(h);
+    width              = static_cast<float>(w);
+    height             = static_cast<float>(h);
+    framebuffer_width  = w;
+    framebuffer_height = h;
     console("PGraphicsSDL2D initialized with size: ", w, "x", h);
     delete shape_renderer;
-    shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache, [this] { draw_waiting_shapes(); });
+    shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache, [this] { flush(); });
     if (!render_to_offscreen) return;
     if (render_target != nullptr) {
         SDL2D_texture_will_change(render_target);
@@ -73,22 +75,27 @@ void PGraphicsSDL2D::endDraw() {
     if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, nullptr);
 }
 
-void PGraphicsSDL2D::draw_waiting_shapes() {
-    if (renderer == nullptr) return;
-    SDL_Texture* const current = SDL_GetRenderTarget(renderer);
-    SDL_Texture* const own     = render_to_offscreen ? render_target : nullptr;
-    if (current != own) SDL_SetRenderTarget(renderer, own);
-    flush();
-    if (current != own) SDL_SetRenderTarget(renderer, current);
+bool PGraphicsSDL2D::own_target(SDL_Texture*& target) const {
+    target = render_to_offscreen ? render_target : nullptr;
+    return !render_to_offscreen || render_target != nullptr;
 }
 
 // An offscreen canvas's clears and batches go into its render target, a texture other canvases may be waiting to
 // show. (Named by the canvas, not asked of SDL: SDL reports the texture it draws into, which for a format the
-// driver lacks is a stand-in of its own.)
+// driver lacks is a stand-in of its own.) A batch is drawn into this canvas's own target whichever is current,
+// since a flush may come while another canvas is being drawn: a read-back, or a texture change under waiting shapes.
 void PGraphicsSDL2D::flush() {
     auto* batch = dynamic_cast<UShapeRendererSDL2D*>(shape_renderer);
     if (render_to_offscreen && batch != nullptr && !batch->shapes.empty()) SDL2D_texture_will_change(render_target);
+    SDL_Texture* own = nullptr;
+    if (renderer == nullptr || !own_target(own)) {
+        PGraphics::flush();
+        return;
+    }
+    SDL_Texture* const current = SDL_GetRenderTarget(renderer);
+    if (current != own) SDL_SetRenderTarget(renderer, own);
     PGraphics::flush();
+    if (current != own) SDL_SetRenderTarget(renderer, current);
 }
 
 void PGraphicsSDL2D::background_f(float r, float g, float b, float a) {

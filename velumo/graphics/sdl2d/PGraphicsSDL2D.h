@@ -6,7 +6,15 @@
 // An offscreen graphics drawn as an image on another SDL 2D graphics lends
 // its render target to that graphics' cache as an external entry: nothing is
 // copied, and only this object ever destroys the target.
+//
+// The picture is read back and written from the pixel array through the
+// target it is drawn into (the window for the main graphics), at the pixel
+// size framebuffer_width x framebuffer_height; the operations on the image
+// part (loadPixels, updatePixels, get, copy, filter, saveFrame) reach it
+// through the hooks of PGraphicsSDL2DPixels.cpp.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "velumo/graphics/PGraphics.h"
 
@@ -45,10 +53,26 @@ public:
     // re-uploads the image's whole pixel array into its cached texture
     bool upload_image_pixels(PImage* image);
 
+    // ---- the picture and the pixel array (PGraphicsSDL2DPixels.cpp) ----------------------------
+    void load_pixels_from_texture() override;
+    void download_texture(PImage* image) override;
+    void download_colorbuffer(PackedColor* pixel_data, bool logical_size, float width, float height) override;
+    void download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height, bool logical_size,
+                              float width, float height) override;
+    void upload_colorbuffer(PackedColor* pixel_data) override;
+    void upload_colorbuffer(PackedColor* pixel_data, int x, int y, int width, int height) override;
+    void update_image(PImage* image) override;
+    bool read_framebuffer(std::vector<uint8_t>& bytes) override;
+    bool read_framebuffer(std::vector<uint8_t>& bytes, bool at_sketch_size) override;
+
 private:
     int32_t ensure_cached(PImage* image);
-    // flushes into this canvas's own target whichever target is current, and sets that one back
-    void draw_waiting_shapes();
+    // the target this canvas draws into (null: the window); false for an offscreen canvas without one
+    bool own_target(SDL_Texture*& target) const;
+    // the picture, framebuffer_width x framebuffer_height, into `into` (top-down), after what waits is drawn
+    bool read_picture(PackedColor* into);
+    // the rectangle (pixels, y down) of `from`, an array of framebuffer_width a row, into the picture
+    bool write_picture(const PackedColor* from, int x, int y, int width, int height);
 };
 
 } // namespace velumo

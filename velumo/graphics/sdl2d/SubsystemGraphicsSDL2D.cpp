@@ -157,6 +157,10 @@ void handle_resize(const FrameworkEvent& event) {
     if (g) {
         g->width  = width;
         g->height = height;
+        // the picture read back and saved: the window's drawable at the canvas's pixel density
+        const int density     = g->pixel_density >= 2 ? g->pixel_density : 1;
+        g->framebuffer_width  = event.window_size.width * density;
+        g->framebuffer_height = event.window_size.height * density;
     }
     if (sdl_renderer != nullptr) apply_presentation(width, height);
     allocate_pixel_buffer();

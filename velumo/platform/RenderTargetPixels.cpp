@@ -1,0 +1,98 @@
+// Reading and writing a 2-D renderer's targets: see RenderTargetPixels.h.
+//
+// SDL reads and draws into the current target only, so each call makes
+// `target` current and sets back the one it found. SDL reports a target
+// whose format its driver lacks by the stand-in it draws into; set back, the
+// stand-in is that same target. The write draws a texture of the pixels
+// with blending off, so that one path serves the window and every target
+// format.
+#include "velumo/platform/RenderTargetPixels.h"
+
+#include <SDL2/SDL.h>
+
+#include "velumo/platform/PlatformSurface.h"
+
+namespace velumo::platform {
+
+namespace {
+
+// Makes `target` current for its lifetime.
+class TargetSwitch {
+public:
+    TargetSwitch(SDL_Renderer* renderer, SDL_Texture* target)
+        : renderer_(renderer), previous_(SDL_GetRenderTarget(renderer)) {
+        switched_ = previous_ != target;
+        ok_       = !switched_ || SDL_SetRenderTarget(renderer, target) == 0;
+    }
+    ~TargetSwitch() {
+        if (switched_) SDL_SetRenderTarget(renderer_, previous_);
+    }
+    TargetSwitch(const TargetSwitch&)            = delete;
+    TargetSwitch& operator=(const TargetSwitch&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    SDL_Renderer* renderer_;
+    SDL_Texture*  previous_;
+    bool          switched_ = false;
+    bool          ok_       = false;
+};
+
+bool pixel_request_valid(SDL_Renderer* renderer, PixelRect rect, const void* pixels, int stride) {
+    if (renderer == nullptr || pixels == nullptr || rect.w <= 0 || rect.h <= 0 || stride < rect.w) {
+        SDL_SetError("invalid pixel transfer request");
+        return false;
+    }
+    return true;
+}
+
+// the viewport's corner in the target's pixels, and the renderer's scale of drawing coordinates to pixels
+struct ViewportPlace {
+    float x = 0.0f, y = 0.0f, scale_x = 1.0f, scale_y = 1.0f;
+};
+
+ViewportPlace viewport_place(SDL_Renderer* renderer) {
+    ViewportPlace place;
+    SDL_RenderGetScale(renderer, &place.scale_x, &place.scale_y);
+    if (!(place.scale_x > 0.0f)) place.scale_x = 1.0f;
+    if (!(place.scale_y > 0.0f)) place.scale_y = 1.0f;
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(renderer, &viewport);
+    place.x = static_cast<float>(viewport.x) * place.scale_x;
+    place.y = static_cast<float>(viewport.y) * place.scale_y;
+    return place;
+}
+
+} // namespace
+
+bool read_render_target(Renderer* renderer, Texture* target, PixelRect rect, uint32_t* pixels, int stride) {
+    if (!pixel_request_valid(renderer, rect, pixels, stride)) return false;
+    TargetSwitch switched(renderer, target);
+    if (!switched.ok()) return false;
+    const ViewportPlace place = viewport_place(renderer);
+    const SDL_Rect      area{static_cast<int>(place.x) + rect.x, static_cast<int>(place.y) + rect.y, rect.w, rect.h};
+    return SDL_RenderReadPixels(renderer, &area, PIXELFORMAT_ABGR8888, pixels, stride * 4) == 0;
+}
+
+bool write_render_target(Renderer* renderer, Texture* target, PixelRect rect, const uint32_t* pixels, int stride) {
+    if (!pixel_request_valid(renderer, rect, pixels, stride)) return false;
+    SDL_Texture* source =
+        SDL_CreateTexture(renderer, PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, rect.w, rect.h);
+    if (source == nullptr) return false;
+    bool done = SDL_UpdateTexture(source, nullptr, pixels, stride * 4) == 0 &&
+                SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE) == 0 &&
+                SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest) == 0;
+    if (done) {
+        TargetSwitch switched(renderer, target);
+        const ViewportPlace place = viewport_place(renderer);
+        // drawing coordinates run from the viewport's corner, in pixels over the scale
+        const SDL_FRect to{static_cast<float>(rect.x) / place.scale_x, static_cast<float>(rect.y) / place.scale_y,
+                           static_cast<float>(rect.w) / place.scale_x, static_cast<float>(rect.h) / place.scale_y};
+        done = switched.ok() && SDL_RenderCopyF(renderer, source, nullptr, &to) == 0;
+    }
+    // SDL draws what it queued with the texture before the texture goes
+    SDL_DestroyTexture(source);
+    return done;
+}
+
+} // namespace velumo::platform

@@ -110,7 +110,11 @@ std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& re
                            (fs::path(project) / project_recordings_folder).string()};
     }
     for (const auto& [option, path] : outputs) {
-        const std::string named = "'" + std::string(option) + "' '" + velumo::one_line_name(path) + "' ";
+        // begun as a std::string: GCC 12 at -O2 and above warns of an overlap
+        // (-Wrestrict) in "literal" + std::string, where there is none
+        std::string named = std::string("'") + option + "' '";
+        named += velumo::one_line_name(path);
+        named += "' ";
         for (const std::string& folder : project_folders) {
             if (lies_inside(path, folder)) {
                 return named + "lies inside the project '" + velumo::one_line_name(request.project) + "' (in '" +

@@ -2,40 +2,70 @@
 #include "tarnwick/app/OutputIdentity.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "velumo/core/FolderCase.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
 
 namespace tarnwick {
 
-std::optional<FileIdentity> output_identity(const std::string& path) {
-    if (path.empty()) return std::nullopt;
+std::string stored_path(const std::string& path) {
+    char real[PATH_MAX];
+    if (path.empty() || ::realpath(path.c_str(), real) == nullptr) return path;
+    return velumo::stored_spelling(real);
+}
+
+std::optional<FileIdentity> existing_identity(const std::string& path) {
     // the kernel follows the links of /proc too (/dev/stdout leads to "pipe:[...]", which no path names)
     struct stat about{};
-    if (::stat(path.c_str(), &about) == 0) return FileIdentity{about.st_dev, about.st_ino, {}};
+    if (path.empty() || ::stat(path.c_str(), &about) != 0) return std::nullopt;
+    struct stat stored{};
+    if ((S_ISREG(about.st_mode) || S_ISDIR(about.st_mode)) && ::stat(stored_path(path).c_str(), &stored) == 0)
+        about = stored;
+    return FileIdentity{about.st_dev, about.st_ino, {}};
+}
+
+std::optional<FileIdentity> output_identity(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    if (std::optional<FileIdentity> there = existing_identity(path)) return there;
     const std::optional<std::string> followed = velumo::follow_links(path);
     if (!followed) return std::nullopt;
-    const fs::path place  = *followed;
-    const fs::path folder = place.has_parent_path() ? place.parent_path() : fs::path(".");
-    if (::stat(folder.c_str(), &about) != 0) return std::nullopt;
-    return FileIdentity{about.st_dev, about.st_ino, place.filename().string()};
+    const fs::path                    place  = *followed;
+    const std::string                 folder = place.has_parent_path() ? place.parent_path().string() : ".";
+    const std::optional<FileIdentity> around = existing_identity(folder);
+    if (!around) return std::nullopt;
+    const std::string name = place.filename().string();
+    return FileIdentity{around->device, around->inode, velumo::folds_case(folder) ? velumo::case_folded(name) : name};
 }
 
 std::optional<FileIdentity> descriptor_identity(int fd) {
     struct stat about{};
     if (::fstat(fd, &about) != 0) return std::nullopt;
+    if (S_ISREG(about.st_mode)) {
+        // a file opened under another spelling than its folder stores
+        std::error_code ec;
+        const fs::path  opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+        struct stat     named{};
+        if (!ec && opened.is_absolute() && ::stat(opened.c_str(), &named) == 0 && named.st_dev == about.st_dev &&
+            named.st_ino == about.st_ino) {
+            if (std::optional<FileIdentity> stored = existing_identity(opened.string())) return stored;
+        }
+    }
     return FileIdentity{about.st_dev, about.st_ino, {}};
 }
 
 bool lies_inside(const std::string& path, const std::string& folder) {
-    struct stat around{};
-    if (folder.empty() || ::stat(folder.c_str(), &around) != 0) return false;
-    return lies_inside_any(path, {FileIdentity{around.st_dev, around.st_ino, {}}});
+    const std::optional<FileIdentity> around = existing_identity(folder);
+    if (!around) return false;
+    return lies_inside_any(path, {*around});
 }
 
 bool lies_inside_any(const std::string& path, const std::vector<FileIdentity>& folders) {
@@ -44,7 +74,7 @@ bool lies_inside_any(const std::string& path, const std::vector<FileIdentity>& f
     if (!followed) return false;
     // the folders that exist are where they really are; a name not there yet follows them
     std::error_code ec;
-    const fs::path  place = fs::weakly_canonical(fs::absolute(*followed, ec), ec);
+    const fs::path  place = velumo::stored_spelling(fs::weakly_canonical(fs::absolute(*followed, ec), ec).string());
     if (ec) return false;
     for (fs::path at = place;; at = at.parent_path()) {
         struct stat here{};

@@ -3,7 +3,11 @@
 // inode) rather than by name: a link, a hard link, a relative name,
 // /dev/stdout and /proc/self/fd/1 all name the file they lead to. An output
 // that does not exist yet has no inode: it is known by the identity of its
-// folder and its name there, which is where a write would make it.
+// folder and its name there, which is where a write would make it, the name
+// as that folder compares names (FolderCase.h: "O.WAV" is "o.wav" on FAT).
+// Through FUSE each spelling of a file on a file system that folds case may
+// come with an inode of its own, so a file is looked at under the spelling
+// its folder stores it by.
 //
 // File-system queries only; what cannot be looked at reads as "not there".
 #include <sys/types.h>
@@ -17,10 +21,18 @@ namespace tarnwick {
 struct FileIdentity {
     dev_t       device = 0;
     ino_t       inode  = 0;
-    std::string name; // empty for a file that exists, else its name in the folder (device, inode)
+    std::string name; // empty for a file that exists, else its name in the folder (device, inode) as the folder compares it
 
     bool operator==(const FileIdentity&) const = default;
 };
+
+// `path` as the kernel reaches it, every link followed, and each name of it
+// spelled as its folder stores it; as given when it does not exist.
+std::string stored_path(const std::string& path);
+
+// What the existing file or folder `path` is, looked at under its stored
+// spelling; nullopt when it is not there.
+std::optional<FileIdentity> existing_identity(const std::string& path);
 
 // What a write to `path` would reach, every link followed, the last name's
 // too (dangling or not); nullopt when neither it nor its folder exists.

@@ -31,10 +31,14 @@ namespace {
 // a render written over it would leave no program.
 std::vector<std::pair<FileIdentity, std::string>> files_the_run_reads(const std::string& project,
                                                                       const std::string& library) {
+    // listed from the folders as they store their names, so that every file is named as stored
+    const std::string        stored_project = project.empty() ? project : stored_path(project);
+    const std::string        stored_library = library.empty() ? library : stored_path(library);
     std::vector<std::string> files;
-    if (!project.empty()) files.push_back((fs::path(project) / project_file_name).string());
+    if (!project.empty()) files.push_back((fs::path(stored_project) / project_file_name).string());
     for (const std::string& folder :
-         {library, project.empty() ? std::string() : (fs::path(project) / project_samples_folder).string()}) {
+         {stored_library,
+          project.empty() ? std::string() : stored_path((fs::path(project) / project_samples_folder).string())}) {
         std::error_code                ec; // what cannot be listed is not read either
         const std::vector<std::string> below = sample_files_below(folder, ec);
         files.insert(files.end(), below.begin(), below.end());

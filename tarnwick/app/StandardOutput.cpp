@@ -17,8 +17,8 @@ namespace {
 bool is_an_input(int fd, const RunInputs& inputs) {
     struct stat about{};
     if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) return false;
-    const FileIdentity identity{about.st_dev, about.st_ino, {}};
-    return !inputs.read_as(identity).empty() || inputs.ships(identity);
+    const std::optional<FileIdentity> identity = descriptor_identity(fd);
+    return identity && (!inputs.read_as(*identity).empty() || inputs.ships(*identity));
 }
 
 } // namespace

@@ -303,7 +303,9 @@ bool FloatWavWriter::open(const std::string& path, int channels, int sample_rate
         return false;
     }
     target_name_ = final.filename().string();
-    fd_          = velumo::open_unnamed_file(folder_fd_, 0600);
+    // a render killed where the file system makes no file without a name left its hidden one here
+    remove_leftover_temporaries_of_kind(folder.string(), wav_temporary_prefix);
+    fd_ = velumo::open_unnamed_file(folder_fd_, 0600);
     if (fd_ < 0 && velumo::cannot_be_unnamed(errno)) {
         // a file system without unnamed files: a hidden name until it is whole
         std::string temp;

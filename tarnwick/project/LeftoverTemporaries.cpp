@@ -95,10 +95,18 @@ const Kind* kind_of(const std::string& prefix) {
     return nullptr;
 }
 
-int remove_in(const fs::path& folder, TemporaryPlace place) {
+// the kind `prefix` names, or every kind when null
+bool of_kind(const std::string& name, const char* prefix) {
+    if (prefix == nullptr) return true;
+    const std::optional<velumo::TemporaryName> read = velumo::read_temporary_name(name);
+    return read && read->prefix == prefix;
+}
+
+int remove_in(const fs::path& folder, TemporaryPlace place, const char* only = nullptr) {
     int             removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!of_kind(it->path().filename().string(), only)) continue;
         if (!velumo::process_gone(temporary_owner(it->path().string(), place))) continue;
         std::error_code gone;
         if (velumo::remove_unless_locked(it->path(), gone)) {
@@ -164,6 +172,10 @@ int remove_leftover_temporaries(const std::string& resource_folder, const std::s
     for (const auto& [folder, place] : swept) removed += remove_in(folder, place);
     if (removed > 0) velumo::console("removed ", removed, " unfinished temporaries that ended processes left");
     return removed;
+}
+
+int remove_leftover_temporaries_of_kind(const std::string& folder, const char* prefix) {
+    return prefix == nullptr || kind_of(prefix) == nullptr ? 0 : remove_in(folder, TemporaryPlace::elsewhere, prefix);
 }
 
 } // namespace tarnwick

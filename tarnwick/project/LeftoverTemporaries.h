@@ -80,4 +80,10 @@ private:
 // alone, and so is every link in a folder. One line when it removed any; the count.
 int remove_leftover_temporaries(const std::string& resource_folder, const std::string& project_folder);
 
+// The same removal in `folder` alone, for the kind `prefix` (one of the
+// prefixes above) alone: what a killed render left beside its output, a
+// place no start-up looks at, goes with the next render there. The count;
+// no line.
+int remove_leftover_temporaries_of_kind(const std::string& folder, const char* prefix);
+
 } // namespace tarnwick

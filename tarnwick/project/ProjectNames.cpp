@@ -10,7 +10,9 @@
 #include <climits>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -18,9 +20,11 @@
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/Recorder.h"
 #include "velumo/core/AtomicWrite.h"
+#include "velumo/core/FolderCase.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
@@ -126,7 +130,7 @@ constexpr int max_followed_links = 40;
 // entry it makes to `made`; the first failure ends it. `target` is where the
 // whole copy goes, never copied into itself.
 std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs::path& target,
-                             std::vector<fs::path>& made, int links_followed) {
+                             std::vector<fs::path>& made, std::string& clash, int links_followed) {
     std::error_code                  ec;
     fs::recursive_directory_iterator it(from, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
@@ -142,6 +146,17 @@ std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs:
         }
         const fs::path destination = to / source.lexically_relative(from);
         const bool     taken       = fs::exists(fs::symlink_status(destination, type_ec));
+        // A folder that does not tell upper from lower case holds two names
+        // of the source as one: the copy would lose one of them.
+        if (taken) {
+            if (const std::optional<std::string> other =
+                    velumo::other_spelling_in(destination.parent_path().string(), destination.filename().string())) {
+                const fs::path inside = source.lexically_relative(from);
+                clash = "'" + velumo::one_line_name(inside.string()) + "' and '" +
+                        velumo::one_line_name((inside.parent_path() / *other).string()) + "'";
+                return std::make_error_code(std::errc::file_exists);
+            }
+        }
         // A link becomes what it leads to: a copy that kept it would lose its
         // sample once the original moves, and its saves and recordings would
         // write through it into another project, a shipped one among them.
@@ -154,7 +169,7 @@ std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs:
                 ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
             } else if (!taken && fs::create_directory(destination, ec)) {
                 made.push_back(destination);
-                ec = copy_entries(source, destination, target, made, links_followed + 1);
+                ec = copy_entries(source, destination, target, made, clash, links_followed + 1);
             }
         } else if (folder) {
             fs::create_directory(destination, ec);
@@ -176,8 +191,14 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     // What this copy made, removed again when it fails part-way (a full disk,
     // a file-size limit): a cut-short project.json would look like a project.
     std::vector<fs::path> made;
+    std::string           clash; // two names of the source that the copy's folder holds as one
     const auto            fail = [&](const std::error_code& ec) {
-        if (velumo::stop_signal() == 0) velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
+        if (velumo::stop_signal() == 0 && !clash.empty()) {
+            velumo::warning("could not copy project '", from, "' to '", to, "': ", clash,
+                            " are one name there, where upper and lower case are not told apart");
+        } else if (velumo::stop_signal() == 0) {
+            velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
+        }
         std::error_code ignored;
         for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored); // a folder only when empty
         return false;
@@ -189,7 +210,7 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     // a target inside the source must not be copied into itself
     const fs::path target = fs::weakly_canonical(to, ec);
 
-    if (const std::error_code failed = copy_entries(from, to, target, made, 0)) return fail(failed);
+    if (const std::error_code failed = copy_entries(from, to, target, made, clash, 0)) return fail(failed);
     // The new names live in the folders that hold them: each one that gained
     // an entry is synced, innermost first, before the copy counts.
     std::set<fs::path> changed;

@@ -20,6 +20,7 @@
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectState.h"
 #include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/SavedSamples.h"
 #include "tarnwick/project/ShippedProjects.h"
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/GeneratorSampler.h"
@@ -141,8 +142,11 @@ void running_project_json(velumo::JSONObject& state, std::set<std::string>* used
 namespace {
 
 // Every step of a save into `folder` but making it the session's project:
-// project.json, the folders' syncs and the used library samples.
-bool write_project(const std::string& folder) {
+// project.json, the folders' syncs and the used library samples, then the
+// check that the samples it names stand in it whole, those of the project
+// `copy_of` too when the folder is that project or holds its copy ("" when
+// it holds neither).
+bool write_project(const std::string& folder, const std::string& copy_of) {
     if (is_shipped_project(folder)) {
         velumo::warning("'", folder, "' ships with the program: nothing is written into it");
         return save_failed();
@@ -187,7 +191,10 @@ bool write_project(const std::string& folder) {
         velumo::warning("could not sync the folder that holds '", folder, "': ", std::strerror(unsynced));
         return save_failed();
     }
-    return copy_used_samples(folder, library_folder(), used_samples) || save_failed();
+    // a folder that folds case may have taken two samples' copies for one
+    return (copy_used_samples(folder, library_folder(), used_samples) &&
+            saved_samples_stand_whole(folder, copy_of, library_folder(), used_samples)) ||
+           save_failed();
 }
 
 // the save counts: the session is in `folder` now
@@ -201,7 +208,9 @@ bool saved_in(const std::string& folder) {
 
 } // namespace
 
-bool save_project(const std::string& folder) { return write_project(folder) && saved_in(folder); }
+bool save_project(const std::string& folder) {
+    return write_project(folder, folder == project_path ? project_path : std::string()) && saved_in(folder);
+}
 
 namespace {
 
@@ -235,7 +244,7 @@ std::string save_into_new_folder(const std::string& parent,
     if (stopped()) return "";
     const bool copy_failed = copied && !copy_project_folder(project_path, building.path());
     // a failed write has said SAVE FAILED itself
-    if (copy_failed || !write_project(building.path())) {
+    if (copy_failed || !write_project(building.path(), copied ? project_path : std::string())) {
         if (stopped()) return "";
         velumo::warning("could not save the project to '", parent, "'");
         if (copy_failed) save_failed();

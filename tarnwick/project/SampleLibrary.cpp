@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "tarnwick/engine/Benchmark.h"
@@ -23,6 +24,7 @@
 #include "tarnwick/scene/SceneLock.h"
 #include "velumo/audio/ResampleBuffer.h"
 #include "velumo/core/AtomicWrite.h"
+#include "velumo/core/FolderCase.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/WriteTarget.h"
@@ -53,6 +55,14 @@ bool is_sample_file(const fs::path& path) {
 // listed it), so it is reported rather than taken for a copy.
 std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
     std::error_code ec;
+    if (const std::optional<std::string> other =
+            velumo::other_spelling_in(to.parent_path().string(), to.filename().string())) {
+        // a folder that does not tell upper from lower case: the copy would be the other sample's
+        std::string reason = "'";
+        reason += *other;
+        reason += "' is the same name there, where upper and lower case are not told apart";
+        return reason;
+    }
     if (fs::exists(fs::symlink_status(to, ec))) {
         // appended, not `"'" + string`, which GCC 12 takes for an overlapping copy
         std::string reason = "'";

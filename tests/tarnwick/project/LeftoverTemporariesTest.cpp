@@ -452,6 +452,48 @@ TEST_F(LeftoverTemporaries, ARendersNamedFallbackIsMarkedAndLocked) {
     EXPECT_EQ(WEXITSTATUS(status), fine);
 }
 
+// A render opening its output takes what ended renders left beside it, as
+// the sweep at a start would, and only that: not another kind's temporary,
+// nor an unmarked or locked one, one of a running process, a folder or a link.
+TEST_F(LeftoverTemporaries, ARenderTakesOnlyTheFilesEndedRendersLeftBesideItsOutput) {
+    const std::string gone = std::to_string(ended_process());
+    const fs::path    out  = dir / "out" / "o.wav";
+    fs::create_directories(out.parent_path());
+    struct Row {
+        std::string name;
+        bool        taken;
+    };
+    const Row rows[] = {
+        {".wav-write-velumo-" + gone + "-Ab12Cd", true},
+        {".wav-write-velumo-" + gone + "-Lock12", false}, // locked below
+        {".wav-write-velumo-1-Ab12Cd", false},            // a running process's
+        {".wav-write-" + gone + "-Ab12Cd", false},        // unmarked
+        {".o.wav.tmp-velumo-" + gone + "-Ab12Cd", false}, // another kind, the start's to take
+        {".wav-write-velumo-" + gone + "-Folder", false}, // a folder
+        {".wav-write-velumo-" + gone + "-Link12", false}, // a link
+    };
+    for (const Row& row : rows) {
+        const fs::path entry = out.parent_path() / row.name;
+        if (row.name.find("Folder") != std::string::npos) {
+            fs::create_directory(entry);
+        } else if (row.name.find("Link12") != std::string::npos) {
+            fs::create_symlink("o.wav", entry);
+        } else {
+            write_file(entry, "half");
+        }
+    }
+    const int lock = ::open((out.parent_path() / rows[1].name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    {
+        FloatWavWriter wav;
+        ASSERT_TRUE(quietly([&] { return wav.open(out.string(), 2, 48000); }));
+    }
+    ::close(lock);
+    for (const Row& row : rows) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(out.parent_path() / row.name)), !row.taken) << row.name;
+    }
+}
+
 // Another instance that cannot see this process (another pid namespace)
 // takes its temporaries for an ended process's, and leaves only the locked
 // ones alone: so every writer holds its temporary locked up to the rename

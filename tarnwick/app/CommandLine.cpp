@@ -64,7 +64,7 @@ const char* const usage_lines[] = {
     "",
     "performance:",
     "",
-    "  --benchmark <project>       run <project> for `--seconds` after 0.5 s of startup, print the report and quit.",
+    "  --benchmark <project>       run <project> for `--seconds` from its first frame, print the report and quit.",
     "                              the output is muted, the app state is neither read nor written",
     "  --render-offline <project>  render the audio of <project> without device or window, as fast as possible",
     "  --seconds N                 seconds to measure or render ( default: 10 )",

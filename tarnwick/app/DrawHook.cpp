@@ -189,27 +189,27 @@ void draw_hook() {
 
     if (profile_frames) frame_profile.frame_end();
     // a stopped run is judged by the stop's own line alone: a benchmark
-    // whose first frame outlasted its seconds measured nothing because of
-    // the stop, not because every frame fell outside them
+    // stopped in its first frame measured nothing because of the stop
     if (velumo::stop_signal() != 0) return;
     if (benchmark.enabled) {
         stamps.frame_end = monotonic_ns();
         benchmark.record_frame(stamps);
         benchmark.phase.store(PHASE_STEADY);
         if (benchmark.audio_absent_at(stamps.frame_end, benchmark_audio_limit_seconds)) {
-            // the window opens after the first audio block: without one the run would never end
+            // the run ends only once the device has run: without a block it would never end
             velumo::error("the benchmark got no audio block in ", benchmark_audio_limit_seconds,
                           " s: the audio device does not run. nothing is measured.");
             velumo::exit_with_failure();
             return;
         }
         if (benchmark.finished()) {
-            // a run whose window held no frame measured nothing, and must not
-            // pass for one that did; a report that was asked for and not
-            // written fails the run, as in the offline render
+            // the first frame opens the window, but a run that had no room
+            // to measure it measured nothing, and must not pass for one that
+            // did; a report that was asked for and not written fails the
+            // run, as in the offline render
             if (benchmark.frame_draw.count.load(std::memory_order_acquire) == 0) {
-                velumo::error("the benchmark measured no frame in its ", benchmark.seconds,
-                              " s: every frame fell outside them. no report.");
+                velumo::error("the benchmark measured no frame in the ", benchmark.seconds,
+                              " s from its first frame. no report.");
                 velumo::exit_with_failure();
             } else if (benchmark.write_report()) {
                 benchmark_reported = true;

@@ -12,6 +12,7 @@
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/ModeToggles.h"
+#include "tarnwick/editor/QuitRequest.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/EmptyPlaceholder.h"
 #include "tarnwick/scene/ViewState.h"
@@ -28,6 +29,7 @@ void settings() {
     velumo::fullscreen.set(fullscreen_request);
     velumo::audio(0, 2, audio_sample_rate, audio_buffer_size, -1, -1, true);
     velumo::escape_quits = false;
+    guard_quit_requests();
 }
 
 void keyReleased() {

@@ -36,13 +36,11 @@
 #include "tarnwick/project/Recorder.h"
 #include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/SampleLibrary.h"
-#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
-#include "velumo/core/TimeUtils.h"
 #include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/RunState.h"
@@ -57,18 +55,6 @@ void open_project_dialog() {
     std::string location = projects_path();
     if (!project_path.empty()) location = std::filesystem::path(project_path).parent_path().string();
     velumo::selectFolder("Select a tarnwick project", &on_open_dialog_result, location);
-}
-
-// unsaved edits are never dropped on one key: the first CTRL+q only warns,
-// on screen and in one log line, and says how long the second may wait
-void quit_command() {
-    if (confirm_quit(velumo::millis())) {
-        velumo::exit();
-        return;
-    }
-    static_assert(quit_confirm_ms % 1000 == 0, "the warning counts whole seconds");
-    osd_message("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT ( WITHIN " + std::to_string(quit_confirm_ms / 1000) +
-                " SECONDS )");
 }
 
 void ctrl_branch(const KeyEventState& e) {
@@ -94,7 +80,7 @@ void ctrl_branch(const KeyEventState& e) {
     } else if (command_key_matches(cmd::UNDO, e)) {
         undo_command(); // takes the lock itself and lets go of it around a restore
     } else if (command_key_matches(cmd::QUIT, e)) {
-        quit_command();
+        velumo::request_quit(); // the door of every request to quit, the close button's too
     }
 }
 

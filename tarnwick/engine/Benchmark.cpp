@@ -31,7 +31,7 @@ Benchmark benchmark;
 
 namespace {
 
-constexpr double startup_seconds  = 0.5; // the window opens this long after the first audio block
+constexpr double startup_seconds  = 0.5; // underruns this soon after the first audio block are start-up's
 constexpr double finish_margin    = 0.2; // the run ends this long after the window closes
 constexpr size_t underrun_slots   = 4096;
 constexpr float  values_per_second = 1500.0f;
@@ -146,7 +146,7 @@ void Benchmark::reset() {
     audio_allocations.store(0);
     allocations_base_taken = false;
     last_frame_start       = 0;
-    first_frame_start      = 0;
+    first_frame_start.store(0);
     for (SampleSeries* s : all_series()) s->clear();
     window_width = window_height = window_density = second_width = second_height = 0;
     fullscreen = false;
@@ -182,10 +182,9 @@ void Benchmark::set_window(int width, int height, int density, int second_w, int
 
 bool Benchmark::in_window(uint64_t now_ns) const {
     if (offline) return true;
-    const uint64_t start = start_time.load(std::memory_order_acquire);
+    const uint64_t start = first_frame_start.load(std::memory_order_acquire);
     if (start == 0 || now_ns < start) return false;
-    const double t = static_cast<double>(now_ns - start) * 1e-9;
-    return t >= startup_seconds && t < static_cast<double>(seconds) + startup_seconds;
+    return static_cast<double>(now_ns - start) * 1e-9 < static_cast<double>(seconds);
 }
 
 void Benchmark::record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t compute, const uint64_t* stage_times,
@@ -217,10 +216,9 @@ void Benchmark::record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t 
 void Benchmark::record_frame(const FrameStamps& s) {
     const uint64_t previous = last_frame_start;
     last_frame_start        = s.frame_start;
-    if (first_frame_start == 0) first_frame_start = s.frame_start;
-    if (!offline) {
-        if (start_time.load(std::memory_order_acquire) == 0 || !in_window(s.frame_start)) return;
-    }
+    if (first_frame_start.load(std::memory_order_relaxed) == 0)
+        first_frame_start.store(s.frame_start, std::memory_order_release);
+    if (!in_window(s.frame_start)) return;
     if (previous != 0) frame_interval.record(stamp_ms(previous, s.frame_start));
     frame_draw.record(stamp_ms(s.frame_start, s.frame_end));
     frame_lock_wait.record(stamp_ms(s.frame_start, s.lock_acquired));
@@ -233,19 +231,17 @@ void Benchmark::record_frame(const FrameStamps& s) {
 }
 
 bool Benchmark::finished_at(uint64_t now_ns) const {
-    const uint64_t start = start_time.load(std::memory_order_acquire);
-    if (start == 0 || now_ns < start) return false;
-    return static_cast<double>(now_ns - start) * 1e-9 >
-           static_cast<double>(seconds) + startup_seconds + finish_margin;
+    const uint64_t start = first_frame_start.load(std::memory_order_acquire);
+    if (start == 0 || now_ns < start || start_time.load(std::memory_order_acquire) == 0) return false;
+    return static_cast<double>(now_ns - start) * 1e-9 > static_cast<double>(seconds) + finish_margin;
 }
 
 bool Benchmark::finished() const { return finished_at(monotonic_ns()); }
 
 bool Benchmark::audio_absent_at(uint64_t now_ns, double limit) const {
-    if (start_time.load(std::memory_order_acquire) != 0 || first_frame_start == 0 || now_ns < first_frame_start) {
-        return false;
-    }
-    return static_cast<double>(now_ns - first_frame_start) * 1e-9 > limit;
+    const uint64_t first_frame = first_frame_start.load(std::memory_order_relaxed);
+    if (start_time.load(std::memory_order_acquire) != 0 || first_frame == 0 || now_ns < first_frame) return false;
+    return static_cast<double>(now_ns - first_frame) * 1e-9 > limit;
 }
 
 namespace {

@@ -114,7 +114,8 @@ struct Benchmark {
     std::atomic<uint64_t>      audio_allocations{0};
     bool                       allocations_base_taken = false;
     uint64_t                   last_frame_start       = 0;
-    uint64_t                   first_frame_start      = 0; // the first frame recorded; 0 = none yet
+    // the first frame's start, where the measured window opens: read by the audio thread; 0 = none yet
+    std::atomic<uint64_t>      first_frame_start{0};
 
     SampleSeries                audio_lock_wait, audio_compute;
     std::array<SampleSeries, 5> audio_split;
@@ -135,16 +136,22 @@ struct Benchmark {
     void reserve();
     void set_window(int width, int height, int density, int second_w, int second_h, bool is_fullscreen,
                     const std::string& renderer);
+    // The measured window: `seconds` long from the first frame's start (an
+    // offline render measures every block). A machine that takes seconds to
+    // show the first frame (shaders compiled under load) still measures
+    // that frame and those that follow; the first frame's own interval is
+    // not one.
     bool in_window(uint64_t now_ns) const;
     // one audio callback; times in nanoseconds, `stage_times` five values (or null)
     void record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t compute, const uint64_t* stage_times,
                             uint32_t underruns);
     void record_frame(const FrameStamps& stamps);
+    // the window has closed, a little while ago, and the device has run
     bool finished() const;
     bool finished_at(uint64_t now_ns) const;
     // No audio block has come in the `limit` seconds since the first frame:
-    // the device does not run, and the measuring window, which opens after
-    // the first block, never would.
+    // the device does not run, and the run, which ends only once it has,
+    // never would.
     bool audio_absent_at(uint64_t now_ns, double limit) const;
 
     // the whole report text

@@ -1,7 +1,8 @@
 #pragma once
 // Whether the running project holds edits no save has written yet, and the
-// quit rule that follows from it: CTRL+q quits at once when nothing is
-// unsaved, and otherwise only when it is pressed a second time within
+// quit rule that follows from it: a request to quit (CTRL+q, the window's
+// close button, the platform's quit event) ends the program at once when
+// nothing is unsaved, and otherwise only when a second request comes within
 // `quit_confirm_ms` of the first, which only warns.
 //
 // Every edit the user makes passes one of the places that note a change (a
@@ -18,7 +19,7 @@ void note_project_change();
 void mark_project_saved();
 bool has_unsaved_changes();
 
-// CTRL+q at `now_ms` (millis()): true when the program should quit now.
+// A request to quit at `now_ms` (millis()): true when the program should quit now.
 // False leaves a warned request that a second call within quit_confirm_ms answers.
 bool confirm_quit(int64_t now_ms);
 

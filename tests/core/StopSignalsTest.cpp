@@ -62,6 +62,31 @@ TEST_F(StopHandlers, TheSignalIsRecordedAndGivesTheShellsStatus) {
     EXPECT_EQ(stop_signal(), 0);
 }
 
+// The display lost under a windowed run is its hangup: a stop that no
+// signal brought, with SIGHUP's status and every wait it ends, named by
+// what brought it, and taken even under `nohup`, which ignores SIGHUP.
+TEST_F(StopHandlers, AStopWithoutASignalIsTakenAsItsSignalAndNamedByItsCause) {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, nullptr);
+    install_stop_signal_handlers();
+    clear_stop_signal();
+    stop_without_signal(SIGHUP, "the display was lost");
+    EXPECT_EQ(stop_signal(), SIGHUP);
+    EXPECT_EQ(stopped_exit_status(), 129);
+    EXPECT_STREQ(stop_signal_name(settle_stop_signal()), "the display was lost");
+    {
+        HeldStop held; // the first stop, as a signal's would be
+        EXPECT_EQ(stop_signal(), 0);
+    }
+    EXPECT_EQ(stop_signal(), SIGHUP);
+    velumo_test::raise_stop(SIGTERM); // a later stop is its own
+    EXPECT_STREQ(stop_signal_name(settle_stop_signal()), "SIGTERM");
+    EXPECT_EQ(stopped_exit_status(), 143);
+    clear_stop_signal();
+    EXPECT_STREQ(stop_signal_name(SIGHUP), "SIGHUP");
+}
+
 // `nohup` starts a program with SIGHUP ignored, and a shell starts its
 // background jobs with SIGINT ignored: such a signal is not meant for it.
 TEST_F(StopHandlers, ASignalIgnoredAtStartStaysIgnored) {

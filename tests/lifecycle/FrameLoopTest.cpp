@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -269,6 +270,56 @@ TEST_F(FrameLoop, EscapeEndsTheRunOnlyWhileEscapeQuits) {
         EXPECT_EQ(is_running(), !quits);
         EXPECT_EQ(event_queue.size(), 1u); // queued for the subsystems either way
         AppQuit(nullptr, AppResult::Success);
+    }
+}
+
+namespace {
+
+enum class Guard { none, keeps, ends };
+
+int  guard_questions = 0;
+bool guard_ends      = true;
+
+bool counting_guard() {
+    ++guard_questions;
+    return guard_ends;
+}
+
+} // namespace
+
+// Every request to quit passes one door, which the sketch may guard (unsaved
+// work): the platform's quit, the main window's close request (with the quit
+// the platform sends after its last window: one click, one question), Escape
+// and the sketch's own request. A guard that says no keeps the run going.
+TEST_F(FrameLoop, EveryRequestToQuitAsksTheSketchsGuardOnce) {
+    struct Road {
+        const char*           name;
+        std::function<void()> request;
+    };
+    const Road roads[] = {
+        {"the platform's quit", [] { dispatch_event(event_of(EVENT_QUIT)); }},
+        {"the close button",
+         [] {
+             dispatch_event(event_of(EVENT_WINDOW_CLOSE_REQUESTED));
+             dispatch_event(event_of(EVENT_QUIT));
+         }},
+        {"Escape", [] { dispatch_event(key_down(41, 27)); }},
+        {"the sketch's quit key", [] { request_quit(); }},
+    };
+    for (const Road& road : roads) {
+        for (const Guard guard : {Guard::none, Guard::keeps, Guard::ends}) {
+            SCOPED_TRACE(std::string(road.name) + ", guard " + std::to_string(static_cast<int>(guard)));
+            probe::reset();
+            escape_quits = true;
+            start_and_set_up();
+            guard_questions = 0;
+            guard_ends      = guard == Guard::ends;
+            set_quit_guard(guard == Guard::none ? nullptr : &counting_guard);
+            road.request();
+            EXPECT_EQ(is_running(), guard == Guard::keeps);
+            EXPECT_EQ(guard_questions, guard == Guard::none ? 0 : 1);
+            AppQuit(nullptr, AppResult::Success);
+        }
     }
 }
 

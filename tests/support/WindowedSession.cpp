@@ -13,6 +13,9 @@
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
 
+// last: Xlib's macros (None, Status, Bool) would rename what follows
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace velumo_test {
@@ -223,5 +226,42 @@ bool WindowedSession::take_window(const std::string& canvas, int x, int y, const
     if (!press("ctrl+i") || !wait_for_log(answer, before + 1)) return false;
     return press("ctrl+i") && wait_for_log(answer, before + 2);
 }
+
+namespace {
+
+// An X error on the test's own connection (the window already gone) is
+// that call's failure, not the end of the test program, as Xlib's default
+// handler would make it. Errors come on the thread that made the call.
+thread_local bool x_call_failed = false;
+
+int note_x_error(Display*, XErrorEvent*) {
+    x_call_failed = true;
+    return 0;
+}
+
+} // namespace
+
+bool WindowedSession::request_close() const {
+    if (window_.empty()) return false;
+    static const bool handler_set = (XSetErrorHandler(&note_x_error), true);
+    (void)handler_set;
+    Display* display = XOpenDisplay(display_.c_str());
+    if (display == nullptr) return false;
+    x_call_failed = false;
+    const ::Window window = std::strtoul(window_.c_str(), nullptr, 10);
+    XEvent         event{};
+    event.xclient.type         = ClientMessage;
+    event.xclient.window       = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format       = 32;
+    event.xclient.data.l[0]    = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1]    = CurrentTime;
+    const bool sent            = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent && !x_call_failed;
+}
+
+void WindowedSession::end_display() { end_child(xserver_); }
 
 } // namespace velumo_test

@@ -113,6 +113,14 @@ public:
     bool take_window(const std::string& canvas, int x, int y, const std::string& title = "Tarnwick");
     std::string window() const { return window_; } // xdotool's id of the window, once taken
 
+    // Asks the taken window to close as a window manager's close button does
+    // (the WM_DELETE_WINDOW message of WM_PROTOCOLS); false when the message
+    // could not be sent.
+    bool request_close() const;
+    // Ends the X server at once (SIGKILL), as a crash of the display server
+    // does, and reaps it; the program stays to be reaped by wait_end.
+    void end_display();
+
 private:
     pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& name,
                 rlim_t file_size_limit = RLIM_INFINITY) const;

@@ -12,10 +12,12 @@ namespace velumo {
 
 namespace {
 
-std::atomic<int>   received{0};
-std::atomic<int>   settled{0};     // the stop the ending's line named, once settled
-std::atomic<int>   stops{0};       // how many stops arrived since the start (or the last clear)
-std::atomic<pid_t> main_thread{0}; // the thread that installed the handlers
+std::atomic<int>         received{0};
+std::atomic<int>         settled{0};       // the stop the ending's line named, once settled
+std::atomic<int>         stops{0};         // how many stops arrived since the start (or the last clear)
+std::atomic<pid_t>       main_thread{0};   // the thread that installed the handlers
+std::atomic<int>         caused{0};        // the signal a stop without one stood for
+std::atomic<const char*> cause{nullptr};   // and what brought that stop
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
 
@@ -73,6 +75,8 @@ int stopped_exit_status() {
 }
 
 const char* stop_signal_name(int signal) {
+    const char* why = cause.load(std::memory_order_relaxed);
+    if (why != nullptr && signal == caused.load(std::memory_order_relaxed)) return why;
     switch (signal) {
     case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
@@ -82,7 +86,16 @@ const char* stop_signal_name(int signal) {
     }
 }
 
+void stop_without_signal(int signal, const char* why) {
+    cause.store(why, std::memory_order_relaxed);
+    caused.store(signal, std::memory_order_relaxed);
+    received.store(signal, std::memory_order_relaxed);
+    stops.fetch_add(1, std::memory_order_relaxed);
+}
+
 void clear_stop_signal() {
+    cause.store(nullptr, std::memory_order_relaxed);
+    caused.store(0, std::memory_order_relaxed);
     received.store(0, std::memory_order_relaxed);
     settled.store(0, std::memory_order_relaxed);
     stops.store(0, std::memory_order_relaxed);

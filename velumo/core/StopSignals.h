@@ -65,8 +65,16 @@ int settle_stop_signal();
 // that ends because of it.
 int stopped_exit_status();
 
-// "SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM" or "a signal" for any other number.
+// "SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM" or "a signal" for any other number;
+// for the signal a stop without one stood for, that stop's cause.
 const char* stop_signal_name(int signal);
+
+// A stop that no signal brought, taken as `signal` would be (its status,
+// 128 + `signal`, and every wait it ends) and named by `cause` (a text that
+// lives as long as the process): the X server gone under a windowed run is
+// the hangup of its terminal, SIGHUP. It counts even while `signal` itself
+// is ignored (a run under `nohup` still loses its display). Main thread.
+void stop_without_signal(int signal, const char* cause);
 
 // Forgets a stop that arrived (tests).
 void clear_stop_signal();

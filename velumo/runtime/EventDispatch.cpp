@@ -56,7 +56,10 @@ void on_close_requested(const FrameworkEvent& event) {
         close_main_window();
         return;
     }
-    running.store(false);
+    // the platform follows the close of its last window with a quit event:
+    // one click is one request, and a second would confirm what the first asked
+    ignore_next_quit = true;
+    request_quit();
 }
 
 void react(const FrameworkEvent& event) {
@@ -65,7 +68,7 @@ void react(const FrameworkEvent& event) {
         if (ignore_next_quit) {
             ignore_next_quit = false;
         } else {
-            running.store(false);
+            request_quit();
         }
         break;
     case EVENT_WINDOW_RESIZED: on_window_resized(); break;
@@ -74,7 +77,7 @@ void react(const FrameworkEvent& event) {
         // `key` is left to the input-events subsystem, which sets it together
         // with `keyCode` and `isKeyPressed` and then calls keyPressed(): a
         // write here would let draw() see a new key beside an old keyCode.
-        if (escape_quits && event.key.scancode == SCANCODE_ESCAPE) running.store(false);
+        if (escape_quits && event.key.scancode == SCANCODE_ESCAPE) request_quit();
         break;
     case EVENT_WILL_ENTER_BACKGROUND: paused = true; break;
     case EVENT_DID_ENTER_FOREGROUND: paused = false; break;

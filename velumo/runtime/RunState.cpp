@@ -15,15 +15,29 @@ bool ignore_next_quit       = false;
 bool stop_seen              = false;
 bool stopped_in_setup       = false;
 bool stopped_during_input   = false;
+bool sketch_shutdown_called = false;
 
 int64_t last_frame_time = 0;
 int64_t last_rate_time  = 0;
 int     frameCount      = 0;
 float   frame_rate      = 60.0f;
 
+namespace {
+
+QuitGuard quit_guard = nullptr;
+
+} // namespace
+
 void exit() {
     running.store(false);
 }
+
+void request_quit() {
+    if (quit_guard != nullptr && !quit_guard()) return;
+    running.store(false);
+}
+
+void set_quit_guard(QuitGuard guard) { quit_guard = guard; }
 
 void exit_with_failure() {
     exit_failed.store(true);
@@ -62,6 +76,8 @@ void reset_run_state() {
     stop_seen              = false;
     stopped_in_setup       = false;
     stopped_during_input   = false;
+    sketch_shutdown_called = false;
+    quit_guard             = nullptr;
     last_frame_time        = 0;
     last_rate_time         = 0;
     frameCount             = 0;

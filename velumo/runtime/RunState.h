@@ -24,6 +24,7 @@ extern bool ignore_next_quit;       // swallow the quit that follows a closed ma
 extern bool stop_seen;              // a turn saw a stop signal: the next turn ends the run
 extern bool stopped_in_setup;       // a stop came before setup() returned: no input reaches the sketch
 extern bool stopped_during_input;   // a stop came while input was handed over: what waits behind it is dropped
+extern bool sketch_shutdown_called; // the quit has called the sketch's shutdown (never twice)
 
 extern int64_t last_frame_time; // schedule point of the current frame
 extern int64_t last_rate_time;  // when the previous frame was drawn
@@ -31,6 +32,19 @@ extern int     frameCount;      // frames drawn so far
 extern float   frame_rate;      // measured frames per second of the last frame
 
 void exit();
+
+// The one door of every request to quit: the platform's quit event (from
+// any source), the main window's close request (while `window_close_quits`
+// holds; the quit the platform sends after it is the same request), Escape
+// (while `escape_quits` holds), and a sketch's own quit key. The run ends
+// unless the sketch's guard keeps it going (work the user must first agree
+// to lose). Main thread.
+void request_quit();
+// The sketch's answer to a request to quit: true ends the run; false keeps
+// it, and the guard tells the user why. Null (the default): every request
+// ends it.
+using QuitGuard = bool (*)();
+void set_quit_guard(QuitGuard guard);
 // Ends the run like `exit`, but the process's exit status says it failed
 // (a benchmark whose report could not be written).
 void exit_with_failure();
@@ -40,7 +54,8 @@ void loop();
 void redraw();
 void request_window_close();
 
-// Back to the load-time values (what quit does at its end).
+// Back to the load-time values (what quit does at its end), the guard
+// removed.
 void reset_run_state();
 
 } // namespace velumo

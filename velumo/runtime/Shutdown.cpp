@@ -52,7 +52,10 @@ void AppQuit(void*, platform::AppResult) {
     free_subsystem_records();
     release_pixel_buffer();
     clear_subsystems();
-    call_shutdown();
+    if (!sketch_shutdown_called) {
+        sketch_shutdown_called = true;
+        call_shutdown();
+    }
     sdl_quit();
     initialized = false;
     reset_run_state();

@@ -17,6 +17,7 @@
 #include "velumo/platform/PlatformInit.h"
 #include "velumo/runtime/ApplicationName.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
+#include "velumo/runtime/LostDisplay.h"
 #include "velumo/runtime/MainAudioSettings.h"
 #include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/PlatformWrappers.h"
@@ -385,6 +386,7 @@ platform::AppResult AppInit(void**, int argc, char** argv) {
     create_hid_events_subsystem();
     const bool platform_ready = defer_subsystem_init ? initialize_platform_deferred() : initialize_platform_at_once();
     if (!platform_ready) return platform::AppResult::Failure;
+    end_run_on_display_loss();
     if (stop_signal() != 0) return stopped_during_start_up();
 
     measure_display();

@@ -24,6 +24,7 @@
 #include "tarnwick/editor/MousePosition.h"
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/editor/ParameterEditor.h"
+#include "tarnwick/editor/QuitRequest.h"
 #include "tarnwick/editor/Rooms.h"
 #include "tarnwick/editor/SceneMarks.h"
 #include "tarnwick/editor/Selection.h"
@@ -769,6 +770,7 @@ TEST_F(KeyCommandsTest, AChordPressedAndReleasedWithinOneFrameKeepsItsModifier) 
 // only warns; a second CTRL+q within a few seconds quits, as does the first
 // when nothing is unsaved.
 TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
+    guard_quit_requests(); // CTRL+q asks the framework's door, guarded as the settings hook guards it
     velumo::running = true;
     press_ctrl('q');
     EXPECT_FALSE(velumo::running) << "nothing unsaved: quits at once";
@@ -803,4 +805,5 @@ TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     EXPECT_FALSE(info_frame.unsaved);
     EXPECT_EQ(window_title_text(), "tarnwick - untitled");
     velumo::running = false;
+    velumo::set_quit_guard(nullptr);
 }

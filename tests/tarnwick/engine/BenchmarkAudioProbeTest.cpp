@@ -42,7 +42,8 @@ TEST(BenchmarkAudioProbe, EnabledRecordsOneBlockWithItsAllocations) {
     b.enabled = true;
     b.seconds = 5.0f;
     b.reserve();
-    b.start_time = monotonic_ns() - 1000000000ull; // one second in: inside the window
+    b.start_time        = monotonic_ns() - 1000000000ull; // the audio runs since a second
+    b.first_frame_start = monotonic_ns() - 500000000ull;  // and the window opened half a second ago
     b.allocations_base_taken = true;
     b.allocations_base       = allocation_count.load();
     CountingMutex m;

@@ -38,6 +38,17 @@ void audio_block(Benchmark& b, double at, uint32_t underruns = 0) {
     b.record_audio_block(100 * second_ns + static_cast<uint64_t>(at * 1e9), 250000, 1500000, stages, underruns);
 }
 
+// a frame that starts `at` seconds after 100 s and takes 6 ms
+FrameStamps frame_at(double at) {
+    FrameStamps s;
+    s.frame_start   = 100 * second_ns + static_cast<uint64_t>(at * 1e9);
+    s.lock_acquired = s.frame_start + 1000000;
+    s.update_done   = s.frame_start + 3000000;
+    s.lock_released = s.frame_start + 4000000;
+    s.frame_end     = s.frame_start + 6000000;
+    return s;
+}
+
 } // namespace
 
 TEST(Benchmark, StatisticsTable) {
@@ -133,7 +144,8 @@ TEST(Benchmark, AudioBlocksAreRecordedInsideTheWindowOnly) {
     EXPECT_EQ(b.audio_compute.count.load(), 0u);
     EXPECT_FALSE(b.allocations_base_taken);
 
-    audio_block(b, 0.5); // the window opens: the allocation base is taken here
+    b.record_frame(frame_at(0.5)); // the first frame opens the window
+    audio_block(b, 0.5);           // the allocation base is taken here
     allocation_count += 3;
     audio_block(b, 1.0, 2);
     audio_block(b, 2.49);
@@ -164,52 +176,59 @@ TEST(Benchmark, OfflineRecordsFromTheFirstBlock) {
     EXPECT_TRUE(b.allocations_base_taken);
 }
 
-TEST(Benchmark, FramesRememberTheirStartOutsideTheWindow) {
+// The window opens with the first frame, whenever it comes (seconds after
+// the audio on a loaded machine) and whether or not the audio runs yet: the
+// first frame is measured, with no interval of its own, and so is every
+// frame that starts within `seconds` of it.
+TEST(Benchmark, FramesAreMeasuredFromTheFirst) {
     Benchmark b;
     b.seconds = 2.0f;
     b.reserve();
     audio_block(b, 0.0);
-    const auto frame = [&](double at) {
-        FrameStamps s;
-        s.frame_start   = 100 * second_ns + static_cast<uint64_t>(at * 1e9);
-        s.lock_acquired = s.frame_start + 1000000;
-        s.update_done   = s.frame_start + 3000000;
-        s.lock_released = s.frame_start + 4000000;
-        s.frame_end     = s.frame_start + 6000000;
-        return s;
-    };
-    b.record_frame(frame(0.49));
-    EXPECT_EQ(b.frame_draw.count.load(), 0u);
-    b.record_frame(frame(0.51)); // inside: its interval reaches back to the frame before
-    ASSERT_EQ(b.frame_interval.count.load(), 1u);
-    EXPECT_NEAR(b.frame_interval.values[0], 20.0f, 1e-3f);
+    b.record_frame(frame_at(7.0)); // long after the audio's start
+    ASSERT_EQ(b.frame_draw.count.load(), 1u);
+    EXPECT_EQ(b.frame_interval.count.load(), 0u);
     EXPECT_NEAR(b.frame_draw.values[0], 6.0f, 1e-4f);
     EXPECT_NEAR(b.frame_lock_held.values[0], 3.0f, 1e-4f);
     EXPECT_NEAR(b.frame_update.values[0], 2.0f, 1e-4f);
     EXPECT_EQ(b.frame_scene.values[0], 0.0f); // scene_drawn never taken
 
-    FrameStamps no_lock = frame(0.6);
+    b.record_frame(frame_at(7.02)); // its interval reaches back to the first
+    ASSERT_EQ(b.frame_interval.count.load(), 1u);
+    EXPECT_NEAR(b.frame_interval.values[0], 20.0f, 1e-3f);
+
+    FrameStamps no_lock = frame_at(7.1);
     no_lock.lock_acquired = 0;
     b.record_frame(no_lock);
-    EXPECT_EQ(b.frame_lock_wait.values[1], 0.0f);
-    EXPECT_EQ(b.frame_lock_held.values[1], 0.0f);
-    EXPECT_EQ(b.frame_update.values[1], 0.0f);
-    EXPECT_NEAR(b.frame_draw.values[1], 6.0f, 1e-4f);
+    EXPECT_EQ(b.frame_lock_wait.values[2], 0.0f);
+    EXPECT_EQ(b.frame_lock_held.values[2], 0.0f);
+    EXPECT_EQ(b.frame_update.values[2], 0.0f);
+    EXPECT_NEAR(b.frame_draw.values[2], 6.0f, 1e-4f);
 
-    Benchmark not_started;
-    not_started.reserve();
-    not_started.record_frame(frame(1.0));
-    EXPECT_EQ(not_started.frame_draw.count.load(), 0u);
-    EXPECT_EQ(not_started.last_frame_start, frame(1.0).frame_start);
+    b.record_frame(frame_at(8.99));
+    b.record_frame(frame_at(9.0)); // the window has closed
+    EXPECT_EQ(b.frame_draw.count.load(), 4u);
+    EXPECT_EQ(b.last_frame_start, frame_at(9.0).frame_start);
+
+    Benchmark no_audio_yet;
+    no_audio_yet.seconds = 2.0f;
+    no_audio_yet.reserve();
+    no_audio_yet.record_frame(frame_at(1.0));
+    EXPECT_EQ(no_audio_yet.frame_draw.count.load(), 1u);
 }
 
-TEST(Benchmark, FinishesMoreThanSecondsPlusSevenTenthsAfterTheStart) {
+// The run ends a little after the window closes, once the audio device has
+// run at all (a device that never runs is told by audio_absent_at).
+TEST(Benchmark, FinishesMoreThanSecondsPlusTwoTenthsAfterTheFirstFrame) {
     Benchmark b;
-    EXPECT_FALSE(b.finished_at(1000 * second_ns)); // never started
     b.seconds = 10.0f;
-    b.start_time = 100 * second_ns;
-    EXPECT_FALSE(b.finished_at(110 * second_ns + 690000000ull));
-    EXPECT_TRUE(b.finished_at(110 * second_ns + 710000000ull));
+    b.reserve();
+    EXPECT_FALSE(b.finished_at(1000 * second_ns)); // no frame yet
+    b.record_frame(frame_at(5.0));
+    EXPECT_FALSE(b.finished_at(1000 * second_ns)); // no audio yet
+    audio_block(b, 0.0);
+    EXPECT_FALSE(b.finished_at(115 * second_ns + 190000000ull));
+    EXPECT_TRUE(b.finished_at(115 * second_ns + 210000000ull));
 }
 
 TEST(Benchmark, JsonStringsTable) {

@@ -130,11 +130,8 @@ inline int free_udp_port() {
     return ntohs(a.sin_port);
 }
 
-// A benchmark that must measure frames: its window opens 0.5 s after the
-// first audio block, while set-up and the first frames (shaders compiled
-// under the sanitizers) may still be under way, and a run whose window held
-// no frame fails. On a loaded machine the first frame of the sanitizer
-// build has taken 10 s.
+// The seconds a benchmark of these tests measures, from its first frame
+// (which on a loaded machine the sanitizer build has taken 10 s to show).
 const char* const benchmark_seconds = "20";
 
 inline std::filesystem::path tone_project() {

@@ -310,12 +310,12 @@ TEST(TarnwickProgramTest, OSCAndMIDIClockOutOpenAtSetUpAndFailCleanlyWithoutADev
     EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
 
     // a benchmark opens neither, whatever the command line asks
-    // (one that measures no frame, at one frame a second, and ends at once)
+    // (one that measures its first frame alone, at one frame a second, and ends at once)
     const ProgramRun bench = run_program({"--benchmark", tone_project().string(), "--osc", port, "--midi-clock-out",
                                           "--seconds", "0.001", "--fps", "1", "--resource-path", resources.string()},
                                          home.path());
-    EXPECT_EQ(bench.status, 1) << bench.out << bench.err;
-    EXPECT_NE(bench.err.find("the benchmark measured no frame"), std::string::npos) << bench.err;
+    EXPECT_EQ(bench.status, 0) << bench.out << bench.err;
+    EXPECT_NE(bench.out.find("\"mode\": \"benchmark\""), std::string::npos) << bench.out << bench.err;
     EXPECT_EQ((bench.out + bench.err).find("OSC"), std::string::npos) << bench.out << bench.err;
     EXPECT_EQ((bench.out + bench.err).find("MIDI"), std::string::npos) << bench.out << bench.err;
 }
@@ -324,8 +324,8 @@ TEST(TarnwickProgramTest, OSCAndMIDIClockOutOpenAtSetUpAndFailCleanlyWithoutADev
 // with a line that says so and status 1, never with an empty scene measured
 // or a render that writes nothing taken for a finished run: a project that is
 // not there, that cannot be read (its project.json a folder) or parsed, an
-// option swallowed as the project's name, a project measured in no frame or
-// without an audio device, an empty --out or --report. (A report that cannot be written is
+// option swallowed as the project's name, a project without an audio
+// device, an empty --out or --report. (A report that cannot be written is
 // AReportThatCannotBeWrittenEndsTheRunWithStatusOne; a run cut short,
 // StoppedProgramTest.)
 TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
@@ -360,9 +360,6 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
          "the benchmark cannot open '" + unreadable.string() + "': " + no_project + ". nothing is measured."},
         {{"--benchmark", unparsable.string(), "--seconds", "1"},
          "the benchmark cannot open '" + unparsable.string() + "': nothing is measured."},
-        // at one frame a second, a millisecond after start-up holds no frame
-        {{"--benchmark", tone, "--seconds", "0.001", "--fps", "1"},
-         "the benchmark measured no frame in its 0.001 s: every frame fell outside them. no report."},
         {{"--benchmark", tone, "--seconds", benchmark_seconds, "--report", ""},
          "'--report' expects a file, got ''. nothing is measured."},
         {{"--render-offline", "--out", "a.wav"},

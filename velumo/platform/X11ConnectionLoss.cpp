@@ -1,0 +1,41 @@
+// The X server's loss as an ending: see X11ConnectionLoss.h.
+#include "velumo/platform/X11ConnectionLoss.h"
+
+#include <unistd.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "velumo/platform/VideoDrivers.h"
+
+namespace velumo::platform {
+
+namespace {
+
+std::atomic<DisplayLossEnding> installed_ending{nullptr};
+std::atomic<bool>              ending_taken{false};
+
+// Never returns: once this returns, Xlib exits the process itself (libX11
+// 1.8's exit handler, XSetIOErrorExitHandler, would instead let the call
+// go on against a dead connection).
+int on_connection_lost(Display*) {
+    if (ending_taken.exchange(true)) {
+        for (;;) ::pause();
+    }
+    const DisplayLossEnding ending = installed_ending.load();
+    const int               status = ending != nullptr ? ending() : 1;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace
+
+void end_on_display_loss(DisplayLossEnding ending) {
+    if (current_video_driver() != "x11") return;
+    installed_ending.store(ending);
+    XSetIOErrorHandler(&on_connection_lost);
+}
+
+} // namespace velumo::platform

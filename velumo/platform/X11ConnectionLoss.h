@@ -1,0 +1,29 @@
+#pragma once
+// The X server going away under a running program (the display server
+// crashed, the user logged out).
+//
+// Xlib meets the broken connection inside whatever call is talking to the
+// server (SDL's event pump, the GL driver's buffer swap), calls its IO error
+// handler and then exits the process itself: by default after printing
+// "X connection ... broken", with status 1, while the audio thread still runs
+// and static destructors free what it reads. Nothing may go back into that
+// call: the driver's state is half gone, and every later call that reaches
+// the server fails or crashes. So the handler installed here never returns.
+// It runs the ending it was given, with no display, on the thread that met
+// the loss, and ends the process with the status the ending gives, without
+// exit handlers or destructors (their objects may belong to the dead
+// connection, and the ending has said and written all there is).
+//
+// A second thread that meets the loss while the first still ends the
+// process waits for it. Other video drivers than X11: nothing is installed.
+namespace velumo::platform {
+
+// The ending: no call into SDL's video or into GL, the display is gone.
+// Gives the process's exit status.
+using DisplayLossEnding = int (*)();
+
+// Installs the handler once the video driver is up (Xlib is per process: a
+// connection opened later, for a query, is covered too).
+void end_on_display_loss(DisplayLossEnding ending);
+
+} // namespace velumo::platform

@@ -130,7 +130,7 @@ std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs:
     std::error_code                  ec;
     fs::recursive_directory_iterator it(from, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        if (velumo::stop_signal() != 0) return std::make_error_code(std::errc::interrupted);
+        if (velumo::stop_signal_unless_held() != 0) return std::make_error_code(std::errc::interrupted);
         const fs::path    source = it->path();
         std::error_code   type_ec;
         const auto        status = it->symlink_status(type_ec);
@@ -177,7 +177,7 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     // a file-size limit): a cut-short project.json would look like a project.
     std::vector<fs::path> made;
     const auto            fail = [&](const std::error_code& ec) {
-        if (velumo::stop_signal() == 0) velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
+        if (velumo::stop_signal_unless_held() == 0) velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
         std::error_code ignored;
         for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored); // a folder only when empty
         return false;

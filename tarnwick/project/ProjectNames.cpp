@@ -134,7 +134,7 @@ std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs:
     std::error_code                  ec;
     fs::recursive_directory_iterator it(from, ec);
     for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        if (velumo::stop_signal() != 0) return std::make_error_code(std::errc::interrupted);
+        if (velumo::stop_signal_unless_held() != 0) return std::make_error_code(std::errc::interrupted);
         const fs::path    source = it->path();
         std::error_code   type_ec;
         const auto        status = it->symlink_status(type_ec);
@@ -193,10 +193,10 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     std::vector<fs::path> made;
     std::string           clash; // two names of the source that the copy's folder holds as one
     const auto            fail = [&](const std::error_code& ec) {
-        if (velumo::stop_signal() == 0 && !clash.empty()) {
+        if (velumo::stop_signal_unless_held() == 0 && !clash.empty()) {
             velumo::warning("could not copy project '", from, "' to '", to, "': ", clash,
                             " are one name there, where upper and lower case are not told apart");
-        } else if (velumo::stop_signal() == 0) {
+        } else if (velumo::stop_signal_unless_held() == 0) {
             velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
         }
         std::error_code ignored;

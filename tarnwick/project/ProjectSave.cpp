@@ -53,8 +53,9 @@ bool save_failed() {
 }
 
 // A save that a stop signal ended falls back to nothing: the run is ending,
-// and keeps the unsaved edits itself (StoppedRun.h).
-bool stopped() { return velumo::stop_signal() != 0; }
+// and keeps the unsaved edits itself (StoppedRun.h). A stop held for the
+// key that asked for the save (a CTRL+s just before CTRL+C) does not end it.
+bool stopped() { return velumo::stop_signal_unless_held() != 0; }
 
 bool exists_at(const std::string& path) {
     std::error_code ec;

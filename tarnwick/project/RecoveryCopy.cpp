@@ -81,7 +81,7 @@ struct MissingSamples {
 
 std::string failure_text(int failure) {
     // only a second stop ends the copy: the first, which asked for it, is held
-    if (failure == EINTR && velumo::stop_signal() != 0) return "a second stop ended the copy";
+    if (failure == EINTR && velumo::stop_signal_unless_held() != 0) return "a second stop ended the copy";
     return std::strerror(failure);
 }
 

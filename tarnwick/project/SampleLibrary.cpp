@@ -243,12 +243,12 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
         if (source == library.end() || in_project.count(name)) continue;
         // a stop ends the save: the copy under way removed its temporary file,
         // and the run that ends says what it left
-        if (velumo::stop_signal() != 0) return false;
+        if (velumo::stop_signal_unless_held() != 0) return false;
 
         const int         unmade      = velumo::create_folders_synced(target_folder.string());
         const fs::path    destination = target_folder / fs::path(source->second).filename();
         const std::string reason = unmade != 0 ? std::strerror(unmade) : copy_without_overwrite(source->second, destination);
-        if (!reason.empty() && velumo::stop_signal() != 0) return false;
+        if (!reason.empty() && velumo::stop_signal_unless_held() != 0) return false;
         if (!reason.empty()) {
             velumo::warning("could not copy sample '", source->second, "' into the project: ", reason);
             all = false;

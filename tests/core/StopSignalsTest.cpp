@@ -171,26 +171,35 @@ TEST_F(StopHandlers, AStopThatReachesAnotherThreadEndsTheMainThreadsBlockingCall
     }
 }
 
-// Work the user asked for before a stop (a key pressed just before it) runs
-// with the stop held back; a stop that arrives during that work ends it.
+// Work the user asked for before a stop (a key pressed just before it) is
+// handed over, and its saves run, with the stop held back; a stop that
+// arrives during that work ends it. Every other look at the stop sees a
+// held one: a long command behind the key ends at once.
 TEST_F(StopHandlers, AHeldStopCountsAgainAfterwardsAndANewerOneEndsTheHold) {
     velumo_test::raise_stop(SIGINT);
     {
         HeldStop held;
-        EXPECT_EQ(stop_signal(), 0);
+        EXPECT_EQ(stop_signal_unless_held(), 0);
+        EXPECT_EQ(stop_signal(), SIGINT) << "long work behind a held key does not see the stop";
     }
-    EXPECT_EQ(stop_signal(), SIGINT);
+    EXPECT_EQ(stop_signal_unless_held(), SIGINT);
     {
         HeldStop held;
         velumo_test::raise_stop(SIGHUP);
+        EXPECT_EQ(stop_signal_unless_held(), SIGHUP);
         EXPECT_EQ(stop_signal(), SIGHUP);
     }
-    EXPECT_EQ(stop_signal(), SIGHUP) << "the newer stop stays";
+    EXPECT_EQ(stop_signal_unless_held(), SIGHUP) << "the newer stop stays";
+    EXPECT_EQ(stop_signal(), SIGHUP);
     clear_stop_signal();
     {
         HeldStop held; // nothing to hold
-        EXPECT_EQ(stop_signal(), 0);
+        EXPECT_EQ(stop_signal_unless_held(), 0);
+        velumo_test::raise_stop(SIGTERM);
+        EXPECT_EQ(stop_signal_unless_held(), SIGTERM) << "a stop after the hold began was held";
     }
+    clear_stop_signal();
+    EXPECT_EQ(stop_signal_unless_held(), 0);
     EXPECT_EQ(stop_signal(), 0);
 }
 
@@ -200,14 +209,14 @@ TEST_F(StopHandlers, ASecondStopIsNeverHeld) {
     velumo_test::raise_stop(SIGINT);
     {
         HeldStop first_turn;
-        EXPECT_EQ(stop_signal(), 0);
+        EXPECT_EQ(stop_signal_unless_held(), 0);
     }
     velumo_test::raise_stop(SIGINT);
     {
         HeldStop second_turn;
-        EXPECT_EQ(stop_signal(), SIGINT) << "the second stop was held back";
+        EXPECT_EQ(stop_signal_unless_held(), SIGINT) << "the second stop was held back";
     }
-    EXPECT_EQ(stop_signal(), SIGINT);
+    EXPECT_EQ(stop_signal_unless_held(), SIGINT);
 }
 
 // A stop that reached another thread is passed on to the main thread, where
@@ -220,9 +229,9 @@ TEST_F(StopHandlers, AStopThatReachedAnotherThreadIsHeldAsOne) {
     ASSERT_EQ(stop_signal(), SIGINT);
     {
         HeldStop held;
-        EXPECT_EQ(stop_signal(), 0) << "one stop was counted as two and not held";
+        EXPECT_EQ(stop_signal_unless_held(), 0) << "one stop was counted as two and not held";
     }
-    EXPECT_EQ(stop_signal(), SIGINT);
+    EXPECT_EQ(stop_signal_unless_held(), SIGINT);
 }
 
 // A FIFO whose reader has stopped reading (a paused player or pager): a

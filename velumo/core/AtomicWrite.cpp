@@ -53,7 +53,7 @@ int write_sync_close(int fd, std::string_view content) {
 }
 
 // A wait or write that a stop ended: the work that owns it says so.
-bool ended_by_stop(int reason) { return reason == EINTR && stop_signal() != 0; }
+bool ended_by_stop(int reason) { return reason == EINTR && stop_signal_unless_held() != 0; }
 
 // A FIFO or a character device the user named: written directly, as a
 // temporary file renamed over it would replace the node itself.
@@ -116,7 +116,7 @@ int copy_sync_close(int in, int out) {
     std::vector<char> buffer(64 * 1024);
     int               failure = 0;
     while (failure == 0) {
-        if (stop_signal() != 0) {
+        if (stop_signal_unless_held() != 0) {
             failure = EINTR;
             break;
         }

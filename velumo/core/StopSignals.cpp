@@ -18,6 +18,8 @@ std::atomic<int>         stops{0};         // how many stops arrived since the s
 std::atomic<pid_t>       main_thread{0};   // the thread that installed the handlers
 std::atomic<int>         caused{0};        // the signal a stop without one stood for
 std::atomic<const char*> cause{nullptr};   // and what brought that stop
+std::atomic<int>         holds{0};         // HeldStops that hold a stop now
+std::atomic<int>         held_stops{0};    // while one does, how many stops had arrived when the first began
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
 
@@ -99,16 +101,25 @@ void clear_stop_signal() {
     received.store(0, std::memory_order_relaxed);
     settled.store(0, std::memory_order_relaxed);
     stops.store(0, std::memory_order_relaxed);
+    held_stops.store(0, std::memory_order_relaxed); // a stop that comes after this one is not the held one
 }
 
 // Only the first stop is held: once a second has come, however early, the
 // user has asked twice and the held work ends at its next check.
 HeldStop::HeldStop()
-    : held_(stops.load(std::memory_order_relaxed) > 1 ? 0 : received.exchange(0, std::memory_order_relaxed)) {}
+    : holds_(stops.load(std::memory_order_relaxed) <= 1 && received.load(std::memory_order_relaxed) != 0) {
+    if (holds_ && holds.fetch_add(1, std::memory_order_relaxed) == 0)
+        held_stops.store(stops.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
 
 HeldStop::~HeldStop() {
-    int none = 0; // a stop that arrived meanwhile is newer and stays
-    received.compare_exchange_strong(none, held_, std::memory_order_relaxed);
+    if (holds_) holds.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int stop_signal_unless_held() {
+    const bool held = holds.load(std::memory_order_relaxed) > 0 &&
+                      stops.load(std::memory_order_relaxed) <= held_stops.load(std::memory_order_relaxed);
+    return held ? 0 : stop_signal();
 }
 
 } // namespace velumo

@@ -52,7 +52,7 @@ inline constexpr int stop_poll_ms = 50;
 void install_stop_signal_handlers();
 
 // The stop signal that has arrived since the start (or the
-// last clear), else 0. A second signal replaces the first.
+// last clear), held or not, else 0. A second signal replaces the first.
 int stop_signal();
 
 // Takes the stop that ends the process, once, for its line and its status
@@ -80,12 +80,16 @@ void stop_without_signal(int signal, const char* cause);
 void clear_stop_signal();
 
 // While one lives, the first stop, when it had arrived before, is held
-// back: `stop_signal()` answers 0 until another stop arrives. Afterwards the
-// held stop counts again (a newer one stays). For work the user asked for
-// before the stop (a key pressed just before it), which then runs as it
-// would have and is still ended by a second stop, whenever that came: one
-// that arrived before the hold (two stops in quick succession, a hold made
-// anew on each turn) is not held. Main thread.
+// back from `stop_signal_unless_held()`, which answers 0 until another stop
+// arrives; `stop_signal()` still sees it. For work the user asked for before
+// the stop (a key pressed just before it) or that the stop itself asked for
+// (the recovery copy): its hand-over and the writes that keep the user's
+// work (a save, a copy) run as they would have, and are still ended by a
+// second stop, whenever that came: one that arrived before the hold (two
+// stops in quick succession, a hold made anew on each turn) is not held.
+// Every other look at the stop sees a held one: a long command the held
+// keys start (a reload of the library) ends at its first look, so a stop
+// never waits for it. Main thread.
 class HeldStop {
 public:
     HeldStop();
@@ -94,7 +98,11 @@ public:
     HeldStop& operator=(const HeldStop&) = delete;
 
 private:
-    int held_;
+    bool holds_;
 };
+
+// The stop signal, unless a HeldStop holds it back, else 0: the look of the
+// work a held stop lets finish (see HeldStop).
+int stop_signal_unless_held();
 
 } // namespace velumo

@@ -84,7 +84,7 @@ int open_write_stream(const std::string& path, FifoReader fifo) {
         // few milliseconds, asking for a stop before each try
         console("waiting for a reader of '", path, "'");
         while (fd < 0 && (errno == ENXIO || errno == EINTR)) {
-            if (stop_signal() != 0) {
+            if (stop_signal_unless_held() != 0) {
                 errno = EINTR;
                 return -1;
             }
@@ -103,7 +103,7 @@ namespace {
 // leave it waiting for a reader that never reads again.
 bool wait_until_writable(int fd) {
     while (true) {
-        if (stop_signal() != 0) {
+        if (stop_signal_unless_held() != 0) {
             errno = EINTR;
             return false;
         }
@@ -125,7 +125,7 @@ int write_fully(int fd, const void* data, size_t size) {
                 continue;
             }
             if (errno == EINTR) {
-                if (stop_signal() != 0) return EINTR;
+                if (stop_signal_unless_held() != 0) return EINTR;
                 continue;
             }
             return errno;

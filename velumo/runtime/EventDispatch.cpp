@@ -88,7 +88,7 @@ void react(const FrameworkEvent& event) {
 void release_held_input_to(Subsystem* hid) {
     if (hid == nullptr || hid->event == nullptr) return;
     for (QueuedEvent& queued : event_queue) {
-        if (stop_signal() != 0) return;
+        if (stop_signal_unless_held() != 0) return;
         if (!is_input_event(queued.event)) continue;
         prepare_queued_delivery(queued);
         hid->event(queued.event);
@@ -119,14 +119,14 @@ bool flush_queued_events(bool release_held_input) {
     for_each_registered([&handed_over](Subsystem& subsystem) {
         if (subsystem.event_in_update_loop == nullptr) return;
         for (QueuedEvent& queued : event_queue) {
-            if (stop_signal() != 0) return;
+            if (stop_signal_unless_held() != 0) return;
             prepare_queued_delivery(queued);
             subsystem.event_in_update_loop(queued.event);
             handed_over = true;
         }
     });
     event_queue.clear();
-    return handed_over && stop_signal() != 0;
+    return handed_over && stop_signal_unless_held() != 0;
 }
 
 } // namespace velumo

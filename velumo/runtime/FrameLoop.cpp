@@ -110,11 +110,14 @@ platform::AppResult turn_result() {
 // that came before it: a CTRL+s pressed just before CTRL+C still saves. The
 // turn that first sees the stop hands the queued events to the sketch and
 // leaves the platform one more pump for the events it still holds; the next
-// turn hands those over and ends the run, without drawing. The events run
-// with the stop held back (StopSignals.h): what they start is ended only by
-// a stop that comes after them. Input never reaches a sketch whose setup
-// had not returned when the stop came: its set-up may be cut short, and
-// what was typed while start-up ran is no request made before the stop.
+// turn hands those over and ends the run, without drawing. The events are
+// handed over with the stop held back (StopSignals.h): each starts, and the
+// writes that keep the user's work (a save) end only on a stop that comes
+// after them; any other long work they start (a reload of the library)
+// still sees the stop and ends at its first look. Input never reaches a
+// sketch whose setup had not returned when the stop came: its set-up may be
+// cut short, and what was typed while start-up ran is no request made
+// before the stop.
 // Nor does it when the stop came while the sketch was working through
 // input (a key whose command runs for seconds): what was typed meanwhile
 // waited behind that work, a backlog rather than a request made just

@@ -108,13 +108,17 @@ void expect_only_the_stop_after(const ProgramRun& run, const std::string& began,
     EXPECT_EQ(others, "") << "lines of the work the stop cut short";
 }
 
-// What the child `pid` has written so far (its /proc/<pid>/io "wchar"): a
-// render's file has no name to look at until it is whole.
-std::uintmax_t bytes_written_by(pid_t pid) {
+// What the child `pid` has read or written so far (its /proc/<pid>/io
+// `field`, "rchar: " or "wchar: "), also once it has ended, until reaped.
+std::uintmax_t io_bytes(pid_t pid, const std::string& field) {
     const std::string io = slurp("/proc/" + std::to_string(pid) + "/io");
-    const size_t      at = io.find("wchar: ");
-    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + 7, nullptr, 10);
+    const size_t      at = io.find(field);
+    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + field.size(), nullptr, 10);
 }
+
+// What the child `pid` has written so far: a render's file has no name to
+// look at until it is whole.
+std::uintmax_t bytes_written_by(pid_t pid) { return io_bytes(pid, "wchar: "); }
 
 // Whether the child `pid` has ended, leaving it to be waited for.
 bool has_ended(pid_t pid) {
@@ -290,6 +294,12 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     velumo_test::write_file(long_one / "project.json",
                             R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
                             R"( "sample_name": "long"}]})");
+    // a library of two samples a reload reads whole unless it sees the stop:
+    // a minute of stereo each, the same file under two names
+    const auto two_long = library_home.path() / "two-long";
+    velumo_test::write_wav(two_long / "long.wav", std::vector<float>(2 * 48000 * 60, 0.25f),
+                           velumo_test::WavSamples::Pcm16, 2);
+    std::filesystem::create_symlink(two_long / "long.wav", two_long / "long2.wav");
     struct Row {
         const char*                       what;
         std::function<void(const Stops&)> run;
@@ -384,10 +394,17 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     // all (typed before the stop, but the set-up it cut short is never
     // handed input).
     // (typed_during_reload: the keys are typed while a CTRL+r decodes one
-    // long sample, the program busy and its X connection holding them)
-    enum class Backlog { queued, during_setup, typed_during_reload };
+    // long sample, the program busy and its X connection holding them.
+    // reload_at_stop, save_and_reload_at_stop: a CTRL+r, or a CTRL+s and a
+    // CTRL+r, typed just before the first stop, on a library of two long
+    // samples: the keys are handed over with the stop held back, the save
+    // runs whole and the reload ends at once, having read next to nothing,
+    // where it read the library whole before)
+    enum class Backlog { queued, during_setup, typed_during_reload, reload_at_stop, save_and_reload_at_stop };
     const auto stopped_backlog = [&](const Stops& stops, Backlog backlog) {
         const bool during_setup = backlog == Backlog::during_setup;
+        const bool at_stop = backlog == Backlog::reload_at_stop || backlog == Backlog::save_and_reload_at_stop;
+        const bool saves   = backlog == Backlog::save_and_reload_at_stop;
         if (!velumo_test::WindowedSession::missing_tool().empty()) return; // StoppedSessionTest says what is missing
         velumo_test::TempDir home;
         const auto           resources = home.path() / "res";
@@ -396,6 +413,8 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         if (backlog == Backlog::typed_during_reload) {
             std::filesystem::create_directories(resources / "samples");
             std::filesystem::create_symlink(long_one / "samples" / "long.wav", resources / "samples" / "long.wav");
+        } else if (at_stop) {
+            std::filesystem::create_symlink(two_long, resources / "samples");
         } else {
             std::filesystem::create_symlink(library_home.path() / "samples", resources / "samples");
         }
@@ -415,6 +434,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
             ASSERT_TRUE(session.take_window("640x360", 300, 200)) << session.log();
         }
         const pid_t              pid = session.program();
+        std::uintmax_t           read_before_stop = 0;
         std::vector<std::string> keys{"key", "--delay", "10"};
         if (backlog == Backlog::queued) keys.push_back("ctrl+r");
         for (int i = 0; i < 20; ++i) keys.insert(keys.end(), {"s", "w"});
@@ -427,6 +447,15 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
             // set-up loaded it once: the second time is the reload
             ASSERT_TRUE(session.wait_for([&] { return occurrences(session.log(), "loading sample: ") > 1; })) << session.log();
             ASSERT_TRUE(session.xdotool(keys));
+        } else if (at_stop) {
+            ::kill(pid, SIGSTOP); // what is typed now waits in the program's X connection
+            const bool typed = session.xdotool(saves ? std::vector<std::string>{"key", "--delay", "10", "ctrl+s", "ctrl+r"}
+                                                     : std::vector<std::string>{"key", "ctrl+r"})
+                                   .has_value();
+            ::kill(pid, stops.signal); // right behind the keys
+            read_before_stop = io_bytes(pid, "rchar: ");
+            ::kill(pid, SIGCONT);
+            ASSERT_TRUE(typed);
         } else {
             ::kill(pid, SIGSTOP); // what is typed now waits in the program's X connection
             const bool typed = session.xdotool(keys).has_value();
@@ -439,7 +468,19 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                          std::chrono::milliseconds(2)))
                 << session.log();
         }
-        send_stops(pid, stops);
+        if (at_stop) {
+            for (int more = 1; more < stops.count; ++more) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(stops.apart_ms));
+                ::kill(pid, stops.signal);
+            }
+            // what it read after the stop, taken before it is reaped
+            EXPECT_TRUE(wait_until([&] { return has_ended(pid); })) << "still running after the stop\n" << session.log();
+            const std::uintmax_t read = io_bytes(pid, "rchar: ") - read_before_stop;
+            EXPECT_LT(read, std::filesystem::file_size(two_long / "long.wav") * 3 / 2)
+                << "the reload read the library after the stop";
+        } else {
+            send_stops(pid, stops);
+        }
         const std::optional<velumo_test::Ending> ending = session.wait_end(std::chrono::seconds(60));
         ASSERT_TRUE(ending.has_value()) << "still running after the stop\n" << session.log();
         const std::string all = session.log();
@@ -453,8 +494,17 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         EXPECT_EQ(occurrences(all, signal_name(stops.signal)), 1u) << "one line tells of the stop\n" << all;
         EXPECT_EQ(occurrences(all, "SOLO o"), 0u) << "keys were handled after the stop\n" << all;
         EXPECT_EQ(occurrences(all, "RELOAD SAMPLES"), 0u) << "a reload cut short took samples away\n" << all;
-        // a key held down while the program was busy may reach it as CTRL+s (SAVE)
-        EXPECT_EQ(occurrences(all, "SAVED"), 0u) << "keys were handled after the stop\n" << all;
+        // a key held down while the program was busy may reach it as CTRL+s (SAVE); a CTRL+s
+        // just before one stop saves, and a second stop may come before it is handed over
+        if (saves && stops.count == 1) {
+            EXPECT_EQ(occurrences(all, "SAVED"), 1u) << "the CTRL+s just before the stop did not save\n" << all;
+        } else {
+            EXPECT_LE(occurrences(all, "SAVED"), saves ? 1u : 0u) << "keys were handled after the stop\n" << all;
+        }
+        // set-up's two, and at most the one a reload began before it saw the stop
+        if (at_stop) {
+            EXPECT_LT(occurrences(all, "loading sample: "), 4u) << "the reload went on after the stop\n" << all;
+        }
     };
     const Row rows[] = {
         {"opening the window and its GL context at a benchmark's start",
@@ -540,6 +590,10 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
          [&](const Stops& stops) { stopped_backlog(stops, Backlog::typed_during_reload); }},
         {"input typed while the set-up of a run with a window loads the library",
          [&](const Stops& stops) { stopped_backlog(stops, Backlog::during_setup); }},
+        {"a CTRL+r typed just before the stop, on a library of two long samples",
+         [&](const Stops& stops) { stopped_backlog(stops, Backlog::reload_at_stop); }},
+        {"a CTRL+s and a CTRL+r typed just before the stop, on a library of two long samples",
+         [&](const Stops& stops) { stopped_backlog(stops, Backlog::save_and_reload_at_stop); }},
         {"decoding one long sample of a project to render",
          [&](const Stops& stops) {
              velumo_test::TempDir home;

@@ -9,6 +9,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/GpuBackend.h"
+#include "velumo/graphics/ProgramReads.h"
 
 namespace velumo {
 
@@ -134,6 +135,10 @@ bool PShader::check_uniform_locations() const { return velumo::check_uniform_loc
 int32_t PShader::location_for_set(const std::string& uniform, bool invalidates_matrices) {
     GpuBackend* gpu = gpu_backend();
     if (gpu == nullptr || uniforms.program == 0) return -1;
+    // shapes waiting to be drawn with this program keep the uniforms it had when they were drawn; the value is
+    // then sent to this program, whichever the drawing left in use
+    program_will_change(uniforms.program);
+    gpu->use_program(uniforms.program);
     if (invalidates_matrices) matrices_cached = false;
     if (gpu->uniform_location(uniforms.program, uniform.c_str()) == -1) {
         if (warn_missing_uniforms) warn_missing(uniform);
@@ -193,6 +198,7 @@ void PShader::set_uniform(const std::string& uniform, const Mat4& value) {
 void PShader::set_uniform(const std::string& uniform, uint32_t texture_id, int unit) {
     GpuBackend* gpu = gpu_backend();
     if (gpu == nullptr || uniforms.program == 0) return;
+    program_will_change(uniforms.program); // the unit's texture is read by the shapes that wait with it
     gpu->bind_texture_on_unit(unit, texture_id); // bound whether or not the uniform exists
     const int32_t location = location_for_set(uniform, true);
     if (location < 0) return;

@@ -1,7 +1,7 @@
 // A setting acts on what is drawn after it, wherever the flushes fall, and
 // every shape keeps its depth. Each change of a setting a flush reads (the
 // depth test and sort, the blend mode, the stroke, point and polygon
-// conversions, the render order, line smoothing, the custom shader, the
+// conversions, line smoothing, the custom shader and its uniforms, the
 // lights, a texture's wrap and filter) is made between two groups of
 // overlapping shapes and undone before a third; the picture drawn whole, with
 // a flush after every shape call, and with a read-back right after the
@@ -12,6 +12,7 @@
 #include <glad/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "velumo/graphics/Matrix4.h"
 #include "velumo/graphics/PImage.h"
 #include "velumo/graphics/PShader.h"
+#include "velumo/graphics/RenderState.h"
 #include "velumo/graphics/opengl/BuiltinShaders.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
@@ -48,6 +50,7 @@ float channel(int i, int step) { return static_cast<float>((i * step) % 256); }
 struct Props {
     PImage*  image;
     PShader* shader;
+    PShader* tinted; // of a colour set by its uniform u_tint
 };
 
 // a change of one setting, and its undoing; `prepare` sets what the change shows against, for the whole run
@@ -59,9 +62,6 @@ struct Change {
 };
 
 void nothing(PGraphics&, const Props&) {}
-void from_triangulated_strokes(PGraphics& c, const Props&) {
-    c.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D;
-}
 
 const Change CHANGES[] = {
     {"DepthTest", nothing,
@@ -75,14 +75,14 @@ const Change CHANGES[] = {
     {"StrokeLineShader", [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D; },
      [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_LINE_SHADER; },
      [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D; }},
-    {"StrokeNative", from_triangulated_strokes, [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_NATIVE; },
+    {"StrokeNative", nothing, [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_NATIVE; },
      [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D; }},
-    {"StrokeTube", from_triangulated_strokes, [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_TUBE_3D; },
+    {"StrokeTube", nothing, [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_TUBE_3D; },
      [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D; }},
-    {"StrokeBarycentric", from_triangulated_strokes,
+    {"StrokeBarycentric", nothing,
      [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_BARYCENTRIC_SHADER; },
      [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D; }},
-    {"StrokeGeometryShader", from_triangulated_strokes,
+    {"StrokeGeometryShader", nothing,
      [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_GEOMETRY_SHADER; },
      [](PGraphics& c, const Props&) { c.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D; }},
     {"PointShader", [](PGraphics& c, const Props&) { c.point_render_mode = POINT_RENDER_MODE_TRIANGULATE; },
@@ -109,6 +109,13 @@ const Change CHANGES[] = {
      [](PGraphics& c, const Props&) { c.hint(ENABLE_SMOOTH_LINES); }},
     {"CustomShader", nothing, [](PGraphics& c, const Props& p) { c.shader(p.shader); },
      [](PGraphics& c, const Props&) { c.resetShader(); }},
+    {"ShaderUniform",
+     [](PGraphics& c, const Props& p) {
+         c.shader(p.tinted);
+         p.tinted->set_uniform("u_tint", std::array<float, 4>{0.9f, 0.3f, 0.1f, 1.0f});
+     },
+     [](PGraphics&, const Props& p) { p.tinted->set_uniform("u_tint", std::array<float, 4>{0.1f, 0.4f, 0.9f, 1.0f}); },
+     [](PGraphics&, const Props& p) { p.tinted->set_uniform("u_tint", std::array<float, 4>{0.9f, 0.3f, 0.1f, 1.0f}); }},
     {"Lights", nothing, [](PGraphics& c, const Props&) { c.lights(); }, [](PGraphics& c, const Props&) { c.noLights(); }},
     {"TextureWrap", nothing,
      [](PGraphics& c, const Props& p) {
@@ -208,12 +215,26 @@ void main() { gl_Position = u_projection_matrix * u_view_matrix * u_model_matrix
 out vec4 frag_color;
 void main() { frag_color = vec4(0.2, 0.9, 0.4, 0.6); }
 )")));
+        tinted = std::make_unique<PShader>("tinted");
+        ASSERT_TRUE(tinted->load(with_glsl_header(R"(
+layout(location = 0) in vec4 a_position;
+uniform mat4 u_model_matrix;
+uniform mat4 u_view_matrix;
+uniform mat4 u_projection_matrix;
+void main() { gl_Position = u_projection_matrix * u_view_matrix * u_model_matrix * a_position; }
+)"),
+                                 with_glsl_header(R"(
+uniform vec4 u_tint;
+out vec4 frag_color;
+void main() { frag_color = u_tint; }
+)")));
     }
     void TearDown() override {
         g = nullptr;
         if (canvas) canvas->release_texture(image.get());
         canvas.reset();
         shader.reset();
+        tinted.reset();
         image.reset();
         antialiasing.reset();
         GLTest::TearDown();
@@ -229,7 +250,8 @@ void main() { frag_color = vec4(0.2, 0.9, 0.4, 0.6); }
         canvas->init(nullptr, W, H, false);
         antialiasing.reset();
         profile(static_cast<unsigned>(profile_kind), canvas.get());
-        g = canvas.get();
+        g              = canvas.get();
+        profile_state  = RenderState::of(*canvas);
     }
 
     // the picture after endDraw, top row first, as 0xAARRGGBB
@@ -251,10 +273,13 @@ void main() { frag_color = vec4(0.2, 0.9, 0.4, 0.6); }
     }
 
     std::vector<PackedColor> draw_changes(const Change& change, Pass run) {
-        const Props props{image.get(), shader.get()};
+        const Props props{image.get(), shader.get(), tinted.get()};
         const std::function<void()> between = [this, run] {
             if (run == Pass::OneByOne) canvas->flush();
         };
+        // every run starts from the profile's settings, whatever the run before left set
+        profile_state.apply_to(*canvas);
+        canvas->hint(ENABLE_SMOOTH_LINES);
         canvas->beginDraw();
         canvas->background_f(0.95f, 0.9f, 0.85f, 1.0f);
         change.prepare(*canvas, props);
@@ -282,7 +307,8 @@ void main() { frag_color = vec4(0.2, 0.9, 0.4, 0.6); }
     LogCapture                         log;
     std::unique_ptr<PGraphicsOpenGL_3> canvas;
     std::unique_ptr<PImage>            image;
-    std::unique_ptr<PShader>           shader;
+    std::unique_ptr<PShader>           shader, tinted;
+    RenderState                        profile_state;
 };
 
 int differing(const std::vector<PackedColor>& a, const std::vector<PackedColor>& b) {

@@ -65,7 +65,10 @@ PGraphicsOpenGL_3::~PGraphicsOpenGL_3() {
     // nothing may reach this canvas through g while it is taken apart
     if (g.get() == this) g = nullptr;
     // the shapes still waiting are dropped, not drawn when the textures below go
-    if (renderer != nullptr) renderer->texture_reads.forget();
+    if (renderer != nullptr) {
+        renderer->texture_reads.forget();
+        renderer->program_reads.forget();
+    }
     delete_queued_textures();
     shape_renderer = nullptr;
     delete renderer;

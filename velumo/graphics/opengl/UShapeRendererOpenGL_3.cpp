@@ -36,7 +36,8 @@ void forget_canvas_box(UShape& shape) {
 } // namespace
 
 UShapeRendererOpenGL_3::UShapeRendererOpenGL_3()
-    : current_program(no_program()), last_frame_time(now_nanoseconds()), texture_reads([this] { flush_keeping_bindings(); }) {
+    : current_program(no_program()), last_frame_time(now_nanoseconds()), texture_reads([this] { flush_keeping_bindings(); }),
+      program_reads([this] { flush_keeping_bindings(); }) {
     for (UniformLocationTable& table : roles.role_uniforms) table.program = 0;
 }
 
@@ -179,6 +180,7 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     if (lists_hold_last_flush) recycle_flush_lists();
     counters.total += 1;
     if (shape->texture_id > 0) texture_reads.note(static_cast<uint32_t>(shape->texture_id));
+    if (shape->shader != nullptr) program_reads.note(shape->shader->program());
     if (shape->instance_kind != INSTANCE_NONE) {
         counters.opaque += 1;
         counters.instanced += 1;

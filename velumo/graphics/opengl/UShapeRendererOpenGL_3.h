@@ -39,7 +39,8 @@
 // as off. Depth-sorted, only runs of consecutive strokes drawn once per
 // sample are layered. The textures of waiting shapes are noted
 // (TextureReads): a change of one of them flushes the canvas first, so each
-// shape shows its texture as it was when it was drawn. The render state the
+// shape shows its texture as it was when it was drawn; so with the uniforms
+// of custom programs (ProgramReads). The render state the
 // waiting shapes were drawn under is kept with them (RenderState): a shape
 // that comes under another state draws what waits first, and a flush draws
 // under the kept state, so a hint or a mode changed after a shape never
@@ -51,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "velumo/graphics/ProgramReads.h"
 #include "velumo/graphics/RenderState.h"
 #include "velumo/graphics/UShape.h"
 #include "velumo/graphics/UShapeRenderer.h"
@@ -187,6 +189,8 @@ public:
     uint32_t                                                   last_flushes    = 0;
     // the textures the waiting shapes read: a change of one of them flushes the canvas first
     TextureReads                                               texture_reads;
+    // the custom programs the waiting shapes draw with: a change of one's uniforms flushes the canvas first
+    ProgramReads                                               program_reads;
     // the canvas's render state when the waiting shapes were drawn: what their flush draws them under
     RenderState                                                batch_state;
 

@@ -36,6 +36,7 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
     const size_t  count = shapes.size();
     counters.flushes += 1;
     texture_reads.forget();
+    program_reads.forget();
     if (lists_hold_last_flush) recycle_flush_lists();
     if (!shapes.empty() && graphics != nullptr) {
         // the shapes are drawn under the state they were drawn in, whatever the canvas has been set to since;

@@ -14,20 +14,19 @@
 # and failed for no fault of the code they test; every reset also costs
 # time.
 #
-# The server runs in a process group of its own (job control for its start
-# alone), out of the terminal's: it ends on SIGINT even when started with it
-# ignored, so a CTRL+C meant for the script would otherwise take the display
-# from under the clients that are still saying what the stop left. The
-# script ends it itself.
+# The server runs in a session of its own, out of the terminal's process
+# group: it ends on SIGINT even when started with it ignored, so a CTRL+C
+# meant for the script would otherwise take the display from under the
+# clients that are still saying what the stop left. The script ends it
+# itself. (setsid runs it as itself: a background command of a script never
+# leads a process group, which is when setsid would fork.)
 start_xvfb() {
-  local n job_control=${-//[^m]/}
+  local n
   xvfb_pid=""
   for n in $(seq "$1" "$2"); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      set -m
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+      setsid Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
       xvfb_pid=$!
-      [ -n "$job_control" ] || set +m
       export DISPLAY=":$n"
       break
     fi

@@ -125,6 +125,11 @@ bool has_ended(pid_t pid) {
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
 }
+// True once a SIGSTOP holds the child `pid`.
+bool is_held(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
 
 // Runs `each(signal)` for every stop signal side by side, each on a thread
 // of its own: every run is a child process with a folder of its own.
@@ -390,9 +395,10 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     // key's repeats. Inside the backlog: the stop comes while its first
     // key, CTRL+r, reloads the library, and no later key is handled, nor
     // does the reload it cut short take samples away. During set-up: the
-    // stop comes while set-up loads the library, and no key is handled at
-    // all (typed before the stop, but the set-up it cut short is never
-    // handed input).
+    // program is held while set-up decodes the library's first, long sample,
+    // and the keys and the stop come while it is held, so the stop finds
+    // set-up at work however slow the machine; no key is handled at all
+    // (typed before the stop, but the set-up it cut short is never handed input).
     // (typed_during_reload: the keys are typed while a CTRL+r decodes one
     // long sample, the program busy and its X connection holding them.
     // reload_at_stop, save_and_reload_at_stop: a CTRL+r, or a CTRL+s and a
@@ -415,6 +421,11 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
             std::filesystem::create_symlink(long_one / "samples" / "long.wav", resources / "samples" / "long.wav");
         } else if (at_stop) {
             std::filesystem::create_symlink(two_long, resources / "samples");
+        } else if (during_setup) { // the long one sorts first
+            std::filesystem::create_directories(resources / "samples");
+            std::filesystem::create_symlink(long_one / "samples" / "long.wav", resources / "samples" / "0long.wav");
+            for (const auto& entry : std::filesystem::directory_iterator(library_home.path() / "samples"))
+                std::filesystem::create_symlink(entry.path(), resources / "samples" / entry.path().filename());
         } else {
             std::filesystem::create_symlink(library_home.path() / "samples", resources / "samples");
         }
@@ -424,6 +435,10 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                    {"SDL_AUDIODRIVER=dummy"}));
         if (during_setup) {
             ASSERT_TRUE(session.wait_for_log("loading sample: ")) << session.log();
+            ::kill(session.program(), SIGSTOP);
+            ASSERT_TRUE(wait_until([&] { return is_held(session.program()); })) << session.log();
+            ASSERT_EQ(occurrences(session.log(), "loading sample: "), 1u) << "set-up went past the long sample\n"
+                                                                            << session.log();
             std::optional<std::string> window;
             ASSERT_TRUE(session.wait_for([&] {
                 window = session.xdotool({"search", "--onlyvisible", "--name", "Tarnwick"});
@@ -456,6 +471,11 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
             read_before_stop = io_bytes(pid, "rchar: ");
             ::kill(pid, SIGCONT);
             ASSERT_TRUE(typed);
+        } else if (during_setup) { // held since its first sample: the keys wait, the stops stay pending
+            const bool typed = session.xdotool(keys).has_value();
+            send_stops(pid, stops);
+            ::kill(pid, SIGCONT);
+            ASSERT_TRUE(typed);
         } else {
             ::kill(pid, SIGSTOP); // what is typed now waits in the program's X connection
             const bool typed = session.xdotool(keys).has_value();
@@ -478,7 +498,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
             const std::uintmax_t read = io_bytes(pid, "rchar: ") - read_before_stop;
             EXPECT_LT(read, std::filesystem::file_size(two_long / "long.wav") * 3 / 2)
                 << "the reload read the library after the stop";
-        } else {
+        } else if (!during_setup) {
             send_stops(pid, stops);
         }
         const std::optional<velumo_test::Ending> ending = session.wait_end(std::chrono::seconds(60));

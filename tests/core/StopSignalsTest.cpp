@@ -77,7 +77,8 @@ TEST_F(StopHandlers, AStopWithoutASignalIsTakenAsItsSignalAndNamedByItsCause) {
     EXPECT_STREQ(stop_signal_name(settle_stop_signal()), "the display was lost");
     {
         HeldStop held; // the first stop, as a signal's would be
-        EXPECT_EQ(stop_signal(), 0);
+        EXPECT_EQ(stop_signal_unless_held(), 0);
+        EXPECT_EQ(stop_signal(), SIGHUP) << "long work still sees it";
     }
     EXPECT_EQ(stop_signal(), SIGHUP);
     velumo_test::raise_stop(SIGTERM); // a later stop is its own

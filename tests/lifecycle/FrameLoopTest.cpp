@@ -126,7 +126,7 @@ TEST_F(FrameLoop, AStopEndsTheRunAfterTheInputThatCameBeforeIt) {
             velumo::clear_stop_signal();
             probe::hooks.settings = [] { frameRate(0); }; // every turn would draw
             int stop_inside_key   = -1;
-            probe::hooks.key_pressed = [&] { stop_inside_key = velumo::stop_signal(); };
+            probe::hooks.key_pressed = [&] { stop_inside_key = velumo::stop_signal_unless_held(); };
             if (set_up) {
                 start_and_set_up();
             } else {

@@ -135,7 +135,9 @@ TEST_F(Startup, GraphicsWhosePlatformPartFailsEndsStartupAndQuitStillCleansUp) {
     EXPECT_NE(errors[0].find("no window can be opened ( Test graphics ): SDL's video would not start: "),
               std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("no_such_video_driver"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("set DISPLAY to a running X server"), std::string::npos) << errors[0];
+    // the driver named is the cause, not a missing display
+    EXPECT_NE(errors[0].find("SDL_VIDEODRIVER='no_such_video_driver' chose the driver"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("set DISPLAY"), std::string::npos) << errors[0];
     EXPECT_FALSE(probe::journal_has("gfx.create_graphics"));
     EXPECT_FALSE(is_initialized());
 

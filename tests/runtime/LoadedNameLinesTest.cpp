@@ -79,7 +79,8 @@ TEST_F(LoadedNameLines, EveryLoaderNamesAnyNameInShortSingleLines) {
         {"a capital scheme", "DATA:image/png;base64," + base64_junk(5000), false},
         {"a mixed-case scheme of no bytes", "Data:text/plain;base64,!" + base64_junk(5000), true},
     };
-    constexpr size_t kLineBound = 200;
+    // a name cut short, with the time stamp, the loader and the decoder's reason around it
+    constexpr size_t kLineBound = 240;
     for (const Loader& loader : loaders()) {
         for (const auto& n : names) {
             const std::string       label = std::string(loader.name) + " of " + n.what;

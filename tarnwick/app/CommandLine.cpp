@@ -296,6 +296,15 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
             velumo::warning(missing.line, ". ignoring it.");
         }
     }
+    // only a render writes sound: a benchmark given a file for it says so
+    // rather than leave the user looking for the file
+    if (request.enabled && !request.offline && !request.out.empty()) {
+        if (request.refusal.empty()) {
+            velumo::warning("'--out' '", shown(request.out), "' is not used by a benchmark, which writes no sound. "
+                            "ignoring it.");
+        }
+        request.out.clear();
+    }
     return loop.options;
 }
 

@@ -327,6 +327,12 @@ const std::vector<Case>& cases() {
              o.benchmark.project = "p.tarnwick";
          },
          {"'--out' expects a file, got ''. ignoring it."}},
+        {"benchmark with an out", {"--out", "o.wav", "--benchmark", "p.tarnwick"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.project = "p.tarnwick";
+         },
+         {"'--out' 'o.wav' is not used by a benchmark, which writes no sound. ignoring it."}},
         {"out without a file", {"--out"}, [](StartupOptions&) {}, {"'--out' expects a file. ignoring it."}},
         {"an empty report without a benchmark", {"--report", ""}, [](StartupOptions&) {},
          {"'--report' expects a file, got ''. ignoring it."}},

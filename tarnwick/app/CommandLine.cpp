@@ -60,7 +60,7 @@ const char* const usage_lines[] = {
     "  --osc [port|off]            receive OSC on <port> ( default: 7000 ). `off` turns it off. remembered between",
     "                              sessions, see `design/osc.md`",
     "  --osc-host <addr>           listen on <addr> ( default: 127.0.0.1 ). `0.0.0.0` listens on all interfaces, i.e the",
-    "                              whole network can reach it. remembered",
+    "                              whole network can reach it, for this run only: only a loopback address is remembered",
     "",
     "performance:",
     "",

@@ -625,6 +625,17 @@ TEST(CommandLineTest, HelpTextHasTheHeaderAnd47Lines) {
     EXPECT_EQ(text.substr(text.size() - 53), "  tarnwick --fullscreen --project data/demo.tarnwick\n");
 }
 
+// The arguments hook remembers a loopback address alone; another one serves
+// the run it was given to (StartupHooksTest): the help says the same.
+TEST(CommandLineTest, TheHelpSaysWhichOscHostIsRemembered) {
+    const std::string text  = help_text();
+    const size_t      start = text.find("\n  --osc-host ");
+    ASSERT_NE(start, std::string::npos);
+    const size_t      end   = text.find("\n\n", start);
+    const std::string entry = text.substr(start, end - start);
+    EXPECT_NE(entry.find("for this run only: only a loopback address is remembered"), std::string::npos) << entry;
+}
+
 namespace {
 
 // What the help names as a path: every `quoted` name with a slash in it,

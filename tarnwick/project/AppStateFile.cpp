@@ -21,6 +21,7 @@
 #include "tarnwick/scene/TransportClock.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONSave.h"
@@ -46,7 +47,18 @@ void read_keys(const velumo::JSONObject& json, AppState& state) {
     if (json.hasKey("show_ops")) state.show_ops = json.getBoolean("show_ops");
     if (json.hasKey("fullscreen")) state.fullscreen = json.getBoolean("fullscreen");
     if (json.hasKey("midi_clock_out")) state.midi_clock_out = json.getBoolean("midi_clock_out");
-    if (json.hasKey("midi_port")) state.midi_port = json.getString("midi_port");
+    if (json.hasKey("midi_port")) {
+        // blanks alone name no port, as on the command line: left as read, every
+        // start would look for a port of that name and not find it
+        const std::string port = json.getString("midi_port");
+        if (!port.empty() && port.find_first_not_of(" \t\n\r\v\f") == std::string::npos) {
+            velumo::warning("ignoring the remembered MIDI port '", velumo::one_line_name(port),
+                            "': blanks name no port. using the virtual output.");
+            state.midi_port.clear();
+        } else {
+            state.midi_port = port;
+        }
+    }
     if (json.hasKey("midi_offset")) state.midi_offset = clamped(json.getFloat("midi_offset"), -100.0f, 100.0f, 0.0f);
     if (json.hasKey("osc")) state.osc = json.getBoolean("osc");
     if (json.hasKey("osc_port")) {

@@ -115,6 +115,8 @@ TEST_F(AppStateFileTest, ValuesAreReadAndClamped) {
         {R"({"snap": 1})", [](const AppState& s) { return !s.snap; }, true},
         {R"({"midi_port": "Synth \u00e9", "midi_clock_out": true})",
          [](const AppState& s) { return s.midi_port == "Synth \xc3\xa9" && s.midi_clock_out; }, false},
+        {R"({"midi_port": " \t ", "midi_clock_out": true})",
+         [](const AppState& s) { return s.midi_port.empty() && s.midi_clock_out; }, true},
         {R"({"osc_host": "localhost"})", [](const AppState& s) { return s.osc_host == "localhost"; }, false},
         {R"({"osc_host": "127.0.0.5"})", [](const AppState& s) { return s.osc_host == "127.0.0.5"; }, false},
         {R"({"osc": true, "unknown": [1, 2, {"deep": null}]})",

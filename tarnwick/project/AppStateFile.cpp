@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "tarnwick/project/OSCControl.h"
@@ -19,12 +20,14 @@
 #include "tarnwick/project/ShippedProjects.h"
 #include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/TransportClock.h"
+#include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/TextUtils.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONSave.h"
+#include "velumo/data/json/JSONWriter.h"
 
 namespace tarnwick {
 
@@ -80,6 +83,17 @@ void read_keys(const velumo::JSONObject& json, AppState& state) {
         } else {
             state.osc_host = host;
         }
+    }
+}
+
+// the file at `path` is the one `json` writes, byte for byte
+bool holds(const std::string& path, const velumo::JSONObject& json) {
+    std::string on_disk, reason;
+    if (!velumo::read_file(path, on_disk, reason)) return false;
+    try {
+        return on_disk == velumo::write_json_object(json, 2, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
@@ -168,8 +182,15 @@ bool save_app_state() {
     json.setInt("osc_port", app_state.osc_port);
     json.setString("osc_host", app_state.osc_host);
     set_aside_unreadable_file(path);
+    const bool had_file = std::filesystem::exists(path);
     if (!velumo::saveJSONObject(&json, path, 2)) {
-        velumo::warning("could not save app state to '", path, "'");
+        // no rename undoes itself: say what the folder holds now
+        if (holds(path, json)) {
+            velumo::warning("could not save app state to '", path, "': it is written, but its folder is not synced, ",
+                            "so it may not last a power cut", had_file ? "; the previous file is replaced" : "");
+        } else {
+            velumo::warning("could not save app state to '", path, "'");
+        }
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -277,6 +278,15 @@ TEST_F(AppStateFileTest, AFailedSaveSaysWhatItLeft) {
             break;
         }
         EXPECT_FALSE(saved);
+        const std::string named = failed == "write" || failed == "pwrite" ? "could not write: "
+                                  : failed == "fsync"                       ? "could not sync"
+                                  : failed == "rename"                      ? "could not rename it into place: "
+                                                                            : "(a step this save does not take)";
+        const auto problems = log.problems();
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& line) {
+            return line.find("Failed to write to file: ") != std::string::npos &&
+                   line.find("' :: " + named) != std::string::npos;
+        })) << failed << " wants '" << named << "' in " << testing::PrintToString(problems);
         const std::string line = "could not save app state to '" + file() + "'";
         if (read_file(file()) == old) {
             EXPECT_TRUE(log.contains(line)) << failed;

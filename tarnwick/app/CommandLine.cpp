@@ -73,7 +73,7 @@ const char* const usage_lines[] = {
     "",
     "example, from the source folder:",
     "",
-    "  tarnwick --fullscreen --project data/demo.tarnwick",
+    "  scripts/run --fullscreen --project data/demo.tarnwick",
 };
 
 // a typed text in a line: cut, and on that one line

@@ -60,7 +60,7 @@ const char* const usage_lines[] = {
     "  --osc [port|off]            receive OSC on <port> ( default: 7000 ). `off` turns it off. remembered between",
     "                              sessions, see `design/osc.md`",
     "  --osc-host <addr>           listen on <addr> ( default: 127.0.0.1 ). `0.0.0.0` listens on all interfaces, i.e the",
-    "                              whole network can reach it. remembered",
+    "                              whole network can reach it, for this run only: only a loopback address is remembered",
     "",
     "performance:",
     "",
@@ -73,7 +73,7 @@ const char* const usage_lines[] = {
     "",
     "example, from the source folder:",
     "",
-    "  tarnwick --fullscreen --project data/demo.tarnwick",
+    "  scripts/run --fullscreen --project data/demo.tarnwick",
 };
 
 // a typed text in a line: cut, and on that one line
@@ -295,6 +295,15 @@ StartupOptions parse_command_line(const std::vector<std::string>& args) {
         } else if (!needed) {
             velumo::warning(missing.line, ". ignoring it.");
         }
+    }
+    // only a render writes sound: a benchmark given a file for it says so
+    // rather than leave the user looking for the file
+    if (request.enabled && !request.offline && !request.out.empty()) {
+        if (request.refusal.empty()) {
+            velumo::warning("'--out' '", shown(request.out), "' is not used by a benchmark, which writes no sound. "
+                            "ignoring it.");
+        }
+        request.out.clear();
     }
     return loop.options;
 }

@@ -106,6 +106,7 @@ std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& re
     if (request.offline && !request.out.empty()) outputs.emplace_back("--out", request.out);
     if (!request.report.empty()) outputs.emplace_back("--report", request.report);
 
+    const std::string refused = request.offline ? ". nothing is rendered." : ". nothing is measured.";
     const std::string project = resolve_project_folder(request.project);
     // what the run reads or records for the project is its own wherever a link takes it
     std::vector<std::string> project_folders;
@@ -123,18 +124,18 @@ std::optional<std::string> refuse_outputs_over_inputs(const BenchmarkRequest& re
             if (lies_inside(path, folder)) {
                 return named + "lies inside the project '" + velumo::one_line_name(request.project) + "' (in '" +
                        velumo::one_line_name(folder) +
-                       "'), which the run reads. nothing is rendered.";
+                       "'), which the run reads" + refused;
             }
         }
         const std::optional<FileIdentity> output   = output_identity(path);
         const bool                        existing = output && output->name.empty(); // a new file is no input
         if (lies_in_shipped_folder(path) || lies_inside_any(path, inputs.shipped_folders) ||
             (existing && inputs.ships(*output))) {
-            return named + "lies among what ships with the program, which nothing writes into. nothing is rendered.";
+            return named + "lies among what ships with the program, which nothing writes into" + refused;
         }
         if (!existing) continue;
         if (const std::string file = inputs.read_as(*output); !file.empty()) {
-            return named + "is '" + velumo::one_line_name(file) + "', which the run reads. nothing is rendered.";
+            return named + "is '" + velumo::one_line_name(file) + "', which the run reads" + refused;
         }
     }
     return std::nullopt;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "tarnwick/project/OSCControl.h"
@@ -19,11 +20,14 @@
 #include "tarnwick/project/ShippedProjects.h"
 #include "tarnwick/scene/GlobalSettings.h"
 #include "tarnwick/scene/TransportClock.h"
+#include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONSave.h"
+#include "velumo/data/json/JSONWriter.h"
 
 namespace tarnwick {
 
@@ -46,7 +50,18 @@ void read_keys(const velumo::JSONObject& json, AppState& state) {
     if (json.hasKey("show_ops")) state.show_ops = json.getBoolean("show_ops");
     if (json.hasKey("fullscreen")) state.fullscreen = json.getBoolean("fullscreen");
     if (json.hasKey("midi_clock_out")) state.midi_clock_out = json.getBoolean("midi_clock_out");
-    if (json.hasKey("midi_port")) state.midi_port = json.getString("midi_port");
+    if (json.hasKey("midi_port")) {
+        // blanks alone name no port, as on the command line: left as read, every
+        // start would look for a port of that name and not find it
+        const std::string port = json.getString("midi_port");
+        if (!port.empty() && port.find_first_not_of(" \t\n\r\v\f") == std::string::npos) {
+            velumo::warning("ignoring the remembered MIDI port '", velumo::one_line_name(port),
+                            "': blanks name no port. using the virtual output.");
+            state.midi_port.clear();
+        } else {
+            state.midi_port = port;
+        }
+    }
     if (json.hasKey("midi_offset")) state.midi_offset = clamped(json.getFloat("midi_offset"), -100.0f, 100.0f, 0.0f);
     if (json.hasKey("osc")) state.osc = json.getBoolean("osc");
     if (json.hasKey("osc_port")) {
@@ -68,6 +83,17 @@ void read_keys(const velumo::JSONObject& json, AppState& state) {
         } else {
             state.osc_host = host;
         }
+    }
+}
+
+// the file at `path` is the one `json` writes, byte for byte
+bool holds(const std::string& path, const velumo::JSONObject& json) {
+    std::string on_disk, reason;
+    if (!velumo::read_file(path, on_disk, reason)) return false;
+    try {
+        return on_disk == velumo::write_json_object(json, 2, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
@@ -156,8 +182,15 @@ bool save_app_state() {
     json.setInt("osc_port", app_state.osc_port);
     json.setString("osc_host", app_state.osc_host);
     set_aside_unreadable_file(path);
+    const bool had_file = std::filesystem::exists(path);
     if (!velumo::saveJSONObject(&json, path, 2)) {
-        velumo::warning("could not save app state to '", path, "'");
+        // no rename undoes itself: say what the folder holds now
+        if (holds(path, json)) {
+            velumo::warning("could not save app state to '", path, "': it is written, but its folder is not synced, ",
+                            "so it may not last a power cut", had_file ? "; the previous file is replaced" : "");
+        } else {
+            velumo::warning("could not save app state to '", path, "'");
+        }
         return false;
     }
     return true;

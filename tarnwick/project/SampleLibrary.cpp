@@ -22,7 +22,7 @@
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/SceneLock.h"
-#include "velumo/audio/ResampleBuffer.h"
+#include "velumo/audio/SampleLoading.h"
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/FolderCase.h"
 #include "velumo/core/Logging.h"
@@ -157,7 +157,11 @@ SampleList load_samples(const std::string& project_folder) {
         // for, and one whose decoding it cut short is none
         if (velumo::stop_signal() != 0) break;
         velumo::console("loading sample: ", path);
-        velumo::SamplerT<float>* sample = velumo::loadSample(path, !offline);
+        // a render's rate stands where a device's would: it opens none and misses none
+        // (a conversion a stop cut short gives no sample)
+        velumo::SamplerT<float>* sample = offline
+                                              ? velumo::load_sample(path, true, static_cast<uint32_t>(render_rate))
+                                              : velumo::loadSample(path, true);
         if (velumo::stop_signal() != 0) {
             delete sample;
             break;
@@ -165,13 +169,6 @@ SampleList load_samples(const std::string& project_folder) {
         if (sample == nullptr) {
             velumo::warning("failed to load sample: ", path);
             continue;
-        }
-        if (offline && sample->sample_rate != render_rate &&
-            velumo::resample_buffer(*sample, static_cast<uint32_t>(sample->sample_rate),
-                                    static_cast<uint32_t>(render_rate)) == velumo::ResampleResult::STOPPED) {
-            // half converted is not converted: the render that ends has no use for it
-            delete sample;
-            break;
         }
         silence_non_finite(*sample, path);
         sample->name = name;

@@ -37,18 +37,32 @@ void report_failure(const char* caller, const std::string& path, const std::stri
     report_write_failure(caller, path, what);
 }
 
-void report_failure(const char* caller, const std::string& path, int reason) {
-    report_failure(caller, path, std::string("could not write: ") + std::strerror(reason));
+// `step` is what could not be done ("could not write"), named for the user
+void report_failure(const char* caller, const std::string& path, const char* step, int reason) {
+    report_failure(caller, path, std::string(step) + ": " + std::strerror(reason));
 }
 
-// Writes everything, syncs and closes `fd` (closed in every case). 0 when all
-// went through, else the first failure's errno. A FIFO or a character device
-// cannot be synced (EINVAL): for those what counts is that every write went
-// through.
-int write_sync_close(int fd, std::string_view content) {
-    int failure = 0;
-    if (!write_all(fd, content) || (::fsync(fd) != 0 && errno != EINVAL)) failure = errno;
-    if (::close(fd) != 0 && failure == 0) failure = errno;
+void report_failure(const char* caller, const std::string& path, int reason) {
+    report_failure(caller, path, "could not write", reason);
+}
+
+// The first step of a write that failed, and its errno (0: none failed).
+struct StepFailure {
+    const char* step   = "";
+    int         reason = 0;
+};
+
+// Writes everything, syncs and closes `fd` (closed in every case). A FIFO or
+// a character device cannot be synced (EINVAL): for those what counts is
+// that every write went through.
+StepFailure write_sync_close(int fd, std::string_view content) {
+    StepFailure failure;
+    if (!write_all(fd, content)) {
+        failure = {"could not write", errno};
+    } else if (::fsync(fd) != 0 && errno != EINVAL) {
+        failure = {"could not sync", errno};
+    }
+    if (::close(fd) != 0 && failure.reason == 0) failure = {"could not close", errno};
     return failure;
 }
 
@@ -70,9 +84,11 @@ bool write_stream(const WriteTarget& target, std::string_view content, const cha
         }
         return false;
     }
-    const int failure = write_sync_close(fd, content);
-    if (failure != 0 && !ended_by_stop(failure)) report_failure(caller, path, failure);
-    return failure == 0;
+    const StepFailure failure = write_sync_close(fd, content);
+    if (failure.reason != 0 && !ended_by_stop(failure.reason)) {
+        report_failure(caller, path, failure.step, failure.reason);
+    }
+    return failure.reason == 0;
 }
 
 // A second descriptor of a temporary file's open file: its lock (flock) is
@@ -141,9 +157,9 @@ bool write_in_place(const std::filesystem::path& target, std::string_view conten
         report_failure(caller, path, errno);
         return false;
     }
-    const int failure = write_sync_close(fd, content);
-    if (failure != 0) report_failure(caller, path, failure);
-    return failure == 0;
+    const StepFailure failure = write_sync_close(fd, content);
+    if (failure.reason != 0) report_failure(caller, path, failure.step, failure.reason);
+    return failure.reason == 0;
 }
 
 // The content in a file without a name in `folder`, given the target's name
@@ -160,18 +176,27 @@ std::optional<bool> write_unnamed(const std::filesystem::path& target, const std
         return std::nullopt;
     }
     ::fchmod(fd, mode);
-    int failure = write_all(fd, content) && ::fsync(fd) == 0 ? 0 : errno;
-    if (failure == 0 && !may_replace(target.string())) {
+    StepFailure failure;
+    if (!write_all(fd, content)) {
+        failure = {"could not write", errno};
+    } else if (::fsync(fd) != 0) {
+        failure = {"could not sync", errno};
+    }
+    if (failure.reason == 0 && !may_replace(target.string())) {
         ::close(fd);
         ::close(folder_fd);
         report_failure(caller, path, "it is no longer a file");
         return false;
     }
-    if (failure == 0) failure = give_name(fd, folder_fd, target.filename().string(), temporary_start(target));
-    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure.reason == 0) {
+        if (const int unnamed = give_name(fd, folder_fd, target.filename().string(), temporary_start(target))) {
+            failure = {"could not give it its name", unnamed};
+        }
+    }
+    if (::close(fd) != 0 && failure.reason == 0) failure = {"could not close", errno};
     ::close(folder_fd);
-    if (failure != 0) {
-        report_failure(caller, path, failure);
+    if (failure.reason != 0) {
+        report_failure(caller, path, failure.step, failure.reason);
         return false;
     }
     if (const int unsynced = sync_folder(AT_FDCWD, folder.string()); unsynced != 0) {
@@ -233,9 +258,9 @@ bool replace_file(const std::string& path, std::string_view content, const char*
     ::fchmod(fd, mode);
 
     const HeldLock lock(fd);
-    int            saved_errno = write_sync_close(fd, content);
-    if (saved_errno == 0) saved_errno = lock.failure();
-    bool ok          = saved_errno == 0;
+    StepFailure    failure = write_sync_close(fd, content);
+    if (failure.reason == 0 && lock.failure() != 0) failure = {"could not keep it locked", lock.failure()};
+    bool ok = failure.reason == 0;
     if (ok && !may_replace(target.string())) {
         // something that is not a file took the name meanwhile: keep it
         ::unlink(temp_name.c_str());
@@ -243,12 +268,12 @@ bool replace_file(const std::string& path, std::string_view content, const char*
         return false;
     }
     if (ok && std::rename(temp_name.c_str(), target.c_str()) != 0) {
-        ok          = false;
-        saved_errno = errno;
+        ok      = false;
+        failure = {"could not rename it into place", errno};
     }
     if (!ok) {
         ::unlink(temp_name.c_str());
-        report_failure(caller, path, saved_errno);
+        report_failure(caller, path, failure.step, failure.reason);
         return false;
     }
     // the rename lives in the folder: until the folder is synced a power cut

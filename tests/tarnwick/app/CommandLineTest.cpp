@@ -4,6 +4,8 @@
 // fields it changes; every other field must keep its default.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -327,6 +329,12 @@ const std::vector<Case>& cases() {
              o.benchmark.project = "p.tarnwick";
          },
          {"'--out' expects a file, got ''. ignoring it."}},
+        {"benchmark with an out", {"--out", "o.wav", "--benchmark", "p.tarnwick"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.project = "p.tarnwick";
+         },
+         {"'--out' 'o.wav' is not used by a benchmark, which writes no sound. ignoring it."}},
         {"out without a file", {"--out"}, [](StartupOptions&) {}, {"'--out' expects a file. ignoring it."}},
         {"an empty report without a benchmark", {"--report", ""}, [](StartupOptions&) {},
          {"'--report' expects a file, got ''. ignoring it."}},
@@ -616,7 +624,18 @@ TEST(CommandLineTest, HelpTextHasTheHeaderAnd47Lines) {
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
     EXPECT_EQ(lines, 2u + 47u);
-    EXPECT_EQ(text.substr(text.size() - 53), "  tarnwick --fullscreen --project data/demo.tarnwick\n");
+    EXPECT_EQ(text.substr(text.size() - 56), "  scripts/run --fullscreen --project data/demo.tarnwick\n");
+}
+
+// The arguments hook remembers a loopback address alone; another one serves
+// the run it was given to (StartupHooksTest): the help says the same.
+TEST(CommandLineTest, TheHelpSaysWhichOscHostIsRemembered) {
+    const std::string text  = help_text();
+    const size_t      start = text.find("\n  --osc-host ");
+    ASSERT_NE(start, std::string::npos);
+    const size_t      end   = text.find("\n\n", start);
+    const std::string entry = text.substr(start, end - start);
+    EXPECT_NE(entry.find("for this run only: only a loopback address is remembered"), std::string::npos) << entry;
 }
 
 namespace {
@@ -634,9 +653,13 @@ std::vector<std::string> paths_in_help(const std::string& text) {
         if (slash != std::string::npos && slash + 1 < name.size()) paths.push_back(name);
         open = close;
     }
-    const size_t example = text.find("\n  tarnwick ");
+    const std::string lead    = "example, from the source folder:\n\n  ";
+    const size_t      example = text.find(lead);
     if (example != std::string::npos) {
-        std::istringstream words(text.substr(example + 12, text.find('\n', example + 1) - example - 12));
+        const size_t       start = example + lead.size();
+        std::istringstream words(text.substr(start, text.find('\n', start) - start));
+        std::string        command; // a program, checked on its own
+        words >> command;
         for (std::string word; words >> word;)
             if (word[0] != '-') paths.push_back(word);
     }
@@ -672,6 +695,22 @@ TEST(CommandLineTest, EveryPathTheHelpNamesExists) {
     const std::vector<std::string> paths = paths_in_help(help_text());
     EXPECT_GE(paths.size(), 4u); // the themes, the two design notes, the example's project
     for (const std::string& path : paths) EXPECT_TRUE(help_path_exists(path)) << path;
+}
+
+// The example is typed as printed, in the source folder: what it runs is a
+// program there, not a name the shell looks up on the PATH.
+TEST(CommandLineTest, TheHelpsExampleRunsAProgramOfTheSourceFolder) {
+    namespace fs           = std::filesystem;
+    const std::string text = help_text();
+    const std::string lead = "example, from the source folder:\n\n  ";
+    const size_t      at   = text.find(lead);
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t      start   = at + lead.size();
+    const std::string command = text.substr(start, text.find(' ', start) - start);
+    const fs::path    program = velumo_test::source_dir() / command;
+    EXPECT_NE(command.find('/'), std::string::npos) << command; // else the shell looks on the PATH
+    EXPECT_TRUE(fs::is_regular_file(program)) << program;
+    EXPECT_EQ(::access(program.c_str(), X_OK), 0) << program;
 }
 
 TEST(CommandLineTest, NumbersAreWholeFiniteDecimalTexts) {

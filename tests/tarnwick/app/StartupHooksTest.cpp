@@ -214,6 +214,36 @@ TEST_F(StartupHooksTest, ARefusedBenchmarkOrRenderEndsWithItsOneLine) {
     }
 }
 
+// An output over what the run reads is refused with the word of the run that
+// was asked for: a benchmark measures, a render renders.
+TEST_F(StartupHooksTest, AnOutputOverTheProjectIsRefusedInTheWordsOfItsRun) {
+    const fs::path project = dir.path() / "mine.tarnwick";
+    fs::copy(a_test_project(), project, fs::copy_options::recursive);
+    const std::string report = (project / "r.json").string();
+    struct Case {
+        const char* option;
+        const char* ending;
+    } cases[] = {{"--benchmark", ". nothing is measured."}, {"--render-offline", ". nothing is rendered."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        restore();
+        bool rendered                  = false;
+        lifecycle_seams.render_offline = [&] {
+            rendered = true;
+            return 0;
+        };
+        velumo_test::LogCapture log;
+        EXPECT_EQ(arguments_hook(with_folder({c.option, project.string(), "--report", report})), std::optional<int>(1));
+        EXPECT_FALSE(rendered);
+        ASSERT_EQ(log.errors().size(), 1u);
+        EXPECT_TRUE(log.errors()[0].ends_with("'--report' '" + report + "' lies inside the project '" +
+                                              project.string() + "' (in '" + project.string() +
+                                              "'), which the run reads" + c.ending))
+            << log.errors()[0];
+        EXPECT_FALSE(fs::exists(report));
+    }
+}
+
 TEST_F(StartupHooksTest, OptionsRankAboveTheFileAboveTheDefaults) {
     struct Case {
         const char* name;

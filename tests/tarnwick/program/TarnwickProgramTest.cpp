@@ -55,9 +55,9 @@ TEST(TarnwickProgramTest, HelpPrintsTheUsageTextAndExitsZero) {
 TEST(TarnwickProgramTest, TheHelpsExampleOpensItsProject) {
     velumo_test::TempDir home;
     const std::string    help    = slurp(velumo_test::source_dir() / "tests/data/tarnwick/help.txt");
-    const size_t         example = help.find("\n  tarnwick ");
+    const size_t         example = help.find("\n  scripts/run ");
     ASSERT_NE(example, std::string::npos) << help;
-    std::istringstream       words(help.substr(example + 12, help.find('\n', example + 1) - example - 12));
+    std::istringstream       words(help.substr(example + 15, help.find('\n', example + 1) - example - 15));
     std::vector<std::string> args;
     for (std::string word; words >> word;) args.push_back(word);
     const auto project = std::find(args.begin(), args.end(), "--project");

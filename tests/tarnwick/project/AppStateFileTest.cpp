@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "support/WithoutRoot.h"
+#include "support/WriteFaults.h"
 #include "tarnwick/project/AppState.h"
 #include "tarnwick/project/AppStateFile.h"
 #include "tarnwick/project/ResourceFolder.h"
@@ -115,6 +117,8 @@ TEST_F(AppStateFileTest, ValuesAreReadAndClamped) {
         {R"({"snap": 1})", [](const AppState& s) { return !s.snap; }, true},
         {R"({"midi_port": "Synth \u00e9", "midi_clock_out": true})",
          [](const AppState& s) { return s.midi_port == "Synth \xc3\xa9" && s.midi_clock_out; }, false},
+        {R"({"midi_port": " \t ", "midi_clock_out": true})",
+         [](const AppState& s) { return s.midi_port.empty() && s.midi_clock_out; }, true},
         {R"({"osc_host": "localhost"})", [](const AppState& s) { return s.osc_host == "localhost"; }, false},
         {R"({"osc_host": "127.0.0.5"})", [](const AppState& s) { return s.osc_host == "127.0.0.5"; }, false},
         {R"({"osc": true, "unknown": [1, 2, {"deep": null}]})",
@@ -247,6 +251,57 @@ TEST_F(AppStateFileTest, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(read_file(file()), old);
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename(), "app-state.json") << "left behind: " << entry.path();
+}
+
+// Each step of the save failing in turn: the writer's line names the step,
+// and the save's line says the file is written where it is (only the
+// folder's sync failed), and that it could not be saved where the old file
+// is still there.
+TEST_F(AppStateFileTest, AFailedSaveSaysWhatItLeft) {
+    const std::string old = R"({"grid": 64})";
+    int               written_but_unsynced = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_LT(step, 100);
+        write_file(file(), old);
+        global_settings().grid = 8.0f;
+        velumo_test::LogCapture log;
+        bool                    saved = false;
+        std::string             failed;
+        {
+            velumo_test::WriteFaults faults(step, EIO);
+            saved  = save_app_state();
+            failed = faults.failed();
+        }
+        if (failed.empty()) {
+            EXPECT_TRUE(saved);
+            break;
+        }
+        EXPECT_FALSE(saved);
+        const std::string named = failed == "write" || failed == "pwrite" ? "could not write: "
+                                  : failed == "fsync"                       ? "could not sync"
+                                  : failed == "rename"                      ? "could not rename it into place: "
+                                                                            : "(a step this save does not take)";
+        const auto problems = log.problems();
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& line) {
+            return line.find("Failed to write to file: ") != std::string::npos &&
+                   line.find("' :: " + named) != std::string::npos;
+        })) << failed << " wants '" << named << "' in " << testing::PrintToString(problems);
+        const std::string line = "could not save app state to '" + file() + "'";
+        if (read_file(file()) == old) {
+            EXPECT_TRUE(log.contains(line)) << failed;
+            EXPECT_FALSE(log.contains("it is written")) << failed;
+        } else {
+            ++written_but_unsynced;
+            reset_app_state();
+            load_app_state();
+            EXPECT_EQ(app_state.grid, 8.0f) << failed;
+            EXPECT_TRUE(log.contains(line + ": it is written, but its folder is not synced, so it may not last a "
+                                            "power cut; the previous file is replaced"))
+                << failed;
+        }
+    }
+    EXPECT_EQ(written_but_unsynced, 1);
 }
 
 TEST_F(AppStateFileTest, ResourceFolderFromTheEnvironment) {

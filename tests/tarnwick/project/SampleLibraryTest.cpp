@@ -159,15 +159,22 @@ TEST_F(SampleLibraryTest, EmptyLibraryWarnsWithOrWithoutProject) {
     }
 }
 
+// An offline render has no audio device and needs none: its samples take its
+// rate without a word about a device.
 TEST_F(SampleLibraryTest, OfflineRenderConvertsToTheRenderRate) {
-    make_wav(library / "tone.wav", 24000, 0.1);
-    sample_library_context.offline_render_rate = [] { return 48000.0f; };
-    LogCapture log;
-    SampleList list = load_samples("");
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]->sample_rate, 48000.0f);
-    EXPECT_NEAR(list[0]->frame_count, 4800, 2);
-    free_samples(list);
+    for (const int rate : {24000, 48000}) {
+        SCOPED_TRACE(rate);
+        fs::remove_all(library);
+        make_wav(library / "tone.wav", rate, 0.1);
+        sample_library_context.offline_render_rate = [] { return 48000.0f; };
+        LogCapture log;
+        SampleList list = load_samples("");
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]->sample_rate, 48000.0f);
+        EXPECT_NEAR(list[0]->frame_count, 4800, 2);
+        EXPECT_TRUE(log.problems().empty()) << log.problems().front();
+        free_samples(list);
+    }
 }
 
 // A NaN or an infinity in a sample file plays as silence, with one warning

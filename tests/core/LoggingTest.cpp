@@ -173,7 +173,13 @@ TEST(Logging, ControlBytesInAMessageAreShownNotSent) {
         {"two\nlines\tand a tab", "two\\x0Alines\tand a tab"},
         {"a name\r\n2026-01-01 VELUMO.ERROR : forged", "a name\\x0D\\x0A2026-01-01 VELUMO.ERROR : forged"},
         {"Synth \xc3\xa9 \xe2\x82\xac \xc2\xa0", "Synth \xc3\xa9 \xe2\x82\xac \xc2\xa0"},
-        {"ends with \xc2", "ends with \xc2"},
+        {"ends with \xc2", "ends with \\xC2"},
+        // no part of well-formed UTF-8: a lone 0x9B is a control sequence's start to a Latin-1 terminal
+        {"lone \x9b" "31m", "lone \\x9B31m"},
+        {"bad \xff\xfe\xc3 end", "bad \\xFF\\xFE\\xC3 end"},
+        {"overlong \xc0\xaf and surrogate \xed\xa0\x80", "overlong \\xC0\\xAF and surrogate \\xED\\xA0\\x80"},
+        {"cut \xe2\x82 short", "cut \\xE2\\x82 short"},
+        {"astral \xf0\x9f\x8e\xb5", "astral \xf0\x9f\x8e\xb5"},
     };
     warning_header_enabled = false;
     for (const Case& c : cases) {

@@ -255,14 +255,41 @@ void emit(const LevelInfo& info, std::string& line, bool line_end) {
     write_text(info.problem ? problem_fd() : console_fd(), line);
 }
 
+// The length of the well-formed UTF-8 sequence at `at` (2 to 4), or 0.
+size_t utf8_sequence_length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t              length = 0;
+    unsigned char       low = 0x80, high = 0xBF; // the second byte's range (no overlong form, no surrogate)
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
 // Log lines carry file names, arguments and received addresses as they came:
 // a control byte among them (an escape sequence above all) would act on the
 // terminal, and a line feed would split the line, so that a reader of the
 // log takes the rest for a line of its own. Every control byte but tab is
 // shown as \xNN, as are the C1 controls' two-byte UTF-8 forms
-// (U+0080..U+009F; U+009B starts a control sequence on some terminals); a
-// line built of console pieces keeps its line feeds, with which its last
-// piece ends it. Other UTF-8 text stays as it is.
+// (U+0080..U+009F; U+009B starts a control sequence on some terminals) and
+// every byte that is no part of well-formed UTF-8 (a lone 0x9B is that same
+// control to a terminal that reads Latin-1); a line built of console pieces
+// keeps its line feeds, with which its last piece ends it. Other UTF-8 text
+// stays as it is.
 void append_visible(std::string& line, const std::string& message, bool keep_line_feeds) {
     static const char digits[] = "0123456789ABCDEF";
     auto              escaped  = [&](unsigned char byte) {
@@ -274,12 +301,16 @@ void append_visible(std::string& line, const std::string& message, bool keep_lin
         const auto byte = static_cast<unsigned char>(message[i]);
         if ((byte < 0x20 && byte != '\t' && !(keep_line_feeds && byte == '\n')) || byte == 0x7F) {
             escaped(byte);
-        } else if (byte == 0xC2 && i + 1 < message.size() && static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
+        } else if (byte < 0x80) {
+            line += message[i];
+        } else if (const size_t length = utf8_sequence_length(message, i); length == 0) {
+            escaped(byte);
+        } else if (byte == 0xC2 && static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
             escaped(byte);
             escaped(static_cast<unsigned char>(message[++i]));
         } else {
-            line += message[i];
+            line.append(message, i, length);
+            i += length - 1;
         }
     }
 }

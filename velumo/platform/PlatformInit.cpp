@@ -16,6 +16,11 @@ uint32_t to_sdl2_init_flags(uint32_t flags) {
     return sdl2;
 }
 
+std::string requested_video_driver() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); // also SDL_VIDEODRIVER from the environment
+    return asked != nullptr ? asked : "";
+}
+
 namespace {
 
 // Without a display SDL falls back to a driver that shows nothing
@@ -24,8 +29,7 @@ namespace {
 // reason in SDL's error.
 bool video_shows_windows(uint32_t sdl2_flags) {
     if ((sdl2_flags & SDL_INIT_VIDEO) == 0) return true;
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); // also SDL_VIDEODRIVER from the environment
-    if (asked != nullptr && asked[0] != '\0') return true;
+    if (!requested_video_driver().empty()) return true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || (SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0)) return true;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

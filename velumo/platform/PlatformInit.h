@@ -6,6 +6,7 @@
 // them into SDL2's. SDL2 has no camera subsystem, so the camera bit is
 // dropped: asking for it alone succeeds and starts nothing.
 #include <cstdint>
+#include <string>
 
 namespace velumo::platform {
 
@@ -26,5 +27,8 @@ bool platform_init_subsystem(uint32_t flags);  // SDL_InitSubSystem
 void platform_quit_subsystem(uint32_t flags);  // SDL_QuitSubSystem
 void platform_quit();                          // SDL_Quit; also forgets the adapter's per-window records
 const char* platform_error();                  // SDL_GetError, never null
+// The video driver the user asked for (SDL_VIDEODRIVER, as a hint or in the
+// environment), or "" when none was named.
+std::string requested_video_driver();
 
 } // namespace velumo::platform

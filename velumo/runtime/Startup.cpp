@@ -3,7 +3,6 @@
 #include "velumo/runtime/Startup.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -209,8 +208,7 @@ void report_platform_failure(const SubsystemFlags& flags, const std::string& wha
     if (reason.empty()) reason = "it gave no reason";
     if (flags.video) {
         // a driver the user named is what failed, whatever DISPLAY says
-        const char* driver = std::getenv("SDL_VIDEODRIVER");
-        if (driver != nullptr && driver[0] != '\0') {
+        if (const std::string driver = platform::requested_video_driver(); !driver.empty()) {
             error("no window can be opened ( ", what, " ): SDL's video would not start: ", reason,
                   ". SDL_VIDEODRIVER='", one_line_name(driver),
                   "' chose the driver: unset it, or name one that shows windows here (x11, wayland).");

@@ -9,22 +9,12 @@
 set -euo pipefail
 root=$1
 program=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/run-help.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-mkdir -p "$work/scripts" "$work/bin" "$work/build/tarnwick/data" "$work/home"
-cp "$root/scripts/run" "$root/scripts/xvfb-display.sh" "$root/scripts/build-output.sh" "$work/scripts/"
-printf '#!/bin/sh\nexit 0\n' >"$work/scripts/install-deps"
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+source "$(dirname "${BASH_SOURCE[0]}")/run_scratch.sh"
+make_run_scratch "$root" run-help
 printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$work/xvfb-started" >"$work/bin/Xvfb"
+chmod +x "$work/bin/Xvfb"
 ln -s "$program" "$work/build/tarnwick/tarnwick"
-chmod +x "$work/scripts/run" "$work/scripts/install-deps" "$work/bin/cmake" "$work/bin/Xvfb"
 
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
 for option in --help -h; do
   rm -f "$work/xvfb-started"
   status=0

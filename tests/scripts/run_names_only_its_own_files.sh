@@ -9,15 +9,9 @@
 # scratch copy of the script's folder.
 set -euo pipefail
 root=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/run-script.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-mkdir -p "$work/scripts" "$work/bin" "$work/build/tarnwick/data"
-cp "$root/scripts/run" "$root/scripts/xvfb-display.sh" "$root/scripts/build-output.sh" "$work/scripts/"
-printf '#!/bin/sh\nexit 0\n' >"$work/scripts/install-deps"
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
-# an X server that never comes up: the script waits for it, then goes on
-printf '#!/bin/sh\nexec sleep 30\n' >"$work/bin/Xvfb"
+source "$(dirname "${BASH_SOURCE[0]}")/run_scratch.sh"
+make_run_scratch "$root" run-script
+never_starting_xvfb
 cat >"$work/build/tarnwick/tarnwick" <<'PROGRAM'
 #!/bin/sh
 echo "arguments: $*"
@@ -33,19 +27,13 @@ done
 [ -n "${SDL_DISKAUDIOFILE:-}" ] && printf "$sound" >"$SDL_DISKAUDIOFILE"
 echo "sanitized sample rate for input/output : 44100"
 PROGRAM
-chmod +x "$work/scripts/run" "$work/scripts/install-deps" "$work/bin/cmake" "$work/bin/Xvfb" \
-  "$work/build/tarnwick/tarnwick"
+chmod +x "$work/build/tarnwick/tarnwick"
 
 screenshot="$work/build/tarnwick-demo.png"
 audio="$work/build/tarnwick-demo-audio.raw"
 run() {
   env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" VELUMO_RUN_BUILD_DIR="$work/build" \
     "$work/scripts/run" "$@" 2>&1
-}
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
 }
 
 # files of an earlier run lie there

@@ -12,15 +12,9 @@
 # Arguments: the source folder.
 set -euo pipefail
 root=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/run-stop.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-mkdir -p "$work/scripts" "$work/bin" "$work/build/tarnwick/data"
-cp "$root/scripts/run" "$root/scripts/xvfb-display.sh" "$root/scripts/build-output.sh" "$work/scripts/"
-printf '#!/bin/sh\nexit 0\n' >"$work/scripts/install-deps"
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
-# an X server that never comes up: the script waits for it, then goes on
-printf '#!/bin/sh\nexec sleep 30\n' >"$work/bin/Xvfb"
+source "$(dirname "${BASH_SOURCE[0]}")/run_scratch.sh"
+make_run_scratch "$root" run-stop
+never_starting_xvfb
 cat >"$work/build/tarnwick/tarnwick" <<'PROGRAM'
 #!/usr/bin/perl
 # Each stop it gets is written down, every delivery (a shell would run its
@@ -51,14 +45,8 @@ select(undef, undef, undef, 0.5);
 print STDERR "stopped ( SIG$first ): nothing was unsaved\n";
 exit({HUP => 129, INT => 130, QUIT => 131, TERM => 143}->{$first});
 PROGRAM
-chmod +x "$work/scripts/run" "$work/scripts/install-deps" "$work/bin/cmake" "$work/bin/Xvfb" \
-  "$work/build/tarnwick/tarnwick"
+chmod +x "$work/build/tarnwick/tarnwick"
 
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
 screenshot="$work/build/tarnwick-demo.png"
 audio="$work/build/tarnwick-demo-audio.raw"
 

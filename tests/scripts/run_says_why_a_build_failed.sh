@@ -11,11 +11,8 @@
 # Arguments: the source folder.
 set -euo pipefail
 root=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/run-build-failed.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-mkdir -p "$work/scripts" "$work/bin" "$work/home"
-cp "$root/scripts/run" "$root/scripts/xvfb-display.sh" "$root/scripts/build-output.sh" "$work/scripts/"
+source "$(dirname "${BASH_SOURCE[0]}")/run_scratch.sh"
+make_run_scratch "$root" run-build-failed
 printf '#!/bin/sh\necho "install-deps: installing sox"\n' >"$work/scripts/install-deps"
 cat >"$work/bin/cmake" <<'STANDIN'
 #!/bin/sh
@@ -25,15 +22,10 @@ case "$1" in
   *) echo "-- Configuring done" ;;
 esac
 STANDIN
-chmod +x "$work/scripts/run" "$work/scripts/install-deps" "$work/bin/cmake"
+chmod +x "$work/scripts/install-deps" "$work/bin/cmake"
 log="$work/build/build-output.log"
 line="the build failed: what it said is in $log"
 
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
 # scripts/run with its arguments, in a session of its own: no terminal
 run() {
   env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" HOME="$work/home" VELUMO_RUN_BUILD_DIR="$work/build" \

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "GLTestContext.h"
+#include "PositionOnlyVertexShader.h"
 #include "RendererCanvas.h"
 #include "support/LogCapture.h"
 #include "velumo/graphics/PImage.h"
@@ -393,13 +394,7 @@ protected:
         image = std::make_unique<PImage>(4, 4);
         for (int i = 0; i < 16; ++i) image->pixels[i] = 0xff000000u | static_cast<uint32_t>(i * 0x0f0b07);
         shader = std::make_unique<PShader>("flat");
-        ASSERT_TRUE(shader->load(with_glsl_header(R"(
-layout(location = 0) in vec4 a_position;
-uniform mat4 u_model_matrix;
-uniform mat4 u_view_matrix;
-uniform mat4 u_projection_matrix;
-void main() { gl_Position = u_projection_matrix * u_view_matrix * u_model_matrix * a_position; }
-)"),
+        ASSERT_TRUE(shader->load(with_glsl_header(POSITION_ONLY_VERTEX_SHADER),
                                  with_glsl_header(R"(
 out vec4 frag_color;
 void main() { frag_color = vec4(0.2, 0.9, 0.4, 0.6); }

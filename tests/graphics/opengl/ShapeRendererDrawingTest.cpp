@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GLTestContext.h"
+#include "PositionOnlyVertexShader.h"
 #include "RendererCanvas.h"
 #include "RendererCanvasFixture.h"
 #include "support/AllocationCounter.h"
@@ -435,13 +436,7 @@ TEST_F(ShapeRendererDrawingTest, OpaqueShapesAreNotBlendedInAnyPlaceOfAFlush) {
 
 TEST_F(ShapeRendererDrawingTest, CustomShaderDrawsTheShape) {
     PShader shader("flat green");
-    ASSERT_TRUE(shader.load(with_glsl_header(R"(
-layout(location = 0) in vec4 a_position;
-uniform mat4 u_model_matrix;
-uniform mat4 u_view_matrix;
-uniform mat4 u_projection_matrix;
-void main() { gl_Position = u_projection_matrix * u_view_matrix * u_model_matrix * a_position; }
-)"),
+    ASSERT_TRUE(shader.load(with_glsl_header(POSITION_ONLY_VERTEX_SHADER),
                             with_glsl_header(R"(
 out vec4 frag_color;
 void main() { frag_color = vec4(0.0, 1.0, 0.0, 1.0); }

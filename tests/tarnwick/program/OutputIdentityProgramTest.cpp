@@ -311,7 +311,7 @@ TEST(OutputIdentityProgramTest, AnOutputOntoWhatTheRunReadsOrIntoAShippedProject
         const Streams run = run_with_pipes(args, home.path(), Console::apart);
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_EQ(count_in(run.err, "VELUMO.ERROR"), 1u) << run.err;
-        EXPECT_NE(run.err.find("'" + std::string(row.option) + "' '" + output + "' "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string("'") + row.option + "' '" + output + "' "), std::string::npos) << run.err;
         EXPECT_EQ(read_inputs(), before) << "the project or the library was written into";
         EXPECT_FALSE(fs::exists(elsewhere)) << "the render went on";
     }

@@ -618,7 +618,7 @@ TEST_F(LeftoverTemporaries, ASaveCutShortByADeathLeavesNothingAfterTheNextStart)
     constexpr int    files = 24;
     const std::string bytes(256 * 1024, 's');
     std::vector<std::string> names;
-    for (int i = 0; i < files; ++i) names.push_back("s" + std::to_string(100 + i));
+    for (int i = 0; i < files; ++i) names.push_back(std::string("s") + std::to_string(100 + i));
     struct Save {
         const char*           what;
         std::function<void()> command;

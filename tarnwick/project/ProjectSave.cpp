@@ -20,6 +20,7 @@
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectState.h"
 #include "tarnwick/project/SampleLibrary.h"
+#include "tarnwick/project/SavedFileLines.h"
 #include "tarnwick/project/SavedSamples.h"
 #include "tarnwick/project/ShippedProjects.h"
 #include "tarnwick/project/UnsavedChanges.h"
@@ -146,8 +147,9 @@ namespace {
 // project.json, the folders' syncs and the used library samples, then the
 // check that the samples it names stand in it whole, those of the project
 // `copy_of` too when the folder is that project or holds its copy ("" when
-// it holds neither).
-bool write_project(const std::string& folder, const std::string& copy_of) {
+// it holds neither). What it wrote is told through `lines`, for the caller
+// to say once the folder has the name it keeps.
+bool write_project(const std::string& folder, const std::string& copy_of, SavedFileLines& lines) {
     if (is_shipped_project(folder)) {
         velumo::warning("'", folder, "' ships with the program: nothing is written into it");
         return save_failed();
@@ -181,7 +183,7 @@ bool write_project(const std::string& folder, const std::string& copy_of) {
         }
         return save_failed();
     }
-    velumo::console("saved state to '", file, "'");
+    lines.add("saved state to ", project_file_name);
     // what saves killed before their rename left in this folder
     velumo::remove_stale_temporaries(file);
     // the folder's own name, made by this save or by the one that chose it
@@ -193,7 +195,7 @@ bool write_project(const std::string& folder, const std::string& copy_of) {
         return save_failed();
     }
     // a folder that folds case may have taken two samples' copies for one
-    return (copy_used_samples(folder, library_folder(), used_samples) &&
+    return (copy_used_samples(folder, library_folder(), used_samples, &lines) &&
             saved_samples_stand_whole(folder, copy_of, library_folder(), used_samples)) ||
            save_failed();
 }
@@ -210,7 +212,11 @@ bool saved_in(const std::string& folder) {
 } // namespace
 
 bool save_project(const std::string& folder) {
-    return write_project(folder, folder == project_path ? project_path : std::string()) && saved_in(folder);
+    SavedFileLines lines;
+    const bool     written = write_project(folder, folder == project_path ? project_path : std::string(), lines);
+    // what it wrote stands there, whether or not the whole save did
+    lines.say(folder);
+    return written && saved_in(folder);
 }
 
 namespace {
@@ -244,8 +250,9 @@ std::string save_into_new_folder(const std::string& parent,
     const bool copied = !project_path.empty() && fs::is_directory(project_path, ec);
     if (stopped()) return "";
     const bool copy_failed = copied && !copy_project_folder(project_path, building.path());
-    // a failed write has said SAVE FAILED itself
-    if (copy_failed || !write_project(building.path(), copied ? project_path : std::string())) {
+    // a failed write has said SAVE FAILED itself; what it wrote goes with the hidden folder
+    SavedFileLines lines;
+    if (copy_failed || !write_project(building.path(), copied ? project_path : std::string(), lines)) {
         if (stopped()) return "";
         velumo::warning("could not save the project to '", parent, "'");
         if (copy_failed) save_failed();
@@ -265,6 +272,7 @@ std::string save_into_new_folder(const std::string& parent,
         return "";
     }
     if (copied) velumo::console("copied project '", project_path, "' to '", target, "'");
+    lines.say(target);
     saved_in(target);
     return target;
 }

@@ -5,7 +5,8 @@
 // one), and `save_project`, where both end. A new folder (SAVE AS NEW, a
 // new name) is built under a hidden name (LeftoverTemporaries.h) and takes
 // its own only whole, so that nothing that ends the program part-way leaves
-// a half-filled project.
+// a half-filled project. Its lines ("saved state to", "copied sample")
+// name the files in the folder under the name it keeps, said once it has it.
 //
 // Nothing here loses what is on disk: "project.json" is replaced through a
 // temporary file and a rename, so a save that fails part-way leaves the

@@ -20,6 +20,7 @@
 
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/engine/SceneTree.h"
+#include "tarnwick/project/SavedFileLines.h"
 #include "tarnwick/scene/GeneratorSampler.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "velumo/audio/SampleLoading.h"
@@ -228,7 +229,7 @@ void reload_samples() {
 }
 
 bool copy_used_samples(const std::string& project_folder, const std::string& library_folder,
-                       const std::set<std::string>& used_names) {
+                       const std::set<std::string>& used_names, SavedFileLines* lines) {
     const fs::path target_folder = fs::path(project_folder) / "samples";
     const auto     library       = scan_sample_folder(library_folder);
     const auto     in_project    = scan_sample_folder(target_folder.string());
@@ -251,7 +252,11 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
             all = false;
             continue;
         }
-        velumo::console("copied sample '", source->second, "' to '", destination.string(), "'");
+        if (lines != nullptr) {
+            lines->add("copied sample '" + source->second + "' to ", fs::path("samples") / destination.filename());
+        } else {
+            velumo::console("copied sample '", source->second, "' to '", destination.string(), "'");
+        }
         copied = true;
     }
     // the copies' names live in the folder: synced once for all of them

@@ -39,7 +39,8 @@ extern velumo::PFont* osd_body_font;
 // One overlay line at baseline y: left, then " " and right when right is not
 // empty. Draws its box or its text (by `osd_background_pass`); y moves down by
 // one line height either way.
-void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x);
+void draw_osd_line(velumo::PGraphics& g, const std::string& left, const std::string& right, float& y, float x,
+                   float line_height = osd_line_height);
 // One line of a block of lines whose boxes all have `box_width` (the widest
 // line's width) and are opaque: the block reads as one panel, with nothing
 // of the scene showing through it, between its columns or past its shorter
@@ -51,8 +52,10 @@ std::string osd_line_text(const std::string& left, const std::string& right);
 // one OPS line: the binding padded to `width` code points, then the help text
 void draw_ops_line(velumo::PGraphics& g, const KeyCommand& command, size_t width, float& y, float x);
 // the header and every listed (group 1) command, the first line at baseline
-// y, kept inside g's width and height (cut lines end in "...", and a "..."
-// line stands for the commands below the bottom edge)
+// y, kept inside g's width and height: a list too long for the height is
+// drawn smaller, down to half its size (cut lines end in "...", and in a
+// window too low even for that a "..." line stands for the commands below
+// the bottom edge)
 void draw_ops_overlay(velumo::PGraphics& g, float x, float y);
 
 // Where the OPS overlay starts in a window `window_width` wide: its middle.

@@ -23,7 +23,11 @@ for argument in "$@"; do
     --benchmark) sound='\0\0\0\0' ;; # a benchmark's output is muted
   esac
 done
-[ -n "${TARNWICK_SCREENSHOT:-}" ] && printf 'picture' >"$TARNWICK_SCREENSHOT"
+# the program's own line names the picture where it wrote it
+if [ -n "${TARNWICK_SCREENSHOT:-}" ]; then
+  printf 'picture' >"$TARNWICK_SCREENSHOT"
+  echo "2026-01-01 00:00:00.000 VELUMO.CONSOLE : screenshot: '$TARNWICK_SCREENSHOT'"
+fi
 [ -n "${SDL_DISKAUDIOFILE:-}" ] && printf "$sound" >"$SDL_DISKAUDIOFILE"
 echo "sanitized sample rate for input/output : 44100"
 PROGRAM
@@ -63,6 +67,11 @@ grep -q "last frame is $screenshot" <<<"$out" || fail "the demo run did not name
 grep -q "the sound it played is $audio (raw 32-bit float stereo at 44100 Hz)" <<<"$out" ||
   fail "the demo run did not name its sound"
 [ "$(cat "$screenshot")" = picture ] || fail "the screenshot named is not this run's"
+# every picture a line names is there once the run is done, under no hidden name of the run's
+while IFS= read -r named; do
+  [ -f "$named" ] || fail "a line names the picture '$named', which is not there once the run is done"
+done < <(sed -n "s/.*screenshot: '\(.*\)'\$/\1/p; s/.*its last frame is \(.*\)\$/\1/p" <<<"$out")
+grep -q -- "$work/build/\." <<<"$out" && fail "a line names a hidden file of the run: $(grep -- "$work/build/\." <<<"$out")"
 [ "$(cat "$audio")" = sound ] || fail "the sound named is not this run's"
 for mode in --benchmark --render-offline; do
   rm -f "$screenshot" "$audio"

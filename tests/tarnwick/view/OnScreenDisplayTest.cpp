@@ -165,8 +165,44 @@ TEST_F(OnScreenDisplayTest, OverlaysDrawAllBoxesBeforeAnyText) {
     EXPECT_EQ(info_draws, 2);
 }
 
+// Every binding is listed in a laptop's window as in a large one: the list
+// shrinks to fit the height rather than end in "..." before SAVE and QUIT.
+TEST_F(OnScreenDisplayTest, OpsOverlayListsEveryBindingInsideALaptopWindow) {
+    std::vector<const KeyCommand*> listed;
+    for (const KeyCommand& c : command_table)
+        if (c.group == 1) listed.push_back(&c);
+    ASSERT_GT(listed.size(), 40u);
+    struct Size {
+        float width, height;
+    };
+    for (const Size size : {Size{1280.0f, 800.0f}, Size{1280.0f, 720.0f}, Size{1024.0f, 600.0f}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(size.width)) + "x" + std::to_string(static_cast<int>(size.height)));
+        show_info = false;
+        RecordingGraphics g; // descent 4 at every size: the test's bottom edge is the strictest
+        g.width  = size.width;
+        g.height = size.height;
+        draw_overlays(g, size.width, nullptr);
+        const auto texts = g.calls_starting("text '");
+        EXPECT_EQ(texts.size(), listed.size() + 1) << texts.back();
+        if (texts.size() != listed.size() + 1) continue;
+        float above = 0.0f;
+        for (size_t row = 0; row < texts.size(); ++row) {
+            const std::string& t = texts[row];
+            const float        y = std::stof(t.substr(t.rfind(' ') + 1));
+            EXPECT_GT(y, above) << t;
+            EXPECT_LE(y + g.descent, size.height) << t;
+            above = y;
+            if (row == 0) continue;
+            const std::string binding = key_binding_name(*listed[row - 1]) + " ";
+            EXPECT_EQ(t.compare(6, binding.size(), binding), 0) << binding << " in " << t;
+        }
+        EXPECT_NE(texts.back().find(key_binding_name(*listed.back())), std::string::npos) << texts.back();
+    }
+}
+
 // In a small window the list stays inside it: lines are cut at the right
-// edge with "...", and a "..." line ends the list above the bottom edge.
+// edge with "...", and in a window too low even for the list at half its
+// size, a "..." line ends it above the bottom edge.
 TEST_F(OnScreenDisplayTest, OpsOverlayStaysInsideASmallWindow) {
     RecordingGraphics g; // characters 10 wide, descent 4
     g.width  = 800.0f;
@@ -182,5 +218,6 @@ TEST_F(OnScreenDisplayTest, OpsOverlayStaysInsideASmallWindow) {
         EXPECT_LE(400.0f + 10.0f * static_cast<float>(utf8_length(shown)), 800.0f) << t;
         EXPECT_LE(y + 4.0f, 300.0f) << t;
     }
-    EXPECT_EQ(texts[9], "text '\xE2\x87\xA7+r      ADD RECTANGLE TO SELECTION (...' 400 230");
+    // half the line height: the smallest the list is drawn
+    EXPECT_EQ(texts[9], "text '\xE2\x87\xA7+r      ADD RECTANGLE TO SELECTION (...' 400 131");
 }

@@ -105,6 +105,12 @@ void PGraphicsSDL2D::background_f(float r, float g, float b, float a) {
     SDL_RenderClear(renderer);
 }
 
+// the shapes collected so far keep the mode they were drawn in
+void PGraphicsSDL2D::blendMode(int mode) {
+    if (mode != get_blend_mode()) flush();
+    blend_mode = mode;
+}
+
 int32_t PGraphicsSDL2D::ensure_cached(PImage* image) {
     auto* offscreen = dynamic_cast<PGraphicsSDL2D*>(image);
     if (offscreen != nullptr && offscreen->render_target != nullptr) {

@@ -41,6 +41,7 @@ public:
     void        endDraw() override;
     void        flush() override;
     void        background_f(float r, float g, float b, float a) override;
+    void        blendMode(int mode) override;
     void        texture(PImage* image) override;
     std::string name() override;
     int         texture_update_and_bind(PImage* image) override;

@@ -17,6 +17,7 @@
 #include "velumo/graphics/GraphicsConstants.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/ShapeToLines.h"
+#include "velumo/graphics/sdl2d/BlendModeSDL2D.h"
 #include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
 
 namespace velumo {
@@ -62,6 +63,9 @@ void convert_stroke_for_sdl2d(UShape& shape) {
 UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache,
                                          std::function<void()> draw_waiting)
     : renderer(renderer_), texture_cache(cache), texture_reads(std::move(draw_waiting)), owner_(owner) {
+    SDL_RendererInfo info{};
+    software_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     shapes.reserve(RESERVED_SHAPES);
     processed_shapes.reserve(RESERVED_SHAPES);
 }
@@ -148,6 +152,9 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
     const float  width  = owner_->width;
     const float  height = owner_->height;
     const size_t n      = shape.vertices.size();
+    // the canvas flushes before its blend mode changes, so the mode now is the one the shape was drawn in
+    const int blend_mode = owner_->get_blend_mode();
+    SDL2D_apply_blend_mode(renderer, nullptr, blend_mode);
 
     switch (shape.kind) {
     case TRIANGLES: {
@@ -163,7 +170,16 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         if (shape.texture_id != 0 && texture_cache != nullptr) {
             if (SDL_Texture** cached = texture_cache->find_and_touch(shape.texture_id)) texture = *cached;
         }
-        SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
+        if (texture != nullptr) SDL2D_apply_blend_mode(renderer, texture, blend_mode);
+        // SDL's software renderer draws a pair of triangles that makes a rectangle as a filled rectangle, in
+        // BLEND whatever the mode: each triangle alone keeps the mode
+        if (!software_) {
+            SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
+            return;
+        }
+        for (size_t i = 0; i + 3 <= n; i += 3) {
+            SDL_RenderGeometry(renderer, texture, geometry_vertices.data() + i, 3, nullptr, 0);
+        }
         return;
     }
     case LINES: {

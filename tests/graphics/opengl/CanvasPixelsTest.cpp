@@ -455,6 +455,42 @@ TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
     }
 }
 
+// whether a pixel shows the fill rather than the background (an edge pixel of a multisampled canvas is a mix)
+bool shows_fill(PackedColor c) { return channel(c, 0) > 127 && channel(c, 2) < 128; }
+
+// the covered pixels are those whose centres lie inside the shape, as the OpenGL canvas draws it
+TEST_P(CanvasPixelsTest, RectAndEllipseCoverThePixelsTheirEdgesEnclose) {
+    canvas->beginDraw();
+    canvas->background(BLUE);
+    canvas->noStroke();
+    canvas->fill(RED);
+    canvas->rect(3, 2, 10, 7);
+    canvas->ellipse(28, 18, 16, 10); // centred: x 20 to 36, y 13 to 23
+    canvas->endDraw();
+    canvas->loadPixels();
+    ASSERT_NE(canvas->pixels, nullptr);
+    auto at = [&](int lx, int ly) {
+        return shows_fill(canvas->pixels[static_cast<size_t>(ly * density) * W * density + lx * density]);
+    };
+    int wrong = 0;
+    for (int y = 0; y < H / 2; ++y) {
+        for (int x = 0; x < W / 2; ++x) {
+            const bool want = x >= 3 && x < 13 && y >= 2 && y < 9;
+            if (at(x, y) != want && wrong++ < 3) ADD_FAILURE() << "rect: pixel (" << x << ", " << y << ")";
+        }
+    }
+    // the ellipse's row and column through its centre end at its box
+    for (int x = 16; x < W; ++x) {
+        const bool want = x >= 20 && x < 36;
+        if (at(x, 18) != want && wrong++ < 6) ADD_FAILURE() << "ellipse: pixel (" << x << ", 18)";
+    }
+    for (int y = H / 2 - 4; y < H; ++y) {
+        const bool want = y >= 13 && y < 23;
+        if (at(28, y) != want && wrong++ < 9) ADD_FAILURE() << "ellipse: pixel (28, " << y << ")";
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // what only the OpenGL canvas has
 class GLCanvasPixelsTest : public CanvasPixelsTest {};
 

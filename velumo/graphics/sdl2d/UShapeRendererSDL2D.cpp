@@ -30,6 +30,9 @@ bool warned_non_triangle   = false;
 bool warned_unsupported    = false;
 
 constexpr size_t SHRINK_THRESHOLD = 4096;
+// SDL's software renderer covers the pixels whose top-left corners lie inside a triangle, where OpenGL (and SDL's
+// OpenGL renderer) covers those whose centres do: moved by half a pixel, its triangles cover what OpenGL's cover
+constexpr float SOFTWARE_OFFSET = 0.5f;
 
 uint8_t to_byte(float channel) {
     if (!(channel > 0.0f)) return 0;
@@ -163,6 +166,10 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         for (size_t i = 0; i < n; ++i) {
             const Vertex& v          = shape.vertices[i];
             geometry_vertices[i].position  = project_to_screen(m, v.position, width, height);
+            if (software_) {
+                geometry_vertices[i].position.x += SOFTWARE_OFFSET;
+                geometry_vertices[i].position.y += SOFTWARE_OFFSET;
+            }
             geometry_vertices[i].color     = to_sdl_color(v.color);
             geometry_vertices[i].tex_coord = SDL_FPoint{v.tex_coord[0], v.tex_coord[1]};
         }

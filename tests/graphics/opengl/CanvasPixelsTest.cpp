@@ -491,6 +491,61 @@ TEST_P(CanvasPixelsTest, RectAndEllipseCoverThePixelsTheirEdgesEnclose) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_P(CanvasPixelsTest, AResizedOffscreenCanvasDrawsAndReadsAtItsNewSize) {
+    if (GetParam().surface == Surface::GLWindow || GetParam().surface == Surface::SDLWindow || density != 1) {
+        GTEST_SKIP() << "an offscreen canvas at density 1";
+    }
+    // another canvas that has shown this one, as an image, before the resize
+    std::unique_ptr<PGraphics> other = make_other_canvas();
+    draw_blocks();
+    other->beginDraw();
+    other->image(canvas, 0, 0, W, H);
+    other->endDraw();
+    other->loadPixels();
+    ASSERT_NE(other->pixels, nullptr);
+    EXPECT_EQ(other->pixels[W + 1], RED) << "drawn upright";
+    EXPECT_EQ(other->pixels[(H - 2) * W + 1], GREEN) << "drawn upright";
+    canvas->loadPixels(); // the pixel array at the old size, as a sketch may have it
+    constexpr int RW = W + 24, RH = H + 10;
+    canvas->resize(RW, RH);
+    EXPECT_EQ(canvas->width, RW);
+    EXPECT_EQ(canvas->height, RH);
+    canvas->beginDraw();
+    canvas->background(BLUE);
+    canvas->noStroke();
+    canvas->fill(RED);
+    canvas->rect(0, 0, RW, RH / 2);
+    canvas->endDraw();
+    canvas->loadPixels();
+    ASSERT_NE(canvas->pixels, nullptr);
+    ASSERT_EQ(canvas->pixel_buffer_count, static_cast<uint64_t>(RW) * RH);
+    int wrong = 0;
+    for (int y = 0; y < RH; ++y) {
+        for (int x = 0; x < RW; ++x) {
+            const PackedColor want = y < RH / 2 ? RED : BLUE;
+            const PackedColor got  = canvas->pixels[static_cast<size_t>(y) * RW + x];
+            if (got != want && wrong++ < 3) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", not " << want;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    std::unique_ptr<PImage> corner(canvas->get(RW - 2, RH - 2, 2, 2));
+    ASSERT_NE(corner, nullptr);
+    ASSERT_NE(corner->pixels, nullptr);
+    EXPECT_EQ(corner->pixels[3], BLUE);
+    // and it shows the new picture there
+    other->beginDraw();
+    other->background(WHITE);
+    other->image(canvas, 0, 0, W, H);
+    other->endDraw();
+    other->loadPixels();
+    ASSERT_NE(other->pixels, nullptr);
+    EXPECT_EQ(other->pixels[W + 1], RED);
+    EXPECT_EQ(other->pixels[(H - 2) * W + 1], BLUE); // green before the resize
+    EXPECT_TRUE(log.problems().empty()) << (log.problems().empty() ? "" : log.problems()[0]);
+}
+
 // what only the OpenGL canvas has
 class GLCanvasPixelsTest : public CanvasPixelsTest {};
 

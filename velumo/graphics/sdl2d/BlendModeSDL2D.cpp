@@ -65,14 +65,11 @@ SdlBlend sdl_blend(int mode) {
 
 const char* mode_name(int mode) {
     switch (mode) {
-        case ADD: return "ADD";
         case SUBTRACT: return "SUBTRACT";
         case LIGHTEST: return "LIGHTEST";
         case DARKEST: return "DARKEST";
-        case MULTIPLY: return "MULTIPLY";
         case SCREEN: return "SCREEN";
         case EXCLUSION: return "EXCLUSION";
-        case MULTIPLY_ALPHA: return "MULTIPLY_ALPHA";
         default: return "this mode";
     }
 }
@@ -80,13 +77,14 @@ const char* mode_name(int mode) {
 // one warning per mode a process; main thread only, as drawing is
 std::array<bool, MULTIPLY_ALPHA - BLEND + 1> warned{};
 
+// only a mode drawn as BLEND is told: SDL's built-in ADD, MOD and MUL give the colours the composition would
 void warn_fallback(SDL_Renderer* renderer, int mode, SDL_BlendMode fallback) {
-    if (mode < BLEND || mode > MULTIPLY_ALPHA || warned[static_cast<size_t>(mode - BLEND)]) return;
+    if (fallback != SDL_BLENDMODE_BLEND || mode <= BLEND || mode > MULTIPLY_ALPHA) return;
+    if (warned[static_cast<size_t>(mode - BLEND)]) return;
     warned[static_cast<size_t>(mode - BLEND)] = true;
     SDL_RendererInfo info{};
     const char*      name = SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "this";
-    warning("'blendMode' :: SDL's ", name, " renderer cannot blend as ", mode_name(mode), " does: drawn as ",
-            fallback == SDL_BLENDMODE_BLEND ? "BLEND" : "SDL's nearest mode");
+    warning("'blendMode' :: SDL's ", name, " renderer cannot blend as ", mode_name(mode), " does: drawn as BLEND");
 }
 
 } // namespace

@@ -6,13 +6,16 @@
 // straight into the window, and the SDL 2-D canvas of the window and an
 // offscreen one of it, on SDL's software renderer and its OpenGL one. The
 // picture is three blocks whose places show both the colours and the row
-// order; a flat fill reads back as the colour drawn, on every canvas.
+// order; a flat fill reads back as the colour drawn, on every canvas. The
+// same calls draw the same picture on each: blend modes, shape edges, and an
+// offscreen canvas after a resize.
 #include <glad/gl.h>
 
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -374,6 +377,172 @@ TEST_P(CanvasPixelsTest, SaveFrameWritesThePictureAsDrawn) {
         expect_blocks(saved.data(), density);
     }
     free_decoded_image(decoded);
+    EXPECT_TRUE(log.problems().empty()) << (log.problems().empty() ? "" : log.problems()[0]);
+}
+
+// ---- drawing: what the canvases show for the same calls ----
+
+uint8_t channel(PackedColor c, int i) { return static_cast<uint8_t>(c >> (8 * i)); }
+
+// the red, green and blue of a colour, each within `tolerance` of the wanted ones
+::testing::AssertionResult close_rgb(PackedColor got, const float want[3], float tolerance) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(channel(got, i) - want[i]) > tolerance) {
+            return ::testing::AssertionFailure()
+                   << "got (" << +channel(got, 0) << ", " << +channel(got, 1) << ", " << +channel(got, 2)
+                   << "), want (" << want[0] << ", " << want[1] << ", " << want[2] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct BlendRow {
+    int         mode;
+    const char* name;
+    float (*mix)(float source, float alpha, float destination); // one channel, 0..1, as the framework documents it
+};
+
+// the opaque colour under, and the colour drawn over it at half alpha
+constexpr float UNDER[3] = {200, 100, 50};
+constexpr float OVER[4]  = {100, 150, 250, 128};
+
+const BlendRow BLEND_ROWS[] = {
+    {BLEND, "BLEND", [](float s, float a, float d) { return s * a + d * (1 - a); }},
+    {ADD, "ADD", [](float s, float a, float d) { return s * a + d; }},
+    {SUBTRACT, "SUBTRACT", [](float s, float a, float d) { return d - s * a; }},
+    {LIGHTEST, "LIGHTEST", [](float s, float, float d) { return std::max(s, d); }},
+    {DARKEST, "DARKEST", [](float s, float, float d) { return std::min(s, d); }},
+    {MULTIPLY, "MULTIPLY", [](float s, float, float d) { return s * d; }},
+    {SCREEN, "SCREEN", [](float s, float, float d) { return s * (1 - d) + d; }},
+    {EXCLUSION, "EXCLUSION", [](float s, float, float d) { return s * (1 - d) + d * (1 - s); }},
+    {REPLACE, "REPLACE", [](float s, float, float) { return s; }},
+    {DIFFERENCE, "DIFFERENCE", [](float s, float, float) { return s; }}, // the per-pixel modes draw as REPLACE
+    {BURN, "BURN", [](float s, float, float) { return s; }},
+    {MULTIPLY_ALPHA, "MULTIPLY_ALPHA", [](float s, float a, float d) { return s * d + d * (1 - a); }},
+};
+
+// the modes an SDL renderer cannot blend draw as BLEND there: SDL's software renderer has only SDL's own modes,
+// and neither has a minimum or maximum
+bool drawn_as_blend(const Case& c, int mode) {
+    if (!is_sdl(c)) return false;
+    if (mode == LIGHTEST || mode == DARKEST) return true;
+    const bool software = std::string(c.driver) == "software";
+    return software && (mode == SUBTRACT || mode == SCREEN || mode == EXCLUSION);
+}
+
+TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
+    for (const BlendRow& row : BLEND_ROWS) {
+        SCOPED_TRACE(row.name);
+        canvas->beginDraw();
+        canvas->background(UNDER[0], UNDER[1], UNDER[2]);
+        canvas->noStroke();
+        canvas->blendMode(row.mode);
+        canvas->fill(OVER[0], OVER[1], OVER[2], OVER[3]);
+        canvas->rect(4, 4, W - 8, H - 8);
+        canvas->blendMode(BLEND);
+        canvas->endDraw();
+        canvas->loadPixels();
+        ASSERT_NE(canvas->pixels, nullptr);
+        const BlendRow& drawn = drawn_as_blend(GetParam(), row.mode) ? BLEND_ROWS[0] : row;
+        float           want[3];
+        for (int i = 0; i < 3; ++i) {
+            const float mixed = drawn.mix(OVER[i] / 255, OVER[3] / 255, UNDER[i] / 255);
+            want[i]           = std::clamp(mixed, 0.0f, 1.0f) * 255;
+        }
+        const int x = W / 2 * density, y = H / 2 * density;
+        EXPECT_TRUE(close_rgb(canvas->pixels[static_cast<size_t>(y) * W * density + x], want, 3));
+        EXPECT_TRUE(close_rgb(canvas->pixels[0], UNDER, 0)) << "outside the rect";
+    }
+}
+
+// whether a pixel shows the fill rather than the background (an edge pixel of a multisampled canvas is a mix)
+bool shows_fill(PackedColor c) { return channel(c, 0) > 127 && channel(c, 2) < 128; }
+
+// the covered pixels are those whose centres lie inside the shape, as the OpenGL canvas draws it
+TEST_P(CanvasPixelsTest, RectAndEllipseCoverThePixelsTheirEdgesEnclose) {
+    canvas->beginDraw();
+    canvas->background(BLUE);
+    canvas->noStroke();
+    canvas->fill(RED);
+    canvas->rect(3, 2, 10, 7);
+    canvas->ellipse(28, 18, 16, 10); // centred: x 20 to 36, y 13 to 23
+    canvas->endDraw();
+    canvas->loadPixels();
+    ASSERT_NE(canvas->pixels, nullptr);
+    auto at = [&](int lx, int ly) {
+        return shows_fill(canvas->pixels[static_cast<size_t>(ly * density) * W * density + lx * density]);
+    };
+    int wrong = 0;
+    for (int y = 0; y < H / 2; ++y) {
+        for (int x = 0; x < W / 2; ++x) {
+            const bool want = x >= 3 && x < 13 && y >= 2 && y < 9;
+            if (at(x, y) != want && wrong++ < 3) ADD_FAILURE() << "rect: pixel (" << x << ", " << y << ")";
+        }
+    }
+    // the ellipse's row and column through its centre end at its box
+    for (int x = 16; x < W; ++x) {
+        const bool want = x >= 20 && x < 36;
+        if (at(x, 18) != want && wrong++ < 6) ADD_FAILURE() << "ellipse: pixel (" << x << ", 18)";
+    }
+    for (int y = H / 2 - 4; y < H; ++y) {
+        const bool want = y >= 13 && y < 23;
+        if (at(28, y) != want && wrong++ < 9) ADD_FAILURE() << "ellipse: pixel (28, " << y << ")";
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(CanvasPixelsTest, AResizedOffscreenCanvasDrawsAndReadsAtItsNewSize) {
+    if (GetParam().surface == Surface::GLWindow || GetParam().surface == Surface::SDLWindow || density != 1) {
+        GTEST_SKIP() << "an offscreen canvas at density 1";
+    }
+    // another canvas that has shown this one, as an image, before the resize
+    std::unique_ptr<PGraphics> other = make_other_canvas();
+    draw_blocks();
+    other->beginDraw();
+    other->image(canvas, 0, 0, W, H);
+    other->endDraw();
+    other->loadPixels();
+    ASSERT_NE(other->pixels, nullptr);
+    EXPECT_EQ(other->pixels[W + 1], RED) << "drawn upright";
+    EXPECT_EQ(other->pixels[(H - 2) * W + 1], GREEN) << "drawn upright";
+    canvas->loadPixels(); // the pixel array at the old size, as a sketch may have it
+    constexpr int RW = W + 24, RH = H + 10;
+    canvas->resize(RW, RH);
+    EXPECT_EQ(canvas->width, RW);
+    EXPECT_EQ(canvas->height, RH);
+    canvas->beginDraw();
+    canvas->background(BLUE);
+    canvas->noStroke();
+    canvas->fill(RED);
+    canvas->rect(0, 0, RW, RH / 2);
+    canvas->endDraw();
+    canvas->loadPixels();
+    ASSERT_NE(canvas->pixels, nullptr);
+    ASSERT_EQ(canvas->pixel_buffer_count, static_cast<uint64_t>(RW) * RH);
+    int wrong = 0;
+    for (int y = 0; y < RH; ++y) {
+        for (int x = 0; x < RW; ++x) {
+            const PackedColor want = y < RH / 2 ? RED : BLUE;
+            const PackedColor got  = canvas->pixels[static_cast<size_t>(y) * RW + x];
+            if (got != want && wrong++ < 3) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", not " << want;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    std::unique_ptr<PImage> corner(canvas->get(RW - 2, RH - 2, 2, 2));
+    ASSERT_NE(corner, nullptr);
+    ASSERT_NE(corner->pixels, nullptr);
+    EXPECT_EQ(corner->pixels[3], BLUE);
+    // and it shows the new picture there
+    other->beginDraw();
+    other->background(WHITE);
+    other->image(canvas, 0, 0, W, H);
+    other->endDraw();
+    other->loadPixels();
+    ASSERT_NE(other->pixels, nullptr);
+    EXPECT_EQ(other->pixels[W + 1], RED);
+    EXPECT_EQ(other->pixels[(H - 2) * W + 1], BLUE); // green before the resize
     EXPECT_TRUE(log.problems().empty()) << (log.problems().empty() ? "" : log.problems()[0]);
 }
 

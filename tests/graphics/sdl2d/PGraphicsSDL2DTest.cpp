@@ -151,8 +151,9 @@ TEST_F(SDL2DDrawing, AnOffscreenGraphicsIsDrawnOnGAsATextureWithoutCopies) {
     EXPECT_EQ(cache->external_ids.count(layer->texture_id), 1u);
 }
 
-// the canvas's target keeps its size: the pixel array of a resized canvas is refused rather than read past its end
-TEST_F(SDL2DDrawing, AResizedOffscreenCanvasRefusesToWriteItsSmallerArray) {
+// the canvas's target takes the new size and the pixel array stays as it was (as on the OpenGL canvas): the array of
+// the old size is refused rather than written across the new target, until loadPixels fits it anew
+TEST_F(SDL2DDrawing, AResizedOffscreenCanvasRefusesToWriteItsOldArray) {
     std::unique_ptr<velumo::PGraphics> offscreen(subsystem->create_graphics(true));
     offscreen->init(nullptr, 20, 10, false);
     offscreen->beginDraw();
@@ -164,8 +165,13 @@ TEST_F(SDL2DDrawing, AResizedOffscreenCanvasRefusesToWriteItsSmallerArray) {
     log.clear();
     offscreen->updatePixels();
     ASSERT_EQ(log.errors().size(), 1u);
-    EXPECT_NE(log.errors()[0].find("'upload_colorbuffer' :: pixel buffer size (50) does not match framebuffer size (20x10)"), std::string::npos)
+    EXPECT_NE(log.errors()[0].find("'upload_colorbuffer' :: pixel buffer size (200) does not match framebuffer size (10x5)"), std::string::npos)
         << log.errors()[0];
+    offscreen->loadPixels();
+    EXPECT_EQ(offscreen->pixel_buffer_count, 50u);
+    log.clear();
+    offscreen->updatePixels();
+    EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
 }
 
 TEST_F(SDL2DDrawing, AnImageIsUploadedOnceAndDrawnFromItsPixels) {

@@ -26,16 +26,13 @@ uint8_t channel_byte(float v) {
 PGraphicsSDL2D::PGraphicsSDL2D(SDL_Renderer* renderer_, bool offscreen)
     : PImage(), PGraphics(true), renderer(renderer_), texture_cache(new TextureCacheSDL2D(renderer_)) {
     render_to_offscreen = offscreen;
+    flip_y              = false; // an SDL render target is top-down, unlike an OpenGL framebuffer
 }
 
 PGraphicsSDL2D::~PGraphicsSDL2D() {
     delete shape_renderer;
     shape_renderer = nullptr;
-    if (render_target != nullptr) {
-        SDL2D_texture_will_change(render_target);
-        SDL_DestroyTexture(render_target);
-    }
-    render_target = nullptr;
+    drop_render_target();
     delete texture_cache;
     texture_cache = nullptr;
 }
@@ -48,30 +45,66 @@ void PGraphicsSDL2D::init(PackedColor*, int w, int h, bool) {
     console("PGraphicsSDL2D initialized with size: ", w, "x", h);
     delete shape_renderer;
     shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache, [this] { flush(); });
-    if (!render_to_offscreen) return;
-    if (render_target != nullptr) {
-        SDL2D_texture_will_change(render_target);
-        SDL_DestroyTexture(render_target);
+    if (render_to_offscreen && !make_render_target(w, h)) drop_render_target();
+}
+
+bool PGraphicsSDL2D::make_render_target(int w, int h) {
+    SDL_Texture* const fresh =
+        renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h)
+                            : nullptr;
+    if (fresh == nullptr) {
+        error("PGraphicsSDL2D: failed to create render target texture (", w, "x", h,
+              "): ", renderer != nullptr ? SDL_GetError() : "no renderer");
+        return false;
     }
-    render_target = renderer != nullptr
-                        ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h)
-                        : nullptr;
-    if (render_target != nullptr) {
-        SDL_SetTextureBlendMode(render_target, SDL_BLENDMODE_BLEND);
-        console("PGraphicsSDL2D: render target texture created (", w, "x", h, ")");
-    } else {
-        error("PGraphicsSDL2D: failed to create render target texture: ",
-              renderer != nullptr ? SDL_GetError() : "no renderer");
+    drop_render_target();
+    render_target = fresh;
+    SDL_SetTextureBlendMode(render_target, SDL_BLENDMODE_BLEND);
+    console("PGraphicsSDL2D: render target texture created (", w, "x", h, ")");
+    return true;
+}
+
+void PGraphicsSDL2D::drop_render_target() {
+    if (render_target == nullptr) return;
+    SDL2D_texture_will_change(render_target);
+    SDL_DestroyTexture(render_target);
+    render_target = nullptr;
+}
+
+// As on the OpenGL canvas, an offscreen canvas resized starts a new picture at the new size (cleared here, not
+// scaled), and its pixel array waits for the next loadPixels. A canvas resized while it is drawn goes on drawing
+// into its new target.
+void PGraphicsSDL2D::resize(int w, int h, PGraphics* graphics) {
+    if (!render_to_offscreen) {
+        PImage::resize(w, h, graphics);
+        return;
     }
+    if (w < 1 || h < 1) {
+        error("'", "resize", "' :: ", "invalid size for resize: ", w, " x ", h);
+        return;
+    }
+    flush(); // what waits is drawn at the old size
+    if (!make_render_target(w, h)) return; // the canvas keeps its size and picture
+    width              = static_cast<float>(w);
+    height             = static_cast<float>(h);
+    framebuffer_width  = w;
+    framebuffer_height = h;
+    SDL_Texture* const before = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, render_target);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderTarget(renderer, drawing_ ? render_target : before);
 }
 
 void PGraphicsSDL2D::beginDraw() {
     if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, render_target);
+    drawing_ = true;
     PGraphics::beginDraw();
 }
 
 void PGraphicsSDL2D::endDraw() {
     PGraphics::endDraw();
+    drawing_ = false;
     if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, nullptr);
 }
 
@@ -105,11 +138,22 @@ void PGraphicsSDL2D::background_f(float r, float g, float b, float a) {
     SDL_RenderClear(renderer);
 }
 
+// the shapes collected so far keep the mode they were drawn in
+void PGraphicsSDL2D::blendMode(int mode) {
+    if (mode != get_blend_mode()) flush();
+    blend_mode = mode;
+}
+
 int32_t PGraphicsSDL2D::ensure_cached(PImage* image) {
     auto* offscreen = dynamic_cast<PGraphicsSDL2D*>(image);
     if (offscreen != nullptr && offscreen->render_target != nullptr) {
         SDL_Texture** cached = texture_cache->find_and_touch(offscreen->texture_id);
-        if (cached != nullptr && *cached != nullptr) return offscreen->texture_id;
+        if (cached != nullptr && *cached == offscreen->render_target) return offscreen->texture_id;
+        // a canvas resized since has a new target: its entry is lent, so it is only pointed at the new one
+        if (cached != nullptr && texture_cache->external_ids.count(offscreen->texture_id) != 0) {
+            *cached = offscreen->render_target;
+            return offscreen->texture_id;
+        }
         offscreen->texture_id = -1;
         return texture_cache->register_external(offscreen, offscreen->render_target);
     }

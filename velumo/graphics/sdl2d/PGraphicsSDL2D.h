@@ -11,7 +11,8 @@
 // target it is drawn into (the window for the main graphics), at the pixel
 // size framebuffer_width x framebuffer_height; the operations on the image
 // part (loadPixels, updatePixels, get, copy, filter, saveFrame) reach it
-// through the hooks of PGraphicsSDL2DPixels.cpp.
+// through the hooks of PGraphicsSDL2DPixels.cpp. A resized offscreen
+// graphics gets a new, cleared target of the new size, as on OpenGL.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ public:
     void        endDraw() override;
     void        flush() override;
     void        background_f(float r, float g, float b, float a) override;
+    void        blendMode(int mode) override;
     void        texture(PImage* image) override;
     std::string name() override;
     int         texture_update_and_bind(PImage* image) override;
@@ -49,6 +51,7 @@ public:
     void        release_texture(PImage* image) override;
     void        delete_texture(int texture_id) override;
     void        init(PackedColor* pixel_data, int width, int height, bool owns) override;
+    void        resize(int width, int height, PGraphics* graphics = nullptr) override;
 
     // re-uploads the image's whole pixel array into its cached texture
     bool upload_image_pixels(PImage* image);
@@ -66,7 +69,12 @@ public:
     bool read_framebuffer(std::vector<uint8_t>& bytes, bool at_sketch_size) override;
 
 private:
+    bool    drawing_ = false; // between beginDraw and endDraw
     int32_t ensure_cached(PImage* image);
+    // a new render target of w x h in place of the old one, which goes; false (the old one kept) when SDL cannot
+    // make it
+    bool make_render_target(int w, int h);
+    void drop_render_target();
     // the target this canvas draws into (null: the window); false for an offscreen canvas without one
     bool own_target(SDL_Texture*& target) const;
     // the picture, framebuffer_width x framebuffer_height, into `into` (top-down), after what waits is drawn

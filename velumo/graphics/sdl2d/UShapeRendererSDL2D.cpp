@@ -17,6 +17,7 @@
 #include "velumo/graphics/GraphicsConstants.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/ShapeToLines.h"
+#include "velumo/graphics/sdl2d/BlendModeSDL2D.h"
 #include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
 
 namespace velumo {
@@ -29,6 +30,9 @@ bool warned_non_triangle   = false;
 bool warned_unsupported    = false;
 
 constexpr size_t SHRINK_THRESHOLD = 4096;
+// SDL's software renderer covers the pixels whose top-left corners lie inside a triangle, where OpenGL (and SDL's
+// OpenGL renderer) covers those whose centres do: moved by half a pixel, its triangles cover what OpenGL's cover
+constexpr float SOFTWARE_OFFSET = 0.5f;
 
 uint8_t to_byte(float channel) {
     if (!(channel > 0.0f)) return 0;
@@ -62,6 +66,9 @@ void convert_stroke_for_sdl2d(UShape& shape) {
 UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache,
                                          std::function<void()> draw_waiting)
     : renderer(renderer_), texture_cache(cache), texture_reads(std::move(draw_waiting)), owner_(owner) {
+    SDL_RendererInfo info{};
+    software_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     shapes.reserve(RESERVED_SHAPES);
     processed_shapes.reserve(RESERVED_SHAPES);
 }
@@ -148,6 +155,9 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
     const float  width  = owner_->width;
     const float  height = owner_->height;
     const size_t n      = shape.vertices.size();
+    // the canvas flushes before its blend mode changes, so the mode now is the one the shape was drawn in
+    const int blend_mode = owner_->get_blend_mode();
+    SDL2D_apply_blend_mode(renderer, nullptr, blend_mode);
 
     switch (shape.kind) {
     case TRIANGLES: {
@@ -156,6 +166,10 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         for (size_t i = 0; i < n; ++i) {
             const Vertex& v          = shape.vertices[i];
             geometry_vertices[i].position  = project_to_screen(m, v.position, width, height);
+            if (software_) {
+                geometry_vertices[i].position.x += SOFTWARE_OFFSET;
+                geometry_vertices[i].position.y += SOFTWARE_OFFSET;
+            }
             geometry_vertices[i].color     = to_sdl_color(v.color);
             geometry_vertices[i].tex_coord = SDL_FPoint{v.tex_coord[0], v.tex_coord[1]};
         }
@@ -163,7 +177,16 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         if (shape.texture_id != 0 && texture_cache != nullptr) {
             if (SDL_Texture** cached = texture_cache->find_and_touch(shape.texture_id)) texture = *cached;
         }
-        SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
+        if (texture != nullptr) SDL2D_apply_blend_mode(renderer, texture, blend_mode);
+        // SDL's software renderer draws a pair of triangles that makes a rectangle as a filled rectangle, in
+        // BLEND whatever the mode: each triangle alone keeps the mode
+        if (!software_) {
+            SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
+            return;
+        }
+        for (size_t i = 0; i + 3 <= n; i += 3) {
+            SDL_RenderGeometry(renderer, texture, geometry_vertices.data() + i, 3, nullptr, 0);
+        }
         return;
     }
     case LINES: {

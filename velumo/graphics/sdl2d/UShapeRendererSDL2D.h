@@ -2,7 +2,8 @@
 // The shape back end of PGraphicsSDL2D: keeps the frame's shapes, and at the
 // flush converts each into what SDL's 2D renderer draws (triangle lists, line
 // segments, polylines, points), projects the vertices on the CPU and draws in
-// submission order, without depth test, stroke weight, blending or shaders.
+// submission order in the canvas's blend mode (see BlendModeSDL2D), without
+// depth test, stroke weight or shaders.
 //
 // SDL2's geometry takes 8-bit colours, so vertex colours are rounded to bytes
 // here. Per-frame limits (1024 shapes, 4096 vertices a shape) keep one bad
@@ -56,7 +57,8 @@ public:
     static SDL_FPoint project_to_screen(const Mat4& m, const float position[4], float width, float height);
 
 private:
-    PGraphics* owner_ = nullptr;
+    PGraphics* owner_    = nullptr;
+    bool       software_ = false;
 
     void process_shapes_submission_order();
     void render_shape(const UShape& shape);

@@ -113,7 +113,7 @@ int remove_in(const fs::path& folder, TemporaryPlace place, const char* only = n
         if (velumo::remove_unless_locked(it->path(), gone)) {
             ++removed;
         } else if (gone) {
-            velumo::warning("could not remove '", it->path().string(), "' that an ended process left: ", gone.message());
+            velumo::warning("could not remove '", velumo::quoted_name(it->path().string()), "' that an ended process left: ", gone.message());
         }
     }
     return removed;

@@ -248,7 +248,7 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
         const std::string reason = unmade != 0 ? std::strerror(unmade) : copy_without_overwrite(source->second, destination);
         if (!reason.empty() && velumo::stop_signal_unless_held() != 0) return false;
         if (!reason.empty()) {
-            velumo::warning("could not copy sample '", source->second, "' into the project: ", reason);
+            velumo::warning("could not copy sample '", velumo::quoted_name(source->second), "' into the project: ", reason);
             all = false;
             continue;
         }

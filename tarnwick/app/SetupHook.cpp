@@ -213,7 +213,8 @@ void set_cursor_image() {
     velumo::PImage* image = velumo::loadImage(name);
     if (image == nullptr || image->pixels == nullptr) {
         delete image;
-        velumo::warning("cursor image could not be loaded from '", velumo::quoted_name(path), "', keeping system cursor");
+        velumo::warning("cursor image could not be loaded from '", velumo::quoted_name(path),
+                        "', keeping system cursor");
         return;
     }
     const int w = static_cast<int>(image->width);

@@ -41,7 +41,8 @@ void report_stopped_run() {
         return;
     }
     if (!missing.empty()) {
-        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits are in '", velumo::quoted_name(copy), "' ", missing,
+        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits are in '", velumo::quoted_name(copy), "' ",
+                      missing,
                       " ( open it with --project )");
         return;
     }

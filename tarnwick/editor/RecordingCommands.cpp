@@ -125,7 +125,8 @@ void start_recording_at(uint32_t sample_rate, std::time_t when) {
     // nothing is written into a shipped project: its takes go where an untitled project's go
     const std::string folder = resource_path("recordings");
     if (recorder.is_recording()) return;
-    velumo::console("'", velumo::quoted_name(project_path), "' ships with the program: recording into '", velumo::quoted_name(folder), "'");
+    velumo::console("'", velumo::quoted_name(project_path), "' ships with the program: recording into '",
+                    velumo::quoted_name(folder), "'");
     start_recording_in(folder, sample_rate, when, "RECORD ON: INTO '" + folder + "'");
 }
 

@@ -67,7 +67,8 @@ void show_root_view() {
 bool open_project(const std::string& path) {
     const std::string folder = resolve_project_folder(path);
     if (folder.empty()) {
-        velumo::warning("'", velumo::quoted_name(path), "' is not a project ( a `", project_extension, "` folder holding `",
+        velumo::warning("'", velumo::quoted_name(path), "' is not a project ( a `", project_extension,
+                        "` folder holding `",
                         project_file_name, "` ). nothing changes.");
         return false;
     }
@@ -102,7 +103,8 @@ bool open_project(const std::string& path) {
     const bool loaded = load_state_json(*object, context, *state);
     object.reset();
     if (!loaded) {
-        velumo::warning("could not load state from '", velumo::quoted_name(file), "'. current state is left untouched.");
+        velumo::warning("could not load state from '", velumo::quoted_name(file),
+                        "'. current state is left untouched.");
         state.reset(); // its entities hold players over `fresh`
         free_samples(fresh);
         return false;

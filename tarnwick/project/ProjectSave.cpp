@@ -70,7 +70,8 @@ bool exists_at(const std::string& path) {
 void remove_made_folder(const std::string& folder) {
     std::error_code ec;
     fs::remove_all(folder, ec);
-    if (ec) velumo::warning("could not remove '", velumo::quoted_name(folder), "' that the failed save made: ", ec.message());
+    if (ec) velumo::warning("could not remove '", velumo::quoted_name(folder), "' that the failed save made: ",
+                            ec.message());
 }
 
 // Creates `folder` with its missing parents, each synced into the folder
@@ -175,7 +176,8 @@ bool write_project(const std::string& folder, const std::string& copy_of) {
     if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {
         // no rename undoes itself: say what the folder holds now
         if (!stopped() && holds_state(file, state)) {
-            velumo::warning("could not save state to '", velumo::quoted_name(file), "': it is written, but its folder is not synced, so it ",
+            velumo::warning("could not save state to '", velumo::quoted_name(file),
+                            "': it is written, but its folder is not synced, so it ",
                             "may not last a power cut", had_file ? "; the previous file is replaced" : "");
         } else if (!stopped()) {
             velumo::warning("could not save state to '", velumo::quoted_name(file), "'");
@@ -190,7 +192,8 @@ bool write_project(const std::string& folder, const std::string& copy_of) {
     if (!holder.has_filename()) holder = holder.parent_path(); // "a.tarnwick/"
     holder = holder.parent_path();
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, holder.empty() ? "." : holder.string()); unsynced != 0) {
-        velumo::warning("could not sync the folder that holds '", velumo::quoted_name(folder), "': ", std::strerror(unsynced));
+        velumo::warning("could not sync the folder that holds '", velumo::quoted_name(folder), "': ",
+                        std::strerror(unsynced));
         return save_failed();
     }
     // a folder that folds case may have taken two samples' copies for one
@@ -260,12 +263,14 @@ std::string save_into_new_folder(const std::string& parent,
     }
     // its name lives in the folder that holds it
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, parent); unsynced != 0) {
-        velumo::warning("could not sync the folder that holds '", velumo::quoted_name(target), "': ", std::strerror(unsynced));
+        velumo::warning("could not sync the folder that holds '", velumo::quoted_name(target), "': ",
+                        std::strerror(unsynced));
         remove_made_folder(target);
         save_failed();
         return "";
     }
-    if (copied) velumo::console("copied project '", velumo::quoted_name(project_path), "' to '", velumo::quoted_name(target), "'");
+    if (copied) velumo::console("copied project '", velumo::quoted_name(project_path), "' to '",
+                                velumo::quoted_name(target), "'");
     saved_in(target);
     return target;
 }
@@ -322,7 +327,8 @@ void save_under_typed_name(bool shipped) {
         const std::string old_path = project_path;
         const int         reason   = velumo::rename_without_replacing(old_path, target);
         if (reason != 0) {
-            velumo::warning("could not rename '", velumo::quoted_name(old_path), "' to '", velumo::quoted_name(target), "': ", std::strerror(reason),
+            velumo::warning("could not rename '", velumo::quoted_name(old_path), "' to '", velumo::quoted_name(target),
+                            "': ", std::strerror(reason),
                             ". saving as a new project instead.");
             save_as_new_project();
             return;
@@ -331,7 +337,8 @@ void save_under_typed_name(bool shipped) {
         // the move lives in the folder that holds both names: synced, it survives a power cut
         const int unsynced = velumo::sync_folder(AT_FDCWD, fs::path(target).parent_path().string());
         if (unsynced != 0) {
-            velumo::warning("could not sync the folder of '", velumo::quoted_name(target), "': ", std::strerror(unsynced));
+            velumo::warning("could not sync the folder of '", velumo::quoted_name(target), "': ",
+                            std::strerror(unsynced));
             move_back(target, old_path);
             save_failed();
             velumo::warning("saving as a new project instead.");
@@ -354,7 +361,8 @@ void rename_project() {
         return;
     }
     const std::string shipped_path = project_path;
-    velumo::console("'", velumo::quoted_name(shipped_path), "' ships with the program: saving it in the projects folder");
+    velumo::console("'", velumo::quoted_name(shipped_path),
+                    "' ships with the program: saving it in the projects folder");
     osd("SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER");
     save_under_typed_name(true);
     // the copy is the open project now: later saves and recordings go there, and the screen says so

@@ -145,7 +145,8 @@ SampleList load_samples(const std::string& project_folder) {
             index[name] = path;
     }
     if (index.empty()) {
-        velumo::warning("no .wav or .mp3 files found in '", velumo::quoted_name(library), "'", project_folder.empty() ? "" : " or in the project");
+        velumo::warning("no .wav or .mp3 files found in '", velumo::quoted_name(library), "'",
+                        project_folder.empty() ? "" : " or in the project");
     }
 
     const float render_rate = sample_library_context.offline_render_rate ? sample_library_context.offline_render_rate()
@@ -248,7 +249,8 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
         const std::string reason = unmade != 0 ? std::strerror(unmade) : copy_without_overwrite(source->second, destination);
         if (!reason.empty() && velumo::stop_signal_unless_held() != 0) return false;
         if (!reason.empty()) {
-            velumo::warning("could not copy sample '", velumo::quoted_name(source->second), "' into the project: ", reason);
+            velumo::warning("could not copy sample '", velumo::quoted_name(source->second), "' into the project: ",
+                            reason);
             all = false;
             continue;
         }
@@ -258,7 +260,8 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
     // the copies' names live in the folder: synced once for all of them
     if (!copied) return all;
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, target_folder.string()); unsynced != 0) {
-        velumo::warning("could not sync the folder '", velumo::quoted_name(target_folder.string()), "': ", std::strerror(unsynced),
+        velumo::warning("could not sync the folder '", velumo::quoted_name(target_folder.string()), "': ",
+                        std::strerror(unsynced),
                         ". the copied samples may not last");
         return false;
     }

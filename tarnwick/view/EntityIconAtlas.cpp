@@ -108,7 +108,8 @@ bool load_icon_atlas() {
     const int h = static_cast<int>(atlas->height);
     if (w != icon_atlas_size || h != icon_atlas_size) {
         delete atlas;
-        velumo::error("icon atlas '", velumo::quoted_name(path), "' is ", w, "x", h, " pixels, expected ", icon_atlas_size, "x",
+        velumo::error("icon atlas '", velumo::quoted_name(path), "' is ", w, "x", h, " pixels, expected ",
+                      icon_atlas_size, "x",
                       icon_atlas_size);
         return false;
     }

@@ -49,7 +49,8 @@ PImage* PShape::rasterize(int width, int height) {
     PImage* result = drawable ? svg_rasterize_to_image(image, width, height, scale, tx, ty) : nullptr;
     delete_svg_image(image);
     if (result == nullptr) {
-        error("PShape::rasterize() rasterization failed: ", quoted_name(svg_source_path), " (", width, "x", height, ")");
+        error("PShape::rasterize() rasterization failed: ", quoted_name(svg_source_path), " (", width, "x", height,
+              ")");
     }
     return result;
 }

@@ -34,22 +34,13 @@ set(STB_PATCH ${CMAKE_SOURCE_DIR}/cmake/stb_image.patch)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${STB_PATCH} ${STB_INCLUDE}/stb_image.h)
 file(MAKE_DIRECTORY ${STB_PATCHED_DIR}/stb_patched)
-set(stb_installed "")
-find_program(DPKG_QUERY dpkg-query)
-if(DPKG_QUERY)
-  execute_process(COMMAND ${DPKG_QUERY} -W -f=\${Version} libstb-dev
-    RESULT_VARIABLE dpkg_result OUTPUT_VARIABLE stb_installed ERROR_QUIET)
-  if(NOT dpkg_result EQUAL 0)
-    set(stb_installed "")
-  endif()
-endif()
-velumo_apply_stb_patch(${STB_INCLUDE}/stb_image.h ${STB_PATCH}
-  ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part "${stb_installed}")
+velumo_apply_stb_patch(${STB_INCLUDE}/stb_image.h ${STB_PATCH} ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part)
 # a header written again at every configure would be newer than every
 # object that includes it, and each warm build would compile them again
 file(COPY_FILE ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part ${STB_PATCHED_DIR}/stb_patched/stb_image.h
   ONLY_IF_DIFFERENT)
 file(REMOVE ${STB_PATCHED_DIR}/stb_patched/stb_image.h.part)
+file(CHMOD ${STB_PATCHED_DIR}/stb_patched/stb_image.h PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 add_library(velumo_deps INTERFACE)
 target_include_directories(velumo_deps INTERFACE ${STB_INCLUDE} ${STB_PATCHED_DIR} ${OSCPACK_INCLUDE})

@@ -22,6 +22,7 @@
 #include "velumo/core/Color.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/TimeUtils.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/GlobalSurface.h"
@@ -103,7 +104,7 @@ void draw_second_window() {
 void save_screenshot_if_asked() {
     const char* path = std::getenv("TARNWICK_SCREENSHOT");
     if (path == nullptr || *path == '\0') return;
-    if (velumo::saveFrame(std::string(path))) velumo::console("screenshot: '", path, "'");
+    if (velumo::saveFrame(std::string(path))) velumo::console("screenshot: '", velumo::quoted_name(path), "'");
 }
 
 } // namespace

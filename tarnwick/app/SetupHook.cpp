@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "tarnwick/app/DrawHook.h"
 #include "tarnwick/app/RemoteControl.h"
@@ -26,6 +24,7 @@
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/GlobalSettings.h"
@@ -208,31 +207,21 @@ void set_cursor_image() {
     const char* const name = "tarnwick-cursor.png";
     const std::string path = velumo::dataPath(name);
     if (!velumo::file_exists(path)) {
-        velumo::warning("cursor image not found at '", path, "', keeping system cursor");
+        velumo::warning("cursor image not found at '", velumo::quoted_name(path), "', keeping system cursor");
         return;
     }
     velumo::PImage* image = velumo::loadImage(name);
     if (image == nullptr || image->pixels == nullptr) {
         delete image;
-        velumo::warning("cursor image could not be loaded from '", path, "', keeping system cursor");
+        velumo::warning("cursor image could not be loaded from '", velumo::quoted_name(path),
+                        "', keeping system cursor");
         return;
     }
     const int w = static_cast<int>(image->width);
     const int h = static_cast<int>(image->height);
     velumo::cursor(image, w / 2, h / 2, static_cast<float>(w) * 0.03125f);
     delete image;
-    velumo::console("cursor: ", path);
-}
-
-void ensure_folder(const std::string& folder) {
-    if (velumo::directory_exists(folder)) return;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        velumo::warning("could not create folder '", folder, "': ", ec.message());
-    } else {
-        velumo::console("created folder '", folder, "'");
-    }
+    velumo::console("cursor: ", velumo::quoted_name(path));
 }
 
 }  // namespace
@@ -351,9 +340,7 @@ void setup_hook() {
 
     // 10, 11. second window and resource folders
     if (second_window_enabled) open_second_window();
-    ensure_folder(samples_path());
-    ensure_folder(projects_path());
-    velumo::console("resource folder: ", velumo::quoted_name(resource_folder));
+    ensure_resource_folders();
 
     // 12, 13. master reverb and the audio hook's buffers
     delete audio_loop_state().master_reverb;

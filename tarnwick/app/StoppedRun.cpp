@@ -41,11 +41,12 @@ void report_stopped_run() {
         return;
     }
     if (!missing.empty()) {
-        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits are in '", copy, "' ", missing,
+        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits are in '", velumo::quoted_name(copy), "' ",
+                      missing,
                       " ( open it with --project )");
         return;
     }
-    velumo::warning("stopped ( ", name, " ): ", take, "the unsaved edits are kept in '", copy,
+    velumo::warning("stopped ( ", name, " ): ", take, "the unsaved edits are kept in '", velumo::quoted_name(copy),
                     "' ( open it with --project )");
 }
 

@@ -19,6 +19,7 @@
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/runtime/AudioQueries.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ std::string reserve_file(const fs::path& folder, const std::string& stamp) {
             return "";
         }
     }
-    velumo::warning("could not open recording in '", folder.string(), "': every name is taken");
+    velumo::warning("could not open recording in '", velumo::quoted_name(folder.string()), "': every name is taken");
     return "";
 }
 
@@ -81,7 +82,7 @@ bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, st
     // a new folder's name lives in its parent: synced, the takes in it outlast a power cut
     std::vector<std::string> made;
     if (const int unmade = velumo::create_folders_synced(folder_text, &made); unmade != 0) {
-        velumo::warning("could not create folder '", folder_text, "': ", std::strerror(unmade));
+        velumo::warning("could not create folder '", velumo::quoted_name(folder_text), "': ", std::strerror(unmade));
         remove_made_folders(made);
         osd_message("RECORD FAILED");
         return false;
@@ -103,11 +104,11 @@ bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, st
     }
     if (!recorder.start(path, sample_rate)) {
         remove_reservation(path);
-        velumo::warning("could not open recording '", path, "'");
+        velumo::warning("could not open recording '", velumo::quoted_name(path), "'");
         osd_message("RECORD FAILED");
         return false;
     }
-    velumo::console("RECORD on: '", path, "'");
+    velumo::console("RECORD on: '", velumo::quoted_name(path), "'");
     osd_message(message);
     return true;
 }
@@ -124,7 +125,8 @@ void start_recording_at(uint32_t sample_rate, std::time_t when) {
     // nothing is written into a shipped project: its takes go where an untitled project's go
     const std::string folder = resource_path("recordings");
     if (recorder.is_recording()) return;
-    velumo::console("'", project_path, "' ships with the program: recording into '", folder, "'");
+    velumo::console("'", velumo::quoted_name(project_path), "' ships with the program: recording into '",
+                    velumo::quoted_name(folder), "'");
     start_recording_in(folder, sample_rate, when, "RECORD ON: INTO '" + folder + "'");
 }
 
@@ -139,7 +141,7 @@ void stop_recording() {
     if (!result.file_ok && result.unsynced != 0) {
         // the take is whole where it should be; only its name may not outlast a power cut
         const std::string kept = recording_duration_text(result.frames_kept, recorder.sample_rate);
-        velumo::warning("recording '", recorder.path, "' stopped: ",
+        velumo::warning("recording '", velumo::quoted_name(recorder.path), "' stopped: ",
                         recorder.has_failed() ? "the disk refused a write; " : "", "kept ", result.frames_kept,
                         " frames ( ", kept, " ) in the file, but its folder could not be synced: ",
                         std::strerror(result.unsynced), ". it may not last a power cut");
@@ -148,14 +150,14 @@ void stop_recording() {
     }
     if (!result.file_ok && result.frames_kept > 0) {
         const std::string kept = recording_duration_text(result.frames_kept, recorder.sample_rate);
-        velumo::warning("recording '", recorder.path, "' stopped: the disk refused a write; kept ",
+        velumo::warning("recording '", velumo::quoted_name(recorder.path), "' stopped: the disk refused a write; kept ",
                         result.frames_kept, " frames ( ", kept, " )");
         osd_message("RECORD FAILED ( " + kept + " kept )");
         return;
     }
     if (!result.file_ok) {
         remove_reservation(recorder.path);
-        velumo::warning("recording '", recorder.path, "' stopped: the file could not be written");
+        velumo::warning("recording '", velumo::quoted_name(recorder.path), "' stopped: the file could not be written");
         osd_message("RECORD FAILED");
         return;
     }

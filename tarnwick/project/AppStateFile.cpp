@@ -101,7 +101,8 @@ bool too_large(const std::string& path) {
     std::error_code error;
     const auto      size = std::filesystem::file_size(path, error);
     if (error || size <= static_cast<std::uintmax_t>(max_app_state_bytes)) return false;
-    velumo::warning("'load_app_state' :: '", path, "' holds ", static_cast<unsigned long long>(size),
+    velumo::warning("'load_app_state' :: '", velumo::quoted_name(path), "' holds ",
+                    static_cast<unsigned long long>(size),
                     " bytes, more than an app state file ever holds ( ", max_app_state_bytes, " )");
     return true;
 }
@@ -114,14 +115,16 @@ void set_aside_unreadable_file(const std::string& path) {
     std::error_code   error;
     // the one rule of every save: a rename never replaces what is not a file
     if (!velumo::may_replace(kept)) {
-        velumo::warning("could not keep the unreadable app state as '", kept, "': it is not a file");
+        velumo::warning("could not keep the unreadable app state as '", velumo::quoted_name(kept),
+                        "': it is not a file");
         return;
     }
     std::filesystem::rename(path, kept, error);
     if (error) {
-        velumo::warning("could not keep the unreadable app state as '", kept, "': ", error.message());
+        velumo::warning("could not keep the unreadable app state as '", velumo::quoted_name(kept), "': ",
+                        error.message());
     } else {
-        velumo::warning("kept the unreadable app state as '", kept, "'");
+        velumo::warning("kept the unreadable app state as '", velumo::quoted_name(kept), "'");
     }
 }
 
@@ -148,12 +151,12 @@ void load_app_state() {
     std::unique_ptr<velumo::JSONObject> json;
     if (!too_large(path)) json = velumo::loadJSONObject(path);
     if (!json) {
-        velumo::warning("could not read app state from '", path, "'. using defaults.");
+        velumo::warning("could not read app state from '", velumo::quoted_name(path), "'. using defaults.");
         unreadable_file_seen = true;
         return;
     }
     read_keys(*json, app_state);
-    velumo::console("loaded app state from '", path, "'");
+    velumo::console("loaded app state from '", velumo::quoted_name(path), "'");
 }
 
 bool save_app_state() {
@@ -166,7 +169,8 @@ bool save_app_state() {
     const std::string path = app_state_path();
     // judged where the file really is: a link into the demo's folder is no place for it
     if (lies_in_shipped_folder(path)) {
-        velumo::warning("could not save app state to '", path, "': it leads into a folder that ships with the program");
+        velumo::warning("could not save app state to '", velumo::quoted_name(path),
+                        "': it leads into a folder that ships with the program");
         return false;
     }
     velumo::JSONObject json;
@@ -186,10 +190,11 @@ bool save_app_state() {
     if (!velumo::saveJSONObject(&json, path, 2)) {
         // no rename undoes itself: say what the folder holds now
         if (holds(path, json)) {
-            velumo::warning("could not save app state to '", path, "': it is written, but its folder is not synced, ",
+            velumo::warning("could not save app state to '", velumo::quoted_name(path),
+                            "': it is written, but its folder is not synced, ",
                             "so it may not last a power cut", had_file ? "; the previous file is replaced" : "");
         } else {
-            velumo::warning("could not save app state to '", path, "'");
+            velumo::warning("could not save app state to '", velumo::quoted_name(path), "'");
         }
         return false;
     }

@@ -21,6 +21,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/TemporaryNames.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/WriteTarget.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +57,8 @@ TemporaryFolder::~TemporaryFolder() {
     if (!path_.empty()) {
         std::error_code ec;
         fs::remove_all(path_, ec);
-        if (ec) velumo::warning("could not remove the unfinished folder '", path_, "': ", ec.message());
+        if (ec) velumo::warning("could not remove the unfinished folder '", velumo::quoted_name(path_), "': ",
+                                ec.message());
     }
     if (lock_ >= 0) ::close(lock_);
 }
@@ -112,7 +114,8 @@ int remove_in(const fs::path& folder, TemporaryPlace place, const char* only = n
         if (velumo::remove_unless_locked(it->path(), gone)) {
             ++removed;
         } else if (gone) {
-            velumo::warning("could not remove '", it->path().string(), "' that an ended process left: ", gone.message());
+            velumo::warning("could not remove '", velumo::quoted_name(it->path().string()),
+                            "' that an ended process left: ", gone.message());
         }
     }
     return removed;

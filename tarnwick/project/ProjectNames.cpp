@@ -194,10 +194,12 @@ bool copy_project_folder(const std::string& from, const std::string& to) {
     std::string           clash; // two names of the source that the copy's folder holds as one
     const auto            fail = [&](const std::error_code& ec) {
         if (velumo::stop_signal_unless_held() == 0 && !clash.empty()) {
-            velumo::warning("could not copy project '", from, "' to '", to, "': ", clash,
+            velumo::warning("could not copy project '", velumo::quoted_name(from), "' to '", velumo::quoted_name(to),
+                            "': ", clash,
                             " are one name there, where upper and lower case are not told apart");
         } else if (velumo::stop_signal_unless_held() == 0) {
-            velumo::warning("could not copy project '", from, "' to '", to, "': ", ec.message());
+            velumo::warning("could not copy project '", velumo::quoted_name(from), "' to '", velumo::quoted_name(to),
+                            "': ", ec.message());
         }
         std::error_code ignored;
         for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored); // a folder only when empty

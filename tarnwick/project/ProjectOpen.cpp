@@ -22,6 +22,7 @@
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/data/json/JSONLoad.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +67,8 @@ void show_root_view() {
 bool open_project(const std::string& path) {
     const std::string folder = resolve_project_folder(path);
     if (folder.empty()) {
-        velumo::warning("'", path, "' is not a project ( a `", project_extension, "` folder holding `",
+        velumo::warning("'", velumo::quoted_name(path), "' is not a project ( a `", project_extension,
+                        "` folder holding `",
                         project_file_name, "` ). nothing changes.");
         return false;
     }
@@ -94,19 +96,20 @@ bool open_project(const std::string& path) {
     const fs::path    absolute = fs::absolute(file, ec);
     auto              object   = velumo::loadJSONObject(ec ? file : absolute.string());
     if (!object) {
-        velumo::warning("could not load state from '", file, "'");
+        velumo::warning("could not load state from '", velumo::quoted_name(file), "'");
         free_samples(fresh);
         return false;
     }
     const bool loaded = load_state_json(*object, context, *state);
     object.reset();
     if (!loaded) {
-        velumo::warning("could not load state from '", file, "'. current state is left untouched.");
+        velumo::warning("could not load state from '", velumo::quoted_name(file),
+                        "'. current state is left untouched.");
         state.reset(); // its entities hold players over `fresh`
         free_samples(fresh);
         return false;
     }
-    velumo::console("loaded state from '", file, "'");
+    velumo::console("loaded state from '", velumo::quoted_name(file), "'");
 
     {
         MainThreadSceneLock lock;
@@ -125,7 +128,7 @@ bool open_project(const std::string& path) {
     }
     free_samples(fresh); // the old samples: nothing plays them any more
 
-    velumo::console("opened project '", project_path, "'");
+    velumo::console("opened project '", velumo::quoted_name(project_path), "'");
     osd("OPENED");
     return true;
 }

@@ -33,6 +33,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/data/json/JSONSave.h"
@@ -70,7 +71,8 @@ bool exists_at(const std::string& path) {
 void remove_made_folder(const std::string& folder) {
     std::error_code ec;
     fs::remove_all(folder, ec);
-    if (ec) velumo::warning("could not remove '", folder, "' that the failed save made: ", ec.message());
+    if (ec) velumo::warning("could not remove '", velumo::quoted_name(folder), "' that the failed save made: ",
+                            ec.message());
 }
 
 // Creates `folder` with its missing parents, each synced into the folder
@@ -106,7 +108,7 @@ void save_in_place(const std::string& folder) {
         return;
     }
     if (!save_project(folder) && !stopped()) {
-        velumo::warning("could not save to '", folder, "'. saving as a new project instead.");
+        velumo::warning("could not save to '", velumo::quoted_name(folder), "'. saving as a new project instead.");
         save_as_new_project();
     }
 }
@@ -151,11 +153,11 @@ namespace {
 // to say once the folder has the name it keeps.
 bool write_project(const std::string& folder, const std::string& copy_of, SavedFileLines& lines) {
     if (is_shipped_project(folder)) {
-        velumo::warning("'", folder, "' ships with the program: nothing is written into it");
+        velumo::warning("'", velumo::quoted_name(folder), "' ships with the program: nothing is written into it");
         return save_failed();
     }
     if (const int reason = create_folders_or_none(folder); reason != 0) {
-        velumo::warning("could not create project folder '", folder, "': ", std::strerror(reason));
+        velumo::warning("could not create project folder '", velumo::quoted_name(folder), "': ", std::strerror(reason));
         return save_failed();
     }
     std::error_code ec;
@@ -163,8 +165,8 @@ bool write_project(const std::string& folder, const std::string& copy_of, SavedF
     // Where the folder refuses new files the file would be written in place,
     // and a failure part-way would then damage the only copy.
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        velumo::warning("'", folder, "' does not accept new files: ", std::strerror(errno));
-        velumo::warning("could not save state to '", file, "'");
+        velumo::warning("'", velumo::quoted_name(folder), "' does not accept new files: ", std::strerror(errno));
+        velumo::warning("could not save state to '", velumo::quoted_name(file), "'");
         return save_failed();
     }
     const fs::path        absolute = fs::absolute(file, ec);
@@ -176,10 +178,11 @@ bool write_project(const std::string& folder, const std::string& copy_of, SavedF
     if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {
         // no rename undoes itself: say what the folder holds now
         if (!stopped() && holds_state(file, state)) {
-            velumo::warning("could not save state to '", file, "': it is written, but its folder is not synced, so it ",
+            velumo::warning("could not save state to '", velumo::quoted_name(file),
+                            "': it is written, but its folder is not synced, so it ",
                             "may not last a power cut", had_file ? "; the previous file is replaced" : "");
         } else if (!stopped()) {
-            velumo::warning("could not save state to '", file, "'");
+            velumo::warning("could not save state to '", velumo::quoted_name(file), "'");
         }
         return save_failed();
     }
@@ -191,7 +194,8 @@ bool write_project(const std::string& folder, const std::string& copy_of, SavedF
     if (!holder.has_filename()) holder = holder.parent_path(); // "a.tarnwick/"
     holder = holder.parent_path();
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, holder.empty() ? "." : holder.string()); unsynced != 0) {
-        velumo::warning("could not sync the folder that holds '", folder, "': ", std::strerror(unsynced));
+        velumo::warning("could not sync the folder that holds '", velumo::quoted_name(folder), "': ",
+                        std::strerror(unsynced));
         return save_failed();
     }
     // a folder that folds case may have taken two samples' copies for one
@@ -204,7 +208,7 @@ bool write_project(const std::string& folder, const std::string& copy_of, SavedF
 bool saved_in(const std::string& folder) {
     mark_project_saved();
     set_project_path(folder);
-    velumo::console("saved project '", project_path, "'");
+    velumo::console("saved project '", velumo::quoted_name(project_path), "'");
     osd("SAVED");
     return true;
 }
@@ -260,18 +264,20 @@ std::string save_into_new_folder(const std::string& parent,
     }
     const std::string target = take(building, refused);
     if (refused != 0) {
-        velumo::warning("could not name the new project '", target, "': ", std::strerror(refused));
+        velumo::warning("could not name the new project '", velumo::quoted_name(target), "': ", std::strerror(refused));
         save_failed();
         return "";
     }
     // its name lives in the folder that holds it
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, parent); unsynced != 0) {
-        velumo::warning("could not sync the folder that holds '", target, "': ", std::strerror(unsynced));
+        velumo::warning("could not sync the folder that holds '", velumo::quoted_name(target), "': ",
+                        std::strerror(unsynced));
         remove_made_folder(target);
         save_failed();
         return "";
     }
-    if (copied) velumo::console("copied project '", project_path, "' to '", target, "'");
+    if (copied) velumo::console("copied project '", velumo::quoted_name(project_path), "' to '",
+                                velumo::quoted_name(target), "'");
     lines.say(target);
     saved_in(target);
     return target;
@@ -317,7 +323,7 @@ void save_under_typed_name(bool shipped) {
         return;
     }
     if (exists_at(target)) {
-        velumo::warning("'", target, "' already exists. saving as a new project instead.");
+        velumo::warning("'", velumo::quoted_name(target), "' already exists. saving as a new project instead.");
         save_as_new_project();
         return;
     }
@@ -329,16 +335,18 @@ void save_under_typed_name(bool shipped) {
         const std::string old_path = project_path;
         const int         reason   = velumo::rename_without_replacing(old_path, target);
         if (reason != 0) {
-            velumo::warning("could not rename '", old_path, "' to '", target, "': ", std::strerror(reason),
+            velumo::warning("could not rename '", velumo::quoted_name(old_path), "' to '", velumo::quoted_name(target),
+                            "': ", std::strerror(reason),
                             ". saving as a new project instead.");
             save_as_new_project();
             return;
         }
-        velumo::console("renamed project '", old_path, "' to '", target, "'");
+        velumo::console("renamed project '", velumo::quoted_name(old_path), "' to '", velumo::quoted_name(target), "'");
         // the move lives in the folder that holds both names: synced, it survives a power cut
         const int unsynced = velumo::sync_folder(AT_FDCWD, fs::path(target).parent_path().string());
         if (unsynced != 0) {
-            velumo::warning("could not sync the folder of '", target, "': ", std::strerror(unsynced));
+            velumo::warning("could not sync the folder of '", velumo::quoted_name(target), "': ",
+                            std::strerror(unsynced));
             move_back(target, old_path);
             save_failed();
             velumo::warning("saving as a new project instead.");
@@ -361,7 +369,8 @@ void rename_project() {
         return;
     }
     const std::string shipped_path = project_path;
-    velumo::console("'", shipped_path, "' ships with the program: saving it in the projects folder");
+    velumo::console("'", velumo::quoted_name(shipped_path),
+                    "' ships with the program: saving it in the projects folder");
     osd("SHIPPED PROJECT: SAVING A COPY IN THE PROJECTS FOLDER");
     save_under_typed_name(true);
     // the copy is the open project now: later saves and recordings go there, and the screen says so

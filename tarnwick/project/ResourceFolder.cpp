@@ -28,10 +28,10 @@ void ensure_folder(const std::string& folder) {
     fs::create_directories(fs::path(folder), error);
     if (error || !velumo::directory_exists(folder)) {
         const std::string reason = error ? error.message() : std::string("not a folder");
-        velumo::warning("could not create folder '", folder, "': ", reason);
+        velumo::warning("could not create folder '", velumo::quoted_name(folder), "': ", reason);
         return;
     }
-    velumo::console("created folder '", folder, "'");
+    velumo::console("created folder '", velumo::quoted_name(folder), "'");
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "velumo/core/FolderCase.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/runtime/LoadSample.h"
 
@@ -101,7 +102,7 @@ std::map<std::string, std::string> scan_sample_folder(const std::string& folder)
     std::map<std::string, std::string> index;
     std::error_code                    ec;
     const std::vector<std::string>     files = sample_files_below(folder, ec);
-    if (ec) velumo::warning("could not read all of '", folder, "': ", ec.message());
+    if (ec) velumo::warning("could not read all of '", velumo::quoted_name(folder), "': ", ec.message());
 
     for (const std::string& file : files) {
         const fs::path    path = file;
@@ -111,7 +112,7 @@ std::map<std::string, std::string> scan_sample_folder(const std::string& folder)
             index.emplace(name, path.string());
             continue;
         }
-        velumo::warning("sample '", name, "' exists twice in '", folder, "'. using '",
+        velumo::warning("sample '", name, "' exists twice in '", velumo::quoted_name(folder), "'. using '",
                         fs::path(kept->second).filename().string(), "', ignoring '", path.filename().string(), "'");
     }
     return index;
@@ -130,7 +131,7 @@ void silence_non_finite(velumo::SamplerT<float>& sample, const std::string& path
         }
     }
     if (replaced > 0) {
-        velumo::warning("sample '", path, "' holds ", replaced,
+        velumo::warning("sample '", velumo::quoted_name(path), "' holds ", replaced,
                         " values that are not finite numbers; they play as silence");
     }
 }
@@ -145,7 +146,8 @@ SampleList load_samples(const std::string& project_folder) {
             index[name] = path;
     }
     if (index.empty()) {
-        velumo::warning("no .wav or .mp3 files found in '", library, "'", project_folder.empty() ? "" : " or in the project");
+        velumo::warning("no .wav or .mp3 files found in '", velumo::quoted_name(library), "'",
+                        project_folder.empty() ? "" : " or in the project");
     }
 
     const float render_rate = sample_library_context.offline_render_rate ? sample_library_context.offline_render_rate()
@@ -157,7 +159,7 @@ SampleList load_samples(const std::string& project_folder) {
         // a stop ends the run: the samples not yet loaded are not waited
         // for, and one whose decoding it cut short is none
         if (velumo::stop_signal() != 0) break;
-        velumo::console("loading sample: ", path);
+        velumo::console("loading sample: ", velumo::quoted_name(path));
         // a render's rate stands where a device's would: it opens none and misses none
         // (a conversion a stop cut short gives no sample)
         velumo::SamplerT<float>* sample = offline
@@ -168,7 +170,7 @@ SampleList load_samples(const std::string& project_folder) {
             break;
         }
         if (sample == nullptr) {
-            velumo::warning("failed to load sample: ", path);
+            velumo::warning("failed to load sample: ", velumo::quoted_name(path));
             continue;
         }
         silence_non_finite(*sample, path);
@@ -248,7 +250,8 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
         const std::string reason = unmade != 0 ? std::strerror(unmade) : copy_without_overwrite(source->second, destination);
         if (!reason.empty() && velumo::stop_signal_unless_held() != 0) return false;
         if (!reason.empty()) {
-            velumo::warning("could not copy sample '", source->second, "' into the project: ", reason);
+            velumo::warning("could not copy sample '", velumo::quoted_name(source->second), "' into the project: ",
+                            reason);
             all = false;
             continue;
         }
@@ -262,7 +265,8 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
     // the copies' names live in the folder: synced once for all of them
     if (!copied) return all;
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, target_folder.string()); unsynced != 0) {
-        velumo::warning("could not sync the folder '", target_folder.string(), "': ", std::strerror(unsynced),
+        velumo::warning("could not sync the folder '", velumo::quoted_name(target_folder.string()), "': ",
+                        std::strerror(unsynced),
                         ". the copied samples may not last");
         return false;
     }

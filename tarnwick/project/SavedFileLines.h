@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/TextUtils.h"
 
 namespace tarnwick {
 
@@ -22,7 +23,7 @@ public:
     // says every line held, naming the files inside `folder`, and forgets them
     void say(const std::string& folder) {
         for (const auto& [text, inside] : lines_)
-            velumo::console(text, "'", (std::filesystem::path(folder) / inside).string(), "'");
+            velumo::console(text, "'", velumo::quoted_name((std::filesystem::path(folder) / inside).string()), "'");
         lines_.clear();
     }
 

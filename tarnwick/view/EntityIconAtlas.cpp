@@ -10,6 +10,7 @@
 #include "velumo/core/Color.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/graphics/MediaLoading.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/PImage.h"
@@ -94,27 +95,28 @@ void cut_icon_atlas(velumo::PImage& atlas) {
 bool load_icon_atlas() {
     const std::string path = velumo::dataPath(atlas_name);
     if (!velumo::file_exists(path)) {
-        velumo::error("icon atlas not found at '", path, "'");
+        velumo::error("icon atlas not found at '", velumo::quoted_name(path), "'");
         return false;
     }
     velumo::PImage* atlas = velumo::loadImage(atlas_name);
     if (atlas == nullptr || atlas->pixels == nullptr) {
         delete atlas;
-        velumo::error("icon atlas could not be loaded from '", path, "'");
+        velumo::error("icon atlas could not be loaded from '", velumo::quoted_name(path), "'");
         return false;
     }
     const int w = static_cast<int>(atlas->width);
     const int h = static_cast<int>(atlas->height);
     if (w != icon_atlas_size || h != icon_atlas_size) {
         delete atlas;
-        velumo::error("icon atlas '", path, "' is ", w, "x", h, " pixels, expected ", icon_atlas_size, "x",
+        velumo::error("icon atlas '", velumo::quoted_name(path), "' is ", w, "x", h, " pixels, expected ",
+                      icon_atlas_size, "x",
                       icon_atlas_size);
         return false;
     }
     cut_icon_atlas(*atlas);
     delete atlas;
     entity_icon_drawer = &draw_atlas_entity_icon;
-    velumo::console("icon atlas: ", path);
+    velumo::console("icon atlas: ", velumo::quoted_name(path));
     return true;
 }
 

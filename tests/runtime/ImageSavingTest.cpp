@@ -13,6 +13,7 @@
 #include "support/TestPaths.h"
 #include "support/WithoutRoot.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/graphics/MediaLoading.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/PImage.h"
@@ -94,10 +95,14 @@ TEST_F(ImageSavingTest, RefusesEmptyImagesAndUnknownEndings) {
     EXPECT_FALSE(fs::exists(base_ / "never")); // not even resolved
 
     const PImage image = gradient_image(2, 2);
-    for (const char* name : {"upper/x.PNG", "upper/x.jpeg", "upper/x.gif"}) {
+    // the line quotes the name as every saver does: a long one cut, a tab shown
+    const std::string long_name = "upper/" + std::string(200, 'n') + "\tx.gif";
+    for (const std::string& name : {std::string("upper/x.PNG"), std::string("upper/x.jpeg"), std::string("upper/x.gif"),
+                                    long_name}) {
         EXPECT_FALSE(saveImage(image, name)) << name;
         const std::string path = base_.path().string() + "/" + name;
-        EXPECT_TRUE(log.contains("Unsupported file format: " + path + ". Supported formats are: .png, .jpg, .bmp, .tga"))
+        EXPECT_TRUE(log.contains("Unsupported file format: " + quoted_name(path) +
+                                 ". Supported formats are: .png, .jpg, .bmp, .tga"))
             << name;
         EXPECT_FALSE(fs::exists(path)) << name;
     }

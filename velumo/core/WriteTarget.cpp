@@ -11,6 +11,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TextUtils.h"
 
 namespace velumo {
 
@@ -82,7 +83,7 @@ int open_write_stream(const std::string& path, FifoReader fifo) {
         // only a FIFO without a reader answers ENXIO here; a blocking open
         // could not be left on a stop, so the open is tried again every
         // few milliseconds, asking for a stop before each try
-        console("waiting for a reader of '", path, "'");
+        console("waiting for a reader of '", quoted_name(path), "'");
         while (fd < 0 && (errno == ENXIO || errno == EINTR)) {
             if (stop_signal_unless_held() != 0) {
                 errno = EINTR;

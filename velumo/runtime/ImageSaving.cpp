@@ -8,6 +8,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/NumberFormat.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/ImageEncoding.h"
 #include "velumo/graphics/PGraphics.h"
@@ -30,7 +31,7 @@ bool saveImage(const PImage& image, const std::string& name) {
     const std::string     path   = resolve_save_path(name);
     const ImageFileFormat format = image_format_for_name(path);
     if (format == ImageFileFormat::UNSUPPORTED) {
-        warning("Unsupported file format: ", path, ". Supported formats are: .png, .jpg, .bmp, .tga");
+        warning("Unsupported file format: ", quoted_name(path), ". Supported formats are: .png, .jpg, .bmp, .tga");
         return false;
     }
     // packed pixels are the bytes R, G, B, A in memory: the encoder's layout
@@ -61,7 +62,7 @@ bool saveFrame(const std::string& name, bool at_sketch_size) {
     set_png_compression_level(png_compression_level.get());
     const ImageFileFormat format = image_format_for_name(path);
     if (format == ImageFileFormat::UNSUPPORTED) {
-        warning("Unsupported file format: ", name, ". Supported formats: .png .jpg .bmp .tga");
+        warning("Unsupported file format: ", quoted_name(name), ". Supported formats: .png .jpg .bmp .tga");
         return false;
     }
     return write_image_file(path, format, top_down.data(), w, h, jpeg_quality.get(), "saveFrame");

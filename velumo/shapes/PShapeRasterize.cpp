@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/graphics/SVGImageLoading.h"
 #include "velumo/graphics/svg/SVGParser.h"
 #include "velumo/shapes/PShape.h"
@@ -23,7 +24,7 @@ PImage* PShape::rasterize(int width, int height) {
     }
     SVGImage* image = parse_svg_file(svg_source_path.c_str(), "px", 96.0f);
     if (image == nullptr) {
-        error("PShape::rasterize() failed to re-parse source SVG: ", svg_source_path);
+        error("PShape::rasterize() failed to re-parse source SVG: ", quoted_name(svg_source_path));
         return nullptr;
     }
     if (width <= 0 || height <= 0) {
@@ -48,7 +49,8 @@ PImage* PShape::rasterize(int width, int height) {
     PImage* result = drawable ? svg_rasterize_to_image(image, width, height, scale, tx, ty) : nullptr;
     delete_svg_image(image);
     if (result == nullptr) {
-        error("PShape::rasterize() rasterization failed: ", svg_source_path, " (", width, "x", height, ")");
+        error("PShape::rasterize() rasterization failed: ", quoted_name(svg_source_path), " (", width, "x", height,
+              ")");
     }
     return result;
 }

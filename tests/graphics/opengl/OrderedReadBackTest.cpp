@@ -12,8 +12,9 @@
 // textures that change between the shapes that show them (an image's pixels
 // uploaded again or the image resized, an offscreen canvas drawn into again
 // or changed by a pixel operation, a canvas drawn into another with this one
-// flushed in between), where each shape must show the texture as it was when
-// it was drawn.
+// flushed in between, an image's texture deleted, a canvas resized and so its
+// framebuffer built anew), where each shape must show the texture as it was
+// when it was drawn.
 #include <glad/gl.h>
 
 #include <SDL2/SDL.h>
@@ -273,6 +274,50 @@ const Scene SCENES[] = {
          c.translate(0, 0, z);
          c.image(&outer, x - 4, y - 2, 34, 28);
          c.popMatrix();
+     }},
+    {"DeletedTexture",
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         // an image of its own, drawn and then deleted with its texture; another image, drawn off the canvas,
+         // may be given the freed name, so a triangle drawn late would show another colour, or none
+         PImage image(4, 4);
+         recolour(image, i);
+         c.fill(255.0f);
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         textured_triangle(c, &image, x, y);
+         if (props.one_by_one) c.flush();
+         c.release_texture(&image);
+         PImage next(4, 4);
+         recolour(next, i + 5);
+         textured_triangle(c, &next, -200.0f, y);
+         c.texture(nullptr); // the canvas keeps its last texture, and these two end here
+         c.popMatrix();
+         c.release_texture(&next);
+     }},
+    {"RebuiltCanvas",
+     [](PGraphics& c, const Props& props, int i, float x, float y, float z) {
+         c.noStroke();
+         if (i % 2 == 0) {
+             plain_shape(c, i, x, y, z);
+             return;
+         }
+         // a canvas drawn, shown, then resized: its framebuffer is built anew, its texture's storage with it.
+         // The last resize gives both canvases back their 16 x 16
+         PGraphics& offscreen = (i / 4) % 2 == 0 ? *props.offscreen : *props.plain_offscreen;
+         offscreen.beginDraw();
+         offscreen.background_f(channel(i, 70) / 255.0f, channel(i, 130) / 255.0f, channel(i, 200) / 255.0f, 1.0f);
+         offscreen.endDraw();
+         c.pushMatrix();
+         c.translate(0, 0, z);
+         c.image(&offscreen, x - 4, y - 2, 34, 28);
+         c.popMatrix();
+         if (props.one_by_one) c.flush();
+         offscreen.resize(i % 4 == 1 ? 12 : 16, 16);
      }},
     {"ChangedWrap",
      [](PGraphics& c, const Props& props, int i, float x, float y, float z) {

@@ -61,6 +61,7 @@
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/LogLines.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONObject.h"
 
@@ -601,7 +602,7 @@ TEST_F(Project, FoldersThatCannotBeWrittenFailVisibly) {
     // a path longer than the system allows
     const std::string too_long = (projects / (std::string(300, 'x') + ".tarnwick")).string();
     EXPECT_FALSE(save_project(too_long));
-    EXPECT_TRUE(log.contains("could not create project folder '" + too_long + "': "));
+    EXPECT_TRUE(log.contains("could not create project folder '" + velumo::quoted_name(too_long) + "': "));
     // a file where the folder should be (the failed save above made no folder that stayed)
     EXPECT_FALSE(fs::exists(projects));
     fs::create_directories(projects);

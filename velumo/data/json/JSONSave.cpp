@@ -7,6 +7,7 @@
 #include "JSONWriter.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/SaveFiles.h"
+#include "velumo/core/TextUtils.h"
 
 namespace velumo {
 
@@ -18,7 +19,7 @@ bool save_text(const std::string& path, const char* caller, Write write) {
         const std::string text = write();
         return saveString(path, text);
     } catch (const std::bad_alloc&) {
-        error("'", caller, "' :: out of memory while writing '", path, "'");
+        error("'", caller, "' :: out of memory while writing '", quoted_name(path), "'");
         return false;
     }
 }

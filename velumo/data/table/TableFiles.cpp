@@ -7,6 +7,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/NameLoading.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 
 namespace velumo {
 
@@ -31,7 +32,7 @@ bool saveTable(const Table* table, const std::string& name, const std::string& o
     }
     const std::string path = resolve_save_path(name);
     if (!table->save(path, options)) {
-        warning("saveTable() failed to save file: '", path, "'");
+        warning("saveTable() failed to save file: '", quoted_name(path), "'");
         return false;
     }
     return true;

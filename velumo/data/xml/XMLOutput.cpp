@@ -11,6 +11,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/SaveFiles.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/data/xml/XML.h"
 
 namespace velumo {
@@ -52,7 +53,7 @@ bool XML::save(const std::string& path) const {
         document_->save(writer, "\t", pugi::format_default, pugi::encoding_auto);
         return write_file_atomically(path, writer.text, "XML::save");
     } catch (const std::bad_alloc&) {
-        warning("'XML::save' :: out of memory while writing '", path, "'");
+        warning("'XML::save' :: out of memory while writing '", quoted_name(path), "'");
         return false;
     }
 }
@@ -65,7 +66,7 @@ XML loadXML(const std::string& path) {
 
 void saveXML(const XML& xml, const std::string& path, int indent) {
     if (!xml.isValid()) {
-        warning("saveXML() invalid XML object, cannot save '", path, "'");
+        warning("saveXML() invalid XML object, cannot save '", quoted_name(path), "'");
         return;
     }
     saveString(path, xml.format(indent));

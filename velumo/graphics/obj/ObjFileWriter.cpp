@@ -7,6 +7,7 @@
 
 #include "velumo/core/AtomicWrite.h"
 #include "velumo/core/Logging.h"
+#include "velumo/core/TextUtils.h"
 
 namespace velumo {
 
@@ -52,7 +53,7 @@ std::string obj_file_text(const std::vector<ObjTriangle>& triangles, const std::
 bool write_obj_file(const std::string& file_name, const std::vector<ObjTriangle>& triangles,
                     const std::vector<ObjLineSegment>& segments) {
     if (!write_file_atomically(file_name, obj_file_text(triangles, segments), "PGraphicsOBJ")) {
-        error("PGraphicsOBJ: unable to open file ", file_name);
+        error("PGraphicsOBJ: unable to open file ", quoted_name(file_name));
         return false;
     }
     return true;

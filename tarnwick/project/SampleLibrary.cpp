@@ -256,9 +256,11 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
             continue;
         }
         if (lines != nullptr) {
-            lines->add("copied sample '" + source->second + "' to ", fs::path("samples") / destination.filename());
+            lines->add("copied sample '" + velumo::quoted_name(source->second) + "' to ",
+                       fs::path("samples") / destination.filename());
         } else {
-            velumo::console("copied sample '", source->second, "' to '", destination.string(), "'");
+            velumo::console("copied sample '", velumo::quoted_name(source->second), "' to '",
+                            velumo::quoted_name(destination.string()), "'");
         }
         copied = true;
     }

@@ -36,6 +36,13 @@ public:
     // false when the glyph is over (see above); asked again, it answers at once
     bool within_budget(uint32_t glyph, const ComponentReader& read);
 
+    // the glyph's loads as counted by within_budget; past the budget, or not
+    // yet counted, more than COMPONENT_BUDGET
+    uint32_t loads(uint32_t glyph) const {
+        const auto known = counts_.find(glyph);
+        return known != counts_.end() ? known->second.loads : COMPONENT_BUDGET + 1;
+    }
+
 private:
     struct Count {
         uint32_t loads  = 0;     // saturates past COMPONENT_BUDGET

@@ -77,4 +77,13 @@ bool OutlineGlyphCost::auto_hinter_safe(FT_Face face) {
     return auto_hint_safe_;
 }
 
+FT_Int32 OutlineGlyphCost::load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags) {
+    if (face == nullptr) return flags;
+    if (!read_) read_tables(face);
+    if (glyf_ && (flags & FT_LOAD_NO_HINTING) == 0 && tally_.loads(glyph) > HINTED_LOAD_BUDGET) {
+        flags |= FT_LOAD_NO_HINTING;
+    }
+    return hinted_flags(face, flags);
+}
+
 } // namespace velumo

@@ -16,6 +16,16 @@
 // it (a few microseconds a glyph, once per face), and when any is over the
 // budget the face is hinted without the auto-hinter (hinted_flags).
 //
+// Within the budget a hinted load still runs the glyph's TrueType programs
+// once for every outline it loads: a leaf whose instructions call a long
+// font-program function thousands of times, used 2,048 times by a glyph of
+// 4,095 loads, keeps the interpreter busy for ten seconds. Real composites
+// use two to four components a level and nest at most four levels, a few
+// dozen loads at most, so a glyph of more than HINTED_LOAD_BUDGET loads is
+// loaded without hinting (load_flags) by the atlas and the cap height: its
+// outline stays exact and costs what the unhinted load does. The shaper and
+// glyph outlines load every glyph unhinted already.
+//
 // Each glyph's component list is read through FreeType itself, loading the
 // glyph alone without its components (FT_LOAD_NO_RECURSE), so it is found
 // where FreeType finds it; the count is a GlyphComponentTally. Real fonts
@@ -39,6 +49,8 @@ public:
     static constexpr uint32_t COMPONENT_BUDGET = GlyphComponentTally::COMPONENT_BUDGET;
     // the levels of components a glyph may nest
     static constexpr uint32_t MAX_DEPTH = 64;
+    // outline loads a glyph may cost and still be hinted
+    static constexpr uint32_t HINTED_LOAD_BUDGET = 64;
 
     // false, with one warning per face, when loading `glyph`'s outline would
     // take more than COMPONENT_BUDGET outline loads or nests past MAX_DEPTH
@@ -51,6 +63,11 @@ public:
     FT_Int32 hinted_flags(FT_Face face, FT_Int32 flags) {
         return auto_hinter_safe(face) ? flags : flags | FT_LOAD_NO_AUTOHINT;
     }
+
+    // the flags of a load of `glyph`, asked after within_budget: hinted_flags,
+    // and FT_LOAD_NO_HINTING added when the glyph costs more than
+    // HINTED_LOAD_BUDGET outline loads
+    FT_Int32 load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags);
 
 private:
     // the glyph's component glyph ids, as FreeType reads them

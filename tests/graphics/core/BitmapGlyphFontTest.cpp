@@ -395,7 +395,9 @@ std::string character_map(std::vector<std::pair<uint32_t, uint32_t>> mapping) {
 // A TrueType font of the given glyf entries from glyph 0 on, with long loca
 // offsets: 'A' and 'H' (which the cap height is measured on when OS/2 lacks
 // it) map to glyph 1, 'B' to the last glyph.
-std::string outline_font(const std::vector<std::string>& glyphs, uint32_t depth, uint32_t fan_out) {
+// `instructions`: the longest glyph program, in bytes.
+std::string outline_font(const std::vector<std::string>& glyphs, uint32_t depth, uint32_t fan_out,
+                         uint32_t instructions = 0) {
     const auto  count = static_cast<uint32_t>(glyphs.size());
     std::string glyf, loca = u32(0);
     for (const std::string& glyph : glyphs) {
@@ -407,7 +409,7 @@ std::string outline_font(const std::vector<std::string>& glyphs, uint32_t depth,
     // twilight points, storage, function and instruction definitions, stack,
     // instructions, then the components per glyph and the nesting depth
     const std::string maxp = u32(0x00010000) + u16(count) + u16(4) + u16(1) + u16(4) + u16(1) + u16(2) +
-                             std::string(12, '\0') + u16(fan_out) + u16(depth);
+                             std::string(10, '\0') + u16(instructions) + u16(fan_out) + u16(depth);
     auto tables = common_tables(count);
     for (auto& [tag, bytes] : tables) {
         if (tag == "head") bytes.replace(50, 2, u16(1)); // long loca offsets
@@ -429,11 +431,18 @@ std::string composite_outline(const std::vector<uint32_t>& components) {
     return glyph;
 }
 
-// a square of 500 units: one contour of four points on the curve
-std::string square_outline() {
-    return u16(1) + u16(0) + u16(0) + u16(500) + u16(500) + u16(3) + u16(0) + u8(1) + u8(1) + u8(1) + u8(1) + u16(0) +
-           u16(500) + u16(0) + u16(0x10000 - 500) + u16(0) + u16(0) + u16(500) + u16(0);
+// a square of 500 units: one contour of four points on the curve, with
+// the glyph program given
+std::string square_outline(const std::string& instructions = "") {
+    return u16(1) + u16(0) + u16(0) + u16(500) + u16(500) + u16(3) + u16(static_cast<uint32_t>(instructions.size())) +
+           instructions + u8(1) + u8(1) + u8(1) + u8(1) + u16(0) + u16(500) + u16(0) + u16(0x10000 - 500) + u16(0) +
+           u16(0) + u16(500) + u16(0);
 }
+
+// a glyph program that moves the first point two pixels up, so the hinted
+// glyph draws apart from the unhinted: SVTCA[y], PUSHB[0] 0, MDAP[0] (FreeType
+// lets a glyph shift only a point it has touched), PUSHB[1] 0 128, SHPIX
+const std::string kLiftFirstPoint = std::string("\x00\xB0\x00\x2E\xB1\x00\x80\x38", 8);
 
 // 'A' made of `fan_out` references to glyph 2, which is made of as many to
 // glyph 3, and so on `depth` levels down to an empty glyph (or a square):
@@ -449,6 +458,18 @@ std::string outline_composite_bomb(uint32_t fan_out, uint32_t depth, bool square
     return outline_font(glyphs, depth, fan_out);
 }
 
+// as outline_composite_bomb, down to a square with a glyph program: a
+// hinted load runs it once for each of the fan_out to the power depth uses
+std::string hinted_composite(uint32_t fan_out, uint32_t depth) {
+    std::vector<std::string> glyphs{""};
+    for (uint32_t level = 1; level <= depth; ++level) {
+        glyphs.push_back(composite_outline(std::vector<uint32_t>(fan_out, level + 1)));
+    }
+    glyphs.push_back(square_outline(kLiftFirstPoint));
+    glyphs.push_back(square_outline());
+    return outline_font(glyphs, depth, fan_out, static_cast<uint32_t>(kLiftFirstPoint.size()));
+}
+
 // 'A' made of glyph 2, which is made of 'A'
 std::string outline_composite_cycle() {
     return outline_font({"", composite_outline({2}), composite_outline({1}), square_outline()}, 2, 1);
@@ -460,6 +481,7 @@ struct OutlineFont {
     std::string bytes;
     std::string probe;        // UTF-8: the characters whose glyphs are compared
     std::string not_drawn;    // UTF-8: those of them that must draw nothing
+    std::string unhinted;     // UTF-8: those of them drawn without hinting
 };
 
 enum class OutlineUse { text_width, text, text_box, outlines, default_set };
@@ -573,14 +595,17 @@ std::string expected_outline_report(const OutlineFont& font, OutlineUse use, con
     const FT_Int32 flags = font.not_drawn.empty() ? FT_LOAD_RENDER : FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
     velumo_test::ReferenceFace  reference(path, kStrike);
     const std::vector<uint32_t> hidden = code_points(font.not_drawn);
+    const std::vector<uint32_t> loose  = code_points(font.unhinted);
     std::string                 report;
     for (const uint32_t point : code_points(probed(font, use))) {
         if (std::find(hidden.begin(), hidden.end(), point) != hidden.end()) {
             report += "none; ";
             continue;
         }
+        const bool unhinted = std::find(loose.begin(), loose.end(), point) != loose.end();
         if (reference.face == nullptr ||
-            FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, point), flags) != 0) {
+            FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, point),
+                          unhinted ? flags | FT_LOAD_NO_HINTING : flags) != 0) {
             return "no reference";
         }
         const FT_GlyphSlot slot = reference.face->glyph;
@@ -607,23 +632,27 @@ std::string file_bytes(const std::string& path) {
 // height, the shaper placing a mark, glyph outlines, FreeType's auto-hinter
 // hinting 'B'); composite glyphs of a few loads, and those of real fonts,
 // nested up to four levels in DejaVu Sans, draw as FreeType renders them
-// alone.
+// alone. A hinted load runs a glyph's program for every use of it: a glyph
+// of more than a few dozen loads is drawn unhinted.
 TEST_F(BitmapGlyphFontTest, ACompositeOutlineGlyphCostsLittleOnEveryRoadAndUse) {
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; // fonts-dejavu-core
     ASSERT_TRUE(std::filesystem::exists(dejavu)) << dejavu << " is missing: run scripts/install-deps";
     const std::vector<OutlineFont> fonts = {
-        {"glyf, composite of depth 20 and fan-out 2", outline_composite_bomb(2, 20), "AB", "A"},
-        {"glyf, composite of depth 24 and fan-out 2", outline_composite_bomb(2, 24), "AB", "A"},
-        {"glyf, composite of depth 40 and fan-out 2", outline_composite_bomb(2, 40), "AB", "A"},
-        {"glyf, composite of depth 6 and fan-out 16", outline_composite_bomb(16, 6), "AB", "A"},
-        {"glyf, a chain of 20000 composites", outline_composite_bomb(1, 20000), "AB", "A"},
-        {"glyf, a cycle of two composites", outline_composite_cycle(), "AB", "A"},
-        {"glyf, composite of depth 3 and fan-out 2 over a square", outline_composite_bomb(2, 3, true), "AB", ""},
+        {"glyf, composite of depth 20 and fan-out 2", outline_composite_bomb(2, 20), "AB", "A", ""},
+        {"glyf, composite of depth 24 and fan-out 2", outline_composite_bomb(2, 24), "AB", "A", ""},
+        {"glyf, composite of depth 40 and fan-out 2", outline_composite_bomb(2, 40), "AB", "A", ""},
+        {"glyf, composite of depth 6 and fan-out 16", outline_composite_bomb(16, 6), "AB", "A", ""},
+        {"glyf, a chain of 20000 composites", outline_composite_bomb(1, 20000), "AB", "A", ""},
+        {"glyf, a cycle of two composites", outline_composite_cycle(), "AB", "A", ""},
+        {"glyf, composite of depth 3 and fan-out 2 over a square", outline_composite_bomb(2, 3, true), "AB", "", ""},
+        {"glyf, hinted composite of depth 5 and fan-out 2 (63 loads)", hinted_composite(2, 5), "AB", "", ""},
+        {"glyf, hinted composite of depth 6 and fan-out 2 (127 loads)", hinted_composite(2, 6), "AB", "", "A"},
+        {"glyf, hinted composite of depth 8 and fan-out 2 (511 loads)", hinted_composite(2, 8), "AB", "", "A"},
         // accented letters, Greek with two to four levels of accents, Cyrillic
         {"DejaVu Sans", file_bytes(dejavu),
-         "A\xC3\x81\xC3\xA9\xC3\xB1\xC7\xBA\xE1\xBA\xA4\xE1\xBB\x87\xD0\x99\xE1\xBC\x82\xE1\xBE\x82\xE1\xBE\x8A", ""},
+         "A\xC3\x81\xC3\xA9\xC3\xB1\xC7\xBA\xE1\xBA\xA4\xE1\xBB\x87\xD0\x99\xE1\xBC\x82\xE1\xBE\x82\xE1\xBE\x8A", "", ""},
         {"JetBrains Mono", file_bytes(velumo_test::jetbrains_mono_path()),
-         "A\xC3\x81\xC3\xA9\xC3\xB1\xC3\x85\xC3\xBC\xE1\xBA\xA4\xE1\xBB\x87\xD0\x99", ""},
+         "A\xC3\x81\xC3\xA9\xC3\xB1\xC3\x85\xC3\xBC\xE1\xBA\xA4\xE1\xBB\x87\xD0\x99", "", ""},
     };
     struct OutlineCase {
         const OutlineFont* font;

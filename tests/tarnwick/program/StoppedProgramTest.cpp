@@ -1,6 +1,7 @@
 // Stops of whole tarnwick runs without a window: each stop signal ends each
 // long or blocking operation with the shells' status and one line, however
 // many stops come and whenever, and leaves nothing hidden behind.
+#include "ChildWatch.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -108,29 +109,6 @@ void expect_only_the_stop_after(const ProgramRun& run, const std::string& began,
     EXPECT_EQ(others, "") << "lines of the work the stop cut short";
 }
 
-// What the child `pid` has read or written so far (its /proc/<pid>/io
-// `field`, "rchar: " or "wchar: "), also once it has ended, until reaped.
-std::uintmax_t io_bytes(pid_t pid, const std::string& field) {
-    const std::string io = slurp("/proc/" + std::to_string(pid) + "/io");
-    const size_t      at = io.find(field);
-    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + field.size(), nullptr, 10);
-}
-
-// What the child `pid` has written so far: a render's file has no name to
-// look at until it is whole.
-std::uintmax_t bytes_written_by(pid_t pid) { return io_bytes(pid, "wchar: "); }
-
-// Whether the child `pid` has ended, leaving it to be waited for.
-bool has_ended(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
-}
-// True once a SIGSTOP holds the child `pid`.
-bool is_held(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
-}
-
 // Runs `each(signal)` for every stop signal side by side, each on a thread
 // of its own: every run is a child process with a folder of its own.
 void for_each_stop_signal_at_once(const std::function<void(int)>& each) {
@@ -236,12 +214,6 @@ TEST(StoppedProgramTest, EveryStopSignalEndsEveryLongOperationWithOneLine) {
 
 namespace {
 
-// The first field of /proc/<pid>/syscall: the call the process waits in, or -1.
-long waiting_in_call(pid_t pid) {
-    const std::string text = slurp(std::string("/proc/") + std::to_string(pid) + "/syscall");
-    return text.empty() || text[0] < '0' || text[0] > '9' ? -1 : std::atol(text.c_str());
-}
-
 constexpr int sample_count = 120;
 
 // `count` stops of `signal`, `apart_ms` apart
@@ -256,6 +228,32 @@ void send_stops(pid_t pid, const Stops& stops) {
         if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stops.apart_ms));
         ::kill(pid, stops.signal); // a program that ended already is a zombie until waited for
     }
+}
+
+// The first of `stops` comes while the child `pid` is held, once it has read
+// the long 16-bit sample `path` whole and closed it: it decodes it in memory
+// from then on, for seconds, into floats that fill twice the file's bytes.
+// A decoding that goes on to its end touches all their pages; one that sees
+// the stop touches next to none, and the program's leaving (its frees, its
+// window's and display's teardown) fewer than three quarters of them.
+void expect_stops_end_the_decoding(pid_t pid, const std::filesystem::path& path, const Stops& stops) {
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    // what it reads before the sample (its set-up's few files) is far less than the sample
+    EXPECT_TRUE(wait_until([&] { return io_bytes(pid, "rchar: ") >= size && !holds_open(pid, path); }))
+        << "the sample was never read whole";
+    ::kill(pid, SIGSTOP);
+    EXPECT_TRUE(wait_until([&] { return is_held(pid) || has_ended(pid); }));
+    ::kill(pid, stops.signal);
+    const std::uintmax_t at_stop = pages_touched_by(pid);
+    ::kill(pid, SIGCONT);
+    for (int more = 1; more < stops.count; ++more) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stops.apart_ms));
+        ::kill(pid, stops.signal);
+    }
+    // counted before it is reaped
+    EXPECT_TRUE(wait_until([&] { return has_ended(pid); })) << "still running after the stop";
+    const std::uintmax_t decoded_pages = size * 2 / static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_LT(pages_touched_by(pid) - at_stop, decoded_pages * 3 / 4) << "the decoding went on after the stop";
 }
 
 } // namespace
@@ -292,9 +290,10 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     velumo_test::write_file(many / "project.json",
                             R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
                             R"( "sample_name": "s1000"}]})");
-    // a project with one long sample: five minutes of stereo, decoded in one piece
+    // a project with one long sample: ten minutes of stereo, decoded in one
+    // piece (its floats' pages outnumber those of a program's leaving)
     const auto long_one = library_home.path() / "long.tarnwick";
-    velumo_test::write_wav(long_one / "samples" / "long.wav", std::vector<float>(2 * 48000 * 300, 0.25f),
+    velumo_test::write_wav(long_one / "samples" / "long.wav", std::vector<float>(2 * 48000 * 600, 0.25f),
                            velumo_test::WavSamples::Pcm16, 2);
     velumo_test::write_file(long_one / "project.json",
                             R"({"version": 4, "id_counter": 2, "generators": [{"type": "generator_sampler", "id": 1,)"
@@ -371,10 +370,11 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
     };
     // a benchmark of `project` stopped once its log reached `step`: it ends
     // before its set-up gets as far as `not_reached`, which it would reach
-    // unstopped; with `quiet_after_step`, the step itself says nothing of it
+    // unstopped; with `quiet_after_step`, the step itself says nothing of it.
+    // With `decoded`, the stop comes while it decodes that sample.
     const auto stopped_benchmark_start_up = [&](const Stops& stops, const std::string& step,
                                                 const std::string& not_reached, const std::string& project,
-                                                bool quiet_after_step = false) {
+                                                bool quiet_after_step = false, const std::filesystem::path& decoded = {}) {
         const int            signal = stops.signal;
         velumo_test::TempDir home;
         const pid_t pid = start_program({"--benchmark", project, "--seconds", "100", "--window-size=320x180",
@@ -382,7 +382,11 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                         home.path());
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find(step) != std::string::npos; }));
-        send_stops(pid, stops);
+        if (decoded.empty()) {
+            send_stops(pid, stops);
+        } else {
+            expect_stops_end_the_decoding(pid, decoded, stops);
+        }
         const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
         expect_stopped(run, signal, std::string("the benchmark was stopped ( ") + signal_name(signal) + " ): no report");
         if (quiet_after_step) expect_only_the_stop_after(run, step, "the benchmark was stopped (");
@@ -533,7 +537,8 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
          [&](const Stops& stops) { stopped_benchmark_start_up(stops, "registered subsystems", "resource folder: ", tone); }},
         {"the loading of a benchmark's project, whose one long sample is decoded in one piece",
          [&](const Stops& stops) {
-             stopped_benchmark_start_up(stops, "loading sample: ", "opened project", long_one.string(), true);
+             stopped_benchmark_start_up(stops, "loading sample: ", "opened project", long_one.string(), true,
+                                        long_one / "samples" / "long.wav");
          }},
         {"the first frame of a benchmark (its canvas, the scene's shaders) that outlasts its seconds",
          [&](const Stops& stops) {
@@ -622,8 +627,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                               out.string(), "--resource-path", home.path().string()},
                                              home.path());
              ASSERT_GT(pid, 0);
-             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
-             send_stops(pid, stops);
+             expect_stops_end_the_decoding(pid, long_one / "samples" / "long.wav", stops);
              const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
              expect_stopped(run, stops.signal, std::string("the render was stopped ( ") + signal_name(stops.signal) +
                                                    " ): nothing was written");
@@ -640,8 +644,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
              const pid_t pid = start_program({"--project", long_one.string(), "--resource-path", home.path().string()},
                                              home.path());
              ASSERT_GT(pid, 0);
-             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
-             send_stops(pid, stops);
+             expect_stops_end_the_decoding(pid, long_one / "samples" / "long.wav", stops);
              const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
              expect_stopped(run, stops.signal,
                             std::string("stopped ( ") + signal_name(stops.signal) + " ): nothing was unsaved");
@@ -790,6 +793,3 @@ TEST(StoppedProgramTest, ABenchmarkCutShortSaysSoAndFails) {
     EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(report));
 }
-
-// The rate and buffer the command line names are the ones the audio device
-// runs at, also for values the device would have changed on its own.

@@ -14,6 +14,15 @@
 // exit handlers or destructors (their objects may belong to the dead
 // connection, and the ending has said and written all there is).
 //
+// Xlib only meets the loss at the program's next call to the server, which
+// long work on the main thread (a library's reload, a long decode) puts off
+// by many seconds. So a watcher thread learns it when it happens: it holds a
+// connection of its own to the same server, never speaks on it, and waits
+// for its hang-up; then it runs the notice it was given (the run records a
+// stop, which every long work looks at), and the next call to the server
+// meets the loss as before. The watcher is woken and joined at the process's
+// normal end.
+//
 // A second thread that meets the loss while the first still ends the
 // process waits for it. Other video drivers than X11: nothing is installed.
 namespace velumo::platform {
@@ -22,8 +31,13 @@ namespace velumo::platform {
 // Gives the process's exit status.
 using DisplayLossEnding = int (*)();
 
-// Installs the handler once the video driver is up (Xlib is per process: a
-// connection opened later, for a query, is covered too).
-void end_on_display_loss(DisplayLossEnding ending);
+// The notice: called once, on the watcher thread, when the server hangs up.
+// It may only record (no display, no blocking).
+using DisplayLossNotice = void (*)();
+
+// Installs the handler and starts the watcher once the video driver is up
+// (Xlib is per process: a connection opened later, for a query, is covered
+// too). Once per process.
+void end_on_display_loss(DisplayLossEnding ending, DisplayLossNotice notice);
 
 } // namespace velumo::platform

@@ -1,6 +1,7 @@
 // The run's end when its display is lost: see LostDisplay.h.
 #include "velumo/runtime/LostDisplay.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "velumo/core/StopSignals.h"
@@ -15,9 +16,17 @@ namespace velumo {
 
 namespace {
 
+std::atomic<bool> loss_recorded{false};
+
+// Once: a second stop would end the hold that lets the recovery copy be
+// written whole.
+void record_display_loss() {
+    if (!loss_recorded.exchange(true)) stop_without_signal(SIGHUP, "the display was lost");
+}
+
 int end_without_display() {
     if (!sketch_shutdown_called) {
-        stop_without_signal(SIGHUP, "the display was lost");
+        record_display_loss();
         stop_update_thread();
         close_file_dialogs();
         // the audio thread reads what the sketch's shutdown frees; the
@@ -32,6 +41,6 @@ int end_without_display() {
 
 } // namespace
 
-void end_run_on_display_loss() { platform::end_on_display_loss(&end_without_display); }
+void end_run_on_display_loss() { platform::end_on_display_loss(&end_without_display, &record_display_loss); }
 
 } // namespace velumo

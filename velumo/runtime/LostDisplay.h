@@ -7,7 +7,9 @@
 // shutdown, which says in one line what the stop left), but nothing that
 // needs the display: the window, its GL context and SDL's video are left
 // to the process's end. The loss can come inside any call that reaches the
-// display, so this ending never returns to it (X11ConnectionLoss.h).
+// display, so this ending never returns to it (X11ConnectionLoss.h). The
+// stop is recorded as soon as the server hangs up, so long work that looks
+// at the stop ends before it next reaches the display; it is recorded once.
 //
 // A loss after the sketch's shutdown has run (a quit already on its way
 // out) only ends the process, with the status that quit would have had.

@@ -1,24 +1,38 @@
 // What a test reads of a child program from outside, through /proc: the
 // bytes it read or wrote, the pages it touched, the files it holds open,
-// the call it waits in, and whether it ended or is held. The counts stay
-// readable once it has ended, until it is reaped.
+// the call it waits in, and whether it ended or is held; and holding it. The
+// counts stay readable once it has ended, until it is reaped.
 #pragma once
 
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "support/TestPaths.h"
 
 
 namespace {
+
+// Waits until `done` says yes or two minutes passed; false then.
+template <class Done>
+bool wait_until(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 // What the child `pid` has read or written so far (its /proc/<pid>/io
 // `field`, "rchar: " or "wchar: ").
@@ -75,6 +89,13 @@ bool has_ended(pid_t pid) {
 bool is_held(pid_t pid) {
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// Holds the child `pid` with SIGSTOP and returns once it is held (or has
+// ended): what it has written by then is all it writes before the hold.
+bool hold(pid_t pid) {
+    ::kill(pid, SIGSTOP);
+    return wait_until([pid] { return is_held(pid) || has_ended(pid); });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // many stops come and whenever, and leaves nothing hidden behind.
 #include "ChildWatch.h"
 #include "ProgramRun.h"
+#include "StopVerdicts.h"
 
 #include <gtest/gtest.h>
 
@@ -41,72 +42,10 @@
 namespace {
 
 
-// Waits until `done` says yes or two minutes passed; false then.
-template <class Done>
-bool wait_until(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     return names;
-}
-
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-const char* signal_name(int signal) {
-    return signal == SIGHUP    ? "SIGHUP"
-           : signal == SIGINT  ? "SIGINT"
-           : signal == SIGQUIT ? "SIGQUIT"
-           : signal == SIGTERM ? "SIGTERM"
-                               : "?";
-}
-
-// A run that the stop `signal` ended: the signal's status as shells give it
-// (the program exited, the signal did not end it), `line` once, and no other
-// line that names the signal.
-void expect_stopped(const ProgramRun& run, int signal, const std::string& line) {
-    EXPECT_EQ(run.status, 128 + signal) << "-1: ended by the signal, -2: still running\n" << run.out << run.err;
-    expect_no_sanitizer_report(run);
-    const std::string all = run.out + run.err;
-    EXPECT_EQ(occurrences(all, line + "\n"), 1u) << all;
-    EXPECT_EQ(occurrences(all, signal_name(signal)), 1u) << "one line tells of the stop\n" << all;
-}
-
-// A run stopped while it did the work that the console line `began` opens
-// (the loading of one long sample): from then on its only problem line is
-// the stop's `line`, since the work a stop cuts short says nothing of what
-// it did not finish (a sample not loaded, a project not opened), as the
-// layers below a stop say nothing. Lines begin with their time stamp, the
-// same clock for standard output and error.
-void expect_only_the_stop_after(const ProgramRun& run, const std::string& began, const std::string& line) {
-    constexpr size_t stamp = 23; // "2026-12-14 17:53:50.053"
-    std::vector<std::string> lines;
-    for (const std::string* text : {&run.out, &run.err}) {
-        std::istringstream in(*text);
-        for (std::string one; std::getline(in, one);) lines.push_back(one);
-    }
-    std::string from;
-    for (const std::string& one : lines) {
-        if (one.find(began) != std::string::npos && (from.empty() || one.substr(0, stamp) < from)) from = one.substr(0, stamp);
-    }
-    ASSERT_FALSE(from.empty()) << "no line '" << began << "'\n" << run.out;
-    std::string others;
-    for (const std::string& one : lines) {
-        const bool problem = one.find("VELUMO.WARNING") != std::string::npos || one.find("VELUMO.ERROR") != std::string::npos;
-        if (problem && one.substr(0, stamp) >= from && one.find(line) == std::string::npos) others += one + "\n";
-    }
-    EXPECT_EQ(others, "") << "lines of the work the stop cut short";
 }
 
 // Runs `each(signal)` for every stop signal side by side, each on a thread
@@ -392,6 +331,41 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         if (quiet_after_step) expect_only_the_stop_after(run, step, "the benchmark was stopped (");
         EXPECT_EQ(run.out.find(not_reached), std::string::npos) << "start-up went on after the stop\n" << run.out;
     };
+    // A benchmark held once its log reached "registered subsystems", its set-up
+    // about to begin or under way, and stopped while held: what it printed
+    // by then shows how far set-up had come, and however far that was (a
+    // loaded machine lets it run on before the test reads its log), no step
+    // begins after the hold that had not begun before it. Each pair is the
+    // last line before one of set-up's stop checks and the first line that
+    // only a run past that check prints.
+    const auto held_benchmark_set_up = [&](const Stops& stops) {
+        velumo_test::TempDir home;
+        const pid_t pid = start_program({"--benchmark", tone, "--seconds", "100", "--window-size=320x180",
+                                         "--resource-path", home.path().string()},
+                                        home.path());
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("registered subsystems") != std::string::npos; }));
+        EXPECT_TRUE(hold(pid));
+        const std::string before_hold = slurp(home.path() / "stdout.txt");
+        ::kill(pid, stops.signal);
+        ::kill(pid, SIGCONT);
+        for (int more = 1; more < stops.count; ++more) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(stops.apart_ms));
+            ::kill(pid, stops.signal);
+        }
+        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        expect_stopped(run, stops.signal, std::string("the benchmark was stopped ( ") + signal_name(stops.signal) + " ): no report");
+        const std::pair<const char*, const char*> checked_steps[] = {
+            {"icon atlas: ", "cursor: "},              // after the fonts, the theme, the icons
+            {"resource folder: ", "opened project '"}, // after the cursor, the commands, the folders
+            {"opened project '", "set-up: "},          // after the project
+        };
+        for (const auto& [last_before_check, past_check] : checked_steps) {
+            if (before_hold.find(last_before_check) != std::string::npos) continue;
+            EXPECT_EQ(run.out.find(past_check), std::string::npos)
+                << "set-up went on after the stop: held before '" << last_before_check << "'\n" << run.out;
+        }
+    };
     // A windowed run handed a backlog of input, keys typed while the program
     // could not read them (held with SIGSTOP, as a busy or loaded machine
     // holds it), then stopped. Each 's' (SOLO) answers with a line; 'w'
@@ -534,7 +508,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         {"opening the window and its GL context at a benchmark's start",
          [&](const Stops& stops) { stopped_benchmark_start_up(stops, "init subsystems", "registered subsystems", tone); }},
         {"the set-up steps of a benchmark (fonts, icons, folders, its project)",
-         [&](const Stops& stops) { stopped_benchmark_start_up(stops, "registered subsystems", "resource folder: ", tone); }},
+         [&](const Stops& stops) { held_benchmark_set_up(stops); }},
         {"the loading of a benchmark's project, whose one long sample is decoded in one piece",
          [&](const Stops& stops) {
              stopped_benchmark_start_up(stops, "loading sample: ", "opened project", long_one.string(), true,

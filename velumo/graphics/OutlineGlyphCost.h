@@ -57,6 +57,12 @@ public:
     // or in a cycle; true for a face without a glyf table
     bool within_budget(FT_Face face, uint32_t glyph);
 
+    // the flags of a load of `glyph`, asked after within_budget: hinted_flags,
+    // and FT_LOAD_NO_HINTING added when the glyph costs more than
+    // HINTED_LOAD_BUDGET outline loads
+    FT_Int32 load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags);
+
+private:
     // the flags of a hinted load of any glyph of the face: FT_LOAD_NO_AUTOHINT
     // added when FreeType would auto-hint the face and a glyph of it is over
     bool     auto_hinter_safe(FT_Face face);
@@ -64,12 +70,6 @@ public:
         return auto_hinter_safe(face) ? flags : flags | FT_LOAD_NO_AUTOHINT;
     }
 
-    // the flags of a load of `glyph`, asked after within_budget: hinted_flags,
-    // and FT_LOAD_NO_HINTING added when the glyph costs more than
-    // HINTED_LOAD_BUDGET outline loads
-    FT_Int32 load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags);
-
-private:
     // the glyph's component glyph ids, as FreeType reads them
     static bool components(FT_Face face, uint32_t glyph, std::vector<uint32_t>& ids);
 

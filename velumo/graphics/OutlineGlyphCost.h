@@ -13,8 +13,10 @@
 // hinted by FreeType's auto-hinter, which first loads, whole, the glyphs of
 // reference letters of the script ('o', 'H' and others), whatever glyph was
 // asked for. So the first hinted load of such a face counts every glyph of
-// it (a few microseconds a glyph, once per face), and when any is over the
-// budget the face is hinted without the auto-hinter (hinted_flags).
+// it, once per face (a few microseconds a glyph of a real font; a glyph of
+// thousands of components costs its component list's reading, 75 us for
+// 4,000), and when any is over the budget the face is hinted without the
+// auto-hinter (hinted_flags).
 //
 // Within the budget a hinted load still runs the glyph's TrueType programs
 // once for every outline it loads: a leaf whose instructions call a long

@@ -6,6 +6,8 @@
 # and the one the header gives (its checksum when it gives none); a missing
 # header is named as such, and a header that already holds the mends is used
 # as it is. The patched copy is readable by all, as the installed header is.
+# A header that fits is taken wherever its path leads, and the note that it
+# fits though its version is another comes exactly when the version differs.
 # Arguments: the source folder, the system's stb_image.h.
 set -euo pipefail
 root=$1
@@ -14,7 +16,7 @@ patch_file="$root/cmake/stb_image.patch"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-apply() { cmake -DHEADER="$1" -DPATCH="$patch_file" -DOUTPUT="$work/out.h" -P "$root/cmake/StbPatch.cmake"; }
+apply() { cmake -DHEADER="$1" -DPATCH="$patch_file" -DOUTPUT="${2:-$work/out.h}" -P "$root/cmake/StbPatch.cmake"; }
 # the log of a refusal: one message line that holds `text` (cmake frames it
 # with lines of its own), and none of patch's own lines about the hunks
 refused_with() {
@@ -35,6 +37,58 @@ header_version=$(head -5 "$header" | sed -n 's/.*stb_image - \(v[0-9.]*\).*/stb_
 apply "$work/patched.h" >"$work/again.log" 2>&1 || { echo "an already patched header was refused:"; cat "$work/again.log"; exit 1; }
 cmp -s "$work/patched.h" "$work/out.h" || { echo "an already patched header was not used as it is"; exit 1; }
 grep -qF "already patched" "$work/again.log" || { echo "no line says the header is already patched:"; cat "$work/again.log"; exit 1; }
+rm -f "$work/out.h"
+
+# The header as reached through a link to it, through a linked folder, and
+# from folders whose names hold a blank or a ';' (which CMake reads as a list
+# separator): each gives the same patched copy, a file of its own with mode 644.
+mkdir -p "$work/link" "$work/with space" "$work/with;semicolon"
+ln -s "$work/exact.h" "$work/link/stb_image.h"
+ln -s "$work/link" "$work/linked-folder"
+cp "$header" "$work/with space/stb_image.h"
+cp "$header" "$work/with;semicolon/stb_image.h"
+failed=0
+# each row: what the path shows, the header's path, the patched copy's path
+rows=(
+  "a link to the header|$work/link/stb_image.h|$work/out.h"
+  "a linked folder and a link|$work/linked-folder/stb_image.h|$work/out.h"
+  "a blank in the folders' names|$work/with space/stb_image.h|$work/with space/out.h"
+  "a ';' in the folders' names|$work/with;semicolon/stb_image.h|$work/with;semicolon/out.h"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r label path output <<<"$row"
+  rm -f "$output"
+  if ! apply "$path" "$output" >"$work/reached.log" 2>&1; then
+    echo "FAILED: $label: the header was refused:"; sed 's/^/    /' "$work/reached.log"; failed=1; continue
+  fi
+  if [ -L "$output" ] || ! cmp -s "$work/patched.h" "$output" || [ "$(stat -c %a "$output")" != 644 ]; then
+    echo "FAILED: $label: the patched copy is not a file of mode 644 like the one patched from $header"; failed=1
+  fi
+  rm -f "$output"
+done
+[ "$failed" -eq 0 ] || exit 1
+
+# The note that the patch fits a header that gives another version: none for
+# the version it was made for, one for any other, even one the made-for
+# version begins with.
+made_version=$(printf '%s\n' "$made_for" | sed -n 's/^stb_image.h \(v[0-9.]*\).*/\1/p')
+[ -n "$made_version" ] || { echo "the patch's first line names no stb_image.h version: $made_for"; exit 1; }
+[ "$header_version" = "stb_image.h $made_version" ] ||
+  { echo "$header gives $header_version, not the version the patch was made for ($made_version)"; exit 1; }
+for version in "$made_version" "${made_version%?}" v9.99; do
+  sed "1,5s/stb_image - v[0-9.]*/stb_image - $version/" "$header" >"$work/versioned.h"
+  rm -f "$work/out.h"
+  apply "$work/versioned.h" >"$work/versioned.log" 2>&1 ||
+    { echo "FAILED: the header with version $version was refused:"; cat "$work/versioned.log"; failed=1; continue; }
+  notes=$(grep -cF "; it fits stb_image.h $version exactly" "$work/versioned.log" || true)
+  expected=1
+  [ "$version" = "$made_version" ] && expected=0
+  if [ "$notes" -ne "$expected" ] || [ "$(grep -c 'exactly' "$work/versioned.log" || true)" -ne "$expected" ]; then
+    echo "FAILED: a header of $version, the patch made for $made_version: $notes note(s) that it fits, expected $expected:"
+    sed 's/^/    /' "$work/versioned.log"; failed=1
+  fi
+done
+[ "$failed" -eq 0 ] || exit 1
 rm -f "$work/out.h"
 
 # a missing header is named as missing, in one line

@@ -1,9 +1,10 @@
 # Run by CTest before the tests (see velumo_suite_tests in TestArea.cmake):
 # lists the cases of PROGRAM and writes CTEST_FILE with one test per
 # GoogleTest suite, named `<suite>.*`, that runs every case of that suite in
-# one process. The program's output names each failing case.
+# one process. The program's output names each failing case. A suite named
+# in EACH_CASE gets one test per case instead, named `<suite>.<case>`.
 #
-# Inputs: PROGRAM, WORKING_DIRECTORY, CTEST_FILE, LABELS, TIMEOUT.
+# Inputs: PROGRAM, WORKING_DIRECTORY, CTEST_FILE, LABELS, TIMEOUT, EACH_CASE.
 
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIRECTORY}"
@@ -20,19 +21,34 @@ string(REGEX REPLACE "[][;]" "" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(script "")
 set(count 0)
+macro(add_one_test name filter)
+  string(APPEND script
+    "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
+    " LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT})\n")
+  math(EXPR count "${count} + 1")
+endmacro()
+# (list(FIND), not if(IN_LIST): CTest reads this file without the policy)
+set(by_case FALSE)
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #]+)\\.")
     set(suite "${CMAKE_MATCH_1}")
+    list(FIND EACH_CASE "${suite}" at)
+    set(by_case FALSE)
     # disabled suites stay out, as GoogleTest leaves them out of a run
     if(suite MATCHES "^DISABLED_" OR suite MATCHES "/DISABLED_")
       continue()
     endif()
-    set(name "${suite}.*")
-    string(APPEND script
-      "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-      " LABELS [==[${LABELS}]==] TIMEOUT ${TIMEOUT})\n")
-    math(EXPR count "${count} + 1")
+    if(at EQUAL -1)
+      add_one_test("${suite}.*" "${suite}.*")
+    else()
+      set(by_case TRUE)
+    endif()
+  elseif(by_case AND line MATCHES "^  ([^ #]+)")
+    set(case "${CMAKE_MATCH_1}")
+    if(NOT case MATCHES "^DISABLED_")
+      add_one_test("${suite}.${case}" "${suite}.${case}")
+    endif()
   endif()
 endforeach()
 if(count EQUAL 0)

@@ -10,19 +10,24 @@ include(GoogleTest)
 # its leak check and, in the GL areas, a display connection and a GL context
 # cost more than most cases, and the framework's cases pass together, as a
 # whole run of each program shows. The application's programs
-# (WHOLE_PROGRAM) keep one process per case beside their whole run.
+# (WHOLE_PROGRAM) keep one process per case beside their whole run. The
+# suites named in `each_case` get one CTest test per case (`<suite>.<case>`):
+# their cases each run whole programs for minutes on a loaded machine, and
+# together outlast any one limit that still catches a hang.
 # The suites are listed when CTest starts, so that a new case joins at once.
-function(velumo_suite_tests target labels timeout)
+function(velumo_suite_tests target labels timeout each_case)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(PROGRAM [==[$<TARGET_FILE:${target}>]==])
 if(EXISTS \"\${PROGRAM}\")
-  if(NOT EXISTS [==[${ctest_file}]==] OR \"\${PROGRAM}\" IS_NEWER_THAN [==[${ctest_file}]==])
+  if(NOT EXISTS [==[${ctest_file}]==] OR \"\${PROGRAM}\" IS_NEWER_THAN [==[${ctest_file}]==]
+     OR [==[${include_file}]==] IS_NEWER_THAN [==[${ctest_file}]==])
     set(WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}]==])
     set(CTEST_FILE [==[${ctest_file}]==])
     set(LABELS [==[${labels}]==])
     set(TIMEOUT ${timeout})
+    set(EACH_CASE [==[${each_case}]==])
     include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])
   endif()
   include([==[${ctest_file}]==])
@@ -40,7 +45,7 @@ endfunction()
 # process-wide state behind for the next shows (CTest otherwise runs each
 # case in a process of its own).
 function(velumo_test_area area)
-  cmake_parse_arguments(ARG "WHOLE_PROGRAM" "TIMEOUT;MAIN" "LABELS;LIBS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_PROGRAM" "TIMEOUT;MAIN" "LABELS;LIBS;ALONE;EACH_CASE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # programs/ holds small helper executables that tests start as children
   list(FILTER sources EXCLUDE REGEX "/programs/")
@@ -64,7 +69,11 @@ function(velumo_test_area area)
     list(APPEND alone_files ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   velumo_unity_batches(${target} ALONE ${alone_files})
-  if(NOT ARG_TIMEOUT)
+  # TIMEOUT: seconds for each CTest test (a case's, or a suite's: 900 unless given)
+  set(suite_timeout 900)
+  if(ARG_TIMEOUT)
+    set(suite_timeout ${ARG_TIMEOUT})
+  else()
     set(ARG_TIMEOUT 300)
   endif()
   if(ARG_WHOLE_PROGRAM)
@@ -73,7 +82,7 @@ function(velumo_test_area area)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
   else()
-    velumo_suite_tests(${target} "${ARG_LABELS}" 900)
+    velumo_suite_tests(${target} "${ARG_LABELS}" ${suite_timeout} "${ARG_EACH_CASE}")
   endif()
   if(ARG_WHOLE_PROGRAM)
     add_test(NAME ${target}.whole_program COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -119,7 +119,7 @@ bool WindowedSession::start_display() {
     ::close(fds[1]);
     std::string number;
     pollfd      p{fds[0], POLLIN, 0};
-    const auto  until = Clock::now() + 60s;
+    const auto  until = Clock::now() + last_resort_wait;
     while (Clock::now() < until && number.find('\n') == std::string::npos) {
         if (::poll(&p, 1, 500) <= 0) continue;
         char       buffer[16];
@@ -150,24 +150,14 @@ std::string WindowedSession::log() const {
     return read_file(home_ / "program.out") + read_file(home_ / "program.err");
 }
 
-bool WindowedSession::ended() const {
-    siginfo_t info{};
-    return program_ <= 0 ||
-           ::waitid(P_PID, static_cast<id_t>(program_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+testing::AssertionResult WindowedSession::wait_for(const std::string& what, const std::function<bool()>& done,
+                                                   Clock::duration poll) {
+    return wait_for_state(program_, what, done, std::chrono::duration_cast<std::chrono::milliseconds>(poll));
 }
 
-bool WindowedSession::wait_for(const std::function<bool()>& done, Clock::duration poll, Clock::duration limit) {
-    const auto until = Clock::now() + limit;
-    while (Clock::now() < until) {
-        if (done()) return true;
-        if (ended()) return false;
-        std::this_thread::sleep_for(poll);
-    }
-    return false;
-}
-
-bool WindowedSession::wait_for_log(const std::string& text, size_t times) {
-    return wait_for([&] { return occurrences(log(), text) >= times; });
+testing::AssertionResult WindowedSession::wait_for_log(const std::string& text, size_t times) {
+    return wait_for("the line '" + text + "'" + (times > 1 ? " " + std::to_string(times) + " times" : ""),
+                    [&] { return occurrences(log(), text) >= times; });
 }
 
 std::optional<Ending> WindowedSession::wait_end(Clock::duration limit) {
@@ -185,7 +175,7 @@ std::optional<std::string> WindowedSession::run_client(std::vector<std::string> 
     const std::string name = fs::path(args.at(0)).filename().string();
     const pid_t       pid  = spawn(std::move(args), environment_with({"DISPLAY=" + display_}), name);
     if (pid == 0) return std::nullopt;
-    const std::optional<Ending> ending = wait_ending(pid, 60s);
+    const std::optional<Ending> ending = wait_ending(pid, last_resort_wait);
     if (!ending) {
         ::kill(pid, SIGKILL);
         wait_ending(pid, 10s);
@@ -202,18 +192,19 @@ std::optional<std::string> WindowedSession::xdotool(std::vector<std::string> arg
 
 bool WindowedSession::press(const std::string& keys) { return xdotool({"key", "--delay", "50", keys}).has_value(); }
 
-bool WindowedSession::take_window(const std::string& canvas, int x, int y, const std::string& title) {
-    if (!wait_for_log("VELUMO.CONSOLE : scene canvas: " + canvas)) return false;
+testing::AssertionResult WindowedSession::take_window(const std::string& canvas, int x, int y,
+                                                      const std::string& title) {
+    if (testing::AssertionResult drawn = wait_for_log("VELUMO.CONSOLE : scene canvas: " + canvas); !drawn) return drawn;
     window_.clear();
-    const auto until = Clock::now() + 60s;
-    while (window_.empty() && Clock::now() < until) {
+    const testing::AssertionResult shown = wait_for("a visible window named '" + title + "'", [&] {
         const std::optional<std::string> found = xdotool({"search", "--onlyvisible", "--name", title});
         if (found && !found->empty()) window_ = found->substr(0, found->find('\n'));
-        if (window_.empty()) std::this_thread::sleep_for(200ms);
-    }
-    if (window_.empty()) return false;
+        return !window_.empty();
+    }, 200ms);
+    if (!shown) return shown;
     xdotool({"windowfocus", "--sync", window_});
-    if (!xdotool({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)})) return false;
+    if (!xdotool({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)}))
+        return testing::AssertionFailure() << "xdotool could not move the pointer into the window";
     // No --sync: it waits for a motion that never comes when the pointer is
     // already there. The scene's mouse point is worked out once per frame,
     // so this waits for the program rather than for time: the answer to a
@@ -223,8 +214,11 @@ bool WindowedSession::take_window(const std::string& canvas, int x, int y, const
     // the pointer. Two presses leave the overlay as it was.
     const std::string answer = "VELUMO.CONSOLE : INFO o";
     const size_t      before = occurrences(log(), answer);
-    if (!press("ctrl+i") || !wait_for_log(answer, before + 1)) return false;
-    return press("ctrl+i") && wait_for_log(answer, before + 2);
+    for (size_t press_number = 1; press_number <= 2; ++press_number) {
+        if (!press("ctrl+i")) return testing::AssertionFailure() << "xdotool could not press CTRL+i";
+        if (testing::AssertionResult answered = wait_for_log(answer, before + press_number); !answered) return answered;
+    }
+    return testing::AssertionSuccess();
 }
 
 namespace {

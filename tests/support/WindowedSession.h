@@ -2,8 +2,9 @@
 // One run of a windowed program driven as a user drives it: an X server of
 // its own, the program on it, xdotool to move the pointer and press keys,
 // and the program's log to wait on. Every wait waits for the program's own
-// line or for a condition with a generous limit, never for a fixed time:
-// the sanitizer build on a software renderer draws slowly.
+// line or for a condition, never for a fixed time, and as long as the
+// program runs (support/StateWait.h): the sanitizer build on a software
+// renderer draws slowly, and slower still on a loaded machine.
 //
 // The X server is an Xvfb started as scripts/xvfb-display.sh starts one, with
 // -noreset: a server that resets when its last client leaves refuses the
@@ -22,7 +23,7 @@
 //   s.press("ctrl+s");
 //   ASSERT_TRUE(s.wait_for_log("saved project")) << s.log();
 //   s.press("ctrl+q");
-//   const auto ending = s.wait_end(std::chrono::seconds(120)); // nothing: still running
+//   const auto ending = s.wait_end(); // nothing: still running
 //
 // One session is used from one thread; sessions on different threads are
 // independent. The destructor kills the program and the X server.
@@ -35,6 +36,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/StateWait.h"
 
 namespace velumo_test {
 
@@ -67,8 +70,8 @@ public:
     WindowedSession(const WindowedSession&)            = delete;
     WindowedSession& operator=(const WindowedSession&) = delete;
 
-    // Starts the X server; false when it gave no display within a minute
-    // (display_log() says why).
+    // Starts the X server; false when it ended or gave no display within the
+    // last-resort bound (display_log() says why).
     bool        start_display();
     std::string display() const { return display_; } // ":N", once started
     std::string display_log() const;                 // what Xvfb wrote
@@ -84,20 +87,21 @@ public:
     pid_t program() const { return program_; } // 0 before the launch and once reaped
     std::string log() const;                    // standard output, then standard error, so far
 
-    // True once `done` says yes; false once the program has ended (it stays
-    // to be reaped by wait_end) or `limit` has passed. Asks every `poll`.
-    bool wait_for(const std::function<bool()>& done, Clock::duration poll = std::chrono::milliseconds(50),
-                  Clock::duration limit = std::chrono::seconds(120));
-    // True once log() holds `text` `times` times.
-    bool wait_for_log(const std::string& text, size_t times = 1);
+    // Success once `done` says yes; a failure naming `what` once the program
+    // has ended (it stays to be reaped by wait_end) or the last-resort bound
+    // has passed. Asks every `poll`.
+    testing::AssertionResult wait_for(const std::string& what, const std::function<bool()>& done,
+                                      Clock::duration poll = std::chrono::milliseconds(50));
+    // Success once log() holds `text` `times` times.
+    testing::AssertionResult wait_for_log(const std::string& text, size_t times = 1);
     // The program's end within `limit`, reaped (program() is 0 afterwards);
     // nothing while it still runs.
-    std::optional<Ending> wait_end(Clock::duration limit);
+    std::optional<Ending> wait_end(Clock::duration limit = last_resort_wait);
     // Sends `signal` to the program, when one runs.
     void signal(int signal) const;
 
     // Runs an X client (xdotool, xprop, ...) on the display and waits for it
-    // (a minute at most): its standard output when it exited 0, else nothing.
+    // (the last-resort bound at most): its standard output when it exited 0, else nothing.
     std::optional<std::string> run_client(std::vector<std::string> args);
     std::optional<std::string> xdotool(std::vector<std::string> args);
     // Presses `keys` ("ctrl+s", "g", ...) with xdotool; false when xdotool failed.
@@ -107,10 +111,10 @@ public:
     // window named `title`, gives that window the keyboard and puts the
     // pointer at (x, y) inside it, then waits until a frame has seen the
     // pointer there (CTRL+i twice: the info overlay's answers, the overlay
-    // left as it was). False (with the program still running, or not) when
-    // a step failed. Without a window manager X sends keys to the window
-    // under the pointer as well.
-    bool take_window(const std::string& canvas, int x, int y, const std::string& title = "Tarnwick");
+    // left as it was). A failure naming the step that failed (with the
+    // program still running, or not). Without a window manager X sends keys
+    // to the window under the pointer as well.
+    testing::AssertionResult take_window(const std::string& canvas, int x, int y, const std::string& title = "Tarnwick");
     std::string window() const { return window_; } // xdotool's id of the window, once taken
 
     // Asks the taken window to close as a window manager's close button does
@@ -124,7 +128,6 @@ public:
 private:
     pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& name,
                 rlim_t file_size_limit = RLIM_INFINITY) const;
-    bool  ended() const;
 
     std::filesystem::path home_;
     std::string           display_;

@@ -22,18 +22,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// True once the program's standard output holds `text`; false when it
-// ended first or two minutes passed (a limit that only catches a hang).
-bool wait_for_output(pid_t pid, const fs::path& home, const std::string& text) {
-    const auto until = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < until) {
-        if (slurp(home / "stdout.txt").find(text) != std::string::npos) return true;
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
+// Success once the program's standard output holds `text`; a failure
+// saying so when it ended first (support/StateWait.h).
+testing::AssertionResult wait_for_output(pid_t pid, const fs::path& home, const std::string& text) {
+    return velumo_test::wait_for_state(pid, "the line '" + text + "'",
+                                       [&] { return slurp(home / "stdout.txt").find(text) != std::string::npos; });
 }
 
 struct Case {
@@ -59,7 +52,7 @@ void measure(const Case& c) {
         std::this_thread::sleep_for(std::chrono::duration<double>(c.hold_seconds));
         ::kill(pid, SIGCONT);
     }
-    const ProgramRun run = finish_within(pid, home.path(), 180s);
+    const ProgramRun run = finish_within(pid, home.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     expect_no_sanitizer_report(run);
     EXPECT_NE(run.out.find("benchmark report written to '" + report.string() + "'"), std::string::npos)

@@ -24,6 +24,7 @@
 
 #include "support/ChildSpawn.h"
 #include "support/ExfatMount.h"
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
 #include "support/WavFile.h"
 
@@ -85,17 +86,16 @@ std::vector<std::string> names_in(const fs::path& folder) {
 // the hidden file a render with the process id `pid` writes in `folder`, once it holds some sound
 fs::path hidden_file_of(pid_t pid, const fs::path& folder) {
     const std::string start = ".wav-write-velumo-" + std::to_string(pid) + "-";
-    // a bound for a render that never writes, not a measure
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-         std::chrono::steady_clock::now() < until;) {
+    fs::path found;
+    EXPECT_TRUE(velumo_test::wait_for_state(pid, "the render's hidden file holding sound", [&] {
         for (const auto& entry : fs::directory_iterator(folder)) {
             std::error_code ec;
             if (entry.path().filename().string().rfind(start, 0) == 0 && fs::file_size(entry.path(), ec) > 4096)
-                return entry.path();
+                found = entry.path();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
+        return !found.empty();
+    }, std::chrono::milliseconds(10)));
+    return found;
 }
 
 // the id of a process that has ended

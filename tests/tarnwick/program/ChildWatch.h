@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -16,23 +15,15 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <thread>
 
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
 
 
 namespace {
 
-// Waits until `done` says yes or two minutes passed; false then.
-template <class Done>
-bool wait_until(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using velumo_test::wait_for_end;
+using velumo_test::wait_for_state;
 
 // What the child `pid` has read or written so far (its /proc/<pid>/io
 // `field`, "rchar: " or "wchar: ").
@@ -93,9 +84,9 @@ bool is_held(pid_t pid) {
 
 // Holds the child `pid` with SIGSTOP and returns once it is held (or has
 // ended): what it has written by then is all it writes before the hold.
-bool hold(pid_t pid) {
+testing::AssertionResult hold(pid_t pid) {
     ::kill(pid, SIGSTOP);
-    return wait_until([pid] { return is_held(pid) || has_ended(pid); });
+    return wait_for_state(pid, "the program held by SIGSTOP", [pid] { return is_held(pid) || has_ended(pid); });
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 
 #include "support/ChildSpawn.h"
 #include "support/SyncLog.h"
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
 #include "tarnwick/editor/RecordingCommands.h"
 #include "tarnwick/engine/Benchmark.h"
@@ -90,9 +91,9 @@ void expect_as_before(const fs::path& folder, const std::map<std::string, std::s
         EXPECT_TRUE(velumo_test::read_file(folder / name) == bytes) << name << " changed";
 }
 
-// waits for the child `pid` for up to a minute (killed then); how it ended
+// waits for the child `pid` (killed at the last-resort bound); how it ended
 std::string ending_of(pid_t pid) {
-    const auto until  = Clock::now() + 60s;
+    const auto until  = Clock::now() + velumo_test::last_resort_wait;
     int        status = 0;
     pid_t      ended  = 0;
     while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < until) std::this_thread::sleep_for(10ms);
@@ -112,15 +113,6 @@ uint64_t bytes_written_by(pid_t pid) {
     return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + 7, nullptr, 10);
 }
 
-// true once `done` says yes; false after two minutes
-bool wait_until(const std::function<bool()>& done) {
-    const auto until = Clock::now() + 120s;
-    while (!done()) {
-        if (Clock::now() >= until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // A forked child: the signals of the table at their default action (a
 // death, not a stop), no core file, `work` run, then exit 0. Runs with no
@@ -239,7 +231,8 @@ void a_take_cut_short(int signal) {
         return bytes;
     };
     // three seconds of sound reached the disk
-    EXPECT_TRUE(wait_until([&] { return on_disk() > 3 * second_of_take; }));
+    EXPECT_TRUE(velumo_test::wait_for_state(pid, "three seconds of the take on the disk",
+                                            [&] { return on_disk() > 3 * second_of_take; }));
     // held still while what reached the disk is measured, then ended
     ::kill(pid, SIGSTOP);
     int stopped = 0;
@@ -295,7 +288,8 @@ void a_render_cut_short(int signal, bool with_report) {
     setup.stderr_file = home / "stderr.txt";
     const pid_t pid   = velumo_test::spawn_child(args, velumo_test::headless_environment(home.path()), setup);
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(wait_until([&] { return bytes_written_by(pid) > (8u << 20); }));
+    EXPECT_TRUE(velumo_test::wait_for_state(pid, "8 MB of the render written",
+                                            [&] { return bytes_written_by(pid) > (8u << 20); }));
     ::kill(pid, signal);
     const std::string ending = ending_of(pid);
     EXPECT_NE(ending, "still running");

@@ -17,7 +17,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/TestPaths.h"
@@ -43,21 +42,6 @@ std::uintmax_t io_bytes(pid_t pid, const std::string& field) {
     const std::string io((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t      at = io.find(field);
     return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + field.size(), nullptr, 10);
-}
-
-// Whether the child has ended, left to be reaped.
-bool has_ended(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
-}
-
-// True once `done` says yes, false after `limit`.
-template <typename Done> bool wait_until(Done done, std::chrono::seconds limit = 300s) {
-    for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
 }
 
 } // namespace
@@ -96,17 +80,18 @@ TEST(EveryRoadOut, TheDisplayLostDuringALongReloadEndsTheReload) {
     const pid_t pid = session.program();
     ASSERT_TRUE(session.press("ctrl+r"));
     // set-up loaded it once: the second time is the reload
-    ASSERT_TRUE(session.wait_for([&] { return occurrences(session.log(), "loading sample: ") > 1; }, 5ms))
+    ASSERT_TRUE(session.wait_for("the reload's first 'loading sample: ' line",
+                                 [&] { return occurrences(session.log(), "loading sample: ") > 1; }, 5ms))
         << session.log();
     const std::uintmax_t read_before_loss = io_bytes(pid, "rchar: ");
     session.end_display();
 
-    ASSERT_TRUE(wait_until([&] { return has_ended(pid); })) << "still running\n" << session.log();
+    ASSERT_TRUE(velumo_test::wait_for_end(pid, "the display's loss")) << session.log();
     const std::uintmax_t read = io_bytes(pid, "rchar: ") - read_before_loss;
     // the sample being read at the loss, at most, of the eight
     EXPECT_LT(read, fs::file_size(sample) * 2) << "the reload read the library after the display was lost";
 
-    const std::optional<velumo_test::Ending> ending = session.wait_end(60s);
+    const std::optional<velumo_test::Ending> ending = session.wait_end();
     ASSERT_TRUE(ending.has_value()) << session.log();
     const std::string all = session.log();
     EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;

@@ -134,7 +134,7 @@ public:
         for (int tries = 0; tries < 3; ++tries) {
             const size_t warned = occurrences(log(), quit_warning);
             take(road);
-            if (!session.wait_for([&] { return occurrences(log(), quit_warning) > warned; })) return;
+            if (!session.wait_for("the warning again", [&] { return occurrences(log(), quit_warning) > warned; })) return;
         }
     }
 };
@@ -177,7 +177,7 @@ void take_the_road(const RoadRow& row, bool unsaved) {
         s.expect_still_running();
         s.confirm(row.road);
     }
-    const std::optional<velumo_test::Ending> ending = s.session.wait_end(120s);
+    const std::optional<velumo_test::Ending> ending = s.session.wait_end();
     ASSERT_TRUE(ending.has_value()) << "still running\n" << s.log();
     const std::string all = s.log();
     EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;

@@ -24,6 +24,7 @@
 
 #include "StreamWav.h"
 #include "support/ChildSpawn.h"
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
 #include "support/WavFile.h"
 
@@ -66,7 +67,7 @@ Streams run_with_pipes(std::vector<std::string> args, const fs::path& home, Cons
     setup.working_folder   = working;
     const pid_t pid        = velumo_test::spawn_child(argv, velumo_test::headless_environment(home), setup);
     if (pid > 0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto until = std::chrono::steady_clock::now() + velumo_test::last_resort_wait;
         while ((readers[0] >= 0 || readers[1] >= 0) && std::chrono::steady_clock::now() < until) {
             pollfd ready[2] = {{readers[0], POLLIN, 0}, {readers[1], POLLIN, 0}};
             ::poll(ready, 2, 100);

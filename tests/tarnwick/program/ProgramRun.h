@@ -29,6 +29,7 @@
 
 #include "support/ChildSpawn.h"
 #include "support/FullFifo.h"
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
 #include "support/WavFile.h"
 #include "velumo/core/StopSignals.h"
@@ -93,12 +94,13 @@ inline ProgramRun run_program(const std::vector<std::string>& args, const std::f
 constexpr int still_running = -2;
 
 // Waits for the program until `limit` has passed (a limit that only catches
-// a hang, not a timing); a program still running then is killed and the
-// status is `still_running`. -1 when a signal ended it.
+// a hang, not a timing: support/StateWait.h); a program still running then
+// is killed and the status is `still_running`. -1 when a signal ended it.
 // `with_stdout` false leaves the standard output alone (a FIFO no one writes
 // any more would never answer a read).
-inline ProgramRun finish_within(pid_t pid, const std::filesystem::path& home, std::chrono::seconds limit,
-                         bool with_stdout = true) {
+inline ProgramRun finish_within(pid_t pid, const std::filesystem::path& home,
+                                std::chrono::steady_clock::duration limit = velumo_test::last_resort_wait,
+                                bool with_stdout = true) {
     ProgramRun run;
     const auto until  = std::chrono::steady_clock::now() + limit;
     int        status = 0;

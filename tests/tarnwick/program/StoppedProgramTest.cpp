@@ -92,9 +92,9 @@ TEST(StoppedProgramTest, EveryStopSignalEndsEveryLongOperationWithOneLine) {
                                             home.path());
             ASSERT_GT(pid, 0);
             // under way once megabytes went out
-            EXPECT_TRUE(wait_until([&] { return bytes_written_by(pid) > (4u << 20); }));
+            EXPECT_TRUE(wait_for_state(pid, "4 MB of the render written", [&] { return bytes_written_by(pid) > (4u << 20); }));
             ::kill(pid, signal);
-            const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+            const ProgramRun run = finish_within(pid, home.path());
             expect_stopped(run, signal, "the render was stopped ( " + name + " ): nothing was written");
             EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << run.err;
         }
@@ -113,18 +113,18 @@ TEST(StoppedProgramTest, EveryStopSignalEndsEveryLongOperationWithOneLine) {
             ASSERT_GT(pid, 0);
             std::string received;
             // under way once a megabyte came through; read on so that the render never waits
-            EXPECT_TRUE(wait_until([&] {
+            EXPECT_TRUE(wait_for_state(pid, "a megabyte of the render through the FIFO", [&] {
                 read_available(reader, received);
                 return received.size() > (1u << 20);
             }));
             ::kill(pid, signal);
             std::thread drain([&] {
-                for (int i = 0; i < 3000 && !has_ended(pid); ++i) {
+                while (!has_ended(pid)) { // finish_within ends it at the latest
                     read_available(reader, received);
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             });
-            const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+            const ProgramRun run = finish_within(pid, home.path());
             drain.join();
             ::close(reader);
             expect_stopped(run, signal,
@@ -141,9 +141,11 @@ TEST(StoppedProgramTest, EveryStopSignalEndsEveryLongOperationWithOneLine) {
                                             home.path());
             ASSERT_GT(pid, 0);
             // measuring once it draws
-            EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("scene canvas: ") != std::string::npos; }));
+            EXPECT_TRUE(wait_for_state(pid, "the line 'scene canvas: '", [&] {
+                return slurp(home.path() / "stdout.txt").find("scene canvas: ") != std::string::npos;
+            }));
             ::kill(pid, signal);
-            const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+            const ProgramRun run = finish_within(pid, home.path());
             expect_stopped(run, signal, "the benchmark was stopped ( " + name + " ): no report");
             EXPECT_FALSE(std::filesystem::exists(report));
             EXPECT_EQ(run.out.find("\"mode\""), std::string::npos) << "a report was printed\n" << run.out;
@@ -178,10 +180,9 @@ void send_stops(pid_t pid, const Stops& stops) {
 void expect_stops_end_the_decoding(pid_t pid, const std::filesystem::path& path, const Stops& stops) {
     const std::uintmax_t size = std::filesystem::file_size(path);
     // what it reads before the sample (its set-up's few files) is far less than the sample
-    EXPECT_TRUE(wait_until([&] { return io_bytes(pid, "rchar: ") >= size && !holds_open(pid, path); }))
-        << "the sample was never read whole";
-    ::kill(pid, SIGSTOP);
-    EXPECT_TRUE(wait_until([&] { return is_held(pid) || has_ended(pid); }));
+    EXPECT_TRUE(wait_for_state(pid, "the sample read whole and closed",
+                               [&] { return io_bytes(pid, "rchar: ") >= size && !holds_open(pid, path); }));
+    EXPECT_TRUE(hold(pid));
     ::kill(pid, stops.signal);
     const std::uintmax_t at_stop = pages_touched_by(pid);
     ::kill(pid, SIGCONT);
@@ -190,12 +191,13 @@ void expect_stops_end_the_decoding(pid_t pid, const std::filesystem::path& path,
         ::kill(pid, stops.signal);
     }
     // counted before it is reaped
-    EXPECT_TRUE(wait_until([&] { return has_ended(pid); })) << "still running after the stop";
+    EXPECT_TRUE(wait_for_end(pid, "the stop"));
     const std::uintmax_t decoded_pages = size * 2 / static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE));
     EXPECT_LT(pages_touched_by(pid) - at_stop, decoded_pages * 3 / 4) << "the decoding went on after the stop";
 }
 
-} // namespace
+// {count, ms apart}: a test each, below
+constexpr std::pair<int, int> stop_patterns[] = {{1, 0}, {2, 0}, {2, 50}, {3, 20}, {3, 100}};
 
 // Every call of the program that can wait for someone else, or for long,
 // ends promptly on a stop and leaves what the render leaves: a write into a
@@ -215,7 +217,7 @@ void expect_stops_end_the_decoding(pid_t pid, const std::filesystem::path& path,
 // CTRL+C again, a second stop landing inside the wait that the first left);
 // the signal changes from pattern to pattern, so each row meets each stop
 // signal. The rows of one pattern run side by side.
-TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
+void every_blocking_call_ends_on(const size_t pattern) {
     const std::string tone = tone_project().string();
     velumo_test::TempDir library_home;
     std::filesystem::create_directories(library_home.path() / "samples");
@@ -262,9 +264,9 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                                 home.path());
         ASSERT_GT(pid, 0);
         // nearly full: the render waits for the reader from here on
-        EXPECT_TRUE(wait_until([&] { return bytes_waiting(reader) >= 49152; })) << "the pipe never filled";
+        EXPECT_TRUE(wait_for_state(pid, "the pipe filled", [&] { return bytes_waiting(reader) >= 49152; }));
         send_stops(pid, stops);
-        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), !through_stdout);
+        const ProgramRun run = finish_within(pid, home.path(), velumo_test::last_resort_wait, !through_stdout);
         ::close(reader);
         expect_stopped(run, signal,
                        std::string("the render was stopped ( ") + signal_name(signal) + " ): what went to '" + out +
@@ -292,12 +294,12 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         const pid_t pid   = velumo_test::spawn_child(argv, program_environment(home.path()), setup);
         ASSERT_GT(pid, 0);
         if (wav_to_stdout) {
-            EXPECT_TRUE(wait_until([&] { return bytes_waiting(reader) >= 49152; })) << "the pipe never filled";
+            EXPECT_TRUE(wait_for_state(pid, "the pipe filled", [&] { return bytes_waiting(reader) >= 49152; }));
         } else {
-            EXPECT_TRUE(wait_until([&] { return waiting_in_call(pid) == 1; })) << "never waited in write(2)";
+            EXPECT_TRUE(wait_for_state(pid, "a wait in write(2)", [&] { return waiting_in_call(pid) == 1; }));
         }
         send_stops(pid, stops);
-        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), false);
+        const ProgramRun run = finish_within(pid, home.path(), velumo_test::last_resort_wait, false);
         std::string      console;
         read_available(reader, console);
         ::close(reader);
@@ -320,13 +322,14 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                          "--resource-path", home.path().string()},
                                         home.path());
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find(step) != std::string::npos; }));
+        EXPECT_TRUE(wait_for_state(pid, "the line '" + step + "'",
+                                   [&] { return slurp(home.path() / "stdout.txt").find(step) != std::string::npos; }));
         if (decoded.empty()) {
             send_stops(pid, stops);
         } else {
             expect_stops_end_the_decoding(pid, decoded, stops);
         }
-        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        const ProgramRun run = finish_within(pid, home.path());
         expect_stopped(run, signal, std::string("the benchmark was stopped ( ") + signal_name(signal) + " ): no report");
         if (quiet_after_step) expect_only_the_stop_after(run, step, "the benchmark was stopped (");
         EXPECT_EQ(run.out.find(not_reached), std::string::npos) << "start-up went on after the stop\n" << run.out;
@@ -344,7 +347,9 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                          "--resource-path", home.path().string()},
                                         home.path());
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("registered subsystems") != std::string::npos; }));
+        EXPECT_TRUE(wait_for_state(pid, "the line 'registered subsystems'", [&] {
+            return slurp(home.path() / "stdout.txt").find("registered subsystems") != std::string::npos;
+        }));
         EXPECT_TRUE(hold(pid));
         const std::string before_hold = slurp(home.path() / "stdout.txt");
         ::kill(pid, stops.signal);
@@ -353,7 +358,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(stops.apart_ms));
             ::kill(pid, stops.signal);
         }
-        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        const ProgramRun run = finish_within(pid, home.path());
         expect_stopped(run, stops.signal, std::string("the benchmark was stopped ( ") + signal_name(stops.signal) + " ): no report");
         const std::pair<const char*, const char*> checked_steps[] = {
             {"icon atlas: ", "cursor: "},              // after the fonts, the theme, the icons
@@ -414,11 +419,11 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         if (during_setup) {
             ASSERT_TRUE(session.wait_for_log("loading sample: ")) << session.log();
             ::kill(session.program(), SIGSTOP);
-            ASSERT_TRUE(wait_until([&] { return is_held(session.program()); })) << session.log();
+            ASSERT_TRUE(hold(session.program())) << session.log();
             ASSERT_EQ(occurrences(session.log(), "loading sample: "), 1u) << "set-up went past the long sample\n"
                                                                             << session.log();
             std::optional<std::string> window;
-            ASSERT_TRUE(session.wait_for([&] {
+            ASSERT_TRUE(session.wait_for("a visible window named 'Tarnwick'", [&] {
                 window = session.xdotool({"search", "--onlyvisible", "--name", "Tarnwick"});
                 return window && !window->empty();
             })) << session.log();
@@ -438,7 +443,9 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                                 resources / "samples" / ("long" + std::to_string(i) + ".wav"));
             ASSERT_TRUE(session.xdotool({"key", "ctrl+r"}));
             // set-up loaded it once: the second time is the reload
-            ASSERT_TRUE(session.wait_for([&] { return occurrences(session.log(), "loading sample: ") > 1; })) << session.log();
+            ASSERT_TRUE(session.wait_for("the reload's first 'loading sample: ' line",
+                                         [&] { return occurrences(session.log(), "loading sample: ") > 1; }))
+                << session.log();
             ASSERT_TRUE(session.xdotool(keys));
         } else if (at_stop) {
             ::kill(pid, SIGSTOP); // what is typed now waits in the program's X connection
@@ -462,7 +469,8 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
         }
         if (backlog == Backlog::queued) {
             // the reload under way
-            EXPECT_TRUE(session.wait_for([&] { return occurrences(session.log(), "loading sample: ") > sample_count; },
+            EXPECT_TRUE(session.wait_for("the reload's first 'loading sample: ' line",
+                                         [&] { return occurrences(session.log(), "loading sample: ") > sample_count; },
                                          std::chrono::milliseconds(2)))
                 << session.log();
         }
@@ -472,14 +480,14 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                 ::kill(pid, stops.signal);
             }
             // what it read after the stop, taken before it is reaped
-            EXPECT_TRUE(wait_until([&] { return has_ended(pid); })) << "still running after the stop\n" << session.log();
+            EXPECT_TRUE(wait_for_end(pid, "the stop")) << session.log();
             const std::uintmax_t read = io_bytes(pid, "rchar: ") - read_before_stop;
             EXPECT_LT(read, std::filesystem::file_size(two_long / "long.wav") * 3 / 2)
                 << "the reload read the library after the stop";
         } else if (!during_setup) {
             send_stops(pid, stops);
         }
-        const std::optional<velumo_test::Ending> ending = session.wait_end(std::chrono::seconds(60));
+        const std::optional<velumo_test::Ending> ending = session.wait_end();
         ASSERT_TRUE(ending.has_value()) << "still running after the stop\n" << session.log();
         const std::string all = session.log();
         EXPECT_TRUE(ending->exited) << all;
@@ -522,9 +530,11 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                              home.path());
              ASSERT_GT(pid, 0);
              // the first frame has made its canvas
-             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("scene canvas: ") != std::string::npos; }));
+             EXPECT_TRUE(wait_for_state(pid, "the line 'scene canvas: '", [&] {
+                 return slurp(home.path() / "stdout.txt").find("scene canvas: ") != std::string::npos;
+             }));
              send_stops(pid, stops);
-             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             const ProgramRun run = finish_within(pid, home.path());
              expect_stopped(run, stops.signal,
                             std::string("the benchmark was stopped ( ") + signal_name(stops.signal) + " ): no report");
              EXPECT_EQ((run.out + run.err).find("the benchmark measured no frame"), std::string::npos)
@@ -548,9 +558,9 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                              home.path());
              ASSERT_GT(pid, 0);
              // waiting in write(2), its first log line
-             EXPECT_TRUE(wait_until([&] { return waiting_in_call(pid) == 1; }));
+             EXPECT_TRUE(wait_for_state(pid, "a wait in write(2)", [&] { return waiting_in_call(pid) == 1; }));
              send_stops(pid, stops);
-             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30), false);
+             const ProgramRun run = finish_within(pid, home.path(), velumo_test::last_resort_wait, false);
              ::close(reader);
              EXPECT_EQ(run.status, 128 + signal) << "-1: ended by the signal, -2: still running\n" << run.err;
              expect_no_sanitizer_report(run);
@@ -575,9 +585,11 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                               out.string(), "--resource-path", home.path().string()},
                                              home.path());
              ASSERT_GT(pid, 0);
-             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
+             EXPECT_TRUE(wait_for_state(pid, "the line 'loading sample: '", [&] {
+                 return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos;
+             }));
              send_stops(pid, stops);
-             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             const ProgramRun run = finish_within(pid, home.path());
              expect_stopped(run, signal, std::string("the render was stopped ( ") + signal_name(signal) +
                                              " ): nothing was written");
              EXPECT_LT(occurrences(run.out, "loading sample: "), static_cast<size_t>(sample_count)) << "all were loaded";
@@ -602,7 +614,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                              home.path());
              ASSERT_GT(pid, 0);
              expect_stops_end_the_decoding(pid, long_one / "samples" / "long.wav", stops);
-             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             const ProgramRun run = finish_within(pid, home.path());
              expect_stopped(run, stops.signal, std::string("the render was stopped ( ") + signal_name(stops.signal) +
                                                    " ): nothing was written");
              expect_only_the_stop_after(run, "loading sample: ", "the render was stopped (");
@@ -619,7 +631,7 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
                                              home.path());
              ASSERT_GT(pid, 0);
              expect_stops_end_the_decoding(pid, long_one / "samples" / "long.wav", stops);
-             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             const ProgramRun run = finish_within(pid, home.path());
              expect_stopped(run, stops.signal,
                             std::string("stopped ( ") + signal_name(stops.signal) + " ): nothing was unsaved");
              expect_only_the_stop_after(run, "loading sample: ", "stopped (");
@@ -631,30 +643,38 @@ TEST(StoppedProgramTest, EveryBlockingCallEndsOnAStop) {
              std::filesystem::create_symlink(library_home.path() / "samples", home.path() / "samples");
              const pid_t pid = start_program({"--resource-path", home.path().string()}, home.path());
              ASSERT_GT(pid, 0);
-             EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos; }));
+             EXPECT_TRUE(wait_for_state(pid, "the line 'loading sample: '", [&] {
+                 return slurp(home.path() / "stdout.txt").find("loading sample: ") != std::string::npos;
+             }));
              send_stops(pid, stops);
-             const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+             const ProgramRun run = finish_within(pid, home.path());
              expect_stopped(run, signal, std::string("stopped ( ") + signal_name(signal) + " ): nothing was unsaved");
              EXPECT_LT(occurrences(run.out, "loading sample: "), static_cast<size_t>(sample_count)) << "all were loaded";
          }},
     };
-    // {count, ms apart}
-    const std::pair<int, int> patterns[] = {{1, 0}, {2, 0}, {2, 50}, {3, 20}, {3, 100}};
-    for (size_t pattern = 0; pattern < std::size(patterns); ++pattern) {
-        const auto [count, apart] = patterns[pattern];
-        std::vector<std::thread> runs;
-        for (size_t row_at = 0; row_at < std::size(rows); ++row_at) {
-            const Row&  row = rows[row_at];
-            const Stops stops{velumo::stop_signals[(row_at + pattern) % std::size(velumo::stop_signals)], count, apart};
-            runs.emplace_back([&row, stops] {
-                SCOPED_TRACE(std::string(row.what) + ", " + std::to_string(stops.count) + " x " +
-                             signal_name(stops.signal) + " " + std::to_string(stops.apart_ms) + " ms apart");
-                row.run(stops);
-            });
-        }
-        for (std::thread& run : runs) run.join();
+    const auto [count, apart] = stop_patterns[pattern];
+    std::vector<std::thread> runs;
+    for (size_t row_at = 0; row_at < std::size(rows); ++row_at) {
+        const Row&  row = rows[row_at];
+        const Stops stops{velumo::stop_signals[(row_at + pattern) % std::size(velumo::stop_signals)], count, apart};
+        runs.emplace_back([&row, stops] {
+            SCOPED_TRACE(std::string(row.what) + ", " + std::to_string(stops.count) + " x " +
+                         signal_name(stops.signal) + " " + std::to_string(stops.apart_ms) + " ms apart");
+            row.run(stops);
+        });
     }
+    for (std::thread& run : runs) run.join();
 }
+
+} // namespace
+
+// One pattern of stops a test: together they take longer on a loaded
+// machine than one test may.
+TEST(StoppedProgramTest, EveryBlockingCallEndsOnOneStop) { every_blocking_call_ends_on(0); }
+TEST(StoppedProgramTest, EveryBlockingCallEndsOnTwoStopsAtOnce) { every_blocking_call_ends_on(1); }
+TEST(StoppedProgramTest, EveryBlockingCallEndsOnTwoStops50msApart) { every_blocking_call_ends_on(2); }
+TEST(StoppedProgramTest, EveryBlockingCallEndsOnThreeStops20msApart) { every_blocking_call_ends_on(3); }
+TEST(StoppedProgramTest, EveryBlockingCallEndsOnThreeStops100msApart) { every_blocking_call_ends_on(4); }
 
 // A program started with a stop signal ignored (`nohup` ignores SIGHUP, a
 // shell starts its background jobs with SIGINT ignored) keeps ignoring it:
@@ -686,13 +706,14 @@ TEST(StoppedProgramTest, ASignalIgnoredAtStartStaysIgnored) {
         ASSERT_GT(pid, 0);
         // how far the render got
         const auto written = [&] { return bytes_written_by(pid); };
-        EXPECT_TRUE(wait_until([&] { return written() > (4u << 20); }));
+        EXPECT_TRUE(wait_for_state(pid, "4 MB of the render written", [&] { return written() > (4u << 20); }));
         ::kill(pid, c.ignored);
         const std::uintmax_t at_signal = written();
         // a handled stop would end it at its next block; ignored, it renders on
-        EXPECT_TRUE(wait_until([&] { return written() > at_signal + (4u << 20) || has_ended(pid); }));
+        EXPECT_TRUE(wait_for_state(pid, "4 MB more written after the ignored signal",
+                                   [&] { return written() > at_signal + (4u << 20); }));
         ::kill(pid, c.stop);
-        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        const ProgramRun run = finish_within(pid, home.path());
         expect_stopped(run, c.stop, std::string("the render was stopped ( ") + signal_name(c.stop) + " ): nothing was written");
         EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << run.err;
     }
@@ -741,10 +762,11 @@ TEST(StoppedProgramTest, AWaitForAFifosReaderEndsOnAStop) {
         ASSERT_GT(pid, 0);
 
         const std::string waiting = "waiting for a reader of '" + fifo.string() + "'";
-        EXPECT_TRUE(wait_until([&] { return slurp(home.path() / "stdout.txt").find(waiting) != std::string::npos; }));
+        EXPECT_TRUE(wait_for_state(pid, "the line '" + waiting + "'",
+                                   [&] { return slurp(home.path() / "stdout.txt").find(waiting) != std::string::npos; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside the wait
         ::kill(pid, c.signal);
-        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(30));
+        const ProgramRun run = finish_within(pid, home.path());
         expect_stopped(run, c.signal, c.line);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"pipe"}) << run.err;
     }

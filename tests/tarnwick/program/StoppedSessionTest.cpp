@@ -140,15 +140,20 @@ public:
 
     std::string log() const { return session.log(); }
 
-    // true once `done` says yes; false when the program ended or two minutes passed
-    bool wait_for(const std::function<bool()>& done, Clock::duration poll = 50ms) { return session.wait_for(done, poll); }
-    bool wait_for_log(const std::string& text, size_t times = 1) { return session.wait_for_log(text, times); }
+    // success once `done` says yes; a failure naming `what` once the program ended (or at the last resort)
+    testing::AssertionResult wait_for(const std::string& what, const std::function<bool()>& done,
+                                      Clock::duration poll = 50ms) {
+        return session.wait_for(what, done, poll);
+    }
+    testing::AssertionResult wait_for_log(const std::string& text, size_t times = 1) {
+        return session.wait_for_log(text, times);
+    }
 
     void press(const std::string& keys) { EXPECT_TRUE(session.press(keys)) << keys; }
 
     // Set-up over, the window found and focused, the pointer inside at
     // (x, y) and seen by a frame.
-    bool take_window(int x, int y) { return session.take_window("640x360", x, y); }
+    testing::AssertionResult take_window(int x, int y) { return session.take_window("640x360", x, y); }
 
     // a project with a sampler of the library sample `sample` (may be empty)
     fs::path project(const std::string& sample) {
@@ -174,7 +179,7 @@ public:
     // the same for a stop already sent: one stop, not a second one that
     // would end what the first let run
     std::string expect_one_line_after_stop(int signal) {
-        const std::optional<Ending> ending = session.wait_end(60s);
+        const std::optional<Ending> ending = session.wait_end();
         EXPECT_TRUE(ending.has_value()) << "still running after the stop\n" << log();
         if (!ending) return "";
         EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << " itself\n" << log();
@@ -232,15 +237,16 @@ void stop_a_recording_and_a_save_cut_short(int signal) {
     const size_t      from = all.find("RECORD on: '") + 12;
     const fs::path    take = all.substr(from, all.find('\'', from) - from);
     // sound reaches the take before the save begins
-    ASSERT_TRUE(s.wait_for([&] {
+    ASSERT_TRUE(s.wait_for("64 KB in the take", [&] {
         std::error_code ec;
         return fs::file_size(take, ec) > 64 * 1024;
     })) << s.log();
 
     s.press("ctrl+s");
     // inside the copy of the library sample into the project
-    EXPECT_TRUE(s.wait_for([&] { return entry_below(project / "samples", ".big.wav.tmp-").has_value(); }, 1ms))
-        << "the copy was not seen\n" << s.log();
+    EXPECT_TRUE(s.wait_for("the copy of the sample under way",
+                           [&] { return entry_below(project / "samples", ".big.wav.tmp-").has_value(); }, 1ms))
+        << s.log();
     const std::string line = s.stop_and_expect_one_line(signal);
 
     // the stop's line names the take; the take says nothing of its own
@@ -281,8 +287,9 @@ void stop_a_save_as_new_cut_short(int signal) {
     ASSERT_TRUE(s.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[002]")) << s.log();
     s.press("ctrl+shift+s");
     const fs::path projects = s.resources / "projects";
-    EXPECT_TRUE(s.wait_for([&] { return entry_below(projects, ".big.wav.tmp-").has_value(); }, 1ms))
-        << "the copy was not seen\n" << s.log();
+    EXPECT_TRUE(s.wait_for("the copy of the sample under way",
+                           [&] { return entry_below(projects, ".big.wav.tmp-").has_value(); }, 1ms))
+        << s.log();
     const std::string line = s.stop_and_expect_one_line(signal);
 
     EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});

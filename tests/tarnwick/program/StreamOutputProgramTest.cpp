@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/ChildSpawn.h"
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
 #include "StreamWav.h"
 
@@ -53,7 +54,7 @@ PipedRun run_piped(std::vector<std::string> args, const std::filesystem::path& h
     setup.stderr_file = home / "stderr.txt";
     const pid_t pid   = velumo_test::spawn_child(argv, velumo_test::headless_environment(home), setup);
     if (pid > 0) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto until = std::chrono::steady_clock::now() + velumo_test::last_resort_wait;
         while (std::chrono::steady_clock::now() < until) {
             pollfd ready{reader, POLLIN, 0};
             ::poll(&ready, 1, 100);

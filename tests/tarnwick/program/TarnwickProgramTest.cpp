@@ -136,7 +136,7 @@ TEST(TarnwickProgramTest, ARunThatCanOpenNoWindowSaysSoAndExitsOne) {
             {TARNWICK_PROGRAM, "--resource-path", (home.path() / "res").string()}, env, setup);
         ASSERT_GT(pid, 0);
         // a limit that only catches a run that goes on unseen
-        const ProgramRun run = finish_within(pid, home.path(), std::chrono::seconds(60));
+        const ProgramRun run = finish_within(pid, home.path());
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         expect_no_sanitizer_report(run);
         const size_t line = run.err.find("VELUMO.ERROR   : no window can be opened ( OpenGL 3.3 core ): ");
@@ -261,8 +261,7 @@ TEST(TarnwickProgramTest, AValueMissingOrEmptyIsRefusedAndTheRunDoesWhatItsLineS
         SCOPED_TRACE(joined);
         std::vector<std::string> args{"--resource-path", resources.string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ProgramRun run = finish_within(start_program(args, home.path(), folder), home.path(),
-                                             std::chrono::seconds(120));
+        const ProgramRun run = finish_within(start_program(args, home.path(), folder), home.path());
         EXPECT_EQ(run.status, 0) << "-2: still running\n" << run.out << run.err;
         expect_no_sanitizer_report(run);
         size_t option_lines = 0; // (a run without a display warns of its own)
@@ -575,7 +574,7 @@ TEST(TarnwickProgramTest, AnOutputOrReportNamedByAFifoWaitsForItsReader) {
 
         const std::string waiting = "waiting for a reader of '" + fifo.string() + "'";
         const auto        log     = [&] { return slurp(home.path() / "stdout.txt") + slurp(home.path() / "stderr.txt"); };
-        const auto        until   = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto        until   = std::chrono::steady_clock::now() + velumo_test::last_resort_wait;
         while (log().find(waiting) == std::string::npos && std::chrono::steady_clock::now() < until &&
                log().find("no one reads") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -642,7 +641,7 @@ TEST(TarnwickProgramTest, AReaderThatGoesAwayEndsOnlyItsOwnStream) {
         const pid_t pid   = velumo_test::spawn_child(argv, program_environment(home.path()), setup);
         ASSERT_GT(pid, 0);
         // the first bytes, then the reader goes
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto until = std::chrono::steady_clock::now() + velumo_test::last_resort_wait;
         char       buffer[4096];
         while (::read(reader, buffer, sizeof buffer) <= 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

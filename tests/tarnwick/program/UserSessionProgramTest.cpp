@@ -152,8 +152,10 @@ protected:
 
     std::string log() const { return session.log(); }
 
-    // true once the log holds `text` `times` times; false when the program ended or the wait ran out
-    bool wait_for_log(const std::string& text, size_t times = 1) { return session.wait_for_log(text, times); }
+    // success once the log holds `text` `times` times; a failure saying so once the program ended (or at the last resort)
+    testing::AssertionResult wait_for_log(const std::string& text, size_t times = 1) {
+        return session.wait_for_log(text, times);
+    }
 
     // Waits for the set-up to end and the window to show, then gives it the
     // keyboard and puts the pointer at (x, y) inside it, seen by a frame.
@@ -168,15 +170,10 @@ protected:
         return text;
     }
 
-    // true once the window manager's name of the window reads `title`
-    bool wait_for_title(const std::string& title) {
+    // success once the window manager's name of the window reads `title`
+    testing::AssertionResult wait_for_title(const std::string& title) {
         const std::string wanted = "_NET_WM_NAME(UTF8_STRING) = \"" + title + "\"";
-        const auto        until  = Clock::now() + 60s;
-        while (Clock::now() < until) {
-            if (net_wm_name() == wanted) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
+        return session.wait_for("the title '" + title + "'", [&] { return net_wm_name() == wanted; }, 200ms);
     }
 
     void press(const std::string& keys) { EXPECT_TRUE(session.press(keys)) << keys; }
@@ -184,7 +181,7 @@ protected:
     // CTRL+Q, then the exit status the program ends with
     void quit_and_expect_clean_exit() {
         press("ctrl+q");
-        const std::optional<velumo_test::Ending> ending = session.wait_end(120s);
+        const std::optional<velumo_test::Ending> ending = session.wait_end();
         ASSERT_TRUE(ending.has_value()) << "still running after CTRL+Q\n" << log();
         EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << log();
         EXPECT_EQ(ending->status, 0) << log();

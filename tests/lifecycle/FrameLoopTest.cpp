@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -153,6 +154,47 @@ TEST_F(FrameLoop, AStopEndsTheRunAfterTheInputThatCameBeforeIt) {
             AppQuit(nullptr, AppResult::Success);
             velumo::clear_stop_signal();
         }
+    }
+}
+
+// A stop that comes while the sketch works through input (a key whose
+// command runs for seconds, which looks at the stop and ends) ends that
+// turn: no frame is drawn after the stop, whatever stopped the run (a
+// signal, or the display's loss, which no signal brings).
+TEST_F(FrameLoop, AStopThatComesDuringInputEndsTheTurnWithoutAFrame) {
+    velumo_test::StopSignalScope handlers; // the process's own put back afterwards
+    struct Stop {
+        const char* what;
+        int         signal;
+        bool        raised; // by a signal, else recorded without one
+    };
+    const Stop stops[] = {{"SIGHUP", SIGHUP, true},   {"SIGINT", SIGINT, true},
+                          {"SIGQUIT", SIGQUIT, true}, {"SIGTERM", SIGTERM, true},
+                          {"the display lost", SIGHUP, false}};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        probe::reset();
+        velumo::clear_stop_signal();
+        probe::hooks.settings    = [] { frameRate(0); }; // every turn would draw
+        probe::hooks.key_pressed = [&] {
+            if (stop.raised) {
+                velumo_test::raise_stop(stop.signal);
+            } else {
+                velumo::stop_without_signal(stop.signal, "the display was lost");
+            }
+        };
+        start_and_set_up();
+        dispatch_event(key_down(21, 'r'));
+        AppIterate(nullptr);
+        EXPECT_EQ(count_of("keyPressed"), 1);
+        EXPECT_EQ(count_of("draw"), 0) << "a frame was drawn after the stop";
+        EXPECT_EQ(count_of("update"), 0);
+        AppResult result = AppResult::Continue;
+        for (int turn = 0; turn < 3 && result == AppResult::Continue; ++turn) result = AppIterate(nullptr);
+        EXPECT_EQ(result, AppResult::Success);
+        EXPECT_EQ(count_of("draw"), 0);
+        AppQuit(nullptr, AppResult::Success);
+        velumo::clear_stop_signal();
     }
 }
 

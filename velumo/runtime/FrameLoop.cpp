@@ -155,6 +155,10 @@ platform::AppResult AppIterate(void*) {
         if (s.update_loop) s.update_loop();
     });
     if (flush_queued_events()) stopped_during_input = true;
+    // A stop that came while the input was handed over (a long command saw
+    // it and ended) ends the turn here: a frame drawn now keeps nothing the
+    // stop keeps, and on a loaded machine it would hold the end for seconds.
+    if (stop_signal() != 0) return turn_result();
     poll_file_dialogs();
 
     const bool   due    = frame_is_due();

@@ -7,7 +7,8 @@
 // events, and draws a frame when one is due (FrameSchedule.h), then sleeps.
 // The turn's decisions read the clock once at its start, so everything done
 // in a frame is timed from the same moment. A stop signal (StopSignals.h)
-// ends the run within two turns, after the input that came before it.
+// ends the run within two turns, after the input that came before it; a
+// turn that sees a stop once its input is handed over draws no frame.
 #include "velumo/platform/AppLoop.h"
 
 namespace velumo {

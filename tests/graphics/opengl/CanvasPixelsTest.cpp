@@ -4,7 +4,7 @@
 // behind it. The canvases: OpenGL 3.3 offscreen ones with and without
 // multisampling at pixel density 1 and 2, the OpenGL canvas that draws
 // straight into the window, and the SDL 2-D canvas of the window and an
-// offscreen one of it, on SDL's software renderer and its OpenGL one. The
+// offscreen one of it, on SDL's software, OpenGL and OpenGL ES 2 renderers. The
 // picture is three blocks whose places show both the colours and the row
 // order; a flat fill reads back as the colour drawn, on every canvas. The
 // same calls draw the same picture on each: blend modes, shape edges, and an
@@ -24,6 +24,7 @@
 #include "GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "velumo/graphics/BuiltinGlyphs.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/ImageDecoding.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
@@ -396,10 +397,17 @@ uint8_t channel(PackedColor c, int i) { return static_cast<uint8_t>(c >> (8 * i)
     return ::testing::AssertionSuccess();
 }
 
+// the alpha a mode leaves, from the source's and the destination's (0..1), as the OpenGL canvas blends
+float alpha_over(float a, float d) { return a + d * (1 - a); }
+float alpha_added(float a, float d) { return std::min(a + d, 1.0f); }
+float alpha_replaced(float a, float) { return a; }
+float alpha_kept(float, float d) { return d; }
+
 struct BlendRow {
     int         mode;
     const char* name;
     float (*mix)(float source, float alpha, float destination); // one channel, 0..1, as the framework documents it
+    float (*alpha)(float source_alpha, float destination_alpha);
 };
 
 // the opaque colour under, and the colour drawn over it at half alpha
@@ -407,27 +415,33 @@ constexpr float UNDER[3] = {200, 100, 50};
 constexpr float OVER[4]  = {100, 150, 250, 128};
 
 const BlendRow BLEND_ROWS[] = {
-    {BLEND, "BLEND", [](float s, float a, float d) { return s * a + d * (1 - a); }},
-    {ADD, "ADD", [](float s, float a, float d) { return s * a + d; }},
-    {SUBTRACT, "SUBTRACT", [](float s, float a, float d) { return d - s * a; }},
-    {LIGHTEST, "LIGHTEST", [](float s, float, float d) { return std::max(s, d); }},
-    {DARKEST, "DARKEST", [](float s, float, float d) { return std::min(s, d); }},
-    {MULTIPLY, "MULTIPLY", [](float s, float, float d) { return s * d; }},
-    {SCREEN, "SCREEN", [](float s, float, float d) { return s * (1 - d) + d; }},
-    {EXCLUSION, "EXCLUSION", [](float s, float, float d) { return s * (1 - d) + d * (1 - s); }},
-    {REPLACE, "REPLACE", [](float s, float, float) { return s; }},
-    {DIFFERENCE, "DIFFERENCE", [](float s, float, float) { return s; }}, // the per-pixel modes draw as REPLACE
-    {BURN, "BURN", [](float s, float, float) { return s; }},
-    {MULTIPLY_ALPHA, "MULTIPLY_ALPHA", [](float s, float a, float d) { return s * d + d * (1 - a); }},
+    {BLEND, "BLEND", [](float s, float a, float d) { return s * a + d * (1 - a); }, alpha_over},
+    {ADD, "ADD", [](float s, float a, float d) { return s * a + d; }, alpha_added},
+    {SUBTRACT, "SUBTRACT", [](float s, float a, float d) { return d - s * a; }, alpha_added},
+    {LIGHTEST, "LIGHTEST", [](float s, float, float d) { return std::max(s, d); }, alpha_added},
+    {DARKEST, "DARKEST", [](float s, float, float d) { return std::min(s, d); }, alpha_added},
+    {MULTIPLY, "MULTIPLY", [](float s, float, float d) { return s * d; }, alpha_added},
+    {SCREEN, "SCREEN", [](float s, float, float d) { return s * (1 - d) + d; }, alpha_added},
+    {EXCLUSION, "EXCLUSION", [](float s, float, float d) { return s * (1 - d) + d * (1 - s); }, alpha_added},
+    {REPLACE, "REPLACE", [](float s, float, float) { return s; }, alpha_replaced},
+    {DIFFERENCE, "DIFFERENCE", [](float s, float, float) { return s; }, alpha_replaced}, // per-pixel modes: REPLACE
+    {BURN, "BURN", [](float s, float, float) { return s; }, alpha_replaced},
+    {MULTIPLY_ALPHA, "MULTIPLY_ALPHA", [](float s, float a, float d) { return s * d + d * (1 - a); }, alpha_over},
 };
 
-// the modes an SDL renderer cannot blend draw as BLEND there: SDL's software renderer has only SDL's own modes,
-// and neither has a minimum or maximum
-bool drawn_as_blend(const Case& c, int mode) {
-    if (!is_sdl(c)) return false;
-    if (mode == LIGHTEST || mode == DARKEST) return true;
-    const bool software = std::string(c.driver) == "software";
-    return software && (mode == SUBTRACT || mode == SCREEN || mode == EXCLUSION);
+// What a canvas draws for a mode, when it cannot blend it as the OpenGL canvas does (and warns once): SDL's
+// renderers have no minimum or maximum; its software renderer has only SDL's own modes, whose ADD, MOD and MUL
+// keep the alpha under; its OpenGL renderer takes one operation for colour and alpha, so SUBTRACT keeps it too.
+BlendRow drawn_row(const Case& c, const BlendRow& row) {
+    if (!is_sdl(c)) return row;
+    const std::string driver = c.driver;
+    const int         mode   = row.mode;
+    const bool        software = driver == "software";
+    if (mode == LIGHTEST || mode == DARKEST) return BLEND_ROWS[0];
+    if (software && (mode == SUBTRACT || mode == SCREEN || mode == EXCLUSION)) return BLEND_ROWS[0];
+    const bool keeps_alpha = software ? (mode == ADD || mode == MULTIPLY || mode == MULTIPLY_ALPHA)
+                                      : (driver == "opengl" && mode == SUBTRACT);
+    return keeps_alpha ? BlendRow{mode, row.name, row.mix, alpha_kept} : row;
 }
 
 TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
@@ -443,8 +457,8 @@ TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
         canvas->endDraw();
         canvas->loadPixels();
         ASSERT_NE(canvas->pixels, nullptr);
-        const BlendRow& drawn = drawn_as_blend(GetParam(), row.mode) ? BLEND_ROWS[0] : row;
-        float           want[3];
+        const BlendRow drawn = drawn_row(GetParam(), row);
+        float          want[3];
         for (int i = 0; i < 3; ++i) {
             const float mixed = drawn.mix(OVER[i] / 255, OVER[3] / 255, UNDER[i] / 255);
             want[i]           = std::clamp(mixed, 0.0f, 1.0f) * 255;
@@ -488,6 +502,39 @@ TEST_P(CanvasPixelsTest, RectAndEllipseCoverThePixelsTheirEdgesEnclose) {
         const bool want = y >= 13 && y < 23;
         if (at(28, y) != want && wrong++ < 9) ADD_FAILURE() << "ellipse: pixel (28, " << y << ")";
     }
+    EXPECT_EQ(wrong, 0);
+}
+
+// text without a font: each bitmap pixel of a built-in glyph is one logical pixel, the glyph's top-left at the pen;
+// the descenders and the flag of 'F' show a flip either way
+TEST_P(CanvasPixelsTest, TextWithoutAFontDrawsTheBuiltInGlyphsPixelForPixel) {
+    canvas->beginDraw();
+    canvas->background(BLUE);
+    canvas->fill(RED);
+    canvas->text("Fg\njq", 3, 2); // the second line 12 lower
+    canvas->endDraw();
+    canvas->loadPixels();
+    ASSERT_NE(canvas->pixels, nullptr);
+    auto inked = [](int lx, int ly) {
+        const char* lines[] = {"Fg", "jq"};
+        const int   line = (ly - 2) / 12, row = (ly - 2) % 12, glyph = (lx - 3) / 8, column = (lx - 3) % 8;
+        if (ly < 2 || lx < 3 || line > 1 || glyph > 1 || row >= BUILTIN_GLYPH_ROWS || column >= BUILTIN_GLYPH_WIDTH) {
+            return false;
+        }
+        return ((builtin_glyph_rows(lines[line][glyph])[row] >> (15 - column)) & 1) != 0;
+    };
+    int wrong = 0, ink = 0;
+    for (int y = 0; y < H * density; ++y) {
+        for (int x = 0; x < W * density; ++x) {
+            const bool want = inked(x / density, y / density);
+            ink += want;
+            const PackedColor got = canvas->pixels[static_cast<size_t>(y) * W * density + x];
+            if (got != (want ? RED : BLUE) && wrong++ < 3) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << (want ? ", not ink" : ", ink");
+            }
+        }
+    }
+    EXPECT_GT(ink, 40 * density * density);
     EXPECT_EQ(wrong, 0);
 }
 
@@ -679,7 +726,8 @@ const Case GL_CANVASES[] = {{Surface::GLOffscreen, false, 1}, {Surface::GLOffscr
 
 // SDL's OpenGL renderer draws an offscreen canvas into a stand-in texture of its own for the canvases' target format
 const Case SDL_CANVASES[] = {{Surface::SDLWindow, false, 1, "software"}, {Surface::SDLOffscreen, false, 1, "software"},
-                             {Surface::SDLWindow, false, 1, "opengl"}, {Surface::SDLOffscreen, false, 1, "opengl"}};
+                             {Surface::SDLWindow, false, 1, "opengl"}, {Surface::SDLOffscreen, false, 1, "opengl"},
+                             {Surface::SDLWindow, false, 1, "opengles2"}, {Surface::SDLOffscreen, false, 1, "opengles2"}};
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, CanvasPixelsTest, ::testing::ValuesIn(GL_CANVASES), case_name);
 INSTANTIATE_TEST_SUITE_P(SDL2D, CanvasPixelsTest, ::testing::ValuesIn(SDL_CANVASES), case_name);

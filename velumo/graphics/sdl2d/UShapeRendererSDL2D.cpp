@@ -178,9 +178,11 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
             if (SDL_Texture** cached = texture_cache->find_and_touch(shape.texture_id)) texture = *cached;
         }
         if (texture != nullptr) SDL2D_apply_blend_mode(renderer, texture, blend_mode);
-        // SDL's software renderer draws a pair of triangles that makes a rectangle as a filled rectangle, in
-        // BLEND whatever the mode: each triangle alone keeps the mode
-        if (!software_) {
+        // SDL's software renderer draws a pair of triangles that makes a rectangle as a rectangle: untextured, as a
+        // filled one in BLEND whatever the mode, so each triangle goes alone and keeps the mode; textured, as a copy
+        // of the texture in its mode, which alone puts each texel where the OpenGL canvas does (its own textured
+        // triangles sample a texel off at places)
+        if (!software_ || texture != nullptr) {
             SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
             return;
         }

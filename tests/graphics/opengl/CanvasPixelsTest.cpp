@@ -29,6 +29,7 @@
 #include "velumo/graphics/ImageDecoding.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
+#include "velumo/graphics/sdl2d/BlendModeSDL2D.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
 #include "velumo/runtime/ImageSaving.h"
 #include "velumo/runtime/PixelBuffer.h"
@@ -444,9 +445,19 @@ BlendRow drawn_row(const Case& c, const BlendRow& row) {
     return keeps_alpha ? BlendRow{mode, row.name, row.mix, alpha_kept} : row;
 }
 
+// the blend-mode warnings among the lines
+size_t blend_mode_warnings(const LogCapture& log) {
+    size_t count = 0;
+    for (const std::string& line : log.warnings()) count += line.find("'blendMode'") != std::string::npos;
+    return count;
+}
+
+// and a mode drawn with other colours is warned of, on the window too, which holds no alpha to differ
 TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
     for (const BlendRow& row : BLEND_ROWS) {
         SCOPED_TRACE(row.name);
+        SDL2D_reset_blend_mode_warnings();
+        log.clear();
         canvas->beginDraw();
         canvas->background(UNDER[0], UNDER[1], UNDER[2]);
         canvas->noStroke();
@@ -466,6 +477,45 @@ TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
         const int x = W / 2 * density, y = H / 2 * density;
         EXPECT_TRUE(close_rgb(canvas->pixels[static_cast<size_t>(y) * W * density + x], want, 3));
         EXPECT_TRUE(close_rgb(canvas->pixels[0], UNDER, 0)) << "outside the rect";
+        const bool offscreen = GetParam().surface != Surface::SDLWindow && GetParam().surface != Surface::GLWindow;
+        EXPECT_EQ(blend_mode_warnings(log), drawn.mix != row.mix || (offscreen && drawn.alpha != row.alpha) ? 1u : 0u);
+    }
+}
+
+// An offscreen canvas keeps its alpha, over a cleared picture and a translucent one: each mode leaves the colours
+// and alpha the OpenGL canvas does, or one warning names the mode the canvas draws otherwise.
+TEST_P(CanvasPixelsTest, EachBlendModeLeavesTheAlphaTheOpenGLCanvasLeavesOffscreen) {
+    if (GetParam().surface == Surface::GLWindow || GetParam().surface == Surface::SDLWindow) {
+        GTEST_SKIP() << "an offscreen canvas";
+    }
+    for (const float under_alpha : {0.0f, 100.0f}) {
+        for (const BlendRow& row : BLEND_ROWS) {
+            SCOPED_TRACE(std::string(row.name) + " over alpha " + std::to_string(static_cast<int>(under_alpha)));
+            SDL2D_reset_blend_mode_warnings();
+            log.clear();
+            canvas->beginDraw();
+            if (under_alpha == 0) canvas->clear();
+            if (under_alpha != 0) canvas->background(UNDER[0], UNDER[1], UNDER[2], under_alpha);
+            canvas->noStroke();
+            canvas->blendMode(row.mode);
+            canvas->fill(OVER[0], OVER[1], OVER[2], OVER[3]);
+            canvas->rect(4, 4, W - 8, H - 8);
+            canvas->blendMode(BLEND);
+            canvas->endDraw();
+            canvas->loadPixels();
+            ASSERT_NE(canvas->pixels, nullptr);
+            const BlendRow drawn = drawn_row(GetParam(), row);
+            const float    a = OVER[3] / 255, d = under_alpha / 255;
+            float          want[3];
+            for (int i = 0; i < 3; ++i) {
+                const float under = under_alpha == 0 ? 0.0f : UNDER[i] / 255;
+                want[i]           = std::clamp(drawn.mix(OVER[i] / 255, a, under), 0.0f, 1.0f) * 255;
+            }
+            const PackedColor got = canvas->pixels[static_cast<size_t>(H / 2 * density) * W * density + W / 2 * density];
+            EXPECT_TRUE(close_rgb(got, want, 3));
+            EXPECT_NEAR(channel(got, 3), drawn.alpha(a, d) * 255, 3);
+            EXPECT_EQ(blend_mode_warnings(log), drawn.mix != row.mix || drawn.alpha != row.alpha ? 1u : 0u);
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 // behind it. The canvases: OpenGL 3.3 offscreen ones with and without
 // multisampling at pixel density 1 and 2, the OpenGL canvas that draws
 // straight into the window, and the SDL 2-D canvas of the window and an
-// offscreen one of it, on SDL's software renderer and its OpenGL one. The
+// offscreen one of it, on SDL's software, OpenGL and OpenGL ES 2 renderers. The
 // picture is three blocks whose places show both the colours and the row
 // order; a flat fill reads back as the colour drawn, on every canvas. The
 // same calls draw the same picture on each: blend modes, shape edges, and an
@@ -24,10 +24,12 @@
 #include "GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/TestPaths.h"
+#include "velumo/graphics/BuiltinGlyphs.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/ImageDecoding.h"
 #include "velumo/graphics/opengl/GLStateCache.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
+#include "velumo/graphics/sdl2d/BlendModeSDL2D.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
 #include "velumo/runtime/ImageSaving.h"
 #include "velumo/runtime/PixelBuffer.h"
@@ -396,10 +398,17 @@ uint8_t channel(PackedColor c, int i) { return static_cast<uint8_t>(c >> (8 * i)
     return ::testing::AssertionSuccess();
 }
 
+// the alpha a mode leaves, from the source's and the destination's (0..1), as the OpenGL canvas blends
+float alpha_over(float a, float d) { return a + d * (1 - a); }
+float alpha_added(float a, float d) { return std::min(a + d, 1.0f); }
+float alpha_replaced(float a, float) { return a; }
+float alpha_kept(float, float d) { return d; }
+
 struct BlendRow {
     int         mode;
     const char* name;
     float (*mix)(float source, float alpha, float destination); // one channel, 0..1, as the framework documents it
+    float (*alpha)(float source_alpha, float destination_alpha);
 };
 
 // the opaque colour under, and the colour drawn over it at half alpha
@@ -407,32 +416,48 @@ constexpr float UNDER[3] = {200, 100, 50};
 constexpr float OVER[4]  = {100, 150, 250, 128};
 
 const BlendRow BLEND_ROWS[] = {
-    {BLEND, "BLEND", [](float s, float a, float d) { return s * a + d * (1 - a); }},
-    {ADD, "ADD", [](float s, float a, float d) { return s * a + d; }},
-    {SUBTRACT, "SUBTRACT", [](float s, float a, float d) { return d - s * a; }},
-    {LIGHTEST, "LIGHTEST", [](float s, float, float d) { return std::max(s, d); }},
-    {DARKEST, "DARKEST", [](float s, float, float d) { return std::min(s, d); }},
-    {MULTIPLY, "MULTIPLY", [](float s, float, float d) { return s * d; }},
-    {SCREEN, "SCREEN", [](float s, float, float d) { return s * (1 - d) + d; }},
-    {EXCLUSION, "EXCLUSION", [](float s, float, float d) { return s * (1 - d) + d * (1 - s); }},
-    {REPLACE, "REPLACE", [](float s, float, float) { return s; }},
-    {DIFFERENCE, "DIFFERENCE", [](float s, float, float) { return s; }}, // the per-pixel modes draw as REPLACE
-    {BURN, "BURN", [](float s, float, float) { return s; }},
-    {MULTIPLY_ALPHA, "MULTIPLY_ALPHA", [](float s, float a, float d) { return s * d + d * (1 - a); }},
+    {BLEND, "BLEND", [](float s, float a, float d) { return s * a + d * (1 - a); }, alpha_over},
+    {ADD, "ADD", [](float s, float a, float d) { return s * a + d; }, alpha_added},
+    {SUBTRACT, "SUBTRACT", [](float s, float a, float d) { return d - s * a; }, alpha_added},
+    {LIGHTEST, "LIGHTEST", [](float s, float, float d) { return std::max(s, d); }, alpha_added},
+    {DARKEST, "DARKEST", [](float s, float, float d) { return std::min(s, d); }, alpha_added},
+    {MULTIPLY, "MULTIPLY", [](float s, float, float d) { return s * d; }, alpha_added},
+    {SCREEN, "SCREEN", [](float s, float, float d) { return s * (1 - d) + d; }, alpha_added},
+    {EXCLUSION, "EXCLUSION", [](float s, float, float d) { return s * (1 - d) + d * (1 - s); }, alpha_added},
+    {REPLACE, "REPLACE", [](float s, float, float) { return s; }, alpha_replaced},
+    {DIFFERENCE, "DIFFERENCE", [](float s, float, float) { return s; }, alpha_replaced}, // per-pixel modes: REPLACE
+    {BURN, "BURN", [](float s, float, float) { return s; }, alpha_replaced},
+    {MULTIPLY_ALPHA, "MULTIPLY_ALPHA", [](float s, float a, float d) { return s * d + d * (1 - a); }, alpha_over},
 };
 
-// the modes an SDL renderer cannot blend draw as BLEND there: SDL's software renderer has only SDL's own modes,
-// and neither has a minimum or maximum
-bool drawn_as_blend(const Case& c, int mode) {
-    if (!is_sdl(c)) return false;
-    if (mode == LIGHTEST || mode == DARKEST) return true;
-    const bool software = std::string(c.driver) == "software";
-    return software && (mode == SUBTRACT || mode == SCREEN || mode == EXCLUSION);
+// What a canvas draws for a mode, when it cannot blend it as the OpenGL canvas does (and warns once): SDL's
+// renderers have no minimum or maximum; its software renderer has only SDL's own modes, whose ADD, MOD and MUL
+// keep the alpha under; its OpenGL renderer takes one operation for colour and alpha, so SUBTRACT keeps it too.
+BlendRow drawn_row(const Case& c, const BlendRow& row) {
+    if (!is_sdl(c)) return row;
+    const std::string driver = c.driver;
+    const int         mode   = row.mode;
+    const bool        software = driver == "software";
+    if (mode == LIGHTEST || mode == DARKEST) return BLEND_ROWS[0];
+    if (software && (mode == SUBTRACT || mode == SCREEN || mode == EXCLUSION)) return BLEND_ROWS[0];
+    const bool keeps_alpha = software ? (mode == ADD || mode == MULTIPLY || mode == MULTIPLY_ALPHA)
+                                      : (driver == "opengl" && mode == SUBTRACT);
+    return keeps_alpha ? BlendRow{mode, row.name, row.mix, alpha_kept} : row;
 }
 
+// the blend-mode warnings among the lines
+size_t blend_mode_warnings(const LogCapture& log) {
+    size_t count = 0;
+    for (const std::string& line : log.warnings()) count += line.find("'blendMode'") != std::string::npos;
+    return count;
+}
+
+// and a mode drawn with other colours is warned of, on the window too, which holds no alpha to differ
 TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
     for (const BlendRow& row : BLEND_ROWS) {
         SCOPED_TRACE(row.name);
+        SDL2D_reset_blend_mode_warnings();
+        log.clear();
         canvas->beginDraw();
         canvas->background(UNDER[0], UNDER[1], UNDER[2]);
         canvas->noStroke();
@@ -443,8 +468,8 @@ TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
         canvas->endDraw();
         canvas->loadPixels();
         ASSERT_NE(canvas->pixels, nullptr);
-        const BlendRow& drawn = drawn_as_blend(GetParam(), row.mode) ? BLEND_ROWS[0] : row;
-        float           want[3];
+        const BlendRow drawn = drawn_row(GetParam(), row);
+        float          want[3];
         for (int i = 0; i < 3; ++i) {
             const float mixed = drawn.mix(OVER[i] / 255, OVER[3] / 255, UNDER[i] / 255);
             want[i]           = std::clamp(mixed, 0.0f, 1.0f) * 255;
@@ -452,6 +477,45 @@ TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
         const int x = W / 2 * density, y = H / 2 * density;
         EXPECT_TRUE(close_rgb(canvas->pixels[static_cast<size_t>(y) * W * density + x], want, 3));
         EXPECT_TRUE(close_rgb(canvas->pixels[0], UNDER, 0)) << "outside the rect";
+        const bool offscreen = GetParam().surface != Surface::SDLWindow && GetParam().surface != Surface::GLWindow;
+        EXPECT_EQ(blend_mode_warnings(log), drawn.mix != row.mix || (offscreen && drawn.alpha != row.alpha) ? 1u : 0u);
+    }
+}
+
+// An offscreen canvas keeps its alpha, over a cleared picture and a translucent one: each mode leaves the colours
+// and alpha the OpenGL canvas does, or one warning names the mode the canvas draws otherwise.
+TEST_P(CanvasPixelsTest, EachBlendModeLeavesTheAlphaTheOpenGLCanvasLeavesOffscreen) {
+    if (GetParam().surface == Surface::GLWindow || GetParam().surface == Surface::SDLWindow) {
+        GTEST_SKIP() << "an offscreen canvas";
+    }
+    for (const float under_alpha : {0.0f, 100.0f}) {
+        for (const BlendRow& row : BLEND_ROWS) {
+            SCOPED_TRACE(std::string(row.name) + " over alpha " + std::to_string(static_cast<int>(under_alpha)));
+            SDL2D_reset_blend_mode_warnings();
+            log.clear();
+            canvas->beginDraw();
+            if (under_alpha == 0) canvas->clear();
+            if (under_alpha != 0) canvas->background(UNDER[0], UNDER[1], UNDER[2], under_alpha);
+            canvas->noStroke();
+            canvas->blendMode(row.mode);
+            canvas->fill(OVER[0], OVER[1], OVER[2], OVER[3]);
+            canvas->rect(4, 4, W - 8, H - 8);
+            canvas->blendMode(BLEND);
+            canvas->endDraw();
+            canvas->loadPixels();
+            ASSERT_NE(canvas->pixels, nullptr);
+            const BlendRow drawn = drawn_row(GetParam(), row);
+            const float    a = OVER[3] / 255, d = under_alpha / 255;
+            float          want[3];
+            for (int i = 0; i < 3; ++i) {
+                const float under = under_alpha == 0 ? 0.0f : UNDER[i] / 255;
+                want[i]           = std::clamp(drawn.mix(OVER[i] / 255, a, under), 0.0f, 1.0f) * 255;
+            }
+            const PackedColor got = canvas->pixels[static_cast<size_t>(H / 2 * density) * W * density + W / 2 * density];
+            EXPECT_TRUE(close_rgb(got, want, 3));
+            EXPECT_NEAR(channel(got, 3), drawn.alpha(a, d) * 255, 3);
+            EXPECT_EQ(blend_mode_warnings(log), drawn.mix != row.mix || drawn.alpha != row.alpha ? 1u : 0u);
+        }
     }
 }
 
@@ -488,6 +552,39 @@ TEST_P(CanvasPixelsTest, RectAndEllipseCoverThePixelsTheirEdgesEnclose) {
         const bool want = y >= 13 && y < 23;
         if (at(28, y) != want && wrong++ < 9) ADD_FAILURE() << "ellipse: pixel (28, " << y << ")";
     }
+    EXPECT_EQ(wrong, 0);
+}
+
+// text without a font: each bitmap pixel of a built-in glyph is one logical pixel, the glyph's top-left at the pen;
+// the descenders and the flag of 'F' show a flip either way
+TEST_P(CanvasPixelsTest, TextWithoutAFontDrawsTheBuiltInGlyphsPixelForPixel) {
+    canvas->beginDraw();
+    canvas->background(BLUE);
+    canvas->fill(RED);
+    canvas->text("Fg\njq", 3, 2); // the second line 12 lower
+    canvas->endDraw();
+    canvas->loadPixels();
+    ASSERT_NE(canvas->pixels, nullptr);
+    auto inked = [](int lx, int ly) {
+        const char* lines[] = {"Fg", "jq"};
+        const int   line = (ly - 2) / 12, row = (ly - 2) % 12, glyph = (lx - 3) / 8, column = (lx - 3) % 8;
+        if (ly < 2 || lx < 3 || line > 1 || glyph > 1 || row >= BUILTIN_GLYPH_ROWS || column >= BUILTIN_GLYPH_WIDTH) {
+            return false;
+        }
+        return ((builtin_glyph_rows(lines[line][glyph])[row] >> (15 - column)) & 1) != 0;
+    };
+    int wrong = 0, ink = 0;
+    for (int y = 0; y < H * density; ++y) {
+        for (int x = 0; x < W * density; ++x) {
+            const bool want = inked(x / density, y / density);
+            ink += want;
+            const PackedColor got = canvas->pixels[static_cast<size_t>(y) * W * density + x];
+            if (got != (want ? RED : BLUE) && wrong++ < 3) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << (want ? ", not ink" : ", ink");
+            }
+        }
+    }
+    EXPECT_GT(ink, 40 * density * density);
     EXPECT_EQ(wrong, 0);
 }
 
@@ -679,7 +776,8 @@ const Case GL_CANVASES[] = {{Surface::GLOffscreen, false, 1}, {Surface::GLOffscr
 
 // SDL's OpenGL renderer draws an offscreen canvas into a stand-in texture of its own for the canvases' target format
 const Case SDL_CANVASES[] = {{Surface::SDLWindow, false, 1, "software"}, {Surface::SDLOffscreen, false, 1, "software"},
-                             {Surface::SDLWindow, false, 1, "opengl"}, {Surface::SDLOffscreen, false, 1, "opengl"}};
+                             {Surface::SDLWindow, false, 1, "opengl"}, {Surface::SDLOffscreen, false, 1, "opengl"},
+                             {Surface::SDLWindow, false, 1, "opengles2"}, {Surface::SDLOffscreen, false, 1, "opengles2"}};
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, CanvasPixelsTest, ::testing::ValuesIn(GL_CANVASES), case_name);
 INSTANTIATE_TEST_SUITE_P(SDL2D, CanvasPixelsTest, ::testing::ValuesIn(SDL_CANVASES), case_name);

@@ -1,5 +1,5 @@
 // The framework's blend modes on SDL's 2-D renderer: the composition the
-// OpenGL canvas draws with, else the nearest mode SDL has built in.
+// OpenGL canvas draws with, else the nearest one the renderer takes.
 #include "velumo/graphics/sdl2d/BlendModeSDL2D.h"
 
 #include <SDL2/SDL.h>
@@ -13,78 +13,106 @@ namespace velumo {
 
 namespace {
 
+// the candidates for a mode, nearest first
 struct SdlBlend {
-    SDL_BlendMode exact;    // as the OpenGL canvas blends
-    SDL_BlendMode fallback; // SDL's built-in mode nearest to it
+    SDL_BlendMode exact;         // colour and alpha as the OpenGL canvas blends them
+    SDL_BlendMode one_operation; // the colour as exact, the alpha through the colour's operation
+    SDL_BlendMode builtin;       // SDL's built-in mode nearest to it
+    const char*   alpha_otherwise; // what the alpha is when the colour is right but the alpha not
 };
 
-// Alpha adds as on the OpenGL canvas, except where the colour's operation is not an addition: SDL's OpenGL
-// renderer takes only one operation for both, so there the alpha of what is under stays (SUBTRACT) or the
-// greater or lesser alpha wins (LIGHTEST, DARKEST).
-SDL_BlendMode compose(SDL_BlendFactor source, SDL_BlendFactor destination, SDL_BlendOperation operation,
-                      SDL_BlendFactor source_alpha = SDL_BLENDFACTOR_ONE,
-                      SDL_BlendFactor destination_alpha = SDL_BLENDFACTOR_ONE) {
-    if (operation == SDL_BLENDOPERATION_REV_SUBTRACT) source_alpha = SDL_BLENDFACTOR_ZERO;
-    return SDL_ComposeCustomBlendMode(source, destination, operation, source_alpha, destination_alpha, operation);
+constexpr const char* ALPHA_KEPT = "the alpha under it kept";
+
+// The OpenGL canvas adds the alpha (source ONE, destination `destination_alpha`) whatever the colour's operation.
+// For a renderer that takes one operation for both, a subtraction keeps the alpha under (the most it can leave),
+// a minimum or maximum the lesser or greater alpha.
+SdlBlend compose(SDL_BlendFactor source, SDL_BlendFactor destination, SDL_BlendOperation operation,
+                 SDL_BlendMode builtin, SDL_BlendFactor destination_alpha = SDL_BLENDFACTOR_ONE) {
+    const SDL_BlendFactor one = SDL_BLENDFACTOR_ONE;
+    SdlBlend blend{};
+    blend.exact = SDL_ComposeCustomBlendMode(source, destination, operation, one, destination_alpha,
+                                             SDL_BLENDOPERATION_ADD);
+    const SDL_BlendFactor source_alpha = operation == SDL_BLENDOPERATION_REV_SUBTRACT ? SDL_BLENDFACTOR_ZERO : one;
+    blend.one_operation = SDL_ComposeCustomBlendMode(source, destination, operation, source_alpha, destination_alpha,
+                                                     operation);
+    blend.builtin       = builtin;
+    blend.alpha_otherwise = operation == SDL_BLENDOPERATION_MAXIMUM   ? "the greater alpha"
+                            : operation == SDL_BLENDOPERATION_MINIMUM ? "the lesser alpha"
+                                                                      : ALPHA_KEPT;
+    return blend;
 }
 
 SdlBlend sdl_blend(int mode) {
     switch (mode) {
         case ADD:
-            return {compose(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD),
-                    SDL_BLENDMODE_ADD};
+            return compose(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDMODE_ADD);
         case SUBTRACT:
-            return {compose(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_REV_SUBTRACT),
-                    SDL_BLENDMODE_BLEND};
+            return compose(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_REV_SUBTRACT,
+                           SDL_BLENDMODE_BLEND);
         case LIGHTEST:
-            return {compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_MAXIMUM),
-                    SDL_BLENDMODE_BLEND};
+            return compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_MAXIMUM, SDL_BLENDMODE_BLEND);
         case DARKEST:
-            return {compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_MINIMUM),
-                    SDL_BLENDMODE_BLEND};
+            return compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_MINIMUM, SDL_BLENDMODE_BLEND);
         case MULTIPLY:
-            return {compose(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_COLOR, SDL_BLENDOPERATION_ADD),
-                    SDL_BLENDMODE_MOD};
+            return compose(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_COLOR, SDL_BLENDOPERATION_ADD, SDL_BLENDMODE_MOD);
         case SCREEN:
-            return {compose(SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD),
-                    SDL_BLENDMODE_BLEND};
+            return compose(SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                           SDL_BLENDMODE_BLEND);
         case EXCLUSION:
-            return {compose(SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
-                            SDL_BLENDOPERATION_ADD),
-                    SDL_BLENDMODE_BLEND};
+            return compose(SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
+                           SDL_BLENDOPERATION_ADD, SDL_BLENDMODE_BLEND);
         case MULTIPLY_ALPHA:
-            return {compose(SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                            SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA),
-                    SDL_BLENDMODE_MUL};
+            return compose(SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                           SDL_BLENDMODE_MUL, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
         default: break;
     }
     // REPLACE and the per-pixel modes, which the OpenGL canvas draws as REPLACE
-    if (mode >= REPLACE && mode <= BURN) return {SDL_BLENDMODE_NONE, SDL_BLENDMODE_NONE};
-    return {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_BLEND}; // BLEND and unknown values
+    if (mode >= REPLACE && mode <= BURN) return {SDL_BLENDMODE_NONE, SDL_BLENDMODE_NONE, SDL_BLENDMODE_NONE, ""};
+    return {SDL_BLENDMODE_BLEND, SDL_BLENDMODE_BLEND, SDL_BLENDMODE_BLEND, ""}; // BLEND and unknown values
 }
 
 const char* mode_name(int mode) {
     switch (mode) {
+        case ADD: return "ADD";
         case SUBTRACT: return "SUBTRACT";
         case LIGHTEST: return "LIGHTEST";
         case DARKEST: return "DARKEST";
+        case MULTIPLY: return "MULTIPLY";
         case SCREEN: return "SCREEN";
         case EXCLUSION: return "EXCLUSION";
+        case MULTIPLY_ALPHA: return "MULTIPLY_ALPHA";
         default: return "this mode";
     }
+}
+
+enum class Drawn { Exact, AlphaOtherwise, AsBlend };
+
+// sets the first candidate `take` accepts
+template <typename Take>
+Drawn take_nearest(const SdlBlend& blend, Take take) {
+    if (take(blend.exact)) return Drawn::Exact;
+    if (blend.one_operation != blend.exact && take(blend.one_operation)) return Drawn::AlphaOtherwise;
+    take(blend.builtin);
+    return blend.builtin == SDL_BLENDMODE_BLEND ? Drawn::AsBlend : Drawn::AlphaOtherwise;
 }
 
 // one warning per mode a process; main thread only, as drawing is
 std::array<bool, MULTIPLY_ALPHA - BLEND + 1> warned{};
 
-// only a mode drawn as BLEND is told: SDL's built-in ADD, MOD and MUL give the colours the composition would
-void warn_fallback(SDL_Renderer* renderer, int mode, SDL_BlendMode fallback) {
-    if (fallback != SDL_BLENDMODE_BLEND || mode <= BLEND || mode > MULTIPLY_ALPHA) return;
+void warn_nearest(SDL_Renderer* renderer, int mode, const SdlBlend& blend, Drawn drawn) {
+    if (drawn == Drawn::Exact || mode <= BLEND || mode > MULTIPLY_ALPHA) return;
     if (warned[static_cast<size_t>(mode - BLEND)]) return;
+    // the window holds no alpha: only an offscreen canvas shows an alpha that differs
+    if (drawn == Drawn::AlphaOtherwise && SDL_GetRenderTarget(renderer) == nullptr) return;
     warned[static_cast<size_t>(mode - BLEND)] = true;
     SDL_RendererInfo info{};
     const char*      name = SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "this";
-    warning("'blendMode' :: SDL's ", name, " renderer cannot blend as ", mode_name(mode), " does: drawn as BLEND");
+    if (drawn == Drawn::AsBlend) {
+        warning("'blendMode' :: SDL's ", name, " renderer cannot blend as ", mode_name(mode), " does: drawn as BLEND");
+        return;
+    }
+    warning("'blendMode' :: SDL's ", name, " renderer cannot blend the alpha as ", mode_name(mode),
+            " does: drawn with its colours and ", blend.alpha_otherwise);
 }
 
 } // namespace
@@ -92,14 +120,15 @@ void warn_fallback(SDL_Renderer* renderer, int mode, SDL_BlendMode fallback) {
 void SDL2D_apply_blend_mode(SDL_Renderer* renderer, SDL_Texture* texture, int mode) {
     if (renderer == nullptr) return;
     const SdlBlend blend = sdl_blend(mode);
-    if (SDL_SetRenderDrawBlendMode(renderer, blend.exact) != 0) {
-        warn_fallback(renderer, mode, blend.fallback);
-        SDL_SetRenderDrawBlendMode(renderer, blend.fallback);
-    }
-    if (texture != nullptr && SDL_SetTextureBlendMode(texture, blend.exact) != 0) {
-        warn_fallback(renderer, mode, blend.fallback);
-        SDL_SetTextureBlendMode(texture, blend.fallback);
-    }
+    warn_nearest(renderer, mode, blend, take_nearest(blend, [renderer](SDL_BlendMode candidate) {
+                     return SDL_SetRenderDrawBlendMode(renderer, candidate) == 0;
+                 }));
+    if (texture == nullptr) return;
+    warn_nearest(renderer, mode, blend, take_nearest(blend, [texture](SDL_BlendMode candidate) {
+                     return SDL_SetTextureBlendMode(texture, candidate) == 0;
+                 }));
 }
+
+void SDL2D_reset_blend_mode_warnings() { warned = {}; }
 
 } // namespace velumo

@@ -1,13 +1,17 @@
 #pragma once
 // The framework's blend modes on SDL's 2-D renderer.
 //
-// Each mode is first asked for as the composition the OpenGL canvas uses
-// (SDL's OpenGL renderer takes those, but for a minimum or maximum); a
-// renderer that refuses it (SDL's software renderer takes only SDL's
-// built-in modes) gets the nearest built-in one: ADD, MULTIPLY and
-// MULTIPLY_ALPHA keep their formula there, while SUBTRACT, LIGHTEST,
-// DARKEST, SCREEN and EXCLUSION have no built-in match and draw as BLEND,
-// with one warning per mode a process.
+// Each mode is first asked for as the OpenGL canvas blends it, colour and
+// alpha (SDL's OpenGL ES 2 renderer takes that for all but LIGHTEST and
+// DARKEST, as SDL has no minimum or maximum here). A renderer that refuses
+// it gets the nearest it takes: SDL's OpenGL renderer takes one operation
+// for colour and alpha, so SUBTRACT keeps the alpha under it; SDL's software
+// renderer takes only SDL's built-in modes, whose ADD, MOD and MUL give
+// ADD's, MULTIPLY's and MULTIPLY_ALPHA's colours but keep the alpha under,
+// while SUBTRACT, LIGHTEST, DARKEST, SCREEN and EXCLUSION draw as BLEND.
+// One warning per mode a process says so: for a mode drawn as BLEND at
+// once, for one whose alpha alone differs when it is first drawn into an
+// offscreen canvas (the window holds no alpha).
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -16,5 +20,8 @@ namespace velumo {
 
 // Sets the mode for untextured drawing (and `texture`'s, when not null) on `renderer`.
 void SDL2D_apply_blend_mode(SDL_Renderer* renderer, SDL_Texture* texture, int mode);
+
+// Forgets which modes were warned about, so that a test can see a first warning again.
+void SDL2D_reset_blend_mode_warnings();
 
 } // namespace velumo

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include "velumo/core/Logging.h"
+#include "velumo/graphics/BuiltinGlyphs.h"
 #include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
 #include "velumo/graphics/sdl2d/TextureReadsSDL2D.h"
 #include "velumo/graphics/sdl2d/UShapeRendererSDL2D.h"
@@ -27,12 +28,15 @@ PGraphicsSDL2D::PGraphicsSDL2D(SDL_Renderer* renderer_, bool offscreen)
     : PImage(), PGraphics(true), renderer(renderer_), texture_cache(new TextureCacheSDL2D(renderer_)) {
     render_to_offscreen = offscreen;
     flip_y              = false; // an SDL render target is top-down, unlike an OpenGL framebuffer
+    builtin_glyph_image = build_builtin_glyph_atlas(); // text without a font; no box or sphere meshes in 2-D
 }
 
 PGraphicsSDL2D::~PGraphicsSDL2D() {
     delete shape_renderer;
     shape_renderer = nullptr;
     drop_render_target();
+    // the atlas's texture goes with this canvas's cache: its id means nothing to the canvas that is `g`
+    if (builtin_glyph_image) builtin_glyph_image->texture_id = -1;
     delete texture_cache;
     texture_cache = nullptr;
 }

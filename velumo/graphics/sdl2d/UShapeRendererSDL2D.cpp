@@ -30,9 +30,13 @@ bool warned_non_triangle   = false;
 bool warned_unsupported    = false;
 
 constexpr size_t SHRINK_THRESHOLD = 4096;
-// SDL's software renderer covers the pixels whose top-left corners lie inside a triangle, where OpenGL (and SDL's
-// OpenGL renderer) covers those whose centres do: moved by half a pixel, its triangles cover what OpenGL's cover
+// SDL's software renderer cuts a vertex to the whole pixel below it and covers the pixels from there, where OpenGL
+// (and SDL's OpenGL renderer) covers the pixels whose centres a triangle encloses: moved by half a pixel, its
+// triangles cover what OpenGL's cover. An edge right on a centre is a tie that the rounding of the projection would
+// settle either way, by canvas size; moved a hair less across and a hair more down, it goes as on OpenGL (a left
+// edge keeps that column, a top edge leaves that row). A textured quad is copied, and moves by exactly half.
 constexpr float SOFTWARE_OFFSET = 0.5f;
+constexpr float SOFTWARE_TIE    = 1.0f / 128.0f; // beyond the projection's rounding on any canvas size
 
 uint8_t to_byte(float channel) {
     if (!(channel > 0.0f)) return 0;
@@ -162,25 +166,28 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
     switch (shape.kind) {
     case TRIANGLES: {
         if (n == 0) return;
+        SDL_Texture* texture = nullptr;
+        if (shape.texture_id != 0 && texture_cache != nullptr) {
+            if (SDL_Texture** cached = texture_cache->find_and_touch(shape.texture_id)) texture = *cached;
+        }
+        const float tie = texture != nullptr ? 0.0f : SOFTWARE_TIE;
         geometry_vertices.resize(n);
         for (size_t i = 0; i < n; ++i) {
             const Vertex& v          = shape.vertices[i];
             geometry_vertices[i].position  = project_to_screen(m, v.position, width, height);
             if (software_) {
-                geometry_vertices[i].position.x += SOFTWARE_OFFSET;
-                geometry_vertices[i].position.y += SOFTWARE_OFFSET;
+                geometry_vertices[i].position.x += SOFTWARE_OFFSET - tie;
+                geometry_vertices[i].position.y += SOFTWARE_OFFSET + tie;
             }
             geometry_vertices[i].color     = to_sdl_color(v.color);
             geometry_vertices[i].tex_coord = SDL_FPoint{v.tex_coord[0], v.tex_coord[1]};
         }
-        SDL_Texture* texture = nullptr;
-        if (shape.texture_id != 0 && texture_cache != nullptr) {
-            if (SDL_Texture** cached = texture_cache->find_and_touch(shape.texture_id)) texture = *cached;
-        }
         if (texture != nullptr) SDL2D_apply_blend_mode(renderer, texture, blend_mode);
-        // SDL's software renderer draws a pair of triangles that makes a rectangle as a filled rectangle, in
-        // BLEND whatever the mode: each triangle alone keeps the mode
-        if (!software_) {
+        // SDL's software renderer draws a pair of triangles that makes a rectangle as a rectangle: untextured, as a
+        // filled one in BLEND whatever the mode, so each triangle goes alone and keeps the mode; textured, as a copy
+        // of the texture in its mode, which alone puts each texel where the OpenGL canvas does (its own textured
+        // triangles sample a texel off at places)
+        if (!software_ || texture != nullptr) {
             SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
             return;
         }

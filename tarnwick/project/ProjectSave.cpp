@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "tarnwick/engine/SceneTree.h"
@@ -49,15 +50,16 @@ void osd(const std::string& text) {
     if (project_context.osd_message) project_context.osd_message(text);
 }
 
-bool save_failed() {
-    osd("SAVE FAILED");
-    return false;
-}
-
 // A save that a stop signal ended falls back to nothing: the run is ending,
 // and keeps the unsaved edits itself (StoppedRun.h). A stop held for the
 // key that asked for the save (a CTRL+s just before CTRL+C) does not end it.
 bool stopped() { return velumo::stop_signal_unless_held() != 0; }
+
+// said only of a failure: a stop ends a save without a word
+bool save_failed() {
+    if (!stopped()) osd("SAVE FAILED");
+    return false;
+}
 
 bool exists_at(const std::string& path) {
     std::error_code ec;
@@ -75,16 +77,26 @@ void remove_made_folder(const std::string& folder) {
                             ec.message());
 }
 
+// Removes the folders in `made` (outermost first) that are still empty,
+// innermost first.
+void remove_empty_made_folders(const std::vector<std::string>& made) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str()); // each only while empty
+}
+
 // Creates `folder` with its missing parents, each synced into the folder
-// that holds it. When a step fails, the folders this call made go again: a
-// later save would find them there and take them for lasting ones.
-int create_folders_or_none(const std::string& folder) {
-    std::vector<std::string> made;
-    const int                reason = velumo::create_folders_synced(folder, &made);
-    if (reason == 0) return 0;
-    std::error_code ec;
-    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ec); // each only while empty
-    return reason;
+// that holds it; `made` (when given) receives the folders it made,
+// outermost first, for the save to remove should it end without a project.
+// When a step fails, the folders this call made go again: a later save
+// would find them there and take them for lasting ones.
+int create_folders_or_none(const std::string& folder, std::vector<std::string>* made = nullptr) {
+    std::vector<std::string> created;
+    const int                reason = velumo::create_folders_synced(folder, &created);
+    if (reason != 0) {
+        remove_empty_made_folders(created);
+        return reason;
+    }
+    if (made != nullptr) *made = std::move(created);
+    return 0;
 }
 
 // Puts back the folder a rename moved when the rename cannot be made to
@@ -145,6 +157,8 @@ void running_project_json(velumo::JSONObject& state, std::set<std::string>* used
 
 namespace {
 
+bool write_into_folder(const std::string& folder, const std::string& copy_of, SavedFileLines& lines);
+
 // Every step of a save into `folder` but making it the session's project:
 // project.json, the folders' syncs and the used library samples, then the
 // check that the samples it names stand in it whole, those of the project
@@ -156,10 +170,24 @@ bool write_project(const std::string& folder, const std::string& copy_of, SavedF
         velumo::warning("'", velumo::quoted_name(folder), "' ships with the program: nothing is written into it");
         return save_failed();
     }
-    if (const int reason = create_folders_or_none(folder); reason != 0) {
+    std::vector<std::string> made;
+    if (const int reason = create_folders_or_none(folder, &made); reason != 0) {
         velumo::warning("could not create project folder '", velumo::quoted_name(folder), "': ", std::strerror(reason));
         return save_failed();
     }
+    if (write_into_folder(folder, copy_of, lines)) return true;
+    // A save that made the project's folder and then failed or was stopped
+    // takes it away again, with what it wrote there: an empty or half-filled
+    // folder under the project's name would look like a project.
+    if (!made.empty()) {
+        remove_made_folder(made.front());
+        lines = SavedFileLines{};
+    }
+    return false;
+}
+
+// The steps of `write_project` once the folder stands.
+bool write_into_folder(const std::string& folder, const std::string& copy_of, SavedFileLines& lines) {
     std::error_code ec;
     const std::string file = (fs::path(folder) / project_file_name).string();
     // Where the folder refuses new files the file would be written in place,
@@ -225,6 +253,9 @@ bool save_project(const std::string& folder) {
 
 namespace {
 
+std::string build_new_folder(const std::string& parent,
+                             const std::function<std::string(TemporaryFolder&, int&)>& take, int& refused);
+
 std::string projects_folder() { return project_context.projects_folder ? project_context.projects_folder() : ""; }
 
 // A save into a new folder in `parent` (SAVE AS NEW, SAVE under a new name):
@@ -238,11 +269,22 @@ std::string save_into_new_folder(const std::string& parent,
                                  const std::function<std::string(TemporaryFolder&, int&)>& take, int& refused) {
     refused = 0;
     // a project may be the projects folder's first, whose own name must last too
-    if (const int unmade = parent.empty() ? 0 : create_folders_or_none(parent); unmade != 0) {
+    std::vector<std::string> made;
+    if (const int unmade = parent.empty() ? 0 : create_folders_or_none(parent, &made); unmade != 0) {
         velumo::warning("could not create the folder '", parent, "': ", std::strerror(unmade));
         save_failed();
         return "";
     }
+    const std::string saved = build_new_folder(parent, take, refused);
+    // a save that ends without its project (a stop, a failure) leaves no
+    // folder it made to hold one
+    if (saved.empty()) remove_empty_made_folders(made);
+    return saved;
+}
+
+// The new folder built under its hidden name and named: see save_into_new_folder.
+std::string build_new_folder(const std::string& parent,
+                             const std::function<std::string(TemporaryFolder&, int&)>& take, int& refused) {
     TemporaryFolder building(parent, new_project_temporary_prefix);
     if (building.path().empty()) {
         velumo::warning("could not create a folder in '", parent, "': ", std::strerror(building.reason()));

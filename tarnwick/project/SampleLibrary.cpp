@@ -238,17 +238,29 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
 
     bool copied = false;
     bool all    = true;
+    // The folders made for the copies: when none of them got there (a stop,
+    // failures), they go again, and the project is left as it was.
+    std::vector<std::string> made;
+    const auto               unmake_if_empty = [&made] {
+        for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str()); // each only while empty
+    };
     for (const std::string& name : used_names) {
         auto source = library.find(name);
         if (source == library.end() || in_project.count(name)) continue;
         // a stop ends the save: the copy under way removed its temporary file,
         // and the run that ends says what it left
-        if (velumo::stop_signal_unless_held() != 0) return false;
+        if (velumo::stop_signal_unless_held() != 0) {
+            unmake_if_empty();
+            return false;
+        }
 
-        const int         unmade      = velumo::create_folders_synced(target_folder.string());
+        const int unmade = velumo::create_folders_synced(target_folder.string(), made.empty() ? &made : nullptr);
         const fs::path    destination = target_folder / fs::path(source->second).filename();
         const std::string reason = unmade != 0 ? std::strerror(unmade) : copy_without_overwrite(source->second, destination);
-        if (!reason.empty() && velumo::stop_signal_unless_held() != 0) return false;
+        if (!reason.empty() && velumo::stop_signal_unless_held() != 0) {
+            unmake_if_empty();
+            return false;
+        }
         if (!reason.empty()) {
             velumo::warning("could not copy sample '", velumo::quoted_name(source->second), "' into the project: ",
                             reason);
@@ -265,7 +277,10 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
         copied = true;
     }
     // the copies' names live in the folder: synced once for all of them
-    if (!copied) return all;
+    if (!copied) {
+        unmake_if_empty();
+        return all;
+    }
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, target_folder.string()); unsynced != 0) {
         velumo::warning("could not sync the folder '", velumo::quoted_name(target_folder.string()), "': ",
                         std::strerror(unsynced),

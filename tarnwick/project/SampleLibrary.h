@@ -86,8 +86,9 @@ std::vector<std::string> replace_sample_list(
 // the copies cannot be synced, so that they might not outlast a power cut:
 // either way the save has failed. A stop signal ends the copying (the copy
 // under way removes its temporary file) and answers false without a line:
-// the run that ends tells. Each copy's line goes to `lines`, to be said once
-// the folder has the name it keeps; without `lines` it is said at once.
+// the run that ends tells. The "samples" folder, when this made it and no
+// copy got there, goes again. Each copy's line goes to `lines`, to be said
+// once the folder has the name it keeps; without `lines` it is said at once.
 bool copy_used_samples(const std::string& project_folder, const std::string& library_folder,
                        const std::set<std::string>& used_names, SavedFileLines* lines = nullptr);
 

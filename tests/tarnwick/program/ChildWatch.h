@@ -25,7 +25,7 @@ namespace {
 
 // Waits until `done` says yes or two minutes passed; false then.
 template <class Done>
-bool wait_until(Done done) {
+inline bool wait_until(Done done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= until) return false;
@@ -36,7 +36,7 @@ bool wait_until(Done done) {
 
 // What the child `pid` has read or written so far (its /proc/<pid>/io
 // `field`, "rchar: " or "wchar: ").
-std::uintmax_t io_bytes(pid_t pid, const std::string& field) {
+inline std::uintmax_t io_bytes(pid_t pid, const std::string& field) {
     const std::string io = velumo_test::read_file("/proc/" + std::to_string(pid) + "/io");
     const size_t      at = io.find(field);
     return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + field.size(), nullptr, 10);
@@ -44,12 +44,12 @@ std::uintmax_t io_bytes(pid_t pid, const std::string& field) {
 
 // What the child `pid` has written so far: a render's file has no name to
 // look at until it is whole.
-std::uintmax_t bytes_written_by(pid_t pid) { return io_bytes(pid, "wchar: "); }
+inline std::uintmax_t bytes_written_by(pid_t pid) { return io_bytes(pid, "wchar: "); }
 
 // The pages of memory the child `pid` has touched for the first time so far
 // (its minor faults, the tenth field of /proc/<pid>/stat): work done in
 // memory, such as a decoding, leaves no other trace.
-std::uintmax_t pages_touched_by(pid_t pid) {
+inline std::uintmax_t pages_touched_by(pid_t pid) {
     const std::string stat  = velumo_test::read_file("/proc/" + std::to_string(pid) + "/stat");
     const size_t      after = stat.rfind(')'); // the name before it may hold spaces
     if (after == std::string::npos) return 0;
@@ -61,7 +61,7 @@ std::uintmax_t pages_touched_by(pid_t pid) {
 }
 
 // Whether the child `pid` has the file `path` open.
-bool holds_open(pid_t pid, const std::filesystem::path& path) {
+inline bool holds_open(pid_t pid, const std::filesystem::path& path) {
     std::error_code                       error;
     const std::filesystem::path           wanted = std::filesystem::canonical(path, error);
     const std::filesystem::directory_iterator end;
@@ -74,26 +74,26 @@ bool holds_open(pid_t pid, const std::filesystem::path& path) {
 }
 
 // The first field of /proc/<pid>/syscall: the call the process waits in, or -1.
-long waiting_in_call(pid_t pid) {
+inline long waiting_in_call(pid_t pid) {
     const std::string text = velumo_test::read_file(std::string("/proc/") + std::to_string(pid) + "/syscall");
     return text.empty() || text[0] < '0' || text[0] > '9' ? -1 : std::atol(text.c_str());
 }
 
 // Whether the child `pid` has ended, leaving it to be waited for.
-bool has_ended(pid_t pid) {
+inline bool has_ended(pid_t pid) {
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
 }
 
 // True once a SIGSTOP holds the child `pid`.
-bool is_held(pid_t pid) {
+inline bool is_held(pid_t pid) {
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
 }
 
 // Holds the child `pid` with SIGSTOP and returns once it is held (or has
 // ended): what it has written by then is all it writes before the hold.
-bool hold(pid_t pid) {
+inline bool hold(pid_t pid) {
     ::kill(pid, SIGSTOP);
     return wait_until([pid] { return is_held(pid) || has_ended(pid); });
 }

@@ -1,10 +1,12 @@
 // The windowed program stopped by a signal while it works, driven as a user
 // drives it (Xvfb, xdotool): closing the terminal (SIGHUP), CTRL+C (SIGINT)
 // and SIGTERM each end a recording, a save cut short and SAVE AS NEW cut
-// short the same way: the program exits with the signal's status after one
+// short the same way, and so does the display's loss (the session's X server
+// killed), a stop taken as SIGHUP: the program exits with the signal's status after one
 // line, the take in progress is whole under the name the screen gave it and
 // named on that line (no "RECORD off" of its own),
-// nothing hidden is left behind, no half-filled project folder stays, and
+// nothing hidden is left behind, no half-filled project folder stays (nor a
+// folder the save made for its copies), the save says nothing of its own, and
 // the unsaved edits are kept in a recovery copy that the line names, never
 // over the saved project. A CTRL+s pressed just before the stop still saves.
 //
@@ -29,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildWatch.h"
 #include "support/TestPaths.h"
 #include "support/WindowedSession.h"
 #include "velumo/data/json/JSONArray.h"
@@ -41,8 +44,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// the display lost: the stop no signal brings, taken as SIGHUP
+constexpr int display_lost = 0;
+
 const char* signal_name(int signal) {
-    return signal == SIGHUP ? "SIGHUP" : signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "?";
+    return signal == SIGHUP    ? "SIGHUP"
+           : signal == SIGINT  ? "SIGINT"
+           : signal == SIGTERM ? "SIGTERM"
+           : signal == display_lost ? "the display was lost"
+                                    : "?";
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -166,8 +176,18 @@ public:
     }
 
     // Sends `signal` and waits for the end; the line that tells of the stop, checked to be the only one.
+    // The display's loss is met while the program is held (SIGSTOP): its
+    // watcher sees the hang-up as soon as it runs again, so the loss lands
+    // where the program was held, as a signal lands where it arrives.
     std::string stop_and_expect_one_line(int signal) {
-        session.signal(signal);
+        if (signal == display_lost) {
+            session.signal(SIGSTOP);
+            EXPECT_TRUE(hold(session.program())) << log();
+            session.end_display();
+            session.signal(SIGCONT);
+        } else {
+            session.signal(signal);
+        }
         return expect_one_line_after_stop(signal);
     }
 
@@ -178,7 +198,7 @@ public:
         EXPECT_TRUE(ending.has_value()) << "still running after the stop\n" << log();
         if (!ending) return "";
         EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << " itself\n" << log();
-        EXPECT_EQ(ending->status, 128 + signal) << log();
+        EXPECT_EQ(ending->status, 128 + (signal == display_lost ? SIGHUP : signal)) << log();
         const std::string all = log();
         for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
             EXPECT_EQ(all.find(report), std::string::npos) << all;
@@ -260,6 +280,8 @@ void stop_a_recording_and_a_save_cut_short(int signal) {
     EXPECT_GT(frames, 0) << take << ": " << why;
     EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(project / "samples" / "big.wav")) << "the cut copy took its name";
+    EXPECT_FALSE(fs::exists(project / "samples")) << "the folder the cut save made for the copy stayed";
+    EXPECT_EQ(s.log().find("SAVE FAILED"), std::string::npos) << "a stop ends a save without a word\n" << s.log();
     const fs::path copy = s.recovery_copy(edits, signal);
     EXPECT_EQ(generator_count(copy / "project.json"), 2) << "the copy lacks the edit";
 }
@@ -335,7 +357,7 @@ TEST(StoppedSession, EveryStopSignalKeepsTheTakeAndTheEditsAndLeavesNothingHalfD
     if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
         GTEST_SKIP() << missing;
     std::vector<std::thread> runs;
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM, display_lost}) {
         runs.emplace_back([signal] {
             {
                 SCOPED_TRACE(std::string(signal_name(signal)) + ", a recording and a save in place cut short");
@@ -345,7 +367,8 @@ TEST(StoppedSession, EveryStopSignalKeepsTheTakeAndTheEditsAndLeavesNothingHalfD
                 SCOPED_TRACE(std::string(signal_name(signal)) + ", SAVE AS NEW cut short");
                 stop_a_save_as_new_cut_short(signal);
             }
-            {
+            // a key cannot reach a program whose display is gone
+            if (signal != display_lost) {
                 SCOPED_TRACE(std::string(signal_name(signal)) + ", CTRL+s just before the stop");
                 stop_just_after_ctrl_s(signal);
             }

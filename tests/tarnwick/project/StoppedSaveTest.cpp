@@ -196,6 +196,79 @@ TEST_F(StoppedSave, EveryCopyOfASaveEndsAtAStopAndLeavesNothingHalfDone) {
     }
 }
 
+// A stop that lands inside a save once the save has made a folder (the
+// project's "samples" for a library sample's copy, the project's own folder
+// gone from under the session, the projects folder itself): the folder goes
+// again, and the file system holds the names it held before the save. The
+// stop is raised at the first sync after the folder stands, which is the
+// sync of its own name; the display's loss is the same stop without a signal.
+TEST_F(StoppedSave, AStopInsideASaveLeavesNoFolderTheSaveMade) {
+    struct Case {
+        const char*                           what;
+        std::function<fs::path(StoppedSave&)> prepare; // the folder whose making the stop follows
+        std::function<void()>                 command;
+    };
+    const Case cases[] = {
+        {"SAVE in place, the library sample's copy into a samples folder it made",
+         [](StoppedSave& t) {
+             const fs::path song = t.saved_song();
+             t.add_library_sampler();
+             return song / "samples";
+         },
+         [] { rename_project(); }},
+        {"SAVE in place, into the project's folder gone from under the session",
+         [](StoppedSave& t) {
+             const fs::path song = t.saved_song();
+             t.add_library_sampler();
+             fs::remove_all(song);
+             return song;
+         },
+         [] { rename_project(); }},
+        {"SAVE AS NEW, into a projects folder it made",
+         [](StoppedSave& t) {
+             t.add_oscillator();
+             return t.projects;
+         },
+         [] { save_as_new_project(); }},
+    };
+    struct Stop {
+        const char* what;
+        int         signal; // raised, or 0: the display lost, a stop without a signal
+    };
+    const Stop stops[] = {{"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"SIGTERM", SIGTERM},
+                          {"the display lost", 0}};
+    for (const Stop& stop : stops) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + stop.what);
+            velumo::clear_stop_signal();
+            quietly([] { new_project(); });
+            fs::remove_all(projects);
+            const fs::path made   = c.prepare(*this);
+            const auto     before = entries_below(resource);
+            screen.clear();
+            bool                 raised = false;
+            velumo_test::SyncLog stop_once_made({}, [&](const velumo_test::SyncCall&) {
+                if (!raised && fs::exists(made)) {
+                    raised = true;
+                    if (stop.signal != 0) {
+                        velumo_test::raise_stop(stop.signal);
+                    } else {
+                        velumo::stop_without_signal(SIGHUP, "the display was lost");
+                    }
+                }
+                return 0;
+            });
+            LogCapture log;
+            c.command();
+            EXPECT_TRUE(raised) << "the save made no folder";
+            EXPECT_EQ(log.problems(), std::vector<std::string>{}) << "the run that ends tells of the stop";
+            EXPECT_EQ(screen, std::vector<std::string>{}) << "a stop ends a save without a word";
+            EXPECT_EQ(entries_below(resource), before) << "what the cut save made stayed";
+            EXPECT_TRUE(has_unsaved_changes()) << "a save that a stop ended does not count";
+        }
+    }
+}
+
 // A SAVE AS NEW pressed just before a stop is handed over in a turn that
 // holds the stop (the frame loop makes the hold anew on each turn): under
 // one stop it runs whole; a second stop, whether it came before the save's

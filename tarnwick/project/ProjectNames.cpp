@@ -187,18 +187,19 @@ std::error_code copy_entries(const fs::path& from, const fs::path& to, const fs:
 
 } // namespace
 
-bool copy_project_folder(const std::string& from, const std::string& to) {
+bool copy_project_folder(const std::string& from, const std::string& to, const std::string& named) {
     // What this copy made, removed again when it fails part-way (a full disk,
     // a file-size limit): a cut-short project.json would look like a project.
     std::vector<fs::path> made;
     std::string           clash; // two names of the source that the copy's folder holds as one
-    const auto            fail = [&](const std::error_code& ec) {
+    const std::string&    shown = named.empty() ? to : named;
+    const auto            fail  = [&](const std::error_code& ec) {
         if (velumo::stop_signal_unless_held() == 0 && !clash.empty()) {
-            velumo::warning("could not copy project '", velumo::quoted_name(from), "' to '", velumo::quoted_name(to),
+            velumo::warning("could not copy project '", velumo::quoted_name(from), "' to '", velumo::quoted_name(shown),
                             "': ", clash,
                             " are one name there, where upper and lower case are not told apart");
         } else if (velumo::stop_signal_unless_held() == 0) {
-            velumo::warning("could not copy project '", velumo::quoted_name(from), "' to '", velumo::quoted_name(to),
+            velumo::warning("could not copy project '", velumo::quoted_name(from), "' to '", velumo::quoted_name(shown),
                             "': ", ec.message());
         }
         std::error_code ignored;

@@ -72,7 +72,9 @@ inline constexpr const char* not_a_project_reason =
 // True on success (its caller names the copy); a warning with the reason
 // (as the system gave it) and false on failure; what a failed copy made is removed again
 // (what was there stays). A stop signal (StopSignals.h) ends the copy the
-// same way, without the warning: the run that ends tells.
-bool copy_project_folder(const std::string& from, const std::string& to);
+// same way, without the warning: the run that ends tells. The warning names
+// `named` for `to` when given: a hidden folder built to take that name is
+// gone by the time anyone reads the line.
+bool copy_project_folder(const std::string& from, const std::string& to, const std::string& named = "");
 
 } // namespace tarnwick

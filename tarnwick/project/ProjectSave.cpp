@@ -157,44 +157,54 @@ void running_project_json(velumo::JSONObject& state, std::set<std::string>* used
 
 namespace {
 
-bool write_into_folder(const std::string& folder, const std::string& copy_of, SavedFileLines& lines);
+bool write_into_folder(const std::string& folder, const std::string& named, const std::string& copy_of,
+                       SavedFileLines& lines);
 
 // Every step of a save into `folder` but making it the session's project:
 // project.json, the folders' syncs and the used library samples, then the
 // check that the samples it names stand in it whole, those of the project
 // `copy_of` too when the folder is that project or holds its copy ("" when
-// it holds neither). What it wrote is told through `lines`, for the caller
-// to say once the folder has the name it keeps.
-bool write_project(const std::string& folder, const std::string& copy_of, SavedFileLines& lines) {
+// it holds neither). `named` is the name the folder keeps: `folder` itself,
+// or the one a hidden folder is built to take, which its failures name.
+// What it wrote is told through `lines`: as it stands when the folder stood
+// under its kept name before the save, else held for the caller to say once
+// the folder has that name.
+bool write_project(const std::string& folder, const std::string& named, const std::string& copy_of,
+                   SavedFileLines& lines) {
     if (is_shipped_project(folder)) {
         velumo::warning("'", velumo::quoted_name(folder), "' ships with the program: nothing is written into it");
         return save_failed();
     }
     std::vector<std::string> made;
     if (const int reason = create_folders_or_none(folder, &made); reason != 0) {
-        velumo::warning("could not create project folder '", velumo::quoted_name(folder), "': ", std::strerror(reason));
+        velumo::warning("could not create project folder '", velumo::quoted_name(named), "': ", std::strerror(reason));
         return save_failed();
     }
-    if (write_into_folder(folder, copy_of, lines)) return true;
+    // what a save writes into a folder that stood already stays whatever
+    // follows: each line comes as its file stands, before the verdict
+    if (made.empty() && named == folder) lines.say(folder);
+    if (write_into_folder(folder, named, copy_of, lines)) return true;
     // A save that made the project's folder and then failed or was stopped
     // takes it away again, with what it wrote there: an empty or half-filled
     // folder under the project's name would look like a project.
     if (!made.empty()) {
         remove_made_folder(made.front());
-        lines = SavedFileLines{};
+        lines.forget();
     }
     return false;
 }
 
 // The steps of `write_project` once the folder stands.
-bool write_into_folder(const std::string& folder, const std::string& copy_of, SavedFileLines& lines) {
+bool write_into_folder(const std::string& folder, const std::string& named, const std::string& copy_of,
+                       SavedFileLines& lines) {
     std::error_code ec;
-    const std::string file = (fs::path(folder) / project_file_name).string();
+    const std::string file  = (fs::path(folder) / project_file_name).string();
+    const std::string shown = (fs::path(named) / project_file_name).string(); // the file as the user will know it
     // Where the folder refuses new files the file would be written in place,
     // and a failure part-way would then damage the only copy.
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        velumo::warning("'", velumo::quoted_name(folder), "' does not accept new files: ", std::strerror(errno));
-        velumo::warning("could not save state to '", velumo::quoted_name(file), "'");
+        velumo::warning("'", velumo::quoted_name(named), "' does not accept new files: ", std::strerror(errno));
+        velumo::warning("could not save state to '", velumo::quoted_name(shown), "'");
         return save_failed();
     }
     const fs::path        absolute = fs::absolute(file, ec);
@@ -206,11 +216,11 @@ bool write_into_folder(const std::string& folder, const std::string& copy_of, Sa
     if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {
         // no rename undoes itself: say what the folder holds now
         if (!stopped() && holds_state(file, state)) {
-            velumo::warning("could not save state to '", velumo::quoted_name(file),
+            velumo::warning("could not save state to '", velumo::quoted_name(shown),
                             "': it is written, but its folder is not synced, so it ",
                             "may not last a power cut", had_file ? "; the previous file is replaced" : "");
         } else if (!stopped()) {
-            velumo::warning("could not save state to '", velumo::quoted_name(file), "'");
+            velumo::warning("could not save state to '", velumo::quoted_name(shown), "'");
         }
         return save_failed();
     }
@@ -222,7 +232,7 @@ bool write_into_folder(const std::string& folder, const std::string& copy_of, Sa
     if (!holder.has_filename()) holder = holder.parent_path(); // "a.tarnwick/"
     holder = holder.parent_path();
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, holder.empty() ? "." : holder.string()); unsynced != 0) {
-        velumo::warning("could not sync the folder that holds '", velumo::quoted_name(folder), "': ",
+        velumo::warning("could not sync the folder that holds '", velumo::quoted_name(named), "': ",
                         std::strerror(unsynced));
         return save_failed();
     }
@@ -245,15 +255,15 @@ bool saved_in(const std::string& folder) {
 
 bool save_project(const std::string& folder) {
     SavedFileLines lines;
-    const bool     written = write_project(folder, folder == project_path ? project_path : std::string(), lines);
-    // what it wrote stands there, whether or not the whole save did
+    if (!write_project(folder, folder, folder == project_path ? project_path : std::string(), lines)) return false;
+    // a folder the save made says what it holds once all of it stands
     lines.say(folder);
-    return written && saved_in(folder);
+    return saved_in(folder);
 }
 
 namespace {
 
-std::string build_new_folder(const std::string& parent,
+std::string build_new_folder(const std::string& parent, const std::string& named,
                              const std::function<std::string(TemporaryFolder&, int&)>& take, int& refused);
 
 std::string projects_folder() { return project_context.projects_folder ? project_context.projects_folder() : ""; }
@@ -262,10 +272,12 @@ std::string projects_folder() { return project_context.projects_folder ? project
 // the folder is built under a hidden name (LeftoverTemporaries.h), with the
 // open project's folder copied into it and the save written, and only then
 // takes the name `take` gives it (a rename that replaces nothing), so that
-// no failure or death leaves a half-filled project behind. The new
-// project's folder, or empty when the save failed; `refused` is the errno
-// of a name that could not be taken (EEXIST when it was).
-std::string save_into_new_folder(const std::string& parent,
+// no failure or death leaves a half-filled project behind. A failure before
+// then names the folder `named`, the name it was to take: the hidden one is
+// gone by the time anyone reads the line. The new project's folder, or
+// empty when the save failed; `refused` is the errno of a name that could
+// not be taken (EEXIST when it was).
+std::string save_into_new_folder(const std::string& parent, const std::string& named,
                                  const std::function<std::string(TemporaryFolder&, int&)>& take, int& refused) {
     refused = 0;
     // a project may be the projects folder's first, whose own name must last too
@@ -275,7 +287,7 @@ std::string save_into_new_folder(const std::string& parent,
         save_failed();
         return "";
     }
-    const std::string saved = build_new_folder(parent, take, refused);
+    const std::string saved = build_new_folder(parent, named, take, refused);
     // a save that ends without its project (a stop, a failure) leaves no
     // folder it made to hold one
     if (saved.empty()) remove_empty_made_folders(made);
@@ -283,7 +295,7 @@ std::string save_into_new_folder(const std::string& parent,
 }
 
 // The new folder built under its hidden name and named: see save_into_new_folder.
-std::string build_new_folder(const std::string& parent,
+std::string build_new_folder(const std::string& parent, const std::string& named,
                              const std::function<std::string(TemporaryFolder&, int&)>& take, int& refused) {
     TemporaryFolder building(parent, new_project_temporary_prefix);
     if (building.path().empty()) {
@@ -295,10 +307,10 @@ std::string build_new_folder(const std::string& parent,
     // a new project without the old one's samples and recordings would be a loss, not a save
     const bool copied = !project_path.empty() && fs::is_directory(project_path, ec);
     if (stopped()) return "";
-    const bool copy_failed = copied && !copy_project_folder(project_path, building.path());
+    const bool copy_failed = copied && !copy_project_folder(project_path, building.path(), named);
     // a failed write has said SAVE FAILED itself; what it wrote goes with the hidden folder
     SavedFileLines lines;
-    if (copy_failed || !write_project(building.path(), copied ? project_path : std::string(), lines)) {
+    if (copy_failed || !write_project(building.path(), named, copied ? project_path : std::string(), lines)) {
         if (stopped()) return "";
         velumo::warning("could not save the project to '", parent, "'");
         if (copy_failed) save_failed();
@@ -333,7 +345,7 @@ void save_as_named_folder(const std::string& parent, const std::string& target) 
         return target;
     };
     int refused = 0;
-    if (!save_into_new_folder(parent, take, refused).empty() || stopped()) return;
+    if (!save_into_new_folder(parent, target, take, refused).empty() || stopped()) return;
     velumo::warning(refused == EEXIST ? "'" + target + "' already exists. saving as a new project instead."
                                       : std::string("saving as a new project instead."));
     save_as_new_project();
@@ -424,8 +436,12 @@ void save_as_new_project() {
     const auto        take   = [&](TemporaryFolder& building, int& reason) {
         return take_untitled_folder(parent, [&](const std::string& folder) { return building.place(folder); }, reason);
     };
+    // the name it would take now stands for it in what a failure says
+    int               unused = 0;
+    const std::string named  = take_untitled_folder(
+        parent, [](const std::string& folder) { return exists_at(folder) ? EEXIST : 0; }, unused);
     int refused = 0;
-    save_into_new_folder(parent, take, refused);
+    save_into_new_folder(parent, named, take, refused);
 }
 
 } // namespace tarnwick

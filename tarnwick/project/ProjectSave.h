@@ -6,7 +6,9 @@
 // new name) is built under a hidden name (LeftoverTemporaries.h) and takes
 // its own only whole, so that nothing that ends the program part-way leaves
 // a half-filled project. Its lines ("saved state to", "copied sample")
-// name the files in the folder under the name it keeps, said once it has it.
+// name the files in the folder under the name it keeps, said once it has it;
+// a failure names that name too, never the hidden one. A save into a folder
+// that stood already says each line as its file stands, before its verdict.
 //
 // Nothing here loses what is on disk: "project.json" is replaced through a
 // temporary file and a rename, so a save that fails part-way leaves the
@@ -29,8 +31,9 @@
 //
 // A stop signal (StopSignals.h) ends a save at its next file or block: the
 // copy under way removes its temporary file, a folder the save made goes
-// again, nothing falls back to a new project, and no line is written; the
-// run that ends keeps the unsaved edits and says where (StoppedRun.h).
+// again, nothing falls back to a new project, and no line is written but
+// of a file that stands whole; the run that ends keeps the unsaved edits
+// and says where (StoppedRun.h).
 //
 // A project that ships with the program (ShippedProjects.h) is never
 // written into: SAVE copies it into the projects folder, says so on screen

@@ -901,7 +901,7 @@ TEST_F(Project, CopiesAreSyncedAndAFailingFolderSyncFailsTheSave) {
 
 // A save that fails under a file-size limit (a full disk) removes the folder
 // it made for the new project, with what its copy had put in it, and the
-// copy's warning names the cause the system gave.
+// copy's warning names the cause the system gave and the name it was to take.
 TEST_F(Project, AFailedSaveRemovesTheFolderItMadeAndNamesTheCause) {
     build_scene();
     const fs::path song = projects / "song.tarnwick";
@@ -927,7 +927,7 @@ TEST_F(Project, AFailedSaveRemovesTheFolderItMadeAndNamesTheCause) {
         velumo_test::under_file_size_limit(16 * 1024, c.command);
         EXPECT_EQ(project_path, song.string());
         EXPECT_EQ(screen.back(), "SAVE FAILED");
-        EXPECT_TRUE(log.contains("could not copy project '" + song.string() + "' to '" + (projects / ".save-new-").string()))
+        EXPECT_TRUE(log.contains("could not copy project '" + song.string() + "' to '" + (projects / "untitled-").string()))
             << ::testing::PrintToString(log.problems());
         EXPECT_TRUE(log.contains(std::strerror(EFBIG))) << ::testing::PrintToString(log.problems());
         EXPECT_FALSE(log.contains(std::strerror(EIO))) << ::testing::PrintToString(log.problems());

@@ -5,7 +5,9 @@
 // busy loop). It writes "ready" on its standard output each time a stop may
 // be sent: just before it sticks, and in its second frame (where the one
 // that sticks in mousePressed presses the mouse itself). Its shutdown says
-// "shutdown ( <the stop> )" first, so a run that ended in order shows it.
+// "shutdown ( <the stop> )" first, so a run that ended in order shows it,
+// and then takes longer than a stop may wait for a look (as a sketch that
+// saves its work does): a stop that was taken must not cut it short.
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
@@ -81,5 +83,6 @@ void mousePressed() { stick_if("mousePressed"); }
 void shutdown() {
     std::printf("shutdown ( %s )\n", velumo::stop_signal_name(velumo::stop_signal()));
     std::fflush(stdout);
+    ::usleep(1'500'000);
     stick_if("shutdown");
 }

@@ -11,7 +11,6 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,7 +25,7 @@ namespace {
 
 std::string       stuck_in = "nowhere";
 bool              sleeps   = true;
-std::atomic<bool> spinning{true}; // an atomic keeps the busy loop a loop
+volatile bool     spinning = true; // read each turn: no optimiser may drop the busy loop
 
 void say_ready() {
     std::printf("ready\n");
@@ -39,7 +38,7 @@ void stick_if(const char* place) {
     if (sleeps) {
         for (;;) ::usleep(10000);
     }
-    while (spinning.load(std::memory_order_relaxed)) {
+    while (spinning) {
     }
 }
 

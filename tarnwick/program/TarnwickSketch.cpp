@@ -14,6 +14,20 @@
 #include "tarnwick/editor/KeyCommands.h"
 #include "tarnwick/engine/AudioEvent.h"
 #include "velumo/Velumo.h"
+#include "velumo/core/StopWatchdog.h"
+
+namespace {
+
+// Every stop is the application's: its long commands look at the stop
+// themselves, and its way out keeps the user's work (the recovery copy)
+// however long that takes, so no watch may end it by the signal. Said
+// before `main`, so before the framework could start one.
+struct OwnsEveryStop {
+    OwnsEveryStop() { velumo::own_every_stop(); }
+};
+[[maybe_unused]] const OwnsEveryStop owns_every_stop;
+
+} // namespace
 
 void arguments(const std::vector<std::string>& args) {
     tarnwick::connect_lifecycle_seams();

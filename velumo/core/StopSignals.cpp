@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "velumo/core/StopWatchdog.h"
+
 namespace velumo {
 
 namespace {
@@ -25,8 +27,8 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
 
 pid_t this_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
-// Only what a handler may do: an atomic store, two raw system calls, and
-// errno put back for the code it interrupted.
+// Only what a handler may do: atomic stores, raw system calls, the watch's
+// note (as safe), and errno put back for the code it interrupted.
 extern "C" void on_stop_signal(int signal) {
     const int saved_errno = errno;
     received.store(signal, std::memory_order_relaxed);
@@ -37,6 +39,7 @@ extern "C" void on_stop_signal(int signal) {
         ::syscall(SYS_tgkill, ::getpid(), main, signal);
     } else {
         stops.fetch_add(1, std::memory_order_relaxed);
+        note_stop_arrival(signal);
     }
     errno = saved_errno;
 }
@@ -64,6 +67,11 @@ void install_stop_signal_handlers() {
 }
 
 int stop_signal() { return received.load(std::memory_order_relaxed); }
+
+int take_stop_signal() {
+    note_stops_taken();
+    return stop_signal();
+}
 
 int settle_stop_signal() {
     const int signal = stop_signal();
@@ -102,6 +110,7 @@ void clear_stop_signal() {
     settled.store(0, std::memory_order_relaxed);
     stops.store(0, std::memory_order_relaxed);
     held_stops.store(0, std::memory_order_relaxed); // a stop that comes after this one is not the held one
+    note_stops_taken();                              // nor one the watch ends the program on
 }
 
 // Only the first stop is held: once a second has come, however early, the

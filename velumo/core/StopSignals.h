@@ -26,6 +26,11 @@
 // what the stop left; the framework's own run of a sketch does the same
 // (Lifecycle.h). The layers below the work that owns a stop (a write, a
 // wait, a copy) fail with EINTR and say nothing, so that the line is one.
+// A stop that the code which would end the program on it never takes
+// (`take_stop_signal()`), because it is stuck where nothing looks, ends the
+// program by the signal itself where the watch over untaken stops runs
+// (StopWatchdog.h): in the run of a sketch, unless the program owns every
+// stop.
 // SIGKILL cannot be caught: what a killed process was writing stays where
 // it was.
 //
@@ -54,6 +59,13 @@ void install_stop_signal_handlers();
 // The stop signal that has arrived since the start (or the
 // last clear), held or not, else 0. A second signal replaces the first.
 int stop_signal();
+
+// The same, for the code that ends the program on the stop (the frame loop,
+// the start-up's steps, the end of the run): every stop that has arrived is
+// then the program's to end on, and the watch over untaken stops
+// (StopWatchdog.h) leaves it alone. The layers below (a write, a wait, a
+// log line) only end their own work and ask `stop_signal()`.
+int take_stop_signal();
 
 // Takes the stop that ends the process, once, for its line and its status
 // together: a stop that arrives later (the user asking again while the

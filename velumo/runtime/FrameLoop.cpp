@@ -43,7 +43,7 @@ void run_setup_phase() {
     call_setup();
     // a sketch may end its set-up early on a stop; what it left unset-up is
     // never handed input, not even what came before the stop
-    stopped_in_setup = stop_signal() != 0;
+    stopped_in_setup = take_stop_signal() != 0;
     // after setup(): input that arrived before it must not reach the sketch first
     flush_queued_events(true);
     run_draw_post();
@@ -139,7 +139,7 @@ platform::AppResult stop_turn() {
 } // namespace
 
 platform::AppResult AppIterate(void*) {
-    if (stop_signal() != 0) return stop_turn();
+    if (take_stop_signal() != 0) return stop_turn();
     if (paused) {
         sleep_nanoseconds(PAUSED_SLEEP_NS);
         return turn_result();

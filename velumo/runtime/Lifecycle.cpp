@@ -58,7 +58,7 @@ int run_sketch(int argc, char** argv) {
     callbacks.quit    = guarded_quit;
     const int status  = platform::run_app(argc, argv, callbacks);
     // a stopped run says so to the shell, whatever its last turn answered
-    return stop_signal() != 0 ? stopped_exit_status() : status;
+    return take_stop_signal() != 0 ? stopped_exit_status() : status;
 }
 
 } // namespace velumo

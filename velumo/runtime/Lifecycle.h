@@ -5,9 +5,9 @@
 //
 // The framework's `main` (in the separate `velumo_main` library, so that
 // programs with a `main` of their own, such as test runners, still link
-// with the framework) only calls run_sketch. No exception leaves a
-// callback: one that escapes the sketch is logged and ends the run as a
-// failure.
+// with the framework) starts the watch over untaken stops (StopWatchdog.h)
+// and calls run_sketch. No exception leaves a callback: one that escapes
+// the sketch is logged and ends the run as a failure.
 namespace velumo {
 
 // 0 after a run that ended normally, 1 after a failed start-up or a failure,

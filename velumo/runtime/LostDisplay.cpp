@@ -35,7 +35,7 @@ int end_without_display() {
         sketch_shutdown_called = true;
         call_shutdown();
     }
-    if (stop_signal() != 0) return stopped_exit_status();
+    if (take_stop_signal() != 0) return stopped_exit_status();
     return exit_failed.load() ? 1 : 0;
 }
 

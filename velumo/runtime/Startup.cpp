@@ -385,7 +385,7 @@ platform::AppResult AppInit(void**, int argc, char** argv) {
     const bool platform_ready = defer_subsystem_init ? initialize_platform_deferred() : initialize_platform_at_once();
     if (!platform_ready) return platform::AppResult::Failure;
     end_run_on_display_loss();
-    if (stop_signal() != 0) return stopped_during_start_up();
+    if (take_stop_signal() != 0) return stopped_during_start_up();
 
     measure_display();
     const std::string name = application_name(executable_path);
@@ -395,11 +395,11 @@ platform::AppResult AppInit(void**, int argc, char** argv) {
         report_window_failure();
         return platform::AppResult::Failure;
     }
-    if (stop_signal() != 0) return stopped_during_start_up();
+    if (take_stop_signal() != 0) return stopped_during_start_up();
     create_main_graphics();
-    if (stop_signal() != 0) return stopped_during_start_up();
+    if (take_stop_signal() != 0) return stopped_during_start_up();
     create_main_audio_device();
-    if (stop_signal() != 0) return stopped_during_start_up();
+    if (take_stop_signal() != 0) return stopped_during_start_up();
     report_vertex_size();
     run_setup_pre();
     adopt_main_graphics_size();

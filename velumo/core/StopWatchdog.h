@@ -1,0 +1,45 @@
+#pragma once
+// The watch over stops that nothing takes. The stop handlers (StopSignals.h)
+// swallow every stop signal and leave the ending to the code that looks; a
+// program stuck where nothing looks (a sketch's settings(), setup(), draw()
+// or input callback in an endless loop or a long sleep) would sit on every
+// stop for ever. Once started, a thread of its own, which no stop signal
+// reaches, waits for each stop the handler reports: when no look that ends
+// the program on it (`take_stop_signal()`) came within
+// `untaken_stop_grace_ms` of its arrival, it writes one line on standard
+// error (none when the stream would make it wait), gives the signal its
+// default action back and sends it again, so that the program ends as it
+// would have without the handlers: by the signal (a core for SIGQUIT, where
+// the limits allow one). Each stop needs a look of its own: a second CTRL+C
+// while the orderly end that the first one started is stuck ends the
+// program.
+//
+// A program that keeps the user's work on a stop (a recovery copy) ends at
+// its own pace, however long that takes, and its long work looks at the stop
+// itself: it owns every stop, says so with `own_every_stop()` before the
+// watch would start, and is never watched.
+//
+// The framework's `main` starts the watch for the run of a sketch, whose
+// frame loop takes each stop between frames and ends the run in order. A
+// program with a `main` of its own (a benchmark, a test runner) has no watch.
+namespace velumo {
+
+// how long after its arrival a stop may wait for a look that takes it
+inline constexpr int untaken_stop_grace_ms = 500;
+
+// Starts the watch, unless the program owns every stop or it runs already.
+// Main thread, before the stop handlers are installed.
+void watch_for_untaken_stops();
+
+// The program ends on every stop at its own pace: the watch never acts in it.
+// Before `main` (a static object's constructor) or at least before the watch
+// would start.
+void own_every_stop();
+
+// For the stop handlers: a stop signal has arrived. Async-signal-safe.
+void note_stop_arrival(int signal);
+
+// Every stop that has arrived so far is taken (or forgotten).
+void note_stops_taken();
+
+} // namespace velumo

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -64,9 +65,12 @@ struct LogicalDevice {
     AudioStream*      stream = nullptr; // changed only under SDL2's device lock
 };
 
-std::mutex                                                     table_mutex;
-std::deque<PhysicalDevice>                                     physical_devices; // stable addresses
-std::unordered_map<AudioDeviceID, std::unique_ptr<LogicalDevice>> logical_devices;
+// The tables live as long as the process: a device thread still reads its
+// logical device while the exit handlers run (see close_devices_at_exit).
+std::mutex& table_mutex = *new std::mutex;
+std::deque<PhysicalDevice>& physical_devices = *new std::deque<PhysicalDevice>; // stable addresses
+std::unordered_map<AudioDeviceID, std::unique_ptr<LogicalDevice>>& logical_devices =
+    *new std::unordered_map<AudioDeviceID, std::unique_ptr<LogicalDevice>>;
 AudioDeviceID                                                  next_device_id = 2;
 
 AudioSpec from_sdl2(const SDL_AudioSpec& spec) {
@@ -240,13 +244,17 @@ public:
 
 namespace {
 
+thread_local bool on_device_thread = false;
+
 void SDLCALL playback_thunk(void* userdata, Uint8* out, int length) {
+    on_device_thread = true;
     auto*     device = static_cast<LogicalDevice*>(userdata);
     const int got    = device->stream ? device->stream->pull_for_device(out, length) : 0;
     if (got < length) std::memset(out + got, device->obtained.silence, static_cast<size_t>(length - got));
 }
 
 void SDLCALL capture_thunk(void* userdata, Uint8* data, int length) {
+    on_device_thread = true;
     auto* device = static_cast<LogicalDevice*>(userdata);
     if (device->stream) device->stream->push_from_device(data, length);
 }
@@ -266,6 +274,21 @@ void close_backend(LogicalDevice& device) {
     if (device.backend == 0) return;
     SDL_CloseAudioDevice(device.backend); // waits for the device thread
     device.backend = 0;
+}
+
+// A process that exits while a device plays (std::exit from a library or a
+// sketch) runs its exit handlers and static destructors with the device
+// threads still calling into the streams and the callbacks above them,
+// whose objects those destructors free. So every open registers this
+// handler again, which puts it after every object built before the device
+// started (handlers run in the reverse order of their registration), and
+// it closes every device, waiting for its thread, before those objects go.
+// On a device thread (the exit came from a callback) it cannot wait for
+// itself and leaves the devices be.
+void close_devices_at_exit() {
+    if (on_device_thread) return;
+    std::lock_guard<std::mutex> lock(table_mutex);
+    for (auto& [id, device] : logical_devices) close_backend(*device);
 }
 
 // Opens the SDL2 device in the client's format; SDL2 converts to the
@@ -293,6 +316,7 @@ bool open_backend(LogicalDevice& device, const AudioSpec& client) {
     device.backend = SDL_OpenAudioDevice(name, device.recording ? 1 : 0, &want, &device.obtained, 0);
     if (device.backend == 0) return false;
     device.backend_spec = client;
+    std::atexit(close_devices_at_exit);
     if (!device.paused) SDL_PauseAudioDevice(device.backend, 0);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "velumo/platform/PlatformInit.h"
 #include "velumo/runtime/ApplicationName.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
+#include "velumo/runtime/DestroyedWindow.h"
 #include "velumo/runtime/LostDisplay.h"
 #include "velumo/runtime/MainAudioSettings.h"
 #include "velumo/runtime/PixelBuffer.h"
@@ -385,6 +386,7 @@ platform::AppResult AppInit(void**, int argc, char** argv) {
     const bool platform_ready = defer_subsystem_init ? initialize_platform_deferred() : initialize_platform_at_once();
     if (!platform_ready) return platform::AppResult::Failure;
     end_run_on_display_loss();
+    stop_run_on_destroyed_window();
     if (take_stop_signal() != 0) return stopped_during_start_up();
 
     measure_display();

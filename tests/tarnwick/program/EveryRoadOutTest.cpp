@@ -2,14 +2,15 @@
 // (Xvfb, xdotool): CTRL+q, the window's close button (the WM_DELETE_WINDOW
 // message every window manager sends), the terminal's hangup (SIGHUP) and
 // the display's loss (the session's own X server killed, as in a display
-// server crash or a logout), each with nothing unsaved and with an unsaved
-// edit.
+// server crash or a logout) and another program destroying the main window
+// or the second window while the display lives on (`xdotool windowclose`),
+// each with nothing unsaved and with an unsaved edit.
 //
 // Nothing unsaved: every road ends the run. The two requests end it with
 // status 0; the two stops with SIGHUP's 129 and one line that says nothing
 // was unsaved. An unsaved edit: a request only warns and the program goes
 // on (a second request then ends it, the edit dropped as the user
-// confirmed); a stop keeps the edit in a recovery copy that its one line
+// confirmed); a stop (a destroyed window is one, taken as SIGHUP) keeps the edit in a recovery copy that its one line
 // names and that opens whole, never over the saved project. Every road
 // writes app-state.json, and none crashes on its way out.
 //
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +41,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Road { ctrl_q, close_button, hangup, display_lost };
+enum class Road { ctrl_q, close_button, hangup, display_lost, main_window_destroyed, second_window_destroyed };
 
 struct RoadRow {
     Road        road;
@@ -53,6 +55,9 @@ const RoadRow road_rows[] = {
     {Road::close_button, "the close button", true, ""},
     {Road::hangup, "SIGHUP", false, "SIGHUP"},
     {Road::display_lost, "the display lost", false, "the display was lost"},
+    {Road::main_window_destroyed, "the main window destroyed", false, "a window was destroyed by another program"},
+    {Road::second_window_destroyed, "the second window destroyed", false,
+     "a window was destroyed by another program"},
 };
 
 const std::string quit_warning = "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT ( WITHIN 4 SECONDS )";
@@ -97,12 +102,40 @@ public:
         saved_project = velumo_test::read_file(project / "project.json");
     }
 
-    bool start() {
+    bool start(Road road) {
         if (!session.start_display()) return false;
-        return session.launch({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--window-size=640x360",
-                               "--fps", "20", "--project", project.string()},
-                              {"SDL_AUDIODRIVER=dummy"}) &&
-               session.take_window("640x360", 450, 100);
+        std::vector<std::string> command = {TARNWICK_PROGRAM, "--resource-path", resources.string(),
+                                            "--window-size=640x360", "--fps", "20", "--project", project.string()};
+        if (road == Road::second_window_destroyed) command.push_back("--second-window");
+        if (!session.launch(command, {"SDL_AUDIODRIVER=dummy"}) || !session.take_window("640x360", 450, 100))
+            return false;
+        // without a window manager the main window, mapped first, lies
+        // lowest and is found first; its size tells it from the second one
+        const std::optional<std::string> size = session.xdotool({"getwindowgeometry", "--shell", session.window()});
+        return size.has_value() && size->find("WIDTH=640\n") != std::string::npos;
+    }
+
+    // The visible window other than the taken one (xdotool's search ignores
+    // case: the second window is "tarnwick", the main one "Tarnwick").
+    std::string second_window() {
+        std::string found;
+        session.wait_for([&] {
+            const std::optional<std::string> ids = session.xdotool({"search", "--onlyvisible", "--name", "^tarnwick$"});
+            if (!ids.has_value()) return false;
+            std::istringstream lines(*ids);
+            for (std::string id; std::getline(lines, id);) {
+                if (!id.empty() && id != session.window()) found = id;
+            }
+            return !found.empty();
+        });
+        return found;
+    }
+
+    // Another X client destroys the window (XDestroyWindow), as
+    // `xdotool windowclose` does; the display lives on.
+    void destroy(const std::string& window) {
+        ASSERT_FALSE(window.empty()) << "no such window\n" << log();
+        EXPECT_TRUE(session.xdotool({"windowclose", window}).has_value());
     }
 
     std::string log() const { return session.log(); }
@@ -113,6 +146,8 @@ public:
         case Road::close_button: EXPECT_TRUE(session.request_close()); break;
         case Road::hangup: session.signal(SIGHUP); break;
         case Road::display_lost: session.end_display(); break;
+        case Road::main_window_destroyed: destroy(session.window()); break;
+        case Road::second_window_destroyed: destroy(second_window()); break;
         }
     }
 
@@ -165,7 +200,7 @@ void expect_opens_whole(const fs::path& copy, const fs::path& resources) {
 
 void take_the_road(const RoadRow& row, bool unsaved) {
     RoadSession s;
-    ASSERT_TRUE(s.start()) << s.session.display_log() << s.log();
+    ASSERT_TRUE(s.start(row.road)) << s.session.display_log() << s.log();
     if (unsaved) {
         EXPECT_TRUE(s.session.press("g"));
         EXPECT_TRUE(s.session.press("1"));
@@ -183,7 +218,7 @@ void take_the_road(const RoadRow& row, bool unsaved) {
     EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;
     EXPECT_EQ(ending->status, row.request ? 0 : 128 + SIGHUP) << all;
     for (const char* crash : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "XIO:",
-                              "X connection"})
+                              "X connection", "X Error"})
         EXPECT_EQ(all.find(crash), std::string::npos) << crash << "\n" << all;
 
     const fs::path recovered = s.resources / "recovered";

@@ -119,7 +119,7 @@ public:
     // case: the second window is "tarnwick", the main one "Tarnwick").
     std::string second_window() {
         std::string found;
-        session.wait_for([&] {
+        const testing::AssertionResult shown = session.wait_for("the second window", [&] {
             const std::optional<std::string> ids = session.xdotool({"search", "--onlyvisible", "--name", "^tarnwick$"});
             if (!ids.has_value()) return false;
             std::istringstream lines(*ids);
@@ -128,6 +128,7 @@ public:
             }
             return !found.empty();
         });
+        if (!shown) ADD_FAILURE() << shown.message();
         return found;
     }
 

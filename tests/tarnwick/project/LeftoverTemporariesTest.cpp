@@ -632,64 +632,70 @@ TEST_F(LeftoverTemporaries, ASaveCutShortByADeathLeavesNothingAfterTheNextStart)
     for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGKILL}) {
         for (const Save& save : saves) {
             SCOPED_TRACE(std::string(save.what) + ", signal " + std::to_string(signal));
-            quietly([] { new_project(); });
-            fs::remove_all(dir.path());
-            add_oscillator();
-            ASSERT_TRUE(quietly([&] { return save_project(song.string()); }));
-            fs::create_directories(song / "recordings");
-            fs::create_directories(library);
-            for (const std::string& name : names) {
-                write_file(song / "recordings" / (name + ".wav"), bytes);
-                write_file(library / (name + ".wav"), bytes);
-            }
-            add_library_samplers(names);
-            project_name_text.text = "song";
-            const auto before      = files_below(song);
-
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                // the death as the program meets it: no handler, no core file
-                for (const int s : {SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU}) std::signal(s, SIG_DFL);
-                const rlimit no_core{0, 0};
-                ::setrlimit(RLIMIT_CORE, &no_core);
-                LogCapture log;
-                save.command();
-                ::_exit(0);
-            }
-            // killed as soon as its copying is seen under way
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (hidden_below(save.under_way).empty() && std::chrono::steady_clock::now() < deadline) {
-            }
-            ::kill(child, signal);
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the save ended before its death";
-            if (!hidden_below(resource).empty()) ++caught_with_leftovers;
-
-            // the next start
-            quietly([&] {
-                remove_leftover_temporaries(resource.string(), "");
-                EXPECT_TRUE(open_project(song.string()));
-            });
-            EXPECT_EQ(hidden_below(resource), std::vector<std::string>{});
-            std::vector<std::string> listed;
-            for (const auto& entry : fs::directory_iterator(projects)) listed.push_back(entry.path().filename().string());
-            EXPECT_EQ(listed, std::vector<std::string>{"song.tarnwick"}) << "no half-filled project";
-            // every earlier file as it was; project.json, replaced whole, is
-            // the old or the new one; a sample copied in has its every byte
-            EXPECT_NE(velumo::loadJSONObject((song / "project.json").string()), nullptr);
-            auto after = files_below(song);
-            for (auto it = after.begin(); it != after.end();) {
-                const bool copied_in = it->first.rfind("samples", 0) == 0;
-                if (copied_in && it->first != "samples") {
-                    EXPECT_EQ(read_file(song / it->first), bytes) << it->first;
+            // On a loaded machine the save can end before this process sees it
+            // under way; that says nothing of a death, so the row runs again.
+            for (int attempt = 1;; ++attempt) {
+                quietly([] { new_project(); });
+                fs::remove_all(dir.path());
+                add_oscillator();
+                ASSERT_TRUE(quietly([&] { return save_project(song.string()); }));
+                fs::create_directories(song / "recordings");
+                fs::create_directories(library);
+                for (const std::string& name : names) {
+                    write_file(song / "recordings" / (name + ".wav"), bytes);
+                    write_file(library / (name + ".wav"), bytes);
                 }
-                it = copied_in || it->first == "project.json" ? after.erase(it) : std::next(it);
+                add_library_samplers(names);
+                project_name_text.text = "song";
+                const auto before      = files_below(song);
+
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    // the death as the program meets it: no handler, no core file
+                    for (const int s : {SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU}) std::signal(s, SIG_DFL);
+                    const rlimit no_core{0, 0};
+                    ::setrlimit(RLIMIT_CORE, &no_core);
+                    LogCapture log;
+                    save.command();
+                    ::_exit(0);
+                }
+                // killed as soon as its copying is seen under way
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (hidden_below(save.under_way).empty() && std::chrono::steady_clock::now() < deadline) {
+                }
+                ::kill(child, signal);
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && attempt < 8) continue;
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the save ended before its death";
+                if (!hidden_below(resource).empty()) ++caught_with_leftovers;
+
+                // the next start
+                quietly([&] {
+                    remove_leftover_temporaries(resource.string(), "");
+                    EXPECT_TRUE(open_project(song.string()));
+                });
+                EXPECT_EQ(hidden_below(resource), std::vector<std::string>{});
+                std::vector<std::string> listed;
+                for (const auto& entry : fs::directory_iterator(projects)) listed.push_back(entry.path().filename().string());
+                EXPECT_EQ(listed, std::vector<std::string>{"song.tarnwick"}) << "no half-filled project";
+                // every earlier file as it was; project.json, replaced whole, is
+                // the old or the new one; a sample copied in has its every byte
+                EXPECT_NE(velumo::loadJSONObject((song / "project.json").string()), nullptr);
+                auto after = files_below(song);
+                for (auto it = after.begin(); it != after.end();) {
+                    const bool copied_in = it->first.rfind("samples", 0) == 0;
+                    if (copied_in && it->first != "samples") {
+                        EXPECT_EQ(read_file(song / it->first), bytes) << it->first;
+                    }
+                    it = copied_in || it->first == "project.json" ? after.erase(it) : std::next(it);
+                }
+                auto earlier = before;
+                earlier.erase("project.json");
+                EXPECT_TRUE(after == earlier) << "an earlier file changed";
+                break;
             }
-            auto earlier = before;
-            earlier.erase("project.json");
-            EXPECT_TRUE(after == earlier) << "an earlier file changed";
         }
     }
     EXPECT_GT(caught_with_leftovers, 0) << "no death came while a temporary was under way";

@@ -37,7 +37,6 @@
 #include "velumo/core/TextUtils.h"
 #include "velumo/core/WriteTarget.h"
 #include "velumo/data/json/JSONObject.h"
-#include "velumo/data/json/JSONSave.h"
 #include "velumo/data/json/JSONWriter.h"
 
 namespace fs = std::filesystem;
@@ -129,16 +128,11 @@ std::string library_folder() {
     return sample_library_context.library_folder ? sample_library_context.library_folder() : std::string();
 }
 
-// Whether `file` holds `state` as the save wrote it: a write that failed
+// Whether `file` holds `text` as the save wrote it: a write that failed
 // only at its folder's sync has already replaced the previous file.
-bool holds_state(const std::string& file, const velumo::JSONObject& state) {
+bool holds_text(const std::string& file, const std::string& text) {
     std::string on_disk, reason;
-    if (!velumo::read_file(file, on_disk, reason)) return false;
-    try {
-        return on_disk == velumo::write_json_object(state, 2, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return velumo::read_file(file, on_disk, reason) && on_disk == text;
 }
 
 } // namespace
@@ -197,7 +191,6 @@ bool write_project(const std::string& folder, const std::string& named, const st
 // The steps of `write_project` once the folder stands.
 bool write_into_folder(const std::string& folder, const std::string& named, const std::string& copy_of,
                        SavedFileLines& lines) {
-    std::error_code ec;
     const std::string file  = (fs::path(folder) / project_file_name).string();
     const std::string shown = (fs::path(named) / project_file_name).string(); // the file as the user will know it
     // Where the folder refuses new files the file would be written in place,
@@ -207,20 +200,29 @@ bool write_into_folder(const std::string& folder, const std::string& named, cons
         velumo::warning("could not save state to '", velumo::quoted_name(shown), "'");
         return save_failed();
     }
-    const fs::path        absolute = fs::absolute(file, ec);
     std::set<std::string> used_samples;
     velumo::JSONObject    state;
     running_project_json(state, &used_samples);
-    // absolute: the saver would put a relative name next to the program
+    std::string text;
+    try {
+        text = velumo::write_json_object(state, 2, 0);
+    } catch (const std::bad_alloc&) {
+        velumo::warning("could not save state to '", velumo::quoted_name(shown), "': out of memory");
+        return save_failed();
+    }
     const bool had_file = exists_at(file);
-    if (!velumo::saveJSONObject(&state, ec ? file : absolute.string(), 2)) {
+    // The writer's own line would name `file`, which in a new project lies
+    // in a hidden folder gone by the time the line is read: this line names
+    // the file where the user will find it.
+    std::string failure;
+    if (!velumo::write_file_atomically_quietly(file, text, failure)) {
         // no rename undoes itself: say what the folder holds now
-        if (!stopped() && holds_state(file, state)) {
+        if (!stopped() && holds_text(file, text)) {
             velumo::warning("could not save state to '", velumo::quoted_name(shown),
-                            "': it is written, but its folder is not synced, so it ",
-                            "may not last a power cut", had_file ? "; the previous file is replaced" : "");
+                            "': it is written, but its folder is not synced, so it may not last a power cut",
+                            had_file ? "; the previous file is replaced" : "", " ( ", failure, " )");
         } else if (!stopped()) {
-            velumo::warning("could not save state to '", velumo::quoted_name(shown), "'");
+            velumo::warning("could not save state to '", velumo::quoted_name(shown), "': ", failure);
         }
         return save_failed();
     }
@@ -237,8 +239,8 @@ bool write_into_folder(const std::string& folder, const std::string& named, cons
         return save_failed();
     }
     // a folder that folds case may have taken two samples' copies for one
-    return (copy_used_samples(folder, library_folder(), used_samples, &lines) &&
-            saved_samples_stand_whole(folder, copy_of, library_folder(), used_samples)) ||
+    return (copy_used_samples(folder, library_folder(), used_samples, &lines, named) &&
+            saved_samples_stand_whole(folder, copy_of, library_folder(), used_samples, named)) ||
            save_failed();
 }
 

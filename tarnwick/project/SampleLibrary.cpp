@@ -54,8 +54,9 @@ bool is_sample_file(const fs::path& path) {
 // Copies `from` to `to`, never over an existing entry, through a synced
 // temporary file (see AtomicWrite.h). Returns the reason on failure, "" on
 // success. An existing `to` here is no sample file (the scan would have
-// listed it), so it is reported rather than taken for a copy.
-std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
+// listed it), so it is reported rather than taken for a copy, as `shown`:
+// where the user will find it.
+std::string copy_without_overwrite(const fs::path& from, const fs::path& to, const fs::path& shown) {
     std::error_code ec;
     if (const std::optional<std::string> other =
             velumo::other_spelling_in(to.parent_path().string(), to.filename().string())) {
@@ -68,7 +69,7 @@ std::string copy_without_overwrite(const fs::path& from, const fs::path& to) {
     if (fs::exists(fs::symlink_status(to, ec))) {
         // appended, not `"'" + string`, which GCC 12 takes for an overlapping copy
         std::string reason = "'";
-        reason += to.string();
+        reason += shown.string();
         reason += "' exists and is not a sample file";
         return reason;
     }
@@ -98,11 +99,12 @@ std::vector<std::string> sample_files_below(const std::string& folder, std::erro
     return std::vector<std::string>(paths.begin(), paths.end());
 }
 
-std::map<std::string, std::string> scan_sample_folder(const std::string& folder) {
+std::map<std::string, std::string> scan_sample_folder(const std::string& folder, const std::string& shown) {
     std::map<std::string, std::string> index;
     std::error_code                    ec;
     const std::vector<std::string>     files = sample_files_below(folder, ec);
-    if (ec) velumo::warning("could not read all of '", velumo::quoted_name(folder), "': ", ec.message());
+    const std::string&                 named = shown.empty() ? folder : shown;
+    if (ec) velumo::warning("could not read all of '", velumo::quoted_name(named), "': ", ec.message());
 
     for (const std::string& file : files) {
         const fs::path    path = file;
@@ -112,7 +114,7 @@ std::map<std::string, std::string> scan_sample_folder(const std::string& folder)
             index.emplace(name, path.string());
             continue;
         }
-        velumo::warning("sample '", name, "' exists twice in '", velumo::quoted_name(folder), "'. using '",
+        velumo::warning("sample '", name, "' exists twice in '", velumo::quoted_name(named), "'. using '",
                         fs::path(kept->second).filename().string(), "', ignoring '", path.filename().string(), "'");
     }
     return index;
@@ -231,10 +233,11 @@ void reload_samples() {
 }
 
 bool copy_used_samples(const std::string& project_folder, const std::string& library_folder,
-                       const std::set<std::string>& used_names, SavedFileLines* lines) {
-    const fs::path target_folder = fs::path(project_folder) / "samples";
-    const auto     library       = scan_sample_folder(library_folder);
-    const auto     in_project    = scan_sample_folder(target_folder.string());
+                       const std::set<std::string>& used_names, SavedFileLines* lines, const std::string& named) {
+    const fs::path    target_folder = fs::path(project_folder) / "samples";
+    const std::string shown         = (fs::path(named.empty() ? project_folder : named) / "samples").string();
+    const auto        library       = scan_sample_folder(library_folder);
+    const auto        in_project    = scan_sample_folder(target_folder.string(), shown);
 
     bool copied = false;
     bool all    = true;
@@ -256,7 +259,9 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
 
         const int unmade = velumo::create_folders_synced(target_folder.string(), made.empty() ? &made : nullptr);
         const fs::path    destination = target_folder / fs::path(source->second).filename();
-        const std::string reason = unmade != 0 ? std::strerror(unmade) : copy_without_overwrite(source->second, destination);
+        const std::string reason      = unmade != 0 ? std::strerror(unmade)
+                                                    : copy_without_overwrite(source->second, destination,
+                                                                             fs::path(shown) / destination.filename());
         if (!reason.empty() && velumo::stop_signal_unless_held() != 0) {
             unmake_if_empty();
             return false;
@@ -282,7 +287,7 @@ bool copy_used_samples(const std::string& project_folder, const std::string& lib
         return all;
     }
     if (const int unsynced = velumo::sync_folder(AT_FDCWD, target_folder.string()); unsynced != 0) {
-        velumo::warning("could not sync the folder '", velumo::quoted_name(target_folder.string()), "': ",
+        velumo::warning("could not sync the folder '", velumo::quoted_name(shown), "': ",
                         std::strerror(unsynced),
                         ". the copied samples may not last");
         return false;

@@ -56,7 +56,9 @@ std::vector<std::string> sample_files_below(const std::string& folder, std::erro
 // name -> path of every .wav/.mp3 (any case) below `folder`; the path that
 // sorts first wins a duplicate name, with a warning. Empty, silently, when
 // the folder does not exist. Directory links are not followed, file links are.
-std::map<std::string, std::string> scan_sample_folder(const std::string& folder);
+// The warnings name the folder `shown` when given: where the user will find
+// it once the folder it lies in has taken its kept name.
+std::map<std::string, std::string> scan_sample_folder(const std::string& folder, const std::string& shown = "");
 
 // The library, overlaid by the project's "samples" folder when
 // `project_folder` is not empty, loaded in ascending name order; files that
@@ -89,7 +91,10 @@ std::vector<std::string> replace_sample_list(
 // the run that ends tells. The "samples" folder, when this made it and no
 // copy got there, goes again. Each copy's line goes to `lines`, to be said
 // once the folder has the name it keeps; without `lines` it is said at once.
+// The warnings about the "samples" folder name it inside `named`, the name
+// the project's folder keeps (`project_folder` itself when empty).
 bool copy_used_samples(const std::string& project_folder, const std::string& library_folder,
-                       const std::set<std::string>& used_names, SavedFileLines* lines = nullptr);
+                       const std::set<std::string>& used_names, SavedFileLines* lines = nullptr,
+                       const std::string& named = "");
 
 } // namespace tarnwick

@@ -38,7 +38,9 @@ std::map<std::string, fs::path> played_from(const std::string& project, const st
 } // namespace
 
 bool saved_samples_stand_whole(const std::string& saved_project, const std::string& session_project,
-                               const std::string& library_folder, const std::set<std::string>& used_names) {
+                               const std::string& library_folder, const std::set<std::string>& used_names,
+                               const std::string& named) {
+    const std::string&                    shown  = named.empty() ? saved_project : named;
     const std::map<std::string, fs::path> played = played_from(session_project, library_folder);
     const std::map<std::string, fs::path> saved  = played_from(saved_project, library_folder);
     for (const std::string& name : used_names) {
@@ -47,7 +49,7 @@ bool saved_samples_stand_whole(const std::string& saved_project, const std::stri
         const auto copy = saved.find(name);
         if (copy == saved.end()) {
             velumo::warning("sample '", velumo::one_line_name(name), "' has no file of its own in '",
-                            velumo::one_line_name(saved_project),
+                            velumo::one_line_name(shown),
                             "': its folder may not tell upper and lower case apart, and another sample took its name");
             return false;
         }
@@ -55,7 +57,7 @@ bool saved_samples_stand_whole(const std::string& saved_project, const std::stri
         const auto      want = fs::file_size(source->second, ec);
         const auto      have = ec ? want : fs::file_size(copy->second, ec);
         if (ec || have != want) {
-            velumo::warning("sample '", velumo::one_line_name(name), "' in '", velumo::one_line_name(saved_project),
+            velumo::warning("sample '", velumo::one_line_name(name), "' in '", velumo::one_line_name(shown),
                             "' is not the file it plays from ( ", ec ? ec.message() : std::to_string(have) + " of " +
                             std::to_string(want) + " bytes", " )");
             return false;

@@ -17,8 +17,10 @@ namespace tarnwick {
 // `library_folder`) stands in `saved_project` whole; a warning naming the
 // first that does not, and false, when one does not. `session_project` is
 // the project that `saved_project` is or holds a copy of: the samples of
-// any other are not the saved project's to hold.
+// any other are not the saved project's to hold. The warning names the
+// project as `named`, the name its folder keeps (`saved_project` when empty).
 bool saved_samples_stand_whole(const std::string& saved_project, const std::string& session_project,
-                               const std::string& library_folder, const std::set<std::string>& used_names);
+                               const std::string& library_folder, const std::set<std::string>& used_names,
+                               const std::string& named = "");
 
 } // namespace tarnwick

@@ -33,18 +33,28 @@ bool write_all(int fd, std::string_view content) {
     return failure == 0;
 }
 
-void report_failure(const char* caller, const std::string& path, const std::string& what) {
-    report_write_failure(caller, path, what);
+// Where a failure of one write is told: the savers' line, or, for a caller
+// that says its own line, the words that tell what went wrong.
+struct FailureLine {
+    const char*        caller;
+    const std::string& path;
+    std::string*       what_failed = nullptr; // set instead of a line, for a caller that says its own
+};
+
+void report_failure(const FailureLine& line, const std::string& what) {
+    if (line.what_failed != nullptr) {
+        *line.what_failed = what;
+    } else {
+        report_write_failure(line.caller, line.path, what);
+    }
 }
 
 // `step` is what could not be done ("could not write"), named for the user
-void report_failure(const char* caller, const std::string& path, const char* step, int reason) {
-    report_failure(caller, path, std::string(step) + ": " + std::strerror(reason));
+void report_failure(const FailureLine& line, const char* step, int reason) {
+    report_failure(line, std::string(step) + ": " + std::strerror(reason));
 }
 
-void report_failure(const char* caller, const std::string& path, int reason) {
-    report_failure(caller, path, "could not write", reason);
-}
+void report_failure(const FailureLine& line, int reason) { report_failure(line, "could not write", reason); }
 
 // The first step of a write that failed, and its errno (0: none failed).
 struct StepFailure {
@@ -71,22 +81,21 @@ bool ended_by_stop(int reason) { return reason == EINTR && stop_signal_unless_he
 
 // A FIFO or a character device the user named: written directly, as a
 // temporary file renamed over it would replace the node itself.
-bool write_stream(const WriteTarget& target, std::string_view content, const char* caller, const std::string& path,
-                  FifoReader fifo) {
+bool write_stream(const WriteTarget& target, std::string_view content, const FailureLine& line, FifoReader fifo) {
     const int fd = open_write_stream(target.path, fifo);
     if (fd < 0) {
         const int reason = errno;
         if (ended_by_stop(reason)) return false;
         if (reason == ENXIO && S_ISFIFO(target.mode)) {
-            report_failure(caller, path, "no one reads the FIFO");
+            report_failure(line, "no one reads the FIFO");
         } else {
-            report_failure(caller, path, reason);
+            report_failure(line, reason);
         }
         return false;
     }
     const StepFailure failure = write_sync_close(fd, content);
     if (failure.reason != 0 && !ended_by_stop(failure.reason)) {
-        report_failure(caller, path, failure.step, failure.reason);
+        report_failure(line, failure.step, failure.reason);
     }
     return failure.reason == 0;
 }
@@ -150,15 +159,14 @@ int copy_sync_close(int in, int out) {
 // For a folder that refuses new files around a file the process may write:
 // the content goes straight into the file. A failure part-way leaves the
 // file partly written, which is why this is only the fallback.
-bool write_in_place(const std::filesystem::path& target, std::string_view content, const char* caller,
-                    const std::string& path) {
+bool write_in_place(const std::filesystem::path& target, std::string_view content, const FailureLine& line) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
-        report_failure(caller, path, errno);
+        report_failure(line, errno);
         return false;
     }
     const StepFailure failure = write_sync_close(fd, content);
-    if (failure.reason != 0) report_failure(caller, path, failure.step, failure.reason);
+    if (failure.reason != 0) report_failure(line, failure.step, failure.reason);
     return failure.reason == 0;
 }
 
@@ -166,8 +174,7 @@ bool write_in_place(const std::filesystem::path& target, std::string_view conten
 // once it is whole and synced. Nothing when this folder cannot hold such a
 // file: the named temporary file then takes over.
 std::optional<bool> write_unnamed(const std::filesystem::path& target, const std::filesystem::path& folder,
-                                  mode_t mode, std::string_view content, const char* caller,
-                                  const std::string& path) {
+                                  mode_t mode, std::string_view content, const FailureLine& line) {
     const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd < 0) return std::nullopt;
     const int fd = open_unnamed_file(folder_fd, 0600);
@@ -185,7 +192,7 @@ std::optional<bool> write_unnamed(const std::filesystem::path& target, const std
     if (failure.reason == 0 && !may_replace(target.string())) {
         ::close(fd);
         ::close(folder_fd);
-        report_failure(caller, path, "it is no longer a file");
+        report_failure(line, "it is no longer a file");
         return false;
     }
     if (failure.reason == 0) {
@@ -196,11 +203,11 @@ std::optional<bool> write_unnamed(const std::filesystem::path& target, const std
     if (::close(fd) != 0 && failure.reason == 0) failure = {"could not close", errno};
     ::close(folder_fd);
     if (failure.reason != 0) {
-        report_failure(caller, path, failure.step, failure.reason);
+        report_failure(line, failure.step, failure.reason);
         return false;
     }
     if (const int unsynced = sync_folder(AT_FDCWD, folder.string()); unsynced != 0) {
-        report_failure(caller, path, std::string("could not sync its folder: ") + std::strerror(unsynced));
+        report_failure(line, std::string("could not sync its folder: ") + std::strerror(unsynced));
         return false;
     }
     return true;
@@ -208,25 +215,25 @@ std::optional<bool> write_unnamed(const std::filesystem::path& target, const std
 
 // write_file_atomically, the new content without a name until it is whole
 // when `unnamed` asks for it and the folder allows it
-bool replace_file(const std::string& path, std::string_view content, const char* caller, FifoReader fifo,
+bool replace_file(const std::string& path, std::string_view content, const FailureLine& line, FifoReader fifo,
                   bool unnamed) {
     if (path.empty()) {
-        report_failure(caller, path, "a file needs a name");
+        report_failure(line, "a file needs a name");
         return false;
     }
     const WriteTarget classified = classify_write_target(path);
     if (classified.kind == WriteTargetKind::refuse) {
-        report_failure(caller, path, classified.reason);
+        report_failure(line, classified.reason);
         return false;
     }
-    if (classified.kind == WriteTargetKind::stream) return write_stream(classified, content, caller, path, fifo);
+    if (classified.kind == WriteTargetKind::stream) return write_stream(classified, content, line, fifo);
     const std::filesystem::path target = classified.path;
     const bool                  exists = classified.exists;
 
     // The rename below needs only the folder's permission, so without this
     // check a file the user made read-only would be replaced all the same.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        report_failure(caller, path, errno);
+        report_failure(line, errno);
         return false;
     }
 
@@ -240,7 +247,7 @@ bool replace_file(const std::string& path, std::string_view content, const char*
         mode = 0666 & ~mask;
     }
     if (unnamed) {
-        if (const std::optional<bool> written = write_unnamed(target, folder, mode, content, caller, path)) {
+        if (const std::optional<bool> written = write_unnamed(target, folder, mode, content, line)) {
             return *written;
         }
     }
@@ -250,9 +257,9 @@ bool replace_file(const std::string& path, std::string_view content, const char*
     if (fd < 0) {
         const int reason = errno;
         if (exists && (reason == EACCES || reason == EPERM)) {
-            return write_in_place(target, content, caller, path);
+            return write_in_place(target, content, line);
         }
-        report_failure(caller, path, std::string("could not create a temporary file: ") + std::strerror(reason));
+        report_failure(line, std::string("could not create a temporary file: ") + std::strerror(reason));
         return false;
     }
     ::fchmod(fd, mode);
@@ -264,7 +271,7 @@ bool replace_file(const std::string& path, std::string_view content, const char*
     if (ok && !may_replace(target.string())) {
         // something that is not a file took the name meanwhile: keep it
         ::unlink(temp_name.c_str());
-        report_failure(caller, path, "it is no longer a file");
+        report_failure(line, "it is no longer a file");
         return false;
     }
     if (ok && std::rename(temp_name.c_str(), target.c_str()) != 0) {
@@ -273,13 +280,13 @@ bool replace_file(const std::string& path, std::string_view content, const char*
     }
     if (!ok) {
         ::unlink(temp_name.c_str());
-        report_failure(caller, path, failure.step, failure.reason);
+        report_failure(line, failure.step, failure.reason);
         return false;
     }
     // the rename lives in the folder: until the folder is synced a power cut
     // may bring back the old name, or no name at all for a new file
     if (const int unsynced = sync_folder(AT_FDCWD, folder.string()); unsynced != 0) {
-        report_failure(caller, path, std::string("could not sync its folder: ") + std::strerror(unsynced));
+        report_failure(line, std::string("could not sync its folder: ") + std::strerror(unsynced));
         return false;
     }
     return true;
@@ -288,11 +295,16 @@ bool replace_file(const std::string& path, std::string_view content, const char*
 } // namespace
 
 bool write_file_atomically(const std::string& path, std::string_view content, const char* caller, FifoReader fifo) {
-    return replace_file(path, content, caller, fifo, false);
+    return replace_file(path, content, FailureLine{caller, path}, fifo, false);
+}
+
+bool write_file_atomically_quietly(const std::string& path, std::string_view content, std::string& failure) {
+    failure.clear();
+    return replace_file(path, content, FailureLine{"", path, &failure}, FifoReader::refuse, false);
 }
 
 bool write_output_file(const std::string& path, std::string_view content, const char* caller) {
-    return replace_file(path, content, caller, FifoReader::wait, true);
+    return replace_file(path, content, FailureLine{caller, path}, FifoReader::wait, true);
 }
 
 bool process_gone(pid_t pid) { return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }

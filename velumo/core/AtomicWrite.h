@@ -43,6 +43,12 @@ namespace velumo {
 bool write_file_atomically(const std::string& path, std::string_view content, const char* caller = "save",
                            FifoReader fifo = FifoReader::refuse);
 
+// The same without a line: a failure leaves what went wrong in `failure`
+// ("could not write: File too large"; empty when a stop ended it), for a
+// caller whose own line names the file as its user will find it (a file
+// written into a folder that takes another name once it is whole).
+bool write_file_atomically_quietly(const std::string& path, std::string_view content, std::string& failure);
+
 // Every temporary file of this writer is named after the file it becomes
 // and the process that writes it, with this framework's mark
 // (".<name>.tmp-velumo-<pid>-XXXXXX", TemporaryNames.h), and that process

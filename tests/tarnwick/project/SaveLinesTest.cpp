@@ -5,11 +5,14 @@
 // fails or is stopped part-way says what it finished before its verdict.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ProjectFolderFixture.h"
@@ -220,4 +223,102 @@ TEST_F(SaveLines, AFailedOrStoppedSaveSaysWhatItFinishedBeforeItsVerdict) {
         EXPECT_FALSE(fs::exists(song / "samples" / "b.wav"));
     }
     velumo::clear_stop_signal();
+}
+
+// A new project's save that fails at a step inside its hidden folder, or
+// that warns there and succeeds: every line names the path where the user
+// will find it (the folder under the name it keeps, typed or untitled),
+// never the hidden one, which is gone by the time the line is read. A line
+// the framework's writer would say names what it wrote, so the state file's
+// failure is said by the save itself.
+TEST_F(SaveLines, ANewProjectsWarningsNameItsKeptFolder) {
+    const std::string ps = projects.string(), untitled = ps + "/untitled-", kept = ps + "/kept.tarnwick";
+    const auto        typed_kept = [] {
+        project_name_text.text = "kept";
+        rename_project();
+    };
+    const auto save_as_new = [] { save_as_new_project(); };
+    const auto under_limit = [](const std::function<void()>& save) { velumo_test::under_file_size_limit(64, save); };
+    // runs the save, and `act` as the "samples" folder of the hidden one is
+    // synced: the errno that sync fails with, or 0
+    const auto at_the_new_samples_sync = [](const std::function<int(const fs::path&)>& act) {
+        return [act](const std::function<void()>& save) {
+            velumo_test::SyncLog log({}, [&](const velumo_test::SyncCall& call) {
+                const fs::path synced = call.path;
+                const bool     new_samples =
+                    synced.filename() == "samples" &&
+                    synced.parent_path().filename().string().rfind(new_project_temporary_prefix, 0) == 0;
+                return call.folder && new_samples ? act(synced) : 0;
+            });
+            save();
+        };
+    };
+    struct Row {
+        const char* what;
+        int         copies_of_a; // 0: a new project playing the library's "kick"; else "song", open, playing its own "a"
+        std::function<void(const std::function<void()>&)> fault; // runs the save
+        std::function<void()>                             save;
+        std::string                                       line; // a line says this ...
+        std::string                                       then; // ... and, after it, this
+    };
+    const Row rows[] = {
+        {"SAVE AS NEW, its state file outgrows the limit", 0, under_limit, save_as_new,
+         "could not save state to '" + untitled,
+         "/project.json': could not write: " + std::string(std::strerror(EFBIG))},
+        {"SAVE under a typed name, its state file outgrows the limit", 0, under_limit, typed_kept,
+         "could not save state to '" + kept + "/project.json': ", std::strerror(EFBIG)},
+        {"SAVE AS NEW, the folder of the library sample it copied cannot be synced", 0,
+         at_the_new_samples_sync([](const fs::path&) { return EIO; }), save_as_new,
+         "could not sync the folder '" + untitled, "/samples': " + std::string(std::strerror(EIO))},
+        {"SAVE AS NEW, a sample the project holds twice", 2, [](const std::function<void()>& save) { save(); },
+         save_as_new, "sample 'a' exists twice in '" + untitled, "/samples'"},
+        {"SAVE AS NEW, the copy of a sample is cut short underneath", 1,
+         at_the_new_samples_sync([](const fs::path& copies) {
+             std::error_code ec;
+             fs::resize_file(copies / "a.wav", 16, ec);
+             return 0;
+         }),
+         save_as_new,
+         "sample 'a' in '" + untitled, "' is not the file it plays from"},
+        {"SAVE AS NEW, the copy of a sample is gone underneath", 1,
+         at_the_new_samples_sync([](const fs::path& copies) {
+             std::error_code ec;
+             fs::remove(copies / "a.wav", ec);
+             return 0;
+         }),
+         save_as_new,
+         "sample 'a' has no file of its own in '" + untitled, "'"},
+    };
+    const std::string hidden = std::string("/") + new_project_temporary_prefix;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        quietly([] { new_project(); });
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        if (row.copies_of_a > 0) {
+            velumo_test::write_wav(song / "samples" / "a.wav", std::vector<float>(480, 0.25f));
+            if (row.copies_of_a > 1)
+                velumo_test::write_wav(song / "samples" / "more" / "a.wav", std::vector<float>(960, 0.25f));
+            ASSERT_TRUE(quietly([&] { return save_project(song.string()); }));
+            ASSERT_TRUE(quietly([&] { return open_project(song.string()); }));
+            MainThreadSceneLock lock;
+            auto                sampler = std::make_unique<TarnwickGeneratorSampler>(48000.0f);
+            sampler->install_player(find_sample("a"));
+            root_scene.generators.push_back(std::move(sampler));
+            root_scene.prepare_caches();
+        } else {
+            add_library_sampler();
+        }
+        LogCapture log;
+        row.fault(row.save);
+        std::vector<std::string> lines = log.console();
+        for (const std::string& line : log.problems()) lines.push_back(line);
+        bool said = false;
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find(hidden), std::string::npos) << "a hidden name: " << line;
+            const size_t at = line.find(row.line);
+            said = said || (at != std::string::npos && line.find(row.then, at + row.line.size()) != std::string::npos);
+        }
+        EXPECT_TRUE(said) << ::testing::PrintToString(lines);
+    }
 }

@@ -4,7 +4,10 @@
 // on it. So is a sketch stuck in its own code, where its frame loop cannot
 // look (settings(), setup(), draw(), an input callback), and one whose
 // orderly end is stuck when a second stop comes; a sketch that is not stuck
-// ends in order, as the frame loop ends it.
+// ends in order, as the frame loop ends it, and so does one whose own end
+// (exit()) was under way when the stop came, or that was stopped (SIGSTOP)
+// and continued before its look. A child the sketch makes by fork, which
+// has neither frame loop nor watch, is ended by each stop signal.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -21,6 +24,7 @@
 
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
+#include "velumo/core/StopWatchdog.h"
 
 namespace {
 
@@ -94,11 +98,16 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, UnwatchedStop,
 
 // ---- sketches ------------------------------------------------------------------
 
+enum class Ends { in_order, by_the_signal };
+
 struct SketchCase {
-    const char* stuck_in; // where the sketch sticks, or "nowhere"
+    const char* stuck_in; // where the sketch sticks, or "nowhere" (see stuck_sketch.cpp)
     const char* how;      // "sleep" or "spin"
     int         stops;    // stops sent, each once the sketch says "ready" again
     int         signal;
+    Ends        ends;
+    bool        shutdown_finishes;  // the sketch's shutdown runs to its end
+    bool        paused = false;     // stopped (SIGSTOP) once it saw the stop, continued after twice the grace
 };
 
 void PrintTo(const SketchCase& c, std::ostream* out) { *out << c.stuck_in << " " << strsignal(c.signal); }
@@ -136,43 +145,167 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
         }
         ::kill(child, c.signal);
     }
-    const int status = status_by_deadline(child);
+    int paused_status = 0;
+    if (c.paused) {
+        while (velumo_test::read_file(setup.stdout_file).find("stop seen") == std::string::npos &&
+               std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) FAIL() << "ended before it saw the stop: " << velumo_test::read_file(setup.stderr_file);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(child, SIGSTOP);
+        ASSERT_EQ(::waitpid(child, &paused_status, WUNTRACED), child);
+        if (WIFSTOPPED(paused_status)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * velumo::untaken_stop_grace_ms));
+            ::kill(child, SIGCONT);
+        }
+    }
+    // (a child that ended before SIGSTOP reached it has ended already)
+    const int status = c.paused && !WIFSTOPPED(paused_status) ? paused_status : status_by_deadline(child);
 
     const std::string out        = velumo_test::read_file(setup.stdout_file);
     const std::string err        = velumo_test::read_file(setup.stderr_file);
     const std::string name       = c.signal == SIGTERM ? "SIGTERM" : "SIGINT";
     const std::string cut_short  = "stopped ( " + name + " ): nothing took the stop";
-    const bool        stuck      = std::string(c.stuck_in) != "nowhere";
     ASSERT_NE(status, -1) << "still running " << GIVE_UP_AFTER.count() << " s after " << strsignal(c.signal) << "\n"
                           << out << err;
-    if (stuck) {
+    if (c.ends == Ends::by_the_signal) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
             << "exit status " << WEXITSTATUS(status) << ": " << err;
         EXPECT_EQ(count_of(err, cut_short), 1u) << err;
     } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal) << "status " << status << ": " << err;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal)
+            << (WIFSIGNALED(status) ? "ended by signal " : "status ") << (WIFSIGNALED(status) ? WTERMSIG(status) : status)
+            << ": " << err;
         EXPECT_EQ(count_of(err, cut_short), 0u) << err;
     }
-    // the sketch's own shutdown ran only where the frame loop ended the run
-    const bool ended_in_order = !stuck || std::string(c.stuck_in) == "shutdown";
-    EXPECT_EQ(count_of(out, "shutdown ( " + name + " )"), ended_in_order ? 1u : 0u) << out;
+    // the sketch's own shutdown ran, and was not cut short, only where the run ended in order
+    EXPECT_EQ(count_of(out, "shutdown ( " + name + " )"), c.shutdown_finishes ? 1u : 0u) << out;
 }
 
 std::string sketch_case_name(const ::testing::TestParamInfo<SketchCase>& info) {
-    return std::string(info.param.stuck_in) + "_" + info.param.how + "_" +
-           (info.param.signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    std::string name = std::string(info.param.stuck_in) + "_" + info.param.how + "_" +
+                       (info.param.signal == SIGTERM ? "SIGTERM" : "SIGINT") + (info.param.paused ? "_paused" : "");
+    for (char& letter : name)
+        if (letter == '-') letter = '_';
+    return name;
 }
 
+constexpr Ends in_order      = Ends::in_order;
+constexpr Ends by_the_signal = Ends::by_the_signal;
+
 // each stuck place with one way of sticking; the second stop reaches a
-// shutdown that the first one started
+// shutdown that the first one started, or that exit() started and the
+// first stop found under way
 constexpr SketchCase sketches[] = {
-    {"settings", "sleep", 1, SIGTERM}, {"settings", "sleep", 1, SIGINT}, {"setup", "spin", 1, SIGTERM},
-    {"setup", "spin", 1, SIGINT},      {"draw", "sleep", 1, SIGTERM},    {"draw", "spin", 1, SIGINT},
-    {"mousePressed", "spin", 1, SIGTERM}, {"mousePressed", "sleep", 1, SIGINT},
-    {"shutdown", "sleep", 2, SIGTERM}, {"shutdown", "sleep", 2, SIGINT},
-    {"nowhere", "sleep", 1, SIGTERM},  {"nowhere", "sleep", 1, SIGINT},
+    {"settings", "sleep", 1, SIGTERM, by_the_signal, false},
+    {"settings", "sleep", 1, SIGINT, by_the_signal, false},
+    {"setup", "spin", 1, SIGTERM, by_the_signal, false},
+    {"setup", "spin", 1, SIGINT, by_the_signal, false},
+    {"draw", "sleep", 1, SIGTERM, by_the_signal, false},
+    {"draw", "spin", 1, SIGINT, by_the_signal, false},
+    {"mousePressed", "spin", 1, SIGTERM, by_the_signal, false},
+    {"mousePressed", "sleep", 1, SIGINT, by_the_signal, false},
+    {"shutdown", "sleep", 2, SIGTERM, by_the_signal, true},
+    {"shutdown", "sleep", 2, SIGINT, by_the_signal, true},
+    {"nowhere", "sleep", 1, SIGTERM, in_order, true},
+    {"nowhere", "sleep", 1, SIGINT, in_order, true},
+    {"exit", "sleep", 1, SIGTERM, in_order, true},
+    {"exit", "sleep", 1, SIGINT, in_order, true},
+    {"exit-shutdown", "sleep", 2, SIGTERM, by_the_signal, true},
+    {"exit-shutdown", "spin", 2, SIGINT, by_the_signal, true},
+    {"slow-frame", "sleep", 1, SIGTERM, in_order, true, true},
+    {"slow-frame", "sleep", 1, SIGINT, in_order, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, StoppedSketch, ::testing::ValuesIn(sketches), sketch_case_name);
+
+// ---- a sketch's child made by fork -----------------------------------------------
+
+struct ForkCase {
+    int  signal;          // sent to the child
+    bool hangup_ignored;  // the sketch started under `nohup`
+};
+
+void PrintTo(const ForkCase& c, std::ostream* out) {
+    *out << strsignal(c.signal) << (c.hangup_ignored ? " under nohup" : "");
+}
+
+// The child's dispositions as /proc shows them: "SigIgn" or "SigCgt".
+unsigned long long signal_mask(pid_t process, const std::string& field) {
+    const std::string status = velumo_test::read_file("/proc/" + std::to_string(process) + "/status");
+    const size_t      at     = status.find(field + ":");
+    return at == std::string::npos ? 0 : std::stoull(status.substr(at + field.size() + 1), nullptr, 16);
+}
+
+bool in_mask(unsigned long long mask, int signal) { return (mask >> (signal - 1)) & 1u; }
+
+class ForkedChild : public ::testing::TestWithParam<ForkCase> {};
+
+TEST_P(ForkedChild, EndsOnEachStopSignalAndKeepsAnIgnoredOneIgnored) {
+    const ForkCase          c = GetParam();
+    velumo_test::TempDir    folder;
+    velumo_test::ChildSetup setup;
+    setup.stdout_file = folder.path() / "out.txt";
+    setup.stderr_file = folder.path() / "err.txt";
+    std::vector<std::string> args = {VELUMO_STUCK_SKETCH, "fork", "sleep"};
+    if (c.hangup_ignored) {
+        args.insert(args.begin(), "nohup");
+        setup.search_path = true;
+    }
+    const pid_t sketch = velumo_test::spawn_child(args, velumo_test::headless_environment(folder.path()), setup);
+    ASSERT_GT(sketch, 0);
+
+    const auto  until     = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
+    pid_t       forked    = 0;
+    std::string out;
+    while (forked == 0) {
+        out             = velumo_test::read_file(setup.stdout_file);
+        const size_t at = out.find("child ");
+        if (at != std::string::npos && out.find('\n', at) != std::string::npos && out.find("ready") != std::string::npos)
+            forked = static_cast<pid_t>(std::stoi(out.substr(at + 6)));
+        int status = 0;
+        if (forked == 0 && ::waitpid(sketch, &status, WNOHANG) == sketch)
+            FAIL() << "ended before its child was made: " << velumo_test::read_file(setup.stderr_file);
+        if (forked == 0 && std::chrono::steady_clock::now() >= until) {
+            ::kill(sketch, SIGKILL);
+            ::waitpid(sketch, &status, 0);
+            FAIL() << "no child made";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    // no handler of the framework's is left in the child; one ignored at the start stays ignored
+    const unsigned long long caught  = signal_mask(forked, "SigCgt");
+    const unsigned long long ignored = signal_mask(forked, "SigIgn");
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) EXPECT_FALSE(in_mask(caught, signal)) << strsignal(signal);
+    EXPECT_EQ(in_mask(ignored, SIGHUP), c.hangup_ignored);
+
+    ::kill(forked, c.signal);
+    const std::string ended = "child ended by signal " + std::to_string(c.signal) + "\n";
+    while (velumo_test::read_file(setup.stdout_file).find(ended) == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    out = velumo_test::read_file(setup.stdout_file);
+    EXPECT_NE(out.find(ended), std::string::npos) << "the child sat on " << strsignal(c.signal) << ":\n" << out;
+    ::kill(forked, SIGKILL); // a child that sat on it goes with the test; the sketch reaps it
+
+    ::kill(sketch, SIGTERM);
+    const int status = status_by_deadline(sketch);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM)
+        << "status " << status << ": " << velumo_test::read_file(setup.stderr_file);
+}
+
+std::string fork_case_name(const ::testing::TestParamInfo<ForkCase>& info) {
+    const int s = info.param.signal;
+    return std::string(s == SIGTERM ? "SIGTERM" : s == SIGINT ? "SIGINT" : s == SIGHUP ? "SIGHUP" : "SIGQUIT") +
+           (info.param.hangup_ignored ? "_under_nohup" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, ForkedChild,
+                         ::testing::Values(ForkCase{SIGTERM, false}, ForkCase{SIGINT, false},
+                                           ForkCase{SIGHUP, false}, ForkCase{SIGQUIT, false},
+                                           ForkCase{SIGTERM, true}),
+                         fork_case_name);
 
 } // namespace

@@ -1,6 +1,7 @@
 // The stop signals as a stop request (see StopSignals.h).
 #include "velumo/core/StopSignals.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -54,10 +55,29 @@ void install(int signal) {
     sigaction(signal, &action, nullptr);
 }
 
+// In a child made by fork (a sketch's own worker, before or without exec)
+// only the forking thread lives on: no frame loop and no watch would ever
+// take a stop there, so each handler of ours goes back to the default
+// action. What is not ours stays: a signal ignored at the start was never
+// given a handler, and a program may have put its own in place since.
+extern "C" void default_stop_actions_in_forked_child() {
+    for (const int signal : stop_signals) {
+        struct sigaction current{};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != on_stop_signal) continue;
+        struct sigaction fallback{};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(signal, &fallback, nullptr);
+    }
+}
+
+std::atomic<bool> fork_hook_registered{false};
+
 } // namespace
 
 void install_stop_signal_handlers() {
     main_thread.store(this_thread(), std::memory_order_relaxed);
+    if (!fork_hook_registered.exchange(true)) pthread_atfork(nullptr, nullptr, default_stop_actions_in_forked_child);
     for (const int signal : stop_signals) install(signal);
     // a write into a pipe whose reader has gone fails with EPIPE instead of ending the process
     struct sigaction ignore{};

@@ -20,6 +20,10 @@
 // A signal the process was started with ignored stays ignored: `nohup`
 // ignores SIGHUP, and a shell ignores SIGINT for its background jobs so that
 // a CTRL+C meant for the foreground job does not reach them.
+// A child made by fork gets the default action back for each stop signal
+// that has the handler, and no other change: nothing in it would take a
+// stop (it has neither the frame loop nor the watch), and the handler would
+// leave it sitting on every stop, even once its parent has ended.
 //
 // A process that ends because of a stop exits with the shells' status for
 // that signal, 128 + its number (129, 130, 131, 143), after one line that says

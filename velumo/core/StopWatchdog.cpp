@@ -10,6 +10,7 @@
 #include <semaphore.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -28,6 +29,7 @@ std::atomic<unsigned> arrivals{0};      // stops that have arrived
 std::atomic<unsigned> taken{0};         // of those, how many a look took
 std::atomic<int>      last_signal{0};   // the signal of the latest arrival
 std::atomic<int64_t>  last_arrival{0};  // and its time, CLOCK_MONOTONIC nanoseconds
+std::atomic<bool>     end_takes_first{false}; // an orderly end that no stop started takes the first stop
 sem_t                 arrived;          // posted once per arrival while watching
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free &&
                   std::atomic<bool>::is_always_lock_free,
@@ -35,6 +37,9 @@ static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int64_t>
 
 constexpr int64_t nanoseconds_per_second = 1'000'000'000;
 constexpr int64_t grace_ns               = int64_t{untaken_stop_grace_ms} * 1'000'000;
+constexpr int64_t piece_ns               = grace_ns / 10;
+// a piece of the grace that ends this much past its time was not lived by the process
+constexpr int64_t not_running_ns         = grace_ns / 2;
 
 int64_t monotonic_now() {
     timespec now{};
@@ -47,6 +52,24 @@ void sleep_until(int64_t when) {
     until.tv_sec  = static_cast<time_t>(when / nanoseconds_per_second);
     until.tv_nsec = static_cast<long>(when % nanoseconds_per_second);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+// Waits out the grace of a stop that arrived at `arrival`, in pieces. The
+// monotonic clock runs on while the process is stopped (SIGSTOP, CTRL+Z),
+// and so would the grace, ending a continued program before it could look:
+// a piece that ends far past its time means the process (this thread with
+// it) did not run meanwhile, and the grace starts again from there. A
+// machine too loaded to run this thread earns the program the same.
+void wait_out_the_grace(int64_t arrival) {
+    int64_t start = arrival;
+    int64_t wake  = arrival; // when this thread was due to run: at once on the arrival, then after each piece
+    for (;;) {
+        const int64_t now = monotonic_now();
+        if (now - wake > not_running_ns) start = now;
+        if (now >= start + grace_ns) return;
+        wake = now + std::min(piece_ns, start + grace_ns - now);
+        sleep_until(wake);
     }
 }
 
@@ -75,13 +98,16 @@ void end_by_default_action(int signal) {
     ::kill(::getpid(), signal);
 }
 
-bool untaken(unsigned due) { return static_cast<int>(due - taken.load()) > 0; }
+bool untaken(unsigned due) {
+    if (due == 1 && end_takes_first.load()) return false;
+    return static_cast<int>(due - taken.load()) > 0;
+}
 
 void* watch_untaken_stops(void*) {
     for (;;) {
         if (sem_wait(&arrived) != 0) continue;
         const unsigned due = arrivals.load(); // stored after the time of its arrival
-        sleep_until(last_arrival.load() + grace_ns);
+        wait_out_the_grace(last_arrival.load());
         if (!owned.load() && untaken(due)) end_by_default_action(last_signal.load());
     }
     return nullptr;
@@ -114,5 +140,12 @@ void note_stop_arrival(int signal) {
 }
 
 void note_stops_taken() { taken.store(arrivals.load()); }
+
+// A stop that arrives between the two lines is the first, and is taken all the same.
+void note_orderly_end() {
+    const unsigned so_far = arrivals.load();
+    taken.store(so_far);
+    if (so_far == 0) end_takes_first.store(true);
+}
 
 } // namespace velumo

@@ -12,7 +12,13 @@
 // would have without the handlers: by the signal (a core for SIGQUIT, where
 // the limits allow one). Each stop needs a look of its own: a second CTRL+C
 // while the orderly end that the first one started is stuck ends the
-// program.
+// program. An orderly end takes one stop as such a look would: the one that
+// started it, or, when the program ended itself (exit(), its window closed),
+// the first that arrives while the end runs; the end goes on (the sketch's
+// `shutdown()` runs to its end) and the run's status is that of a stop.
+// The grace counts only time the program could run: one stopped (SIGSTOP,
+// CTRL+Z) while a stop waited for its look has the whole grace again once
+// it is continued.
 //
 // A program that keeps the user's work on a stop (a recovery copy) ends at
 // its own pace, however long that takes, and its long work looks at the stop
@@ -41,5 +47,9 @@ void note_stop_arrival(int signal);
 
 // Every stop that has arrived so far is taken (or forgotten).
 void note_stops_taken();
+
+// The run's orderly end has begun: it takes every stop that has arrived,
+// and, when none had, the first that arrives from now on (see above).
+void note_orderly_end();
 
 } // namespace velumo

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "velumo/core/StopWatchdog.h"
 #include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/PlatformWrappers.h"
@@ -46,6 +47,9 @@ void free_subsystem_records() {
 } // namespace
 
 void AppQuit(void*, platform::AppResult) {
+    // a stop that finds the end under way waits for it, as the frame loop's
+    // end would: the sketch's shutdown keeps the user's work
+    note_orderly_end();
     stop_update_thread();
     close_file_dialogs();
     shut_down_subsystems_in_reverse();

@@ -359,10 +359,14 @@ void adopt_main_graphics_size() {
 }
 
 // Opening the window, its GL context and the audio device each take seconds
-// on a loaded machine: a stop that came meanwhile ends the run before the
-// next step, as it would end the frame loop (the sketch's shutdown still
-// runs and says what the stop left; run_sketch gives the stop's status).
-// setup() is not called.
+// on a loaded machine, and nothing looks at a stop while one runs. A stop
+// that came during a step is taken at the look after it and ends the run
+// there, as it would end the frame loop (the sketch's shutdown still runs
+// and says what the stop left; run_sketch gives the stop's status), but only
+// when that look comes within the stop's grace (StopWatchdog.h): a step that
+// outlasts it, as the making of the window and its GL context often does,
+// leaves the stop to the watch, which ends the program by the signal, with
+// no shutdown. setup() is not called either way.
 platform::AppResult stopped_during_start_up() { return platform::AppResult::Success; }
 
 } // namespace

@@ -1,14 +1,22 @@
 // A sketch that gets stuck in its own code and never asks whether a stop
 // came, or one that does not get stuck at all. The first argument names
 // where it sticks ("settings", "setup", "draw", "mousePressed", "shutdown")
-// or "nowhere"; the second how ("sleep": a loop of short sleeps, "spin": a
-// busy loop). It writes "ready" on its standard output each time a stop may
-// be sent: just before it sticks, and in its second frame (where the one
-// that sticks in mousePressed presses the mouse itself). Its shutdown says
-// "shutdown ( <the stop> )" first, so a run that ended in order shows it,
-// and then takes longer than a stop may wait for a look (as a sketch that
-// saves its work does): a stop that was taken must not cut it short.
+// or "nowhere"; "exit" ends the run itself with exit() in its second frame
+// and sticks nowhere, "exit-shutdown" does the same and then sticks in its
+// shutdown; "slow-frame" spends 200 ms of its own sleeps in the frame that
+// first sees the stop, so that a look comes only after them; "fork" makes a
+// child (fork, no exec) that loops for ever, says "child <pid>", and reports
+// each frame how that child ended once it did ("child ended by signal <n>").
+// The second argument says how it sticks ("sleep": a loop of short sleeps,
+// "spin": a busy loop). It writes "ready" on its standard output each time a
+// stop may be sent: just before it sticks, and in its second frame (where
+// the one that sticks in mousePressed presses the mouse itself), or, for
+// the ones that exit, at the start of their shutdown. Its shutdown takes
+// longer than a stop may wait for a look (as a sketch that saves its work
+// does) and then says "shutdown ( <the stop> )", so a run that ended in
+// order shows it only when nothing cut its shutdown short.
 #include <SDL2/SDL.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,13 +32,17 @@
 namespace {
 
 std::string       stuck_in = "nowhere";
+bool              exits    = false; // ends the run itself with exit()
 bool              sleeps   = true;
 volatile bool     spinning = true; // read each turn: no optimiser may drop the busy loop
+pid_t             child    = 0;    // the "fork" one's child, until it is reaped
 
-void say_ready() {
-    std::printf("ready\n");
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
+
+void say_ready() { say("ready"); }
 
 void stick_if(const char* place) {
     if (stuck_in != place) return;
@@ -52,10 +64,46 @@ void press_the_mouse() {
     SDL_PushEvent(&press);
 }
 
+// Counted in sleeps, not by the clock: time the process spent stopped
+// (SIGSTOP) does not shorten it.
+void look_late_at_the_stop() {
+    say_ready();
+    while (velumo::stop_signal() == 0) ::usleep(10000);
+    say("stop seen");
+    for (int piece = 0; piece < 20; ++piece) ::usleep(10000);
+}
+
+void make_a_looping_child() {
+    child = ::fork();
+    if (child == 0) {
+        // only what a child of a threaded process may do: no allocation
+        char line[32];
+        const int length = std::snprintf(line, sizeof line, "child %d\n", static_cast<int>(::getpid()));
+        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line, static_cast<size_t>(length));
+        for (;;) ::usleep(10000);
+    }
+    say_ready();
+}
+
+void report_the_child_once_ended() {
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, WNOHANG) != child) return;
+    child = 0;
+    if (WIFSIGNALED(status)) {
+        say("child ended by signal " + std::to_string(WTERMSIG(status)));
+    } else {
+        say("child exited " + std::to_string(WEXITSTATUS(status)));
+    }
+}
+
 } // namespace
 
 void arguments(const std::vector<std::string>& args) {
     if (!args.empty()) stuck_in = args[0];
+    if (stuck_in.rfind("exit", 0) == 0) {
+        exits    = true;
+        stuck_in = stuck_in == "exit" ? "nowhere" : stuck_in.substr(5);
+    }
     if (args.size() > 1) sleeps = args[1] != "spin";
 }
 
@@ -69,9 +117,16 @@ void setup() { stick_if("setup"); }
 
 void draw() {
     stick_if("draw");
+    report_the_child_once_ended();
     if (velumo::frameCount != 1) return;
-    if (stuck_in == "mousePressed") {
+    if (exits) {
+        velumo::exit();
+    } else if (stuck_in == "mousePressed") {
         press_the_mouse();
+    } else if (stuck_in == "slow-frame") {
+        look_late_at_the_stop();
+    } else if (stuck_in == "fork") {
+        make_a_looping_child();
     } else {
         say_ready();
     }
@@ -80,8 +135,10 @@ void draw() {
 void mousePressed() { stick_if("mousePressed"); }
 
 void shutdown() {
+    if (exits) say_ready();
+    // in pieces: a stop that arrives meanwhile cuts one sleep short, not the work
+    for (int piece = 0; piece < 150; ++piece) ::usleep(10000);
     std::printf("shutdown ( %s )\n", velumo::stop_signal_name(velumo::stop_signal()));
     std::fflush(stdout);
-    ::usleep(1'500'000);
     stick_if("shutdown");
 }

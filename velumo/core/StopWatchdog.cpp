@@ -60,13 +60,20 @@ void sleep_until(int64_t when) {
 // and so would the grace, ending a continued program before it could look:
 // a piece that ends far past its time means the process (this thread with
 // it) did not run meanwhile, and the grace starts again from there. A
-// machine too loaded to run this thread earns the program the same.
+// machine too loaded to run this thread earns the program the same, but only
+// a few times: one that never runs it on time must still end a stuck program.
 void wait_out_the_grace(int64_t arrival) {
-    int64_t start = arrival;
-    int64_t wake  = arrival; // when this thread was due to run: at once on the arrival, then after each piece
+    constexpr int most_restarts = 8;
+    int           restarts      = 0;
+    int64_t       start         = arrival;
+    // when this thread was due to run: at once on the arrival, then after each piece
+    int64_t wake = arrival;
     for (;;) {
         const int64_t now = monotonic_now();
-        if (now - wake > not_running_ns) start = now;
+        if (now - wake > not_running_ns && restarts < most_restarts) {
+            start = now;
+            ++restarts;
+        }
         if (now >= start + grace_ns) return;
         wake = now + std::min(piece_ns, start + grace_ns - now);
         sleep_until(wake);

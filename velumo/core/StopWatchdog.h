@@ -18,7 +18,8 @@
 // `shutdown()` runs to its end) and the run's status is that of a stop.
 // The grace counts only time the program could run: one stopped (SIGSTOP,
 // CTRL+Z) while a stop waited for its look has the whole grace again once
-// it is continued.
+// it is continued (a few times a stop, so that a machine too busy to wake the
+// watch on time still ends a stuck program).
 //
 // A program that keeps the user's work on a stop (a recovery copy) ends at
 // its own pace, however long that takes, and its long work looks at the stop

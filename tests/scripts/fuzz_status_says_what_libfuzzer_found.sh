@@ -90,6 +90,7 @@ rows=(
   "timeout the replay passes|timeout-3e|70|0|0|no"
   "timeout the replay passes, met in the corpus before any fuzzing|timeout-3f|70|0|1|no|loading||before fuzzing: tests/fuzz/corpus/image/slow-seed"
   "timeout whose replay check a SIGTERM ended|timeout-3h|70|TERM|1|no|||did not finish"
+  "timeout whose replay could not start|timeout-3j|70|127|1|no|||did not finish"
   "out of memory|oom-4d|1|none|1|no"
   "out of memory on a malloc limit|oom-5e|71|none|1|no"
   "libFuzzer failed without a find|slow-unit-6f|1|none|1|no"

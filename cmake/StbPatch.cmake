@@ -22,10 +22,11 @@ function(velumo_stb_patch_made_for patch out)
 endfunction()
 
 # The header's version as its opening comment gives it ("stb_image.h
-# v2.27"), or its checksum when it gives none.
+# v2.27"), or its checksum when it gives none. The version runs to the next
+# blank, so that a "v2.27b" is not taken for the "v2.27" it begins with.
 function(velumo_stb_header_version header out)
-  file(STRINGS "${header}" opening LIMIT_COUNT 5 REGEX "stb_image - v[0-9.]+")
-  if(opening MATCHES "stb_image - (v[0-9.]+)")
+  file(STRINGS "${header}" opening LIMIT_COUNT 5 REGEX "stb_image - v[0-9]")
+  if(opening MATCHES "stb_image - (v[0-9][^ \t]*)")
     set(${out} "stb_image.h ${CMAKE_MATCH_1}" PARENT_SCOPE)
   else()
     file(SHA256 "${header}" checksum)
@@ -93,7 +94,7 @@ function(velumo_apply_stb_patch header patch output)
   endif()
   file(CHMOD "${output}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   # the whole version, as "v2.2" is not the "v2.27" it begins
-  string(REGEX MATCH "^stb_image\\.h v[0-9.]+" made_for_version "${made_for}")
+  string(REGEX MATCH "^stb_image\\.h v[0-9][^ \t]*" made_for_version "${made_for}")
   if(NOT installed STREQUAL made_for_version)
     message(STATUS "${patch} was made for ${made_for}; it fits ${installed} exactly")
   endif()

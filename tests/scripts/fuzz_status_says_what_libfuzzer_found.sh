@@ -2,7 +2,10 @@
 # scripts/fuzz's exit status reads what libFuzzer found, as its header says:
 # 1 for a crash, a leak, a timeout, an out-of-memory input or a libFuzzer that
 # failed otherwise, 0 for a clean run and for a timeout the CTest replay
-# passes (only slower in the fuzzer's build), 2 for a build that fails. cmake,
+# passes (only slower in the fuzzer's build), 2 for a build that fails. A
+# timeout in the corpus itself stops the run before it fuzzes anything, which
+# is no clean run; a replay check that something else ended gives no verdict;
+# a CTRL+C ends the run with 130. None of these copies anything. cmake,
 # clang, the fuzz target and its replay are stand-ins; the target writes its
 # artifact and speaks as libFuzzer does, then ends with libFuzzer's status for
 # that find.
@@ -22,10 +25,24 @@ STANDIN
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/clang"
 cp "$work/bin/clang" "$work/bin/clang++"
 # the fuzz target: $FUZZ_STANDIN_FIND names the artifact (none for a clean
-# run), $FUZZ_STANDIN_STATUS the status libFuzzer ends with
+# run), $FUZZ_STANDIN_STATUS the status libFuzzer ends with, or "waits": it
+# waits for a CTRL+C or a SIGTERM and ends as libFuzzer does then. Its
+# corpus is run through (INITED) unless $FUZZ_STANDIN_STAGE is "loading".
 cat >"$work/build/fuzz/tests/fuzz/fuzz_image" <<'STANDIN'
 #!/bin/sh
 for arg; do case "$arg" in -artifact_prefix=*) prefix=${arg#-artifact_prefix=} ;; esac; done
+[ "$FUZZ_STANDIN_STAGE" = loading ] || printf '#2\tINITED cov: 1 ft: 1 corp: 1/1b exec/s: 0 rss: 30Mb\n'
+if [ "$FUZZ_STANDIN_STATUS" = waits ]; then
+  exec python3 -c 'import pathlib, signal, sys
+def stop(*_):
+    print("==1== libFuzzer: run interrupted; exiting", flush=True)
+    sys.exit(72)
+signal.signal(signal.SIGINT, stop)
+signal.signal(signal.SIGTERM, stop)
+pathlib.Path(sys.argv[1]).touch()
+while True:
+    signal.pause()' "$FUZZ_STANDIN_READY"
+fi
 if [ -n "$FUZZ_STANDIN_FIND" ]; then
   echo "==1== ERROR: libFuzzer: found something"
   printf 'x' >"$prefix$FUZZ_STANDIN_FIND"
@@ -36,43 +53,86 @@ echo "stat::average_exec_per_sec:     6"
 echo "stat::new_units_added:          0"
 exit "$FUZZ_STANDIN_STATUS"
 STANDIN
-# the CTest build's replay, which fails on the input when $FUZZ_STANDIN_REPLAY_STATUS is not 0
+# the CTest build's replay, which fails on the input when
+# $FUZZ_STANDIN_REPLAY_STATUS is not 0; a signal's name ends it by that
+# signal, and "waits" makes it wait until a signal ends it
 mkdir -p "$work/test-build/tests/fuzz"
 touch "$work/test-build/build.ninja"
-printf '#!/bin/sh\nexit "$FUZZ_STANDIN_REPLAY_STATUS"\n' >"$work/test-build/tests/fuzz/fuzz_image_replay"
+cat >"$work/test-build/tests/fuzz/fuzz_image_replay" <<'STANDIN'
+#!/bin/sh
+case "$FUZZ_STANDIN_REPLAY_STATUS" in
+  waits) touch "$FUZZ_STANDIN_READY"; exec sleep 3600 ;;
+  [A-Z]*) kill -s "$FUZZ_STANDIN_REPLAY_STATUS" $$ ;;
+esac
+exit "$FUZZ_STANDIN_REPLAY_STATUS"
+STANDIN
 chmod +x "$work/scripts/fuzz" "$work/bin/"* "$work/build/fuzz/tests/fuzz/fuzz_image" \
   "$work/test-build/tests/fuzz/fuzz_image_replay"
 
 failed=0
 # each row: label, artifact written, libFuzzer's status, the replay's status
 # on it (none: no test build to run it in), scripts/fuzz's status, whether
-# the artifact is copied into the corpus
+# the artifact is copied into the corpus, and optionally: "loading" when
+# libFuzzer stops while it runs its corpus, the signal sent to the script's
+# process group once the stand-in that waits is ready ("/ignored": the
+# script starts with SIGINT ignored, as a command put in the background by
+# another script does), and texts the script's output holds (split by
+# " + "). The corpus holds slow-seed, the bytes every artifact of the
+# stand-in has.
+interrupted="new  interrupted: nothing copied into tests/fuzz/corpus/image/ + fuzz: interrupted"
 rows=(
   "clean run||0|none|0|no"
   "crash|crash-1a|1|none|1|yes"
   "leak|leak-2b|1|none|1|yes"
   "timeout, no replay build to check it|timeout-3c|70|none|1|no"
   "timeout the replay fails on too|timeout-3d|70|1|1|yes"
+  "timeout the replay ends on by its alarm|timeout-3g|70|ALRM|1|yes"
   "timeout the replay passes|timeout-3e|70|0|0|no"
+  "timeout the replay passes, met in the corpus before any fuzzing|timeout-3f|70|0|1|no|loading||before fuzzing: tests/fuzz/corpus/image/slow-seed"
+  "timeout whose replay check a SIGTERM ended|timeout-3h|70|TERM|1|no|||did not finish"
+  "timeout whose replay could not start|timeout-3j|70|127|1|no|||did not finish"
   "out of memory|oom-4d|1|none|1|no"
   "out of memory on a malloc limit|oom-5e|71|none|1|no"
   "libFuzzer failed without a find|slow-unit-6f|1|none|1|no"
   "libFuzzer failed and wrote nothing||1|none|1|no"
+  "CTRL+C while libFuzzer runs||waits|none|130|no||INT|$interrupted"
+  "CTRL+C while the replay checks a timeout|timeout-3i|70|waits|130|no||INT|$interrupted"
+  "CTRL+C while libFuzzer runs, the script started in the background||waits|none|130|no||INT/ignored|$interrupted"
+  "SIGTERM to the group while libFuzzer runs||waits|none|143|no||TERM|$interrupted"
 )
 for row in "${rows[@]}"; do
-  IFS='|' read -r label find libfuzzer replay expected copied <<<"$row"
+  IFS='|' read -r label find libfuzzer replay expected copied stage stop says <<<"$row"
   rm -rf "$work/build/fuzz/finds"
-  rm -f "$work/tests/fuzz/corpus/image/"*
+  rm -f "$work/tests/fuzz/corpus/image/"* "$work/ready"
+  printf 'x' >"$work/tests/fuzz/corpus/image/slow-seed"
   test_build="$work/test-build"
   [ "$replay" = none ] && test_build="$work/no-test-build"
-  status=0
-  env PATH="$work/bin:$PATH" VELUMO_TEST_BUILD_DIR="$test_build" FUZZ_STANDIN_FIND="$find" \
+  # in a process group of its own (setsid runs it as itself, its pid the
+  # group's, since a background command of a script leads no group), with
+  # the stop signals as a terminal gives them unless the row says otherwise
+  # (a background command ignores SIGINT)
+  signals=--default-signal
+  [ "${stop#*/}" != ignored ] || signals=--ignore-signal=INT
+  setsid env "$signals" PATH="$work/bin:$PATH" VELUMO_TEST_BUILD_DIR="$test_build" FUZZ_STANDIN_FIND="$find" \
     FUZZ_STANDIN_STATUS="$libfuzzer" FUZZ_STANDIN_REPLAY_STATUS="$replay" FUZZ_STANDIN_BUILD_FAILS="$work/none" \
-    "$work/scripts/fuzz" 1 image >"$work/out.txt" 2>&1 || status=$?
+    FUZZ_STANDIN_STAGE="$stage" FUZZ_STANDIN_READY="$work/ready" \
+    "$work/scripts/fuzz" 1 image >"$work/out.txt" 2>&1 &
+  script=$!
+  if [ -n "$stop" ]; then
+    while [ ! -e "$work/ready" ] && kill -0 "$script" 2>/dev/null; do sleep 0.05; done
+    kill -s "${stop%/*}" -- "-$script" 2>/dev/null || :
+  fi
+  status=0
+  wait "$script" || status=$?
   in_corpus=no
   [ -n "$find" ] && [ -e "$work/tests/fuzz/corpus/image/$find" ] && in_corpus=yes
-  if [ "$status" -ne "$expected" ] || [ "$in_corpus" != "$copied" ]; then
-    echo "FAILED: $label: status $status, expected $expected; copied into the corpus: $in_corpus, expected $copied"
+  said=yes
+  while [ -n "$says" ]; do
+    grep -qF -- "${says%% + *}" "$work/out.txt" || said=no
+    [ "${says#* + }" != "$says" ] && says=${says#* + } || says=""
+  done
+  if [ "$status" -ne "$expected" ] || [ "$in_corpus" != "$copied" ] || [ "$said" = no ]; then
+    echo "FAILED: $label: status $status, expected $expected; copied into the corpus: $in_corpus, expected $copied; says all it should: $said"
     sed 's/^/    /' "$work/out.txt"
     failed=1
   fi

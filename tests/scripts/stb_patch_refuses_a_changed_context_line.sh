@@ -70,12 +70,12 @@ done
 
 # The note that the patch fits a header that gives another version: none for
 # the version it was made for, one for any other, even one the made-for
-# version begins with.
+# version begins with or one that only adds a letter to it.
 made_version=$(printf '%s\n' "$made_for" | sed -n 's/^stb_image.h \(v[0-9.]*\).*/\1/p')
 [ -n "$made_version" ] || { echo "the patch's first line names no stb_image.h version: $made_for"; exit 1; }
 [ "$header_version" = "stb_image.h $made_version" ] ||
   { echo "$header gives $header_version, not the version the patch was made for ($made_version)"; exit 1; }
-for version in "$made_version" "${made_version%?}" v9.99; do
+for version in "$made_version" "${made_version%?}" "${made_version}b" v9.99; do
   sed "1,5s/stb_image - v[0-9.]*/stb_image - $version/" "$header" >"$work/versioned.h"
   rm -f "$work/out.h"
   apply "$work/versioned.h" >"$work/versioned.log" 2>&1 ||

@@ -13,8 +13,9 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
-# Xlib and XShape: transparent and shaped windows, which SDL2 cannot make
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
+# Xlib and XShape: transparent and shaped windows, which SDL2 cannot make;
+# XCB: a watch on the windows that never enters Xlib's process-wide handlers
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext xcb)
 
 find_library(PORTMIDI_LIB portmidi REQUIRED)
 find_library(OSCPACK_LIB oscpack REQUIRED)

@@ -9,6 +9,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/platform/PlatformSurface.h"
 #include "velumo/platform/X11Extras.h"
+#include "velumo/platform/X11WindowGone.h"
 
 namespace velumo::platform {
 
@@ -76,12 +77,27 @@ SDL_Window* create_window(const char* title, int x, int y, int w, int h, WindowF
     SDL_GetWindowSizeInPixels(window, &record.pixel_w, &record.pixel_h);
     record.pixel_size_known              = true;
     records()[SDL_GetWindowID(window)] = record;
+    adopt_window(window);
     return window;
+}
+
+void adopt_window(SDL_Window* window) {
+    if (window == nullptr) return;
+    note_own_window(window);
+    // made shown: SDL's show has already returned
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) note_window_shown(window);
+}
+
+void show_window(SDL_Window* window) {
+    if (window == nullptr) return;
+    SDL_ShowWindow(window);
+    note_window_shown(window);
 }
 
 void destroy_window(SDL_Window* window) {
     if (window == nullptr) return;
     records().erase(SDL_GetWindowID(window));
+    forget_own_window(window);
     SDL_DestroyWindow(window);
 }
 

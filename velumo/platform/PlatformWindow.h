@@ -27,7 +27,13 @@ int window_pos_undefined();
 // window that the display cannot grant (fullscreen_can_be_granted) is
 // created windowed at w x h, with a warning.
 Window* create_window(const char* title, int x, int y, int w, int h, WindowFlags flags);
-void        destroy_window(Window* window);
+// A window SDL made by another road (with its renderer): known as the
+// program's own from here on, as create_window's are.
+void adopt_window(Window* window);
+// Shows the window: its first show is the end of its making
+// (X11WindowGone.h), so windows are made hidden and shown through this.
+void show_window(Window* window);
+void destroy_window(Window* window);
 
 WindowFlags get_window_flags(Window* window); // 0 for null
 bool        is_window_transparent(Window* window);

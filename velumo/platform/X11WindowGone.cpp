@@ -1,40 +1,131 @@
 // A window of ours destroyed by another client, as a stop: see X11WindowGone.h.
 #include "velumo/platform/X11WindowGone.h"
 
+#include <SDL2/SDL_syswm.h>
+#include <poll.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "velumo/platform/VideoDrivers.h"
-
-// last: the library's internal header (a connection's resource base)
-// defines min and max as macros
-#include <X11/Xlib.h>
-#include <X11/Xlibint.h>
-#undef min
-#undef max
+#include "velumo/platform/X11DestroyWatch.h"
 
 namespace velumo::platform {
 
 namespace {
 
+// The GLX protocol's own error numbers, after the extension's first error.
+constexpr int glx_bad_drawable = 2;
+constexpr int glx_bad_window   = 12;
+
+// A window's record: its X id and what is known of it. The handler and the
+// watch's thread read it while the main thread writes it, so it is
+// lock-free; a program has a few windows.
+enum WindowState : unsigned { ours = 1, awaits_show = 2, gone = 4, being_told = 8 };
+struct OwnWindow {
+    std::atomic<unsigned long> id{0};
+    std::atomic<unsigned>      state{0};
+};
+constexpr int max_own_windows = 32;
+OwnWindow     own_windows[max_own_windows];
+
 std::atomic<WindowGoneNotice> installed_notice{nullptr};
+std::atomic<WindowGoneEnding> installed_ending{nullptr};
 std::atomic<bool>             loss_noticed{false};
+std::atomic<bool>             ending_in_place{false};
+std::atomic<int>              glx_first_error{-1};
+std::atomic<int>              program_connection{-1}; // SDL's connection to the server
 XErrorHandler                 previous_handler = nullptr; // set once, before the handler can run
 
-bool names_our_gone_window(Display* connection, const XErrorEvent& error) {
-    if (error.error_code != BadWindow && error.error_code != BadDrawable) return false;
-    const XID mask = connection->resource_mask;
-    return (error.resourceid & ~mask) == connection->resource_base;
+OwnWindow* record_of(unsigned long id) {
+    if (id == 0) return nullptr;
+    for (OwnWindow& window : own_windows) {
+        if ((window.state.load() & ours) != 0 && window.id.load() == id) return &window;
+    }
+    return nullptr;
+}
+
+// The window's X id and, once, what the handler needs of SDL's connection.
+unsigned long x_id_of(SDL_Window* window) {
+    if (window == nullptr || installed_notice.load() == nullptr) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    Display* connection = info.info.x11.display;
+    if (glx_first_error.load() < 0) {
+        int opcode = 0, first_event = 0, first_error = 0;
+        glx_first_error.store(XQueryExtension(connection, "GLX", &opcode, &first_event, &first_error) ? first_error
+                                                                                                      : 0);
+        program_connection.store(ConnectionNumber(connection));
+    }
+    return info.info.x11.window;
+}
+
+bool names_a_window(const XErrorEvent& error) {
+    if (error.error_code == BadWindow || error.error_code == BadDrawable) return true;
+    const int glx = glx_first_error.load();
+    return glx > 0 && (error.error_code == glx + glx_bad_drawable || error.error_code == glx + glx_bad_window);
+}
+
+void notice_loss_once() {
+    const WindowGoneNotice notice = installed_notice.load();
+    if (notice != nullptr && !loss_noticed.exchange(true)) notice();
+}
+
+// SDL waits for the window's map inside this very call: the run ends here.
+[[noreturn]] void end_in_place() {
+    notice_loss_once();
+    const WindowGoneEnding ending = installed_ending.load();
+    const int              status = ending != nullptr ? ending() : 1;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// A window destroyed before its show also fails requests that name other
+// resources made for it (its GL context): while one awaits its show, any
+// error asks whether it is gone.
+bool window_awaiting_show_is_gone() {
+    for (OwnWindow& window : own_windows) {
+        const unsigned state = window.state.load();
+        if ((state & ours) == 0 || (state & awaits_show) == 0) continue;
+        if ((state & gone) != 0 || !window_exists(window.id.load())) return true;
+    }
+    return false;
 }
 
 int on_protocol_error(Display* connection, XErrorEvent* error) {
-    if (error != nullptr && names_our_gone_window(connection, *error)) {
-        const WindowGoneNotice notice = installed_notice.load();
-        if (notice != nullptr) {
-            if (!loss_noticed.exchange(true)) notice();
+    // the ending's own way out may meet the gone window again
+    if (ending_in_place.load()) return 0;
+    if (error != nullptr && installed_notice.load() != nullptr) {
+        OwnWindow* window = names_a_window(*error) ? record_of(error->resourceid) : nullptr;
+        if (window != nullptr) {
+            const unsigned state = window->state.fetch_or(gone);
+            if ((state & awaits_show) != 0 && !ending_in_place.exchange(true)) end_in_place();
+            notice_loss_once();
             return 0;
         }
+        if (window_awaiting_show_is_gone() && !ending_in_place.exchange(true)) end_in_place();
     }
     return previous_handler != nullptr ? previous_handler(connection, error) : 0;
+}
+
+// A client killed with XKillClient (`xkill`) loses its connection and then
+// its windows: that is the display's loss for the program, which its own
+// watch takes (X11ConnectionLoss.h), not another program's destroy.
+bool program_connection_closed() {
+    const int descriptor = program_connection.load();
+    if (descriptor < 0) return false;
+    pollfd connection{descriptor, POLLRDHUP, 0};
+    return ::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// On the watch's thread.
+void on_window_destroyed(unsigned long id) {
+    OwnWindow* window = record_of(id);
+    if (window == nullptr || program_connection_closed()) return;
+    window->state.fetch_or(gone);
+    notice_loss_once();
 }
 
 } // namespace
@@ -47,9 +138,41 @@ void place_window_gone_handler() {
     (void)placed;
 }
 
-void stop_on_window_gone(WindowGoneNotice notice) {
+void stop_on_window_gone(WindowGoneNotice notice, WindowGoneEnding ending) {
     if (current_video_driver() != "x11") return;
+    installed_ending.store(ending);
     installed_notice.store(notice);
+    start_destroy_watch(&on_window_destroyed);
+}
+
+void note_own_window(Window* window) {
+    const unsigned long id = x_id_of(window);
+    if (id == 0 || record_of(id) != nullptr) return;
+    for (OwnWindow& slot : own_windows) {
+        unsigned free = 0;
+        if (slot.state.compare_exchange_strong(free, being_told)) {
+            slot.id.store(id);
+            slot.state.store(ours | awaits_show);
+            watch_for_destroy(id);
+            return;
+        }
+    }
+    // more windows than the table holds: errors about this one go on as before
+}
+
+void note_window_shown(Window* window) {
+    if (OwnWindow* record = record_of(x_id_of(window))) record->state.fetch_and(~unsigned{awaits_show});
+}
+
+void forget_own_window(Window* window) {
+    OwnWindow* record = record_of(x_id_of(window));
+    if (record == nullptr) return;
+    // one another client destroyed stays known: SDL's own destroy of it
+    // fails too, and so do the requests that went out for it before (its GL
+    // context's), which still end the run in place when it was never shown
+    unsigned state = record->state.load();
+    while (!record->state.compare_exchange_weak(state, (state & gone) != 0 ? state : 0)) {
+    }
 }
 
 } // namespace velumo::platform

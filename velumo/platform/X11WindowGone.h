@@ -3,31 +3,61 @@
 // `xdotool windowclose`, a window manager's "destroy"), while the display
 // itself lives on.
 //
-// The program learns it as an X protocol error on its next request that
-// names the window (BadWindow, BadDrawable: SDL's event handling, the GL
-// driver's buffer swap, the XInput extension), and Xlib's default handler
-// would print it and exit the process from inside that call, with the audio
-// thread still running. The handler installed here records the loss once,
-// through the notice it was given, and returns: the failed request is
+// The program learns it in two ways. A watch (X11DestroyWatch.h) on a
+// connection of its own hears the window's DestroyNotify when it happens,
+// whatever the main thread is doing (a library's reload makes no call to the
+// server for many seconds); it records the loss at once, and long work that
+// looks at the stop ends. And the next request of the program that names the
+// window fails with an X protocol error (BadWindow, BadDrawable, the GL
+// driver's GLXBadDrawable on its buffer swap), which Xlib's default handler
+// would print before it exits the process from inside that call, with the
+// audio thread still running. The handler installed here records the loss
+// once, through the notice it was given, and returns: the failed request is
 // dropped, and the run ends on its next look at the stop as any stop ends.
-// A resource is the program's own when it carries this connection's
-// resource base; errors about other clients' windows (a drag's source gone)
-// and every other error go on to the handler that stood before (SDL's).
+//
+// Only the program's own windows count, each told here by its X id once it
+// exists: an error about another resource of the program (a pixmap it freed,
+// an id it never used) or another client's window (a drag's source gone),
+// and every other error, goes on to the handler that stood before (SDL's),
+// as before.
+//
+// A window destroyed before its first show has returned cannot be waited
+// for: SDL's show waits for the window's MapNotify, which never comes, and
+// nothing looks at the stop meanwhile. That can only happen while the
+// program opens its windows, before anything was drawn or edited, so the
+// handler then runs the ending it was given in place, on the thread whose
+// request failed, and ends the process with the status the ending gives
+// (one line, nothing to keep). The ending makes no call to the display.
+//
 // Xlib's error handler is per process, and SDL's video puts back at its end
 // the handler it found at its start, before it closes its connection (where
 // the last request on a destroyed window fails): so the handler goes in
 // before SDL's video starts, under SDL's own, which passes every error on to
 // it. Until the notice is given it passes every error on to Xlib's.
+#include "velumo/platform/PlatformHandles.h"
+
 namespace velumo::platform {
 
-// Called once, on the thread whose request failed; it may only record (no
+// Called once, on the thread that learnt the loss; it may only record (no
 // display, no blocking).
 using WindowGoneNotice = void (*)();
+
+// The run's end when a window went before it was shown: no call into SDL's
+// video or GL. Gives the process's exit status.
+using WindowGoneEnding = int (*)();
 
 // Before SDL's video starts: puts the handler under it. Once per process.
 void place_window_gone_handler();
 
-// Once the video driver is X11: the notice the handler gives.
-void stop_on_window_gone(WindowGoneNotice notice);
+// Once the video driver is X11: the notice and the ending the handler and
+// the watch use; starts the watch. Once per process.
+void stop_on_window_gone(WindowGoneNotice notice, WindowGoneEnding ending);
+
+// The program's own windows, told by the code that makes them (main thread):
+// made (hidden, not yet shown), its first show returned, and destroyed by the
+// program itself (before it does). Other video drivers: nothing.
+void note_own_window(Window* window);
+void note_window_shown(Window* window);
+void forget_own_window(Window* window);
 
 } // namespace velumo::platform

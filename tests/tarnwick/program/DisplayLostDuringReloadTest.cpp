@@ -1,10 +1,11 @@
-// The display lost while the main thread is deep in long work that makes no
-// call to the X server (a reload of a library of long samples): the loss is
-// a stop when it happens, not at the next call to the server, so the reload
-// ends at its next look at the stop, and the run ends as any display loss
-// does: one line, the unsaved edit in a recovery copy, app-state.json
-// written, SIGHUP's status. Judged by what the program read after the loss
-// (below what the reload reads whole), never by the time it took.
+// The display lost, or the main window destroyed by another program, while
+// the main thread is deep in long work that makes no call to the X server (a
+// reload of a library of long samples): the loss is a stop when it happens,
+// not at the next call to the server, so the reload ends at its next look at
+// the stop, and the run ends as any such stop does: one line, the unsaved
+// edit in a recovery copy, app-state.json written, SIGHUP's status. Judged
+// by what the program read after the loss (below what the reload reads
+// whole), never by the time it took.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -44,11 +45,9 @@ std::uintmax_t io_bytes(pid_t pid, const std::string& field) {
     return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + field.size(), nullptr, 10);
 }
 
-} // namespace
+enum class Loss { display, main_window };
 
-TEST(EveryRoadOut, TheDisplayLostDuringALongReloadEndsTheReload) {
-    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
-        GTEST_SKIP() << missing;
+void lose_during_a_long_reload(Loss loss) {
     velumo_test::TempDir home;
     const fs::path       resources = home / "res";
     const fs::path       project   = home / "song.tarnwick";
@@ -84,9 +83,14 @@ TEST(EveryRoadOut, TheDisplayLostDuringALongReloadEndsTheReload) {
                                  [&] { return occurrences(session.log(), "loading sample: ") > 1; }, 5ms))
         << session.log();
     const std::uintmax_t read_before_loss = io_bytes(pid, "rchar: ");
-    session.end_display();
+    if (loss == Loss::display) {
+        session.end_display();
+    } else {
+        // as `xdotool windowclose` does: XDestroyWindow, the display lives on
+        ASSERT_TRUE(session.xdotool({"windowclose", session.window()}).has_value()) << session.log();
+    }
 
-    ASSERT_TRUE(velumo_test::wait_for_end(pid, "the display's loss")) << session.log();
+    ASSERT_TRUE(velumo_test::wait_for_end(pid, "the loss")) << session.log();
     const std::uintmax_t read = io_bytes(pid, "rchar: ") - read_before_loss;
     // the sample being read at the loss, at most, of the eight
     EXPECT_LT(read, fs::file_size(sample) * 2) << "the reload read the library after the display was lost";
@@ -97,13 +101,29 @@ TEST(EveryRoadOut, TheDisplayLostDuringALongReloadEndsTheReload) {
     EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;
     EXPECT_EQ(ending->status, 128 + SIGHUP) << all;
     for (const char* crash : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "XIO:",
-                              "X connection"})
+                              "X connection", "X Error"})
         EXPECT_EQ(all.find(crash), std::string::npos) << crash << "\n" << all;
     EXPECT_EQ(occurrences(all, "stopped ("), 1u) << "one line tells of the stop\n" << all;
-    EXPECT_EQ(occurrences(all, "stopped ( the display was lost ): the unsaved edits are kept in '"), 1u) << all;
+    const std::string stop_name =
+        loss == Loss::display ? "the display was lost" : "a window was destroyed by another program";
+    EXPECT_EQ(occurrences(all, "stopped ( " + stop_name + " ): the unsaved edits are kept in '"), 1u) << all;
     EXPECT_EQ(occurrences(all, "RELOAD SAMPLES"), 0u) << "a reload cut short took samples away\n" << all;
     EXPECT_TRUE(fs::exists(resources / "recovered")) << all;
     const auto state = velumo::loadJSONObject((resources / "app-state.json").string());
     ASSERT_NE(state, nullptr);
     EXPECT_TRUE(state->hasKey("grid")) << "app-state.json was not written";
+}
+
+} // namespace
+
+TEST(EveryRoadOut, TheDisplayLostDuringALongReloadEndsTheReload) {
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
+    lose_during_a_long_reload(Loss::display);
+}
+
+TEST(EveryRoadOut, TheMainWindowDestroyedDuringALongReloadEndsTheReload) {
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
+    lose_during_a_long_reload(Loss::main_window);
 }

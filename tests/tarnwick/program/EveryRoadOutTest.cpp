@@ -263,3 +263,47 @@ TEST(EveryRoadOut, KeepsUnsavedEditsAndWritesTheStateWithoutACrash) {
     }
     for (std::thread& road : roads) road.join();
 }
+
+// The main window destroyed by another program as soon as it exists, before
+// its first show has returned (found as `xdotool search` finds it): SDL's
+// show would wait for its map for ever, with every stop unheard. The run ends
+// at once as a stop with nothing to keep yet: one line, SIGHUP's status,
+// app-state.json written, the project untouched.
+TEST(EveryRoadOut, TheMainWindowDestroyedBeforeItIsShownEndsTheStartUp) {
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
+    RoadSession s;
+    ASSERT_TRUE(s.session.start_display()) << s.session.display_log();
+    ASSERT_TRUE(s.session.launch({TARNWICK_PROGRAM, "--resource-path", s.resources.string(), "--window-size=640x360",
+                                  "--fps", "20", "--project", s.project.string()},
+                                 {"SDL_AUDIODRIVER=dummy"}));
+    std::string window;
+    ASSERT_TRUE(s.session.wait_for(
+        "the main window's making",
+        [&] {
+            const std::optional<std::string> ids = s.session.xdotool({"search", "--name", "^Tarnwick$"});
+            if (!ids.has_value() || ids->empty()) return false;
+            window = ids->substr(0, ids->find('\n'));
+            return true;
+        },
+        2ms))
+        << s.log();
+    s.destroy(window);
+
+    const std::optional<velumo_test::Ending> ending = s.session.wait_end();
+    ASSERT_TRUE(ending.has_value()) << "still running\n" << s.log();
+    const std::string all = s.log();
+    EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;
+    EXPECT_EQ(ending->status, 128 + SIGHUP) << all;
+    for (const char* crash : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "XIO:",
+                              "X connection", "X Error"})
+        EXPECT_EQ(all.find(crash), std::string::npos) << crash << "\n" << all;
+    EXPECT_EQ(occurrences(all, "stopped ("), 1u) << "one line tells of the stop\n" << all;
+    EXPECT_EQ(occurrences(all, "stopped ( a window was destroyed by another program ): nothing was unsaved"), 1u)
+        << all;
+    EXPECT_FALSE(fs::exists(s.resources / "recovered"));
+    EXPECT_EQ(velumo_test::read_file(s.project / "project.json"), s.saved_project) << "the saved project was written";
+    const auto state = velumo::loadJSONObject((s.resources / "app-state.json").string());
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->hasKey("grid")) << "app-state.json was not written";
+}

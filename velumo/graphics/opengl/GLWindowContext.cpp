@@ -187,7 +187,7 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
 
     SDL_GL_MakeCurrent(window, context);
     swap_control_works = SDL_GL_SetSwapInterval(vsync.get() ? 1 : 0) == 0;
-    SDL_ShowWindow(window);
+    platform::show_window(window);
 
     if (gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress)) == 0) {
         SDL_GL_MakeCurrent(window, nullptr);

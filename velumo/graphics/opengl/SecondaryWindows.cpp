@@ -387,7 +387,7 @@ PWindow* createWindow(int width, int height, const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share);
     if (context != nullptr) SDL_GL_SetSwapInterval(0);
 
-    SDL_ShowWindow(window);
+    platform::show_window(window);
     pixel_size_or(window, width, height, pixel_width, pixel_height);
     if (context == nullptr) {
         warning("createWindow: could not create a shared GL context ( ", SDL_GetError(),

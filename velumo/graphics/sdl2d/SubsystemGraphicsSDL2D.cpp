@@ -14,6 +14,7 @@
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/sdl2d/PGraphicsSDL2D.h"
 #include "velumo/graphics/sdl2d/SubsystemGraphicsSDL2D.h"
+#include "velumo/platform/PlatformWindow.h"
 #include "velumo/runtime/ApplicationName.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
 #include "velumo/runtime/PixelBuffer.h"
@@ -70,13 +71,15 @@ SubsystemFlags get_flags() {
 }
 
 bool init() {
-    const uint32_t flags = sdl2_window_flags(get_window_config());
+    // made hidden and shown below: a window is the program's own from its making (PlatformWindow.h)
+    const uint32_t flags = sdl2_window_flags(get_window_config()) | SDL_WINDOW_HIDDEN;
     if (SDL_CreateWindowAndRenderer(static_cast<int>(width), static_cast<int>(height), flags, &sdl_window, &sdl_renderer) !=
         0) {
         sdl_window   = nullptr;
         sdl_renderer = nullptr;
         return false;
     }
+    platform::adopt_window(sdl_window);
     SDL_SetWindowTitle(sdl_window, std::string(project_title).c_str());
     set_sdl_window(sdl_window);
 
@@ -89,7 +92,7 @@ bool init() {
     const int display_count = SDL_GetNumVideoDisplays();
     const int position      = sdl2d_window_position(display_index.is_set(), display_index.get(), display_count);
     SDL_SetWindowPosition(sdl_window, position, position);
-    SDL_ShowWindow(sdl_window);
+    platform::show_window(sdl_window);
     return true;
 }
 
@@ -145,7 +148,7 @@ void shutdown() {
     sdl_renderer = nullptr;
     if (sdl_window != nullptr) {
         if (get_sdl_window() == sdl_window) set_sdl_window(nullptr);
-        SDL_DestroyWindow(sdl_window);
+        platform::destroy_window(sdl_window);
     }
     sdl_window = nullptr;
 }

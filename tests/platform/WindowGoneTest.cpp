@@ -1,0 +1,89 @@
+// Another client destroying one of the program's own windows is a stop, said
+// once, as soon as it happens, also while the program makes no request of
+// its own; a window destroyed before its show ends the program in place
+// rather than leave SDL waiting for its map. Every other X error, also one
+// about another resource of the program (an id it never used, a pixmap it
+// freed), goes on to Xlib's handler, which ends the program as it always did.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildSpawn.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+// Far beyond the probe's few requests: only a program that hangs reaches it.
+constexpr auto PROBE_GIVE_UP_AFTER = std::chrono::seconds(120);
+
+struct GoneCase {
+    const char* meets;
+    int         status;  // the probe's exit status
+    int         notices; // "noticed" lines
+    bool        ends_in_place;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.meets; }
+
+size_t lines_of(const std::string& text, const std::string& line) {
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++count;
+    return count;
+}
+
+class WindowGone : public ::testing::TestWithParam<GoneCase> {};
+
+TEST_P(WindowGone, CountsOnlyTheProgramsOwnWindowsAndNeverHangs) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    const GoneCase          c = GetParam();
+    velumo_test::TempDir    folder;
+    velumo_test::ChildSetup setup;
+    setup.stdout_file = folder.path() / "out.txt";
+    setup.stderr_file = folder.path() / "err.txt";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+    const pid_t child = velumo_test::spawn_child({VELUMO_WINDOW_GONE_PROBE, c.meets}, environment, setup);
+    ASSERT_GT(child, 0);
+
+    int        status = 0;
+    const auto until  = std::chrono::steady_clock::now() + PROBE_GIVE_UP_AFTER;
+    while (::waitpid(child, &status, WNOHANG) != child) {
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "still running " << PROBE_GIVE_UP_AFTER.count() << " s on\n"
+                   << velumo_test::read_file(setup.stdout_file);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::string out = velumo_test::read_file(setup.stdout_file);
+    const std::string err = velumo_test::read_file(setup.stderr_file);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << out << err;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << out << err;
+    EXPECT_EQ(lines_of(out, "noticed"), static_cast<size_t>(c.notices)) << out << err;
+    EXPECT_EQ(lines_of(out, "ended in place"), c.ends_in_place ? 1u : 0u) << out << err;
+    EXPECT_EQ(err.find("X Error") != std::string::npos, c.status == 1) << err;
+    for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"})
+        EXPECT_EQ(err.find(crash), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, WindowGone,
+                         ::testing::Values(GoneCase{"unused-id", 1, 0, false}, GoneCase{"freed-pixmap", 1, 0, false},
+                                           GoneCase{"destroyed", 0, 1, false}, GoneCase{"destroyed-unasked", 0, 1, false},
+                                           GoneCase{"destroyed-unshown", 3, 1, true}),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) {
+                             std::string name = info.param.meets;
+                             for (char& ch : name)
+                                 if (ch == '-') ch = '_';
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,93 @@
+// A program with one window of its own, made hidden and shown as the
+// framework makes its windows, that then meets what the first argument names:
+//   "unused-id"     a request on a window id of its own range it never made
+//   "freed-pixmap"  a request on a pixmap it made and freed
+//   "destroyed"     its window destroyed by another client, then a request on it
+//   "destroyed-unasked"  its window destroyed by another client, and no request
+//                   of its own after: it waits (no call to the server) to hear it
+//   "destroyed-unshown"  its window destroyed by another client before its show
+// Its window gone is said once ("noticed"); the ending of a window gone
+// before its show says "ended in place" and gives status 3. Standard output
+// ends with "done" when the program came to its end; any other error goes on
+// to Xlib's handler, which exits 1.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "velumo/platform/PlatformInit.h"
+#include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/X11WindowGone.h"
+
+namespace {
+
+std::atomic<int> notices{0};
+
+void say(const char* line) {
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line, std::char_traits<char>::length(line));
+}
+
+void noticed() {
+    notices.fetch_add(1);
+    say("noticed\n");
+}
+
+int ended() {
+    say("ended in place\n");
+    return 3;
+}
+
+// As `xdotool windowclose` does, on a connection of its own.
+void destroy_elsewhere(::Window window) {
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr) return;
+    XDestroyWindow(other, window);
+    XSync(other, False);
+    XCloseDisplay(other);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    namespace platform = velumo::platform;
+    const std::string meets = argc > 1 ? argv[1] : "";
+    if (!platform::platform_init(platform::INIT_VIDEO | platform::INIT_EVENTS)) return 2;
+    platform::stop_on_window_gone(&noticed, &ended);
+    SDL_Window* window = platform::create_window("probe", 0, 0, 64, 64, platform::WINDOW_HIDDEN);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 2;
+    Display*       connection = info.info.x11.display;
+    const ::Window own        = info.info.x11.window;
+
+    if (meets == "destroyed-unshown") destroy_elsewhere(own);
+    platform::show_window(window);
+    if (meets == "unused-id") {
+        XMapWindow(connection, XAllocID(connection));
+    } else if (meets == "freed-pixmap") {
+        const Pixmap pixmap = XCreatePixmap(connection, own, 4, 4, static_cast<unsigned>(DefaultDepth(connection, 0)));
+        XFreePixmap(connection, pixmap);
+        ::Window     root = 0;
+        int          x = 0, y = 0;
+        unsigned int w = 0, h = 0, border = 0, depth = 0;
+        XGetGeometry(connection, pixmap, &root, &x, &y, &w, &h, &border, &depth);
+    } else if (meets == "destroyed") {
+        destroy_elsewhere(own);
+        XMapWindow(connection, own);
+    } else if (meets == "destroyed-unasked") {
+        destroy_elsewhere(own);
+        // a last resort only: the watch hears it at once
+        for (int waited = 0; notices.load() == 0 && waited < 60'000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XSync(connection, False);
+    platform::destroy_window(window);
+    platform::platform_quit();
+    say("done\n");
+    return 0;
+}

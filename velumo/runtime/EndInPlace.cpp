@@ -1,0 +1,28 @@
+// The run's end from inside a call that cannot return: see EndInPlace.h.
+#include "velumo/runtime/EndInPlace.h"
+
+#include "velumo/core/StopSignals.h"
+#include "velumo/runtime/FileDialogs.h"
+#include "velumo/runtime/RunState.h"
+#include "velumo/runtime/SketchCallbacks.h"
+#include "velumo/runtime/SubsystemRegistry.h"
+#include "velumo/runtime/UpdateThread.h"
+
+namespace velumo {
+
+int end_run_in_place(void (*record_stop)()) {
+    if (!sketch_shutdown_called) {
+        record_stop();
+        stop_update_thread();
+        close_file_dialogs();
+        // the audio thread reads what the sketch's shutdown frees; the
+        // audio device is no part of the display
+        if (subsystem_audio != nullptr && subsystem_audio->shutdown != nullptr) subsystem_audio->shutdown();
+        sketch_shutdown_called = true;
+        call_shutdown();
+    }
+    if (take_stop_signal() != 0) return stopped_exit_status();
+    return exit_failed.load() ? 1 : 0;
+}
+
+} // namespace velumo

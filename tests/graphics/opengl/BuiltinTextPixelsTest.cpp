@@ -80,7 +80,8 @@ TEST_P(CanvasPixelsTest, TextWithoutAFontDrawsTheBuiltInGlyphsPixelForPixel) {
                 const bool        want = inked(t, lines, density, x, y);
                 const PackedColor got  = canvas->pixels[static_cast<size_t>(y) * W * density + x];
                 if (got != (want ? RED : BLUE) && wrong++ < 3) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << (want ? ", not ink" : ", ink");
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got
+                                  << (want ? ", not ink" : ", ink");
                 }
             }
         }

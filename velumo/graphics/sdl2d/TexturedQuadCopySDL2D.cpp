@@ -77,7 +77,8 @@ bool textured_quad_copy(const SDL_Vertex six[6], int texture_width, int texture_
         copy.source = copy.destination = SDL_Rect{0, 0, 0, 0};
         return true;
     }
-    const double u_edge = static_cast<double>(u[0]) * texture_width, v_edge = static_cast<double>(v[0]) * texture_height;
+    const double u_edge = static_cast<double>(u[0]) * texture_width;
+    const double v_edge = static_cast<double>(v[0]) * texture_height;
     const double u_step = (static_cast<double>(u[1]) * texture_width - u_edge) / (static_cast<double>(right) - left);
     const double v_step = (static_cast<double>(v[1]) * texture_height - v_edge) / (static_cast<double>(bottom) - top);
     const int    x0     = texel_under(u_edge, u_step, left, column_first);

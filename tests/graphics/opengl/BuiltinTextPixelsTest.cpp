@@ -4,6 +4,7 @@
 // place of its quad are not whole numbers in floating point, so a renderer
 // that cuts them short loses a column or a row of some glyphs at some places:
 // hence every glyph of the font, at pens that move from frame to frame.
+// Turned text is held to within a pixel on SDL's software renderer.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -86,6 +87,75 @@ TEST_P(CanvasPixelsTest, TextWithoutAFontDrawsTheBuiltInGlyphsPixelForPixel) {
             }
         }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Text turned a quarter and a half: the OpenGL canvases show the glyphs turned pixel for pixel; SDL's software
+// renderer puts the corners of turned glyphs on whole pixels, so there an edge may land a pixel off, but no further
+TEST_P(CanvasPixelsTest, TurnedTextWithoutAFontLandsWithinAPixelOfTheTurnedGlyphs) {
+    struct Turn {
+        float angle, x, y;
+        int   along_x, along_y; // a glyph's local axes on the canvas: +1 or -1, x then y, swapped for a quarter
+        bool  quarter;
+    };
+    const Turn turns[] = {{1.57079632679f, 38, 1, 1, -1, true}, {3.14159265359f, 39, 29, -1, -1, false}};
+    for (const Turn& turn : turns) {
+        for (int code = BUILTIN_GLYPH_FIRST; code < BUILTIN_GLYPH_FIRST + BUILTIN_GLYPH_COUNT; code += 9) {
+            std::string nine; // three lines of three
+            for (int i = 0; i < 9 && code + i < BUILTIN_GLYPH_FIRST + BUILTIN_GLYPH_COUNT; ++i) {
+                nine += std::string(i > 0 && i % 3 == 0 ? "\n" : "") + static_cast<char>(code + i);
+            }
+            SCOPED_TRACE("from code " + std::to_string(code) + (turn.quarter ? ", a quarter turn" : ", a half turn"));
+            canvas->beginDraw();
+            canvas->background(BLUE);
+            canvas->fill(RED);
+            canvas->pushMatrix();
+            canvas->translate(turn.x, turn.y);
+            canvas->rotate(turn.angle);
+            canvas->text(nine, 0, 0);
+            canvas->popMatrix();
+            canvas->endDraw();
+            canvas->loadPixels();
+            ASSERT_NE(canvas->pixels, nullptr);
+            const Text                     at_origin{nine, 0, 0};
+            const std::vector<std::string> lines = lines_of(nine);
+            const int                      w = W * density, h = H * density;
+            std::vector<char>              want(static_cast<size_t>(w) * h), got(want.size());
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    // the pixel's centre in the text's own units
+                    const float across = (x + 0.5f) / density - turn.x, down = (y + 0.5f) / density - turn.y;
+                    const float lx = turn.quarter ? down * turn.along_x : across * turn.along_x;
+                    const float ly = turn.quarter ? across * turn.along_y : down * turn.along_y;
+                    want[y * w + x] = inked(at_origin, lines, 1, static_cast<int>(std::floor(lx)),
+                                            static_cast<int>(std::floor(ly)));
+                    got[y * w + x]  = canvas->pixels[static_cast<size_t>(y) * w + x] == RED;
+                }
+            }
+            int off = 0, far = 0, ink = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    ink += want[y * w + x];
+                    if (got[y * w + x] == want[y * w + x]) continue;
+                    ++off;
+                    bool near = false; // a pixel within one that should look as this one does
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = x + dx, ny = y + dy;
+                            const bool inside = nx >= 0 && ny >= 0 && nx < w && ny < h;
+                            near = near || (inside && want[ny * w + nx] == got[y * w + x]);
+                        }
+                    }
+                    if (!near && far++ < 3) ADD_FAILURE() << "pixel (" << x << ", " << y << ") more than a pixel off";
+                }
+            }
+            EXPECT_GT(ink, 20);
+            EXPECT_EQ(far, 0);
+            const bool software = is_sdl(GetParam()) && std::string(GetParam().driver) == "software";
+            if (!software) {
+                EXPECT_EQ(off, 0);
+            }
+        }
     }
 }
 

@@ -45,6 +45,16 @@ void move_for_software(SDL_Vertex& vertex, float tie) {
     vertex.position.y += SOFTWARE_OFFSET + tie;
 }
 
+// SDL's software renderer cuts a textured triangle's texture coordinates to the whole texel below them, so a corner
+// of an atlas rectangle that floating point puts a hair short of its texel starts a texel early: each goes to the
+// middle of its nearest texel instead
+void on_nearest_texel(SDL_FPoint& coordinate, int texture_width, int texture_height) {
+    if (texture_width <= 0 || texture_height <= 0) return;
+    const float w = static_cast<float>(texture_width), h = static_cast<float>(texture_height);
+    coordinate.x  = (std::round(coordinate.x * w) + 0.5f) / w;
+    coordinate.y  = (std::round(coordinate.y * h) + 0.5f) / h;
+}
+
 uint8_t to_byte(float channel) {
     if (!(channel > 0.0f)) return 0;
     if (channel >= 1.0f) return 255;
@@ -240,10 +250,10 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
     }
 }
 
-// The projected vertices of a textured triangle list, in order: each upright rectangle as a copy of texels, the
-// triangles between them through SDL's geometry. SDL's software renderer would copy such a rectangle itself, but
-// cuts its texels and place short by a column or row at places, and samples its own textured triangles a texel off
-// at places, so a rectangle goes as the copy OpenGL's pixels call for.
+// The projected vertices of a textured triangle list, in order: each upright rectangle as the copy of texels that
+// gives OpenGL's pixels (SDL's software renderer would copy it itself, but cuts its texels and place short by a
+// column or row at places), the triangles between them through SDL's geometry, which puts their corners on whole
+// pixels, so the edges of a turned glyph may land a pixel off OpenGL's, but no further.
 void UShapeRendererSDL2D::render_software_textured(SDL_Texture* texture, size_t n) {
     int texture_width = 0, texture_height = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &texture_width, &texture_height);
@@ -253,7 +263,10 @@ void UShapeRendererSDL2D::render_software_textured(SDL_Texture* texture, size_t 
     size_t run    = 0; // the first vertex not yet drawn
     auto   run_to = [&](size_t end) {
         if (end <= run) return;
-        for (size_t i = run; i < end; ++i) move_for_software(geometry_vertices[i], 0.0f);
+        for (size_t i = run; i < end; ++i) {
+            move_for_software(geometry_vertices[i], 0.0f);
+            on_nearest_texel(geometry_vertices[i].tex_coord, texture_width, texture_height);
+        }
         SDL_RenderGeometry(renderer, texture, geometry_vertices.data() + run, static_cast<int>(end - run), nullptr, 0);
     };
     TexturedQuadCopySDL2D copy;

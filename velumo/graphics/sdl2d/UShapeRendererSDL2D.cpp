@@ -19,6 +19,7 @@
 #include "velumo/graphics/ShapeToLines.h"
 #include "velumo/graphics/sdl2d/BlendModeSDL2D.h"
 #include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
+#include "velumo/graphics/sdl2d/TexturedQuadCopySDL2D.h"
 
 namespace velumo {
 
@@ -34,9 +35,25 @@ constexpr size_t SHRINK_THRESHOLD = 4096;
 // (and SDL's OpenGL renderer) covers the pixels whose centres a triangle encloses: moved by half a pixel, its
 // triangles cover what OpenGL's cover. An edge right on a centre is a tie that the rounding of the projection would
 // settle either way, by canvas size; moved a hair less across and a hair more down, it goes as on OpenGL (a left
-// edge keeps that column, a top edge leaves that row). A textured quad is copied, and moves by exactly half.
+// edge keeps that column, a top edge leaves that row). Other textured triangles move by exactly half; an upright
+// textured rectangle is copied by the same rule (see TexturedQuadCopySDL2D).
 constexpr float SOFTWARE_OFFSET = 0.5f;
 constexpr float SOFTWARE_TIE    = 1.0f / 128.0f; // beyond the projection's rounding on any canvas size
+
+void move_for_software(SDL_Vertex& vertex, float tie) {
+    vertex.position.x += SOFTWARE_OFFSET - tie;
+    vertex.position.y += SOFTWARE_OFFSET + tie;
+}
+
+// SDL's software renderer cuts a textured triangle's texture coordinates to the whole texel below them, so a corner
+// of an atlas rectangle that floating point puts a hair short of its texel starts a texel early: each goes to the
+// middle of its nearest texel instead
+void on_nearest_texel(SDL_FPoint& coordinate, int texture_width, int texture_height) {
+    if (texture_width <= 0 || texture_height <= 0) return;
+    const float w = static_cast<float>(texture_width), h = static_cast<float>(texture_height);
+    coordinate.x  = (std::round(coordinate.x * w) + 0.5f) / w;
+    coordinate.y  = (std::round(coordinate.y * h) + 0.5f) / h;
+}
 
 uint8_t to_byte(float channel) {
     if (!(channel > 0.0f)) return 0;
@@ -170,29 +187,25 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         if (shape.texture_id != 0 && texture_cache != nullptr) {
             if (SDL_Texture** cached = texture_cache->find_and_touch(shape.texture_id)) texture = *cached;
         }
-        const float tie = texture != nullptr ? 0.0f : SOFTWARE_TIE;
         geometry_vertices.resize(n);
         for (size_t i = 0; i < n; ++i) {
-            const Vertex& v          = shape.vertices[i];
+            const Vertex& v                = shape.vertices[i];
             geometry_vertices[i].position  = project_to_screen(m, v.position, width, height);
-            if (software_) {
-                geometry_vertices[i].position.x += SOFTWARE_OFFSET - tie;
-                geometry_vertices[i].position.y += SOFTWARE_OFFSET + tie;
-            }
             geometry_vertices[i].color     = to_sdl_color(v.color);
             geometry_vertices[i].tex_coord = SDL_FPoint{v.tex_coord[0], v.tex_coord[1]};
         }
         if (texture != nullptr) SDL2D_apply_blend_mode(renderer, texture, blend_mode);
-        // SDL's software renderer draws a pair of triangles that makes a rectangle as a rectangle: untextured, as a
-        // filled one in BLEND whatever the mode, so each triangle goes alone and keeps the mode; textured, as a copy
-        // of the texture in its mode, which alone puts each texel where the OpenGL canvas does (its own textured
-        // triangles sample a texel off at places)
-        if (!software_ || texture != nullptr) {
+        if (!software_) {
             SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
-            return;
-        }
-        for (size_t i = 0; i + 3 <= n; i += 3) {
-            SDL_RenderGeometry(renderer, texture, geometry_vertices.data() + i, 3, nullptr, 0);
+        } else if (texture != nullptr) {
+            render_software_textured(texture, n);
+        } else {
+            // SDL's software renderer draws a pair of untextured triangles that makes a rectangle as a filled
+            // rectangle in BLEND whatever the mode, so each triangle goes alone and keeps the mode
+            for (size_t i = 0; i < n; ++i) move_for_software(geometry_vertices[i], SOFTWARE_TIE);
+            for (size_t i = 0; i + 3 <= n; i += 3) {
+                SDL_RenderGeometry(renderer, nullptr, geometry_vertices.data() + i, 3, nullptr, 0);
+            }
         }
         return;
     }
@@ -235,6 +248,47 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         }
         return;
     }
+}
+
+// The projected vertices of a textured triangle list, in order: each upright rectangle as the copy of texels that
+// gives OpenGL's pixels (SDL's software renderer would copy it itself, but cuts its texels and place short by a
+// column or row at places), the triangles between them through SDL's geometry, which puts their corners on whole
+// pixels, so the edges of a turned glyph may land a pixel off OpenGL's, but no further.
+void UShapeRendererSDL2D::render_software_textured(SDL_Texture* texture, size_t n) {
+    int texture_width = 0, texture_height = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &texture_width, &texture_height);
+    Uint8 red = 255, green = 255, blue = 255, alpha = 255;
+    SDL_GetTextureColorMod(texture, &red, &green, &blue);
+    SDL_GetTextureAlphaMod(texture, &alpha);
+    size_t run    = 0; // the first vertex not yet drawn
+    auto   run_to = [&](size_t end) {
+        if (end <= run) return;
+        for (size_t i = run; i < end; ++i) {
+            move_for_software(geometry_vertices[i], 0.0f);
+            on_nearest_texel(geometry_vertices[i].tex_coord, texture_width, texture_height);
+        }
+        SDL_RenderGeometry(renderer, texture, geometry_vertices.data() + run, static_cast<int>(end - run), nullptr, 0);
+    };
+    TexturedQuadCopySDL2D copy;
+    size_t                i = 0;
+    while (i + 3 <= n) {
+        if (i + 6 > n || !textured_quad_copy(geometry_vertices.data() + i, texture_width, texture_height,
+                                             SOFTWARE_TIE, copy)) {
+            i += 3;
+            continue;
+        }
+        run_to(i);
+        if (copy.destination.w > 0) {
+            SDL_SetTextureColorMod(texture, copy.color.r, copy.color.g, copy.color.b);
+            SDL_SetTextureAlphaMod(texture, copy.color.a);
+            SDL_RenderCopy(renderer, texture, &copy.source, &copy.destination);
+        }
+        i += 6;
+        run = i;
+    }
+    run_to(n);
+    SDL_SetTextureColorMod(texture, red, green, blue);
+    SDL_SetTextureAlphaMod(texture, alpha);
 }
 
 void UShapeRendererSDL2D::reset_frame_lists() {

@@ -62,6 +62,7 @@ private:
 
     void process_shapes_submission_order();
     void render_shape(const UShape& shape);
+    void render_software_textured(SDL_Texture* texture, size_t n);
     void reset_frame_lists();
 };
 

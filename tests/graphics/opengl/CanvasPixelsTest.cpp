@@ -343,6 +343,41 @@ TEST_P(CanvasPixelsTest, RectAndEllipseCoverThePixelsTheirEdgesEnclose) {
     EXPECT_EQ(wrong, 0);
 }
 
+// An image drawn mirrored, turned or from a half pixel covers its area on every canvas (SDL's software renderer
+// drops a triangle whose texture coordinates pass the texture's edge, and such an image drew nothing there)
+TEST_P(CanvasPixelsTest, AnImageMirroredTurnedOrOnAHalfPixelCoversItsArea) {
+    PImage red(4, 4);
+    std::fill(red.pixels, red.pixels + 16, RED);
+    red.updatePixels();
+    struct Placing {
+        const char* what;
+        void (*place)(PGraphics& canvas);
+    };
+    const Placing placings[] = {
+        {"mirrored", [](PGraphics& c) { c.translate(30, 5); c.scale(-1, 1); }},
+        {"turned", [](PGraphics& c) { c.translate(14, 4); c.rotate(0.3f); }},
+        {"on a half pixel", [](PGraphics& c) { c.translate(10.5f, 5.5f); }},
+    };
+    for (const Placing& placing : placings) {
+        SCOPED_TRACE(placing.what);
+        canvas->beginDraw();
+        canvas->background(BLUE);
+        canvas->pushMatrix();
+        placing.place(*canvas);
+        canvas->image(&red, 0, 0, 16, 16);
+        canvas->popMatrix();
+        canvas->endDraw();
+        canvas->loadPixels();
+        ASSERT_NE(canvas->pixels, nullptr);
+        int covered = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) covered += shows_fill(canvas->pixels[static_cast<size_t>(y * density) * W * density + x * density]);
+        }
+        EXPECT_GT(covered, 16 * 16 * 8 / 10) << "of 256";
+        EXPECT_LT(covered, 16 * 16 * 12 / 10) << "of 256";
+    }
+}
+
 
 TEST_P(CanvasPixelsTest, AResizedOffscreenCanvasDrawsAndReadsAtItsNewSize) {
     if (GetParam().surface == Surface::GLWindow || GetParam().surface == Surface::SDLWindow || density != 1) {

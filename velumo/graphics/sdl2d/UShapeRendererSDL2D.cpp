@@ -47,12 +47,13 @@ void move_for_software(SDL_Vertex& vertex, float tie) {
 
 // SDL's software renderer cuts a textured triangle's texture coordinates to the whole texel below them, so a corner
 // of an atlas rectangle that floating point puts a hair short of its texel starts a texel early: each goes to the
-// middle of its nearest texel instead
+// middle of its nearest texel instead. A corner on the texture's far edge stays on its last texel: a coordinate past
+// the texture makes SDL drop the whole triangle (a mirrored or turned image drew nothing)
 void on_nearest_texel(SDL_FPoint& coordinate, int texture_width, int texture_height) {
     if (texture_width <= 0 || texture_height <= 0) return;
     const float w = static_cast<float>(texture_width), h = static_cast<float>(texture_height);
-    coordinate.x  = (std::round(coordinate.x * w) + 0.5f) / w;
-    coordinate.y  = (std::round(coordinate.y * h) + 0.5f) / h;
+    coordinate.x  = std::clamp(std::round(coordinate.x * w) + 0.5f, 0.5f, w - 0.5f) / w;
+    coordinate.y  = std::clamp(std::round(coordinate.y * h) + 0.5f, 0.5f, h - 0.5f) / h;
 }
 
 uint8_t to_byte(float channel) {

@@ -1,53 +1,74 @@
 # Sourced by scripts/run and scripts/bench (not run on its own).
 #
-# build_output_to FOLDER [ARGUMENT...] chooses where the build's lines go
-# (the ARGUMENTs are the program's); build_step CMD... runs one step of the
-# build (install, configure, build) there. The lines never go where the
-# program's data may go. Standard output is the program's own (`--out
-# /dev/stdout | player` carries the WAV from its first byte), so they go to
-# standard error, unless standard error may carry data too: when it is
-# standard output's file (`2>&1 | player`), or a file an argument names
-# (`--out /dev/stderr`, `--report=/proc/self/fd/2`), compared by device and
-# inode as the program compares its streams. Then they go to
-# FOLDER/build-output.log instead, and a step that fails shows its tail on
-# the terminal (/dev/tty), which no data reaches; without a terminal, one
-# line on standard error names the log (no data follows a failed build). A
-# terminal on standard error is no output: the build speaks there.
+# build_output_to FOLDER STANDARD-OUTPUT [ARGUMENT...] chooses where the
+# build's lines go; install_step and build_step CMD... run one step of the
+# build there (the package install; configure, build). STANDARD-OUTPUT is
+# `data` when standard output always carries data (scripts/bench's results),
+# `program` when it carries data only where an ARGUMENT (the program's)
+# names it.
+#
+# Where the lines go. A stream carries data when an argument names its file
+# (`--out /dev/stdout`, `--report=/proc/self/fd/2`, compared by device and
+# inode as the program compares its streams), and standard error also when
+# it is standard output's file and that carries data (`scripts/bench 2>&1`);
+# a terminal on standard error never does. The build's lines never go into
+# a stream that carries data, and always reach the user:
+# - on standard error when it carries no data, as the build says them
+#   (`scripts/run 2>&1 | tee run.log` shows the build while it runs);
+# - else on the terminal (/dev/tty) when there is one, all of them as they
+#   come (`--out /dev/stdout 2>&1 | sox ...` typed at a terminal);
+# - else into FOLDER/build-output.log. A step that fails then names the log
+#   on one line on standard output when that carries no data (`--out
+#   /dev/stderr 2>&1 >run.txt | sox ...`); when both streams carry data and
+#   no terminal is there (`setsid scripts/run --out /dev/stdout 2>&1 | sox
+#   ... </dev/null`), nothing is written to them: the log at that place and
+#   the script's status (the failed step's) are what is left to see.
+
 build_output_to() {
-  local folder=$1
-  shift
-  build_log=""
-  if stderr_may_carry_data "$@"; then
-    mkdir -p "$folder"
-    build_log="$folder/build-output.log"
-    : >"$build_log"
+  local folder=$1 standard_output=$2
+  shift 2
+  local stdout_data=""
+  [ "$standard_output" = data ] && stdout_data=yes
+  names_stream 1 "$@" && stdout_data=yes
+  build_note_fd=""
+  [ -n "$stdout_data" ] || build_note_fd=1
+  build_to=stderr
+  if [ ! -t 2 ]; then
+    if names_stream 2 "$@" || { [ -n "$stdout_data" ] && [ /dev/fd/1 -ef /dev/fd/2 ]; }; then
+      if { : >/dev/tty; } 2>/dev/null; then
+        build_to=terminal
+      else
+        build_to=log
+        mkdir -p "$folder"
+        build_log="$folder/build-output.log"
+        : >"$build_log"
+      fi
+    fi
   fi
 }
 
-stderr_may_carry_data() {
-  [ -t 2 ] && return 1
-  [ /dev/fd/1 -ef /dev/fd/2 ] && return 0
-  local argument
+# names_stream FD ARGUMENT...: whether an argument names standard stream FD's file
+names_stream() {
+  local fd=$1 argument
+  shift
   for argument in "$@"; do
     argument=${argument#--*=} # --out=/dev/stderr
-    [ "$argument" -ef /dev/fd/2 ] && return 0
+    [ -n "$argument" ] && [ "$argument" -ef "/dev/fd/$fd" ] && return 0
   done
   return 1
 }
 
 build_step() {
-  if [ -z "$build_log" ]; then
-    "$@" >&2
-    return
-  fi
   local status=0
-  "$@" >>"$build_log" 2>&1 || status=$?
-  if [ "$status" != 0 ]; then
-    if { : >/dev/tty; } 2>/dev/null; then
-      { tail -n 40 "$build_log"; echo "the build failed: all it said is in $build_log"; } >/dev/tty
-    else
-      echo "the build failed: what it said is in $build_log" >&2
-    fi
-    return "$status"
+  case "$build_to" in
+    stderr) "$@" >&2 || status=$? ;;
+    terminal) "$@" >/dev/tty 2>&1 || status=$? ;;
+    log) "$@" >>"$build_log" 2>&1 || status=$? ;;
+  esac
+  if [ "$status" != 0 ] && [ "$build_to" = log ] && [ -n "$build_note_fd" ]; then
+    echo "the build failed: what it said is in $build_log" >&"$build_note_fd"
   fi
+  return "$status"
 }
+
+install_step() { build_step "$@"; }

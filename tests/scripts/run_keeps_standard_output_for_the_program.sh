@@ -3,8 +3,9 @@
 # /dev/stdout | sox -t wav - -n stat`: the stream the reader gets is the WAV
 # from its first byte, whatever the package installer and the build said on
 # their way, also when standard error joins it (`2>&1 |`): the build's lines
-# then go to a log in the build folder (a failed build is
-# run_says_why_a_build_failed.sh). scripts/run and scripts/bench build with CMake's own
+# then go to a log in the build folder, as the run has no terminal (where
+# else they go is run_build_speaks_where_no_data_goes.sh). scripts/run and
+# scripts/bench build with CMake's own
 # CMAKE_BUILD_PARALLEL_LEVEL when it is set. The package installer and cmake
 # are stand-ins that speak on standard output as the real ones do; the
 # program is the built one.
@@ -35,13 +36,14 @@ fail() {
   echo "FAILED: $*"
   failed=1
 }
+# the scripts run under setsid, in a session of their own: no terminal
 in_scratch() {
   env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" HOME="$work/home" "$@"
 }
 
 # a pipe, as the README's reader is
 status=0
-in_scratch CMAKE_BUILD_PARALLEL_LEVEL=2 VELUMO_RUN_BUILD_DIR="$work/build" "$work/scripts/run" \
+in_scratch CMAKE_BUILD_PARALLEL_LEVEL=2 VELUMO_RUN_BUILD_DIR="$work/build" setsid "$work/scripts/run" \
   --render-offline "$root/data/demo.tarnwick" --seconds 1 --out /dev/stdout 2>"$work/run.err" |
   cat >"$work/out.wav" || status=$?
 cat "$work/run.err"
@@ -57,7 +59,7 @@ grep -q -- '^--build .* -j 2\( \|$\)' "$work/cmake-calls" ||
 
 # standard error joined to the pipe: the build's lines go to its log
 status=0
-in_scratch VELUMO_RUN_BUILD_DIR="$work/build" "$work/scripts/run" \
+in_scratch VELUMO_RUN_BUILD_DIR="$work/build" setsid "$work/scripts/run" \
   --render-offline "$root/data/demo.tarnwick" --seconds 1 --out /dev/stdout 2>&1 |
   cat >"$work/joined.wav" || status=$?
 [ "$status" = 0 ] || fail "the render through scripts/run 2>&1 ended with status $status"
@@ -72,11 +74,11 @@ grep -q "Linking CXX" "$work/build/build-output.log" || fail "the build's lines 
 # scripts/bench: only the benchmarks' results on standard output
 : >"$work/cmake-calls"
 status=0
-out=$(in_scratch CMAKE_BUILD_PARALLEL_LEVEL=2 VELUMO_BENCH_BUILD_DIR="$work/bench" "$work/scripts/bench" \
+out=$(in_scratch CMAKE_BUILD_PARALLEL_LEVEL=2 VELUMO_BENCH_BUILD_DIR="$work/bench" setsid "$work/scripts/bench" \
   bench_none 2>/dev/null) || status=$?
 [ "$status" = 2 ] || fail "scripts/bench of a benchmark that is not there ended with status $status, not 2"
 [ -z "$out" ] || fail "scripts/bench put its build's lines on standard output: $out"
-out=$(in_scratch VELUMO_BENCH_BUILD_DIR="$work/bench" "$work/scripts/bench" bench_none 2>&1) || :
+out=$(in_scratch VELUMO_BENCH_BUILD_DIR="$work/bench" setsid "$work/scripts/bench" bench_none 2>&1) || :
 [ "$out" = "bench: no benchmark program named 'bench_none'" ] ||
   fail "scripts/bench 2>&1 put its build's lines on standard output: $out"
 grep -q -- '^--build .* -j 2\( \|$\)' "$work/cmake-calls" ||

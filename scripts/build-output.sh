@@ -23,6 +23,15 @@
 #   no terminal is there (`setsid scripts/run --out /dev/stdout 2>&1 | sox
 #   ... </dev/null`), nothing is written to them: the log at that place and
 #   the script's status (the failed step's) are what is left to see.
+#
+# A stop. The configure and build steps run in a session of their own, so
+# that a stop (CTRL+C, a closed terminal, SIGTERM, SIGQUIT) reaches them
+# once, from the script, and reaches what they run (ninja, the compilers)
+# with them: the script passes it on, waits until nothing of the step runs
+# any more and ends with 128 + the signal, starting nothing after it. The
+# package install runs in the terminal's process group, where the package
+# manager may ask for a password: a stop from the terminal reaches it
+# there, and one sent to the script alone is taken when the install ends.
 
 build_output_to() {
   local folder=$1 standard_output=$2
@@ -58,17 +67,83 @@ names_stream() {
   return 1
 }
 
-build_step() {
-  local status=0
-  case "$build_to" in
-    stderr) "$@" >&2 || status=$? ;;
-    terminal) "$@" >/dev/tty 2>&1 || status=$? ;;
-    log) "$@" >>"$build_log" 2>&1 || status=$? ;;
-  esac
+build_stop=""
+build_pid=""
+build_take_stop() {
+  build_stop=$1
+  [ -z "$build_pid" ] || kill -s "$1" -- "-$build_pid" 2>/dev/null || :
+}
+build_trap_stops() {
+  local signal
+  for signal in INT QUIT TERM HUP; do
+    trap "build_take_stop $signal" "$signal"
+  done
+}
+build_end_on_stop() {
+  [ -n "$build_stop" ] || return 0
+  trap - INT QUIT TERM HUP
+  exit $((128 + $(kill -l "$build_stop")))
+}
+
+# whether a process of process group $1 still runs (a zombie waiting for
+# its reaper does not)
+build_group_runs() {
+  local stat line rest state ppid group
+  for stat in /proc/[0-9]*/stat; do
+    { read -r line <"$stat"; } 2>/dev/null || continue
+    rest=${line##*) } # after the name, which may hold blanks and brackets
+    read -r state ppid group _ <<<"$rest"
+    [ "$group" = "$1" ] && [ "$state" != Z ] && return 0
+  done
+  return 1
+}
+
+# build_run_step foreground|session CMD...
+build_run_step() {
+  local how=$1 status=0
+  shift
+  build_trap_stops
+  build_end_on_stop
+  if [ "$how" = foreground ]; then
+    case "$build_to" in
+      stderr) "$@" >&2 || status=$? ;;
+      terminal) "$@" >/dev/tty 2>&1 || status=$? ;;
+      log) "$@" >>"$build_log" 2>&1 || status=$? ;;
+    esac
+  else
+    # setsid runs it as itself, the leader of its own process group: a
+    # background command of a script never leads one, which is when setsid
+    # would fork
+    case "$build_to" in
+      stderr) (exec setsid "$@" >&2) & ;;
+      terminal) (exec setsid "$@" >/dev/tty 2>&1) & ;;
+      log) (exec setsid "$@" >>"$build_log" 2>&1) & ;;
+    esac
+    build_pid=$!
+    # a stop that came before the pid was known
+    [ -z "$build_stop" ] || kill -s "$build_stop" -- "-$build_pid" 2>/dev/null || :
+    while :; do
+      status=0
+      wait "$build_pid" || status=$?
+      # a stop passed on ends a wait early; the status is then the one the step left
+      if ! kill -0 "$build_pid" 2>/dev/null; then
+        status=0
+        wait "$build_pid" || status=$?
+        break
+      fi
+    done
+    if [ -n "$build_stop" ]; then
+      while build_group_runs "$build_pid"; do sleep 0.1; done
+    fi
+    build_pid=""
+  fi
+  build_end_on_stop
+  trap - INT QUIT TERM HUP
   if [ "$status" != 0 ] && [ "$build_to" = log ] && [ -n "$build_note_fd" ]; then
     echo "the build failed: what it said is in $build_log" >&"$build_note_fd"
   fi
   return "$status"
 }
 
-install_step() { build_step "$@"; }
+install_step() { build_run_step foreground "$@"; }
+build_step() { build_run_step session "$@"; }

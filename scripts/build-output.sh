@@ -69,8 +69,10 @@ names_stream() {
 
 build_stop=""
 build_pid=""
+build_caught=""
 build_take_stop() {
   build_stop=$1
+  build_caught=yes
   [ -z "$build_pid" ] || kill -s "$1" -- "-$build_pid" 2>/dev/null || :
 }
 build_trap_stops() {
@@ -122,15 +124,14 @@ build_run_step() {
     build_pid=$!
     # a stop that came before the pid was known
     [ -z "$build_stop" ] || kill -s "$build_stop" -- "-$build_pid" 2>/dev/null || :
+    # a stop passed on ends a wait early: wait again, until a wait no stop
+    # cut short gives the status the step left (the shell keeps it once the
+    # step has ended)
     while :; do
+      build_caught=""
       status=0
       wait "$build_pid" || status=$?
-      # a stop passed on ends a wait early; the status is then the one the step left
-      if ! kill -0 "$build_pid" 2>/dev/null; then
-        status=0
-        wait "$build_pid" || status=$?
-        break
-      fi
+      [ -n "$build_caught" ] || break
     done
     if [ -n "$build_stop" ]; then
       while build_group_runs "$build_pid"; do sleep 0.1; done

@@ -4,7 +4,11 @@
 # send them) or by a signal to the script alone (SIGTERM from kill or a
 # supervisor, or any of them): the build gets the stop once, the script
 # ends only once the build and what runs under it have ended, with 128 +
-# the signal, and starts no program. The build is a stand-in for cmake
+# the signal, and starts no program. A stop during the package install,
+# which stays in the terminal's process group (the package manager may ask
+# for a password there), reaches it from the terminal, and one sent to the
+# script alone is taken when the install has ended: the script does not end
+# before it, and builds nothing. The build is a stand-in for cmake
 # that, as cmake does, ends at once on a stop, and for the ninja it runs,
 # which on a stop takes a moment to end what it runs before it ends itself.
 # Arguments: the source folder.
@@ -49,33 +53,74 @@ print "[1/2] Building CXX object velumo/core/Log.cpp.o\n";
 waitpid($ninja, 0); # a guard ends a build nobody stops
 exit 1;
 STANDIN
+# the package installer waits for the row's go (a guard ends the wait) and
+# says when it has ended of itself
+cat >"$work/scripts/install-deps" <<'STANDIN'
+#!/bin/sh
+echo "$$" >"$STAND_IN_FOLDER/install-pid"
+i=0
+while [ ! -e "$STAND_IN_FOLDER/go" ] && [ "$i" -lt 1200 ]; do sleep 0.1; i=$((i + 1)); done
+: >"$STAND_IN_FOLDER/install-done"
+STANDIN
 printf '#!/bin/sh\n: >"$STAND_IN_FOLDER/program-ran"\n' >"$work/build/tarnwick/tarnwick"
-chmod +x "$work/bin/cmake" "$work/build/tarnwick/tarnwick"
+chmod +x "$work/bin/cmake" "$work/scripts/install-deps" "$work/build/tarnwick/tarnwick"
 
-# signal, whom it is sent to (the process group or the script), the status
-for row in "INT group 130" "HUP group 129" "TERM script 143" "INT script 130" "HUP script 129" "QUIT script 131"; do
-  read -r signal to expected <<<"$row"
-  rm -f "$work/stops" "$work/build-pids" "$work/program-ran" "$work/out.txt"
+# a process is known by its pid and its start time: a busy machine soon
+# gives an ended one's pid to another
+start_time() { cut -d ' ' -f 22 "/proc/$1/stat" 2>/dev/null || :; }
+# runs PID START-TIME: whether that process still runs (a zombie waiting for its reaper does not)
+runs() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  [ "$(cut -d ' ' -f 22 <<<"$stat")" = "$2" ] && [ "$(cut -d ' ' -f 3 <<<"$stat")" != Z ]
+}
+# waits for FILE to hold something (a guard, not a measure)
+await() {
+  for _ in $(seq 1 1200); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# signal, whom it is sent to (the process group or the script), the step it
+# comes in, the status
+for row in "INT group build 130" "HUP group build 129" "TERM script build 143" "INT script build 130" \
+  "HUP script build 129" "QUIT script build 131" "INT group install 130" "TERM script install 143"; do
+  read -r signal to step expected <<<"$row"
+  rm -f "$work/stops" "$work/build-pids" "$work/install-pid" "$work/install-done" "$work/go" \
+    "$work/program-ran" "$work/out.txt"
+  [ "$step" = install ] || : >"$work/go"
   # a session and process group of its own, with the signals a terminal's
   # foreground job has (a script's background job starts with SIGINT ignored)
   env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" VELUMO_RUN_BUILD_DIR="$work/build" \
     STAND_IN_FOLDER="$work" env --default-signal=INT,QUIT setsid "$work/scripts/run" --help >"$work/out.txt" 2>&1 &
   script_pid=$!
-  for _ in $(seq 1 1200); do
-    [ -s "$work/build-pids" ] && break
-    sleep 0.1
-  done
-  if [ ! -s "$work/build-pids" ]; then
-    fail "$row: the build never started: $(cat "$work/out.txt")"
+  watched=$([ "$step" = install ] && echo install-pid || echo build-pids)
+  if ! await "$work/$watched"; then
+    fail "$row: the $step never started: $(cat "$work/out.txt")"
     kill -KILL -- "-$script_pid" 2>/dev/null || :
+    : >"$work/go"
     wait "$script_pid" || :
     continue
   fi
-  read -r build ninja <"$work/build-pids"
+  pids=()
+  read -r -a pids <"$work/$watched"
+  started=()
+  for pid in "${pids[@]}"; do started+=("$(start_time "$pid")"); done
   if [ "$to" = group ]; then
     kill -s "$signal" -- "-$script_pid"
   else
     kill -s "$signal" "$script_pid"
+  fi
+  if [ "$step" = install ]; then
+    # the install may ask for a password: a stop sent to the script alone
+    # leaves it to its end, and the script waits for it
+    sleep 1
+    if [ "$to" = script ]; then
+      kill -0 "$script_pid" 2>/dev/null || fail "$row: the script ended while the install still ran"
+    fi
+    : >"$work/go"
   fi
   # a generous guard, not a measure: a script that never ends fails here
   for _ in $(seq 1 600); do
@@ -91,18 +136,26 @@ for row in "INT group 130" "HUP group 129" "TERM script 143" "INT script 130" "H
   echo "--- $row"
   cat "$work/out.txt"
   # looked at the moment the script has ended
-  for pid in "$build" "$ninja"; do
-    if [ "$(cut -d ' ' -f 3 "/proc/$pid/stat" 2>/dev/null || echo gone)" != gone ] &&
-      [ "$(cut -d ' ' -f 3 "/proc/$pid/stat" 2>/dev/null)" != Z ]; then
-      fail "$row: $([ "$pid" = "$build" ] && echo cmake || echo ninja) still runs after the script ended"
-      kill -KILL "$pid" 2>/dev/null || :
+  names=(cmake ninja)
+  [ "$step" = build ] || names=(install-deps)
+  for index in "${!pids[@]}"; do
+    if runs "${pids[$index]}" "${started[$index]}"; then
+      fail "$row: ${names[$index]} still runs after the script ended"
+      kill -KILL "${pids[$index]}" 2>/dev/null || :
     fi
   done
   [ "$status" = "$expected" ] || fail "$row: the script ended with status $status, not $expected"
-  for part in cmake ninja; do
-    [ "$(grep "^$part " "$work/stops" 2>/dev/null)" = "$part $signal" ] ||
-      fail "$row: $part got the stops '$(grep "^$part " "$work/stops" 2>/dev/null | tr '\n' ' ')', not one $signal"
-  done
-  [ ! -e "$work/program-ran" ] || fail "$row: the program started after a stopped build"
+  if [ "$step" = build ]; then
+    for part in cmake ninja; do
+      [ "$(grep "^$part " "$work/stops" 2>/dev/null)" = "$part $signal" ] ||
+        fail "$row: $part got the stops '$(grep "^$part " "$work/stops" 2>/dev/null | tr '\n' ' ')', not one $signal"
+    done
+  else
+    [ ! -e "$work/build-pids" ] || fail "$row: the build started after a stop"
+    if [ "$to" = script ]; then
+      [ -e "$work/install-done" ] || fail "$row: the install did not run to its end"
+    fi
+  fi
+  [ ! -e "$work/program-ran" ] || fail "$row: the program started after a stop"
 done
 exit "$failed"

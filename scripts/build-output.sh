@@ -90,11 +90,11 @@ build_end_on_stop() {
 # whether a process of process group $1 still runs (a zombie waiting for
 # its reaper does not)
 build_group_runs() {
-  local stat line rest state ppid group
+  local stat line rest state group
   for stat in /proc/[0-9]*/stat; do
     { read -r line <"$stat"; } 2>/dev/null || continue
     rest=${line##*) } # after the name, which may hold blanks and brackets
-    read -r state ppid group _ <<<"$rest"
+    read -r state _ group _ <<<"$rest"
     [ "$group" = "$1" ] && [ "$state" != Z ] && return 0
   done
   return 1

@@ -22,7 +22,9 @@
 #   /dev/stderr 2>&1 >run.txt | sox ...`); when both streams carry data and
 #   no terminal is there (`setsid scripts/run --out /dev/stdout 2>&1 | sox
 #   ... </dev/null`), nothing is written to them: the log at that place and
-#   the script's status (the failed step's) are what is left to see.
+#   the script's status (the failed step's) are what is left to see. A log
+#   that cannot be written ends the script at once with status 1, its one
+#   line where a failure's would go.
 #
 # A stop. The configure and build steps run in a session of their own, so
 # that a stop (CTRL+C, a closed terminal, SIGTERM, SIGQUIT) reaches them
@@ -48,9 +50,12 @@ build_output_to() {
         build_to=terminal
       else
         build_to=log
-        mkdir -p "$folder"
         build_log="$folder/build-output.log"
-        : >"$build_log"
+        # not even the shell's own complaint may go into the data
+        if ! { mkdir -p "$folder" && : >"$build_log"; } 2>/dev/null; then
+          [ -z "$build_note_fd" ] || echo "the build cannot start: its log $build_log cannot be written" >&"$build_note_fd"
+          exit 1
+        fi
       fi
     fi
   fi

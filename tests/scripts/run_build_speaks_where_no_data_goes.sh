@@ -40,7 +40,7 @@ bench_log="$work/bench/build-output.log"
 # a script of the scratch with its arguments, in a session of its own: no terminal
 in_scratch() {
   env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" HOME="$work/home" STAND_IN_FOLDER="$work" \
-    VELUMO_RUN_BUILD_DIR="$work/build" VELUMO_BENCH_BUILD_DIR="$work/bench" setsid "$@"
+    VELUMO_RUN_BUILD_DIR="${run_build:-$work/build}" VELUMO_BENCH_BUILD_DIR="$work/bench" setsid "$@"
 }
 run() { in_scratch "$work/scripts/run" --render-offline "$root/data/demo.tarnwick" "$@"; }
 bench() { in_scratch "$work/scripts/bench"; }
@@ -53,6 +53,12 @@ start_row() {
       { run 2>&1 || echo $? >"$work/status"; } | cat >"$work/out.txt" ;;
     joined-data-pipe) # `--out /dev/stdout 2>&1 | sox ...`
       { run --out /dev/stdout 2>&1 || echo $? >"$work/status"; } | cat >"$work/out.txt" ;;
+    joined-data-unwritable) # `--out /dev/stdout 2>&1 | sox ...` with a build folder that cannot be made
+      { run_build="$work/a-file/build" run --out /dev/stdout 2>&1 || echo $? >"$work/status"; } |
+        cat >"$work/out.txt" ;;
+    stderr-data-unwritable) # `--out /dev/stderr 2>&1 >file | sox ...` so
+      { run_build="$work/a-file/build" run --out /dev/stderr 2>&1 >"$work/out.txt" ||
+        echo $? >"$work/status"; } | cat >"$work/err.txt" ;;
     joined-data-file) # `--out /dev/stdout >file 2>&1`
       run --out /dev/stdout >"$work/out.txt" 2>&1 || echo $? >"$work/status" ;;
     stderr-data-stdout-file) # `--out /dev/stderr 2>&1 >file | sox ...`
@@ -79,13 +85,17 @@ start_row() {
   esac
 }
 
-# the row, the file that must show the build as it goes, the file that must
-# hold the failure's one line naming the log ("-": none, the build's own
-# lines say it), the files that carry data and must stay empty
+# the row, the file that must show the build as it goes ("-": the build
+# cannot start, as its log cannot be written), the file that must hold the
+# failure's one line naming the log ("-": none, the build's own lines say
+# it), the file that carries data and must stay empty
+: >"$work/a-file"
 rows=(
   "joined-no-data out.txt - -"
   "joined-data-pipe build/build-output.log - out.txt"
   "joined-data-file build/build-output.log - out.txt"
+  "joined-data-unwritable - - out.txt"
+  "stderr-data-unwritable - out.txt err.txt"
   "stderr-data-stdout-file build/build-output.log out.txt err.txt"
   "stderr-data-two-pipes build/build-output.log out.txt err.txt"
   "stderr-data-by-proc-two-pipes build/build-output.log out.txt err.txt"
@@ -99,21 +109,24 @@ for row in "${rows[@]}"; do
   read -r name live note data <<<"$row"
   rm -rf "$work/build" "$work/bench" "$work"/*.txt "$work/status" "$work/building" "$work/go"
   mkdir -p "$work/build/tarnwick/data"
+  [ "$live" != - ] || : >"$work/go"
   (start_row "$name") &
   row_pid=$!
-  # the build has said its first line: it must show where it should while
-  # the build still runs (generous guards, not measures)
-  for _ in $(seq 1 600); do
-    [ -e "$work/building" ] && break
-    sleep 0.1
-  done
-  for _ in $(seq 1 300); do
-    grep -q 'Building CXX' "$work/$live" 2>/dev/null && break
-    sleep 0.1
-  done
-  grep -q 'Building CXX' "$work/$live" 2>/dev/null ||
-    fail "$name: the build's first line is not in $live while the build runs"
-  : >"$work/go"
+  if [ "$live" != - ]; then
+    # the build has said its first line: it must show where it should while
+    # the build still runs (generous guards, not measures)
+    for _ in $(seq 1 600); do
+      [ -e "$work/building" ] && break
+      sleep 0.1
+    done
+    for _ in $(seq 1 300); do
+      grep -q 'Building CXX' "$work/$live" 2>/dev/null && break
+      sleep 0.1
+    done
+    grep -q 'Building CXX' "$work/$live" 2>/dev/null ||
+      fail "$name: the build's first line is not in $live while the build runs"
+    : >"$work/go"
+  fi
   for _ in $(seq 1 1200); do
     kill -0 "$row_pid" 2>/dev/null || break
     sleep 0.1
@@ -128,16 +141,22 @@ for row in "${rows[@]}"; do
   for file in "$work"/*.txt; do [ -e "$file" ] && { echo "$(basename "$file"):"; cat "$file"; }; done
   [ "$(cat "$work/status" 2>/dev/null)" = 1 ] ||
     fail "$name: the run ended with status '$(cat "$work/status" 2>/dev/null)', not the failed build's 1"
-  grep -q "subcommand failed" "$work/$live" 2>/dev/null || fail "$name: $live does not say why the build failed"
-  grep -q "Configuring done" "$work/$live" 2>/dev/null || fail "$name: $live does not hold the configure step's lines"
-  grep -q "installing sox" "$work/$live" 2>/dev/null || fail "$name: $live does not hold the installer's lines"
+  if [ "$live" != - ]; then
+    grep -q "subcommand failed" "$work/$live" 2>/dev/null || fail "$name: $live does not say why the build failed"
+    grep -q "Configuring done" "$work/$live" 2>/dev/null || fail "$name: $live does not hold the configure step's lines"
+    grep -q "installing sox" "$work/$live" 2>/dev/null || fail "$name: $live does not hold the installer's lines"
+  else
+    [ ! -e "$work/building" ] || fail "$name: the build ran without a log"
+  fi
   if [ "$data" != - ]; then
     [ ! -s "$work/$data" ] || fail "$name: $data carries data but got: $(cat "$work/$data")"
   fi
-  if [ "$note" != - ]; then
-    log=$run_log
-    [ "$(cat "$work/$note")" = "the build failed: what it said is in $log" ] ||
+  if [ "$note" != - ] && [ "$live" != - ]; then
+    [ "$(cat "$work/$note")" = "the build failed: what it said is in $run_log" ] ||
       fail "$name: $note does not hold the one line naming the log"
+  elif [ "$note" != - ]; then
+    [ "$(cat "$work/$note")" = "the build cannot start: its log $work/a-file/build/build-output.log cannot be written" ] ||
+      fail "$name: $note does not hold the one line naming the log that cannot be written"
   fi
 done
 exit "$failed"

@@ -106,6 +106,20 @@ TEST(SDL2DProjection, MapsDeviceCoordinatesToTheWindowAndKeepsRawPositionsWhenWI
     EXPECT_EQ(raw.y, 20.5f);
 }
 
+// a filter the canvas does not know is refused with a line, the image's filter kept
+TEST_F(SDL2DDrawing, AnUnknownTextureFilterIsRefused) {
+    velumo::PImage image(2, 2);
+    g->texture(&image);
+    g->texture_filter(velumo::NEAREST);
+    g->texture_filter(300);
+    g->texture(nullptr);
+    EXPECT_EQ(image.texture_filter_mode, velumo::NEAREST);
+    EXPECT_TRUE(log.contains("'texture_filter' :: unknown texture filter type"));
+    g->texture_filter(velumo::LINEAR); // no current texture: nothing
+    EXPECT_EQ(image.texture_filter_mode, velumo::NEAREST);
+    graphics()->release_texture(&image);
+}
+
 TEST_F(SDL2DDrawing, BackgroundClearsAtOnceAndShapesSubmittedBeforeItStillAppear) {
     g->beginDraw();
     g->background(255.0f);

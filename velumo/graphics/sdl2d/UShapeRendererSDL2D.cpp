@@ -87,7 +87,8 @@ void convert_stroke_for_sdl2d(UShape& shape) {
 
 UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache,
                                          std::function<void()> draw_waiting)
-    : renderer(renderer_), texture_cache(cache), texture_reads(std::move(draw_waiting)), owner_(owner) {
+    : renderer(renderer_), texture_cache(cache), texture_reads(std::move(draw_waiting)), owner_(owner),
+      sampled_copy_(renderer_) {
     SDL_RendererInfo info{};
     software_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
                 (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -254,13 +255,17 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
 // The projected vertices of a textured triangle list, in order: each upright rectangle as the copy of texels that
 // gives OpenGL's pixels (SDL's software renderer would copy it itself, but cuts its texels and place short by a
 // column or row at places), the triangles between them through SDL's geometry, which puts their corners on whole
-// pixels, so the edges of a turned glyph may land a pixel off OpenGL's, but no further.
+// pixels, so the edges of a turned glyph may land a pixel off OpenGL's, but no further. A rectangle that is not its
+// texels one to a pixel is sampled as OpenGL samples it, nearest or linear as the texture filters
+// (SampledCopySDL2D); the triangles between take a texel for each pixel, as SDL's software renderer filters none.
 void UShapeRendererSDL2D::render_software_textured(SDL_Texture* texture, size_t n) {
     int texture_width = 0, texture_height = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &texture_width, &texture_height);
     Uint8 red = 255, green = 255, blue = 255, alpha = 255;
     SDL_GetTextureColorMod(texture, &red, &green, &blue);
     SDL_GetTextureAlphaMod(texture, &alpha);
+    SDL_ScaleMode scale_mode = SDL_ScaleModeNearest;
+    const bool    linear     = SDL_GetTextureScaleMode(texture, &scale_mode) == 0 && scale_mode != SDL_ScaleModeNearest;
     size_t run    = 0; // the first vertex not yet drawn
     auto   run_to = [&](size_t end) {
         if (end <= run) return;
@@ -279,7 +284,7 @@ void UShapeRendererSDL2D::render_software_textured(SDL_Texture* texture, size_t 
             continue;
         }
         run_to(i);
-        if (copy.destination.w > 0) {
+        if (copy.destination.w > 0 && (samples_are_the_texels(copy, linear) || !sampled_copy_.draw(texture, copy))) {
             SDL_SetTextureColorMod(texture, copy.color.r, copy.color.g, copy.color.b);
             SDL_SetTextureAlphaMod(texture, copy.color.a);
             SDL_RenderCopy(renderer, texture, &copy.source, &copy.destination);
@@ -293,6 +298,7 @@ void UShapeRendererSDL2D::render_software_textured(SDL_Texture* texture, size_t 
 }
 
 void UShapeRendererSDL2D::reset_frame_lists() {
+    sampled_copy_.end_frame();
     const size_t used_shapes = shapes.size();
     shapes.clear();
     if (worth_shrinking(shapes, used_shapes)) {

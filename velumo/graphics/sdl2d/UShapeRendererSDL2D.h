@@ -18,6 +18,7 @@
 #include "velumo/graphics/Matrix4.h"
 #include "velumo/graphics/UShape.h"
 #include "velumo/graphics/UShapeRenderer.h"
+#include "velumo/graphics/sdl2d/SampledCopySDL2D.h"
 #include "velumo/graphics/sdl2d/TextureReadsSDL2D.h"
 
 namespace velumo {
@@ -57,8 +58,9 @@ public:
     static SDL_FPoint project_to_screen(const Mat4& m, const float position[4], float width, float height);
 
 private:
-    PGraphics* owner_    = nullptr;
-    bool       software_ = false;
+    PGraphics*       owner_    = nullptr;
+    bool             software_ = false;
+    SampledCopySDL2D sampled_copy_; // images sampled as OpenGL samples them (software renderer only)
 
     void process_shapes_submission_order();
     void render_shape(const UShape& shape);

@@ -1,0 +1,240 @@
+// The SDL 2-D canvas against the single-sample OpenGL canvas, drawn with the
+// same calls on SDL's software, OpenGL and OpenGL ES 2 renderers, the
+// window's canvas and an offscreen one, all in one process: images magnified
+// and shrunk under each texture filter. The OpenGL pictures are drawn first, then each SDL
+// renderer's in turn, each in a window of its own.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GLTestContext.h"
+#include "support/LogCapture.h"
+#include "velumo/graphics/CurrentGraphics.h"
+#include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
+#include "velumo/runtime/BuiltinSubsystems.h"
+#include "velumo/runtime/Settings.h"
+#include "velumo/runtime/SketchGlobals.h"
+
+namespace velumo_test {
+namespace {
+
+using namespace velumo;
+
+constexpr int CW = 120; // canvas size
+constexpr int CH = 90;
+
+using Picture = std::vector<PackedColor>;
+
+int channel(PackedColor c, int i) { return static_cast<int>((c >> (8 * i)) & 0xffu); }
+
+// made anew for every picture, so no texture outlives its canvas
+struct Images {
+    PImage checker{8, 8};    // black and white texels
+    PImage gradient{64, 64}; // red along x, green along y, 4 levels a texel
+    PImage half{4, 4};       // green at alpha 128
+    Images() {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) checker.pixels[y * 8 + x] = (x + y) % 2 != 0 ? 0xffffffffu : 0xff000000u;
+        }
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                gradient.pixels[y * 64 + x] =
+                    0xff800000u | static_cast<uint32_t>(y * 4) << 8 | static_cast<uint32_t>(x * 4);
+            }
+        }
+        std::fill(half.pixels, half.pixels + 16, 0x8000ff00u);
+    }
+};
+
+struct Scene {
+    std::string                              name;
+    std::function<void(PGraphics&, Images&)> draw;
+};
+
+// the pictures of one canvas, a scene each
+struct Pictures {
+    std::string          canvas;
+    bool                 holds_alpha = false; // the window holds none
+    std::vector<Picture> of_scene;
+};
+
+class SDL2DAgainstOpenGLTest : public GLTest {
+protected:
+    LogCapture log; // the SDL canvases' start-up lines
+
+    // GLTest's context is made and dropped around the OpenGL pictures, before SDL's renderers make their own
+    void SetUp() override {}
+    void TearDown() override {}
+
+    std::vector<Picture> on_opengl(const std::vector<Scene>& scenes) {
+        std::vector<Picture> pictures;
+        GLTest::SetUp();
+        antialiasing.set(1);
+        if (!HasFatalFailure()) {
+            auto canvas = std::make_unique<PGraphicsOpenGL_3>(true);
+            canvas->init(nullptr, CW, CH, false);
+            canvas->set_default_state();
+            g = canvas.get();
+            for (const Scene& scene : scenes) pictures.push_back(draw(*canvas, scene));
+            g = nullptr;
+        }
+        antialiasing.reset();
+        GLTest::TearDown();
+        return pictures;
+    }
+
+    // every SDL 2-D canvas there is here: the window's and an offscreen one on each renderer
+    std::vector<Pictures> on_sdl(const std::vector<Scene>& scenes) {
+        std::vector<Pictures> all;
+        for (const char* driver : {"software", "opengl", "opengles2"}) {
+            EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+            SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, driver, SDL_HINT_OVERRIDE);
+            width  = CW;
+            height = CH;
+            std::unique_ptr<SubsystemGraphics> sdl(create_subsystem_graphics_sdl2d());
+            const bool                         made = sdl->init();
+            EXPECT_TRUE(made) << SDL_GetError();
+            pin_gl_driver_libraries(); // the OpenGL renderers' driver, for the leak checker
+            SDL_RendererInfo info{};
+            const bool       there = made && SDL_GetRendererInfo(static_cast<SDL_Renderer*>(sdl->get_renderer()),
+                                                                 &info) == 0 &&
+                               std::string(info.name) == driver;
+            if (there) {
+                g = sdl->create_graphics(false);
+                sdl->setup_pre();
+                PGraphics* window = g.get();
+                window->set_default_state();
+                std::unique_ptr<PGraphics> offscreen(sdl->create_graphics(true));
+                offscreen->init(nullptr, CW, CH, false);
+                offscreen->set_default_state();
+                for (PGraphics* canvas : {window, offscreen.get()}) {
+                    Pictures pictures{std::string(driver) + (canvas == window ? " window" : " offscreen"),
+                                      canvas != window, {}};
+                    for (const Scene& scene : scenes) pictures.of_scene.push_back(draw(*canvas, scene));
+                    all.push_back(std::move(pictures));
+                }
+                offscreen.reset();
+                g = window; // the subsystem's shutdown ends its main canvas
+            } else {
+                EXPECT_STRNE(driver, "software") << "SDL's software renderer is always there";
+                std::printf("no %s renderer here: its canvases are left out\n", driver);
+            }
+            if (made) sdl->shutdown();
+            sdl.reset();
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+            pin_gl_driver_libraries();
+            SDL_Quit();
+            g      = nullptr;
+            width  = 0;
+            height = 0;
+        }
+        return all;
+    }
+
+private:
+    static Picture draw(PGraphics& canvas, const Scene& scene) {
+        Images images;
+        canvas.beginDraw();
+        canvas.pushStyle();
+        scene.draw(canvas, images);
+        canvas.popStyle();
+        canvas.endDraw();
+        canvas.loadPixels();
+        if (canvas.pixels == nullptr) {
+            ADD_FAILURE() << scene.name << ": no picture";
+            return Picture(static_cast<size_t>(CW) * CH, 0u);
+        }
+        return Picture(canvas.pixels, canvas.pixels + static_cast<size_t>(CW) * CH);
+    }
+};
+
+// the largest difference of a channel between two pictures (alpha too when both hold it)
+int largest_difference(const Picture& a, const Picture& b, bool with_alpha) {
+    int largest = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        for (int c = 0; c < (with_alpha ? 4 : 3); ++c) largest = std::max(largest, std::abs(channel(a[i], c) - channel(b[i], c)));
+    }
+    return largest;
+}
+
+// ---- images under each filter ----
+
+constexpr int DEFAULT_FILTER = -1; // texture_filter never called
+
+const char* filter_name(int filter) {
+    switch (filter) {
+        case NEAREST: return "NEAREST";
+        case LINEAR: return "LINEAR";
+        case MIPMAP: return "MIPMAP";
+        default: return "the default filter";
+    }
+}
+
+void set_filter(PGraphics& canvas, PImage& image, int filter) {
+    if (filter == DEFAULT_FILTER) return;
+    if (filter == MIPMAP) image.use_mipmaps = true; // OpenGL makes its mipmaps with the texture
+    canvas.texture(&image);
+    canvas.texture_filter(filter);
+    canvas.texture(nullptr);
+}
+
+// The 8 x 8 checker magnified to 83 x 77 and the 64 x 64 gradient shrunk to 28 x 28, each at (10.1, 5.1), where no
+// pixel centre falls on a texel's edge (there either texel is the nearest). OpenGL magnifies a MIPMAP texture as a
+// LINEAR one; SDL makes no mipmaps, so the shrunk MIPMAP gradient is drawn as LINEAR and compared with that.
+TEST_F(SDL2DAgainstOpenGLTest, ImagesAreSampledAsOnOpenGLUnderEachFilter) {
+    struct Row {
+        bool magnified;
+        int  filter;
+        int  compared_with; // the OpenGL picture of this filter
+    };
+    std::vector<Row> rows;
+    for (const int filter : {DEFAULT_FILTER, NEAREST, LINEAR, MIPMAP}) {
+        rows.push_back({true, filter, filter});
+        rows.push_back({false, filter, filter == MIPMAP ? LINEAR : filter});
+    }
+    const auto scene_of = [](bool magnified, int filter) {
+        return Scene{std::string(magnified ? "the checker magnified" : "the gradient shrunk") + " under " +
+                         filter_name(filter),
+                     [magnified, filter](PGraphics& c, Images& images) {
+                         c.background(60.0f, 120.0f, 180.0f);
+                         PImage& image = magnified ? images.checker : images.gradient;
+                         set_filter(c, image, filter);
+                         c.image(&image, 10.1f, 5.1f, magnified ? 83.0f : 28.0f, magnified ? 77.0f : 28.0f);
+                     }};
+    };
+    std::vector<Scene> scenes, compared;
+    for (const Row& row : rows) {
+        scenes.push_back(scene_of(row.magnified, row.filter));
+        compared.push_back(scene_of(row.magnified, row.compared_with));
+    }
+    // a change of filter acts on what is drawn after it: the first checker waits to be drawn when the filter changes
+    scenes.push_back({"the checker filtered, then unfiltered beside it", [](PGraphics& c, Images& images) {
+                          c.background(60.0f, 120.0f, 180.0f);
+                          set_filter(c, images.checker, LINEAR);
+                          c.image(&images.checker, 4.1f, 5.1f, 53.0f, 77.0f);
+                          set_filter(c, images.checker, NEAREST);
+                          c.image(&images.checker, 62.1f, 5.1f, 53.0f, 77.0f);
+                      }});
+    compared.push_back(scenes.back());
+    const std::vector<Picture> opengl = on_opengl(compared);
+    ASSERT_EQ(opengl.size(), scenes.size());
+    // OpenGL filters the checker by default: far more than its two colours and the background
+    const std::set<PackedColor> colours(opengl[0].begin(), opengl[0].end());
+    EXPECT_GT(colours.size(), 40u);
+    for (const Pictures& sdl : on_sdl(scenes)) {
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            SCOPED_TRACE(sdl.canvas + ", " + scenes[i].name);
+            EXPECT_LE(largest_difference(sdl.of_scene[i], opengl[i], sdl.holds_alpha), 1);
+        }
+    }
+}
+
+} // namespace
+} // namespace velumo_test

@@ -1,7 +1,8 @@
 // The SDL 2-D canvas against the single-sample OpenGL canvas, drawn with the
 // same calls on SDL's software, OpenGL and OpenGL ES 2 renderers, the
 // window's canvas and an offscreen one, all in one process: images magnified
-// and shrunk under each texture filter. The OpenGL pictures are drawn first, then each SDL
+// and shrunk under each texture filter, and strokes of several shapes and
+// weights. The OpenGL pictures are drawn first, then each SDL
 // renderer's in turn, each in a window of its own.
 #include <SDL2/SDL.h>
 
@@ -232,6 +233,105 @@ TEST_F(SDL2DAgainstOpenGLTest, ImagesAreSampledAsOnOpenGLUnderEachFilter) {
         for (size_t i = 0; i < scenes.size(); ++i) {
             SCOPED_TRACE(sdl.canvas + ", " + scenes[i].name);
             EXPECT_LE(largest_difference(sdl.of_scene[i], opengl[i], sdl.holds_alpha), 1);
+        }
+    }
+}
+
+// ---- strokes ----
+
+// the pixels a picture shows white (strokes drawn white over black)
+std::set<int> inked(const Picture& picture) {
+    std::set<int> pixels;
+    for (int i = 0; i < CW * CH; ++i) {
+        if (channel(picture[static_cast<size_t>(i)], 0) > 127) pixels.insert(i);
+    }
+    return pixels;
+}
+
+std::string where(int pixel) { return "(" + std::to_string(pixel % CW) + ", " + std::to_string(pixel / CW) + ")"; }
+
+// the columns a picture inks in a row, as "69 89"
+std::string columns_in_row(const std::set<int>& pixels, int row) {
+    std::string columns;
+    for (int x = 0; x < CW; ++x) {
+        if (pixels.count(row * CW + x) != 0) columns += (columns.empty() ? "" : " ") + std::to_string(x);
+    }
+    return columns;
+}
+
+// SDL draws every stroke 1 px wide. Each of its pixels is one OpenGL's stroke covers; at weight 1, every pixel
+// OpenGL's covers is the SDL canvas's too, or, where a slanted stroke covers two in a row, beside one. Upright and
+// level strokes, points and the rectangle cover OpenGL's very pixels.
+TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
+    struct Shape {
+        const char* name;
+        bool        slanted; // a slanted line or a curve, which OpenGL may cover two pixels wide in a row
+        int         row;     // a row whose inked columns a failure names
+        void (*draw)(PGraphics&);
+    };
+    const Shape shapes[] = {
+        {"rect(70, 50, 20, 20)", false, 60, [](PGraphics& c) { c.rect(70, 50, 20, 20); }},
+        {"a level line", false, 10, [](PGraphics& c) { c.line(10, 10, 40, 10); }},
+        {"an upright line", false, 30, [](PGraphics& c) { c.line(10, 20, 10, 40); }},
+        {"lines between pixel centres", false, 40, [](PGraphics& c) {
+             c.line(5.5f, 40.5f, 50.5f, 40.5f);
+             c.line(60.5f, 5.5f, 60.5f, 30.5f);
+         }},
+        {"a slanted line", true, 30, [](PGraphics& c) { c.line(20, 20, 50, 40); }},
+        {"a steep line", true, 30, [](PGraphics& c) { c.line(100, 5, 90, 60); }},
+        {"an ellipse", true, 45, [](PGraphics& c) { c.ellipse(60, 45, 30, 20); }},
+        {"a triangle", true, 70, [](PGraphics& c) { c.triangle(20, 60, 50, 80, 10, 85); }},
+        {"an open polyline", true, 30, [](PGraphics& c) {
+             c.beginShape();
+             c.vertex(70, 10);
+             c.vertex(110, 20);
+             c.vertex(80, 40);
+             c.vertex(115, 80);
+             c.endShape();
+         }},
+        {"points", false, 30, [](PGraphics& c) {
+             c.point(50, 30);
+             c.point(60.5f, 30.5f);
+             c.point(70.25f, 30.75f);
+         }},
+    };
+    std::vector<Scene> scenes;
+    std::vector<float> weights;
+    for (const float weight : {1.0f, 2.0f, 3.0f}) {
+        for (const Shape& shape : shapes) {
+            scenes.push_back({std::string(shape.name) + " of weight " + std::to_string(static_cast<int>(weight)),
+                              [&shape, weight](PGraphics& c, Images&) {
+                                  c.background(0.0f);
+                                  c.noFill();
+                                  c.stroke(255.0f);
+                                  c.strokeWeight(weight);
+                                  shape.draw(c);
+                              }});
+            weights.push_back(weight);
+        }
+    }
+    const std::vector<Picture> opengl = on_opengl(scenes);
+    ASSERT_EQ(opengl.size(), scenes.size());
+    const size_t shape_count = std::size(shapes);
+    for (const Pictures& sdl : on_sdl(scenes)) {
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const Shape&        shape = shapes[i % shape_count];
+            const std::set<int> on_sdl_canvas = inked(sdl.of_scene[i]), on_opengl = inked(opengl[i]);
+            SCOPED_TRACE(sdl.canvas + ", " + scenes[i].name + ": row " + std::to_string(shape.row) + " inked at " +
+                         columns_in_row(on_sdl_canvas, shape.row) + " here, at " +
+                         columns_in_row(on_opengl, shape.row) + " on OpenGL");
+            ASSERT_FALSE(on_sdl_canvas.empty());
+            int beyond = 0, missed = 0;
+            for (const int pixel : on_sdl_canvas) {
+                if (on_opengl.count(pixel) == 0 && beyond++ < 3) ADD_FAILURE() << "OpenGL leaves " << where(pixel);
+            }
+            if (weights[i] > 1.0f) continue;
+            for (const int pixel : on_opengl) {
+                if (on_sdl_canvas.count(pixel) != 0) continue;
+                bool beside = false;
+                for (const int next : {pixel - 1, pixel + 1, pixel - CW, pixel + CW}) beside |= on_sdl_canvas.count(next) != 0;
+                if ((!shape.slanted || !beside) && missed++ < 3) ADD_FAILURE() << "this canvas leaves " << where(pixel);
+            }
         }
     }
 }

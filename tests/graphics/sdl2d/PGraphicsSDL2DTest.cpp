@@ -87,9 +87,10 @@ TEST_F(SDL2DDrawing, PointsLandOnTheNearestPixelCentre) {
     shapes->submit_shape(&points);
     shapes->flush(velumo::mat4_identity(), window_projection(WIDTH, HEIGHT));
 
-    EXPECT_TRUE(same_rgb(pixel(10, 21), 255, 255, 255));
-    EXPECT_TRUE(same_rgb(pixel(10, 20), 0, 0, 0));
-    EXPECT_TRUE(same_rgb(pixel(11, 21), 0, 0, 0));
+    // the centre (10.5, 20.5), as on the OpenGL canvas, whose centres lie half a pixel in
+    EXPECT_TRUE(same_rgb(pixel(10, 20), 255, 255, 255));
+    EXPECT_TRUE(same_rgb(pixel(10, 21), 0, 0, 0));
+    EXPECT_TRUE(same_rgb(pixel(11, 20), 0, 0, 0));
 }
 
 TEST(SDL2DProjection, MapsDeviceCoordinatesToTheWindowAndKeepsRawPositionsWhenWIsZero) {

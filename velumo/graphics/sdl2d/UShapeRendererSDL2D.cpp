@@ -18,6 +18,7 @@
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/ShapeToLines.h"
 #include "velumo/graphics/sdl2d/BlendModeSDL2D.h"
+#include "velumo/graphics/sdl2d/StrokePixelsSDL2D.h"
 #include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
 #include "velumo/graphics/sdl2d/TexturedQuadCopySDL2D.h"
 
@@ -78,7 +79,7 @@ bool worth_shrinking(const std::vector<T>& list, size_t used) {
 
 } // namespace
 
-// Strokes are drawn natively as lines: triangle and quad kinds become the
+// Strokes are drawn as the pixels of lines: triangle and quad kinds become the
 // edges of their primitives, other kinds one polyline of their vertices.
 void convert_stroke_for_sdl2d(UShape& shape) {
     if (shape.kind == POINTS) return;
@@ -178,6 +179,7 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
     const float  width  = owner_->width;
     const float  height = owner_->height;
     const size_t n      = shape.vertices.size();
+    const SDL_Rect canvas{0, 0, static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
     // the canvas flushes before its blend mode changes, so the mode now is the one the shape was drawn in
     const int blend_mode = owner_->get_blend_mode();
     SDL2D_apply_blend_mode(renderer, nullptr, blend_mode);
@@ -212,35 +214,36 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         return;
     }
     case LINES: {
-        if (n < 2) return;
-        for (size_t i = 0; i + 1 < n; i += 2) {
-            const SDL_FPoint a = project_to_screen(m, shape.vertices[i].position, width, height);
-            const SDL_FPoint b = project_to_screen(m, shape.vertices[i + 1].position, width, height);
-            set_draw_color(renderer, shape.vertices[i].color);
-            SDL_RenderDrawLineF(renderer, a.x, a.y, b.x, b.y);
+        // consecutive segments of one colour are drawn together, each pixel once
+        for (size_t i = 0; i + 1 < n;) {
+            const float* color = shape.vertices[i].color;
+            stroke_pixels.clear();
+            for (; i + 1 < n && std::equal(color, color + 4, shape.vertices[i].color); i += 2) {
+                append_segment_pixels(project_to_screen(m, shape.vertices[i].position, width, height),
+                                      project_to_screen(m, shape.vertices[i + 1].position, width, height), canvas,
+                                      stroke_pixels);
+            }
+            draw_stroke_pixels(color);
         }
         return;
     }
     case LINE_STRIP:
     case LINE_LOOP: {
         if (n == 0) return;
-        const size_t count = n + (shape.closed ? 1 : 0);
-        line_points.resize(count);
+        line_points.resize(n);
         for (size_t i = 0; i < n; ++i) line_points[i] = project_to_screen(m, shape.vertices[i].position, width, height);
-        if (shape.closed) line_points[n] = line_points[0];
-        set_draw_color(renderer, shape.vertices[0].color);
-        SDL_RenderDrawLinesF(renderer, line_points.data(), static_cast<int>(count));
+        stroke_pixels.clear();
+        append_polyline_pixels(line_points.data(), n, shape.closed, canvas, stroke_pixels);
+        draw_stroke_pixels(shape.vertices[0].color);
         return;
     }
     case POINTS: {
         if (n == 0) return;
-        line_points.resize(n);
+        stroke_pixels.clear();
         for (size_t i = 0; i < n; ++i) {
-            const SDL_FPoint p = project_to_screen(m, shape.vertices[i].position, width, height);
-            line_points[i]     = SDL_FPoint{std::round(p.x) + 0.5f, std::round(p.y) + 0.5f};
+            stroke_pixels.push_back(stroke_pixel(project_to_screen(m, shape.vertices[i].position, width, height)));
         }
-        set_draw_color(renderer, shape.vertices[0].color);
-        SDL_RenderDrawPointsF(renderer, line_points.data(), static_cast<int>(n));
+        draw_stroke_pixels(shape.vertices[0].color);
         return;
     }
     default:
@@ -250,6 +253,13 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         }
         return;
     }
+}
+
+void UShapeRendererSDL2D::draw_stroke_pixels(const float color[4]) {
+    keep_each_pixel_once(stroke_pixels);
+    if (stroke_pixels.empty()) return;
+    set_draw_color(renderer, color);
+    SDL_RenderDrawPointsF(renderer, stroke_pixels.data(), static_cast<int>(stroke_pixels.size()));
 }
 
 // The projected vertices of a textured triangle list, in order: each upright rectangle as the copy of texels that
@@ -311,6 +321,9 @@ void UShapeRendererSDL2D::reset_frame_lists() {
     const size_t used_geometry = geometry_vertices.size();
     if (worth_shrinking(geometry_vertices, used_geometry)) geometry_vertices.shrink_to_fit();
     geometry_vertices.clear();
+    const size_t used_pixels = stroke_pixels.size();
+    if (worth_shrinking(stroke_pixels, used_pixels)) stroke_pixels.shrink_to_fit();
+    stroke_pixels.clear();
     const size_t used_points = line_points.size();
     if (worth_shrinking(line_points, used_points)) line_points.shrink_to_fit();
     line_points.clear();

@@ -7,7 +7,8 @@
 //
 // SDL2's geometry takes 8-bit colours, so vertex colours are rounded to bytes
 // here. Per-frame limits (1024 shapes, 4096 vertices a shape) keep one bad
-// frame from stalling; each limit warns once per process.
+// frame from stalling; each limit warns once per process. Strokes are drawn
+// 1 px wide, on the pixels OpenGL's 1-px stroke covers (StrokePixelsSDL2D).
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -40,6 +41,7 @@ public:
     Mat4                      projection_matrix = mat4_identity();
     std::vector<SDL_Vertex>   geometry_vertices;
     std::vector<SDL_FPoint>   line_points;
+    std::vector<SDL_FPoint>   stroke_pixels;
 
     // `draw_waiting` flushes the owner into its own target, for a texture the waiting shapes read that is about
     // to change (see TextureReadsSDL2D)
@@ -61,6 +63,9 @@ private:
     PGraphics*       owner_    = nullptr;
     bool             software_ = false;
     SampledCopySDL2D sampled_copy_; // images sampled as OpenGL samples them (software renderer only)
+
+    // draws `stroke_pixels`, each once, in the colour
+    void draw_stroke_pixels(const float color[4]);
 
     void process_shapes_submission_order();
     void render_shape(const UShape& shape);

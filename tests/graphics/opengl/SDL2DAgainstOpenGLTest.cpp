@@ -1,8 +1,9 @@
 // The SDL 2-D canvas against the single-sample OpenGL canvas, drawn with the
 // same calls on SDL's software, OpenGL and OpenGL ES 2 renderers, the
 // window's canvas and an offscreen one, all in one process: images magnified
-// and shrunk under each texture filter, and strokes of several shapes and
-// weights. The OpenGL pictures are drawn first, then each SDL
+// and shrunk under each texture filter, strokes of several shapes and
+// weights, and translucent shapes and images over an opaque picture, read
+// back with their alpha. The OpenGL pictures are drawn first, then each SDL
 // renderer's in turn, each in a window of its own.
 #include <SDL2/SDL.h>
 
@@ -332,6 +333,65 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
                 for (const int next : {pixel - 1, pixel + 1, pixel - CW, pixel + CW}) beside |= on_sdl_canvas.count(next) != 0;
                 if ((!shape.slanted || !beside) && missed++ < 3) ADD_FAILURE() << "this canvas leaves " << where(pixel);
             }
+        }
+    }
+}
+
+// ---- alpha ----
+
+// Translucent shapes and images over an opaque picture leave it opaque, as on OpenGL; over a cleared one they leave
+// their own alpha. SDL's OpenGL renderers blend as OpenGL does, within a level; its software renderer truncates where
+// OpenGL rounds, within two.
+TEST_F(SDL2DAgainstOpenGLTest, TranslucentShapesAndImagesLeaveTheAlphaOfOpenGLs) {
+    const auto with_background = [](bool opaque, void (*draw)(PGraphics&, Images&)) {
+        return [opaque, draw](PGraphics& c, Images& images) {
+            if (opaque) c.background(60.0f, 120.0f, 180.0f);
+            if (!opaque) c.clear();
+            c.noStroke();
+            draw(c, images);
+        };
+    };
+    struct Row {
+        const char* name;
+        void (*draw)(PGraphics&, Images&);
+    };
+    const Row rows[] = {
+        {"a rect at alpha 128", [](PGraphics& c, Images&) {
+             c.fill(255.0f, 0.0f, 0.0f, 128.0f);
+             c.rect(10, 10, 30, 30);
+         }},
+        {"a triangle at alpha 200", [](PGraphics& c, Images&) {
+             c.fill(20.0f, 220.0f, 90.0f, 200.0f);
+             c.triangle(50, 10, 100, 20, 60, 70);
+         }},
+        {"a rect at alpha 30", [](PGraphics& c, Images&) {
+             c.fill(255.0f, 255.0f, 255.0f, 30.0f);
+             c.rect(12, 45, 40, 30);
+         }},
+        {"an image at alpha 128", [](PGraphics& c, Images& images) { c.image(&images.half, 70, 40, 40, 40); }},
+        {"an opaque image tinted to alpha 100", [](PGraphics& c, Images& images) {
+             c.tint(255.0f, 100.0f);
+             c.image(&images.checker, 10, 50, 32, 32);
+         }},
+    };
+    std::vector<Scene> scenes;
+    for (const bool opaque : {true, false}) {
+        for (const Row& row : rows) {
+            scenes.push_back({std::string(row.name) + (opaque ? " over an opaque picture" : " over a cleared one"),
+                              with_background(opaque, row.draw)});
+        }
+    }
+    const std::vector<Picture> opengl = on_opengl(scenes);
+    ASSERT_EQ(opengl.size(), scenes.size());
+    for (const Pictures& sdl : on_sdl(scenes)) {
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            SCOPED_TRACE(sdl.canvas + ", " + scenes[i].name);
+            const bool software = sdl.canvas.rfind("software", 0) == 0;
+            EXPECT_LE(largest_difference(sdl.of_scene[i], opengl[i], sdl.holds_alpha), software ? 2 : 1);
+            if (!sdl.holds_alpha || i >= std::size(rows)) continue;
+            int translucent = 0;
+            for (const PackedColor c : sdl.of_scene[i]) translucent += channel(c, 3) != 255;
+            EXPECT_EQ(translucent, 0);
         }
     }
 }

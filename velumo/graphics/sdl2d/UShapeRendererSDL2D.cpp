@@ -97,6 +97,11 @@ UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* rendere
     processed_shapes.reserve(RESERVED_SHAPES);
 }
 
+// before the renderer goes, as the canvas's texture cache (see the subsystem's shutdown)
+UShapeRendererSDL2D::~UShapeRendererSDL2D() {
+    if (white_ != nullptr) SDL_DestroyTexture(white_);
+}
+
 void UShapeRendererSDL2D::init(PGraphics* graphics) {
     if (graphics == nullptr) return;
     owner_ = graphics;
@@ -204,12 +209,7 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         } else if (texture != nullptr) {
             render_software_textured(texture, n);
         } else {
-            // SDL's software renderer draws a pair of untextured triangles that makes a rectangle as a filled
-            // rectangle in BLEND whatever the mode, so each triangle goes alone and keeps the mode
-            for (size_t i = 0; i < n; ++i) move_for_software(geometry_vertices[i], SOFTWARE_TIE);
-            for (size_t i = 0; i + 3 <= n; i += 3) {
-                SDL_RenderGeometry(renderer, nullptr, geometry_vertices.data() + i, 3, nullptr, 0);
-            }
+            render_software_untextured(n, blend_mode);
         }
         return;
     }
@@ -260,6 +260,37 @@ void UShapeRendererSDL2D::draw_stroke_pixels(const float color[4]) {
     if (stroke_pixels.empty()) return;
     set_draw_color(renderer, color);
     SDL_RenderDrawPointsF(renderer, stroke_pixels.data(), static_cast<int>(stroke_pixels.size()));
+}
+
+SDL_Texture* UShapeRendererSDL2D::white_texel() {
+    if (white_ != nullptr) return white_;
+    white_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const uint32_t white = 0xffffffffu;
+    if (white_ != nullptr && SDL_UpdateTexture(white_, nullptr, &white, 4) != 0) {
+        SDL_DestroyTexture(white_);
+        white_ = nullptr;
+    }
+    return white_;
+}
+
+// The projected vertices of an untextured triangle list on SDL's software renderer. SDL draws a pair of untextured
+// triangles that makes a rectangle as a filled rectangle in BLEND whatever the mode, so each triangle goes alone and
+// keeps the mode. SDL blends a translucent untextured triangle short of OpenGL there: a fill of alpha 128 over an
+// opaque picture leaves alpha 253 and colours two levels under. The same triangle textured with a white texel and
+// coloured by its vertices covers the same pixels and is blended as OpenGL blends, alpha 255 over an opaque picture,
+// colours within two levels (SDL truncates where OpenGL rounds).
+void UShapeRendererSDL2D::render_software_untextured(size_t n, int blend_mode) {
+    for (size_t i = 0; i < n; ++i) move_for_software(geometry_vertices[i], SOFTWARE_TIE);
+    bool translucent = false;
+    for (size_t i = 0; i < n && !translucent; ++i) translucent = geometry_vertices[i].color.a < 255;
+    SDL_Texture* const white = translucent ? white_texel() : nullptr;
+    if (white != nullptr) {
+        SDL2D_apply_blend_mode(renderer, white, blend_mode);
+        for (size_t i = 0; i < n; ++i) geometry_vertices[i].tex_coord = SDL_FPoint{0.5f, 0.5f};
+    }
+    for (size_t i = 0; i + 3 <= n; i += 3) {
+        SDL_RenderGeometry(renderer, white, geometry_vertices.data() + i, 3, nullptr, 0);
+    }
 }
 
 // The projected vertices of a textured triangle list, in order: each upright rectangle as the copy of texels that

@@ -47,6 +47,9 @@ public:
     // to change (see TextureReadsSDL2D)
     UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer, TextureCacheSDL2D* texture_cache,
                         std::function<void()> draw_waiting = {});
+    ~UShapeRendererSDL2D() override;
+    UShapeRendererSDL2D(const UShapeRendererSDL2D&)            = delete;
+    UShapeRendererSDL2D& operator=(const UShapeRendererSDL2D&) = delete;
 
     void flush(const Mat4& view, const Mat4& projection) override;
     void init(PGraphics* graphics) override;
@@ -62,10 +65,14 @@ public:
 private:
     PGraphics*       owner_    = nullptr;
     bool             software_ = false;
-    SampledCopySDL2D sampled_copy_; // images sampled as OpenGL samples them (software renderer only)
+    SDL_Texture*     white_    = nullptr; // one opaque white texel (software renderer only), made when first needed
+    SampledCopySDL2D sampled_copy_;       // images sampled as OpenGL samples them (software renderer only)
 
+    // the white texel, or null when SDL cannot make it
+    SDL_Texture* white_texel();
+    void         render_software_untextured(size_t n, int blend_mode);
     // draws `stroke_pixels`, each once, in the colour
-    void draw_stroke_pixels(const float color[4]);
+    void         draw_stroke_pixels(const float color[4]);
 
     void process_shapes_submission_order();
     void render_shape(const UShape& shape);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
@@ -62,19 +63,21 @@ TEST_F(Startup, WithoutSizeThereIsNoGraphicsButLibrariesAndInputEvents) {
     EXPECT_TRUE(settings_locked);
 }
 
-TEST_F(Startup, SdlRendererTurnsRenderingToABufferOffWithOneWarning) {
+// only a sketch that asked for rendering to a buffer is told it is not had
+TEST_F(Startup, SdlRendererTurnsRenderingToABufferOffWarningOnlyWhenItWasAskedFor) {
     struct Case {
-        bool explicit_false;
-        int  warnings;
+        const char* asked; // what the sketch set: nothing, true or false
+        int         warnings;
     };
     // SDL's display-less driver: the SDL 2D subsystem is built for real here
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+    for (const Case c : {Case{"nothing", 0}, Case{"true", 1}, Case{"false", 0}}) {
+        SCOPED_TRACE(std::string("render_to_buffer set to ") + c.asked);
         probe::reset();
         velumo_test::LogCapture log;
         probe::hooks.settings = [&] {
             size(100, 100, RENDERER_SDL_2D);
-            if (c.explicit_false) render_to_buffer = false;
+            if (std::string(c.asked) != "nothing") render_to_buffer = std::string(c.asked) == "true";
             create_subsystem_graphics_callback = probe::new_graphics_record;
         };
         ASSERT_EQ(start(), AppResult::Continue);
@@ -85,7 +88,7 @@ TEST_F(Startup, SdlRendererTurnsRenderingToABufferOffWithOneWarning) {
                 ++seen;
             }
         }
-        EXPECT_EQ(seen, c.warnings) << "explicit false: " << c.explicit_false;
+        EXPECT_EQ(seen, c.warnings);
         EXPECT_TRUE(render_to_buffer.is_set());
         EXPECT_FALSE(render_to_buffer.get());
         // the SDL 2D subsystem now exists, so `g` is its main graphics, made

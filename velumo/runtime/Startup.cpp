@@ -104,10 +104,11 @@ void dispatch_renderer_id() {
         break;
     }
     case RENDERER_SDL_2D:
-        if (!render_to_buffer.is_set() || render_to_buffer.get()) {
-            render_to_buffer.force(false);
+        // the main graphics draws straight into the window; only a sketch that asked for a buffer is told so
+        if (render_to_buffer.is_set() && render_to_buffer.get()) {
             warning("RENDERER_SDL_2D: rendering main graphics to buffer is not supported, disabling.");
         }
+        render_to_buffer.force(false);
         subsystem_graphics           = create_subsystem_graphics_sdl2d();
         subsystem_ownership.graphics = subsystem_graphics != nullptr;
         break;

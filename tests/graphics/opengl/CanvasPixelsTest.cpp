@@ -21,7 +21,6 @@
 #include "CanvasPixelsFixture.h"
 #include "support/TestPaths.h"
 #include "velumo/graphics/ImageDecoding.h"
-#include "velumo/graphics/sdl2d/BlendModeSDL2D.h"
 #include "velumo/runtime/ImageSaving.h"
 #include "velumo/runtime/SketchPixelFunctions.h"
 
@@ -240,11 +239,11 @@ size_t blend_mode_warnings(const LogCapture& log) {
     return count;
 }
 
-// and a mode drawn with other colours is warned of, on the window too, which holds no alpha to differ
+// and a mode drawn with other colours is warned of, on the window too, which holds no alpha to differ (each mode
+// once for the window's renderer, which each case makes anew)
 TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
     for (const BlendRow& row : BLEND_ROWS) {
         SCOPED_TRACE(row.name);
-        SDL2D_reset_blend_mode_warnings();
         log.clear();
         canvas->beginDraw();
         canvas->background(UNDER[0], UNDER[1], UNDER[2]);
@@ -271,16 +270,16 @@ TEST_P(CanvasPixelsTest, EachBlendModeMixesAFillWithWhatIsUnderItAsDocumented) {
 }
 
 // An offscreen canvas keeps its alpha, over a cleared picture and a translucent one: each mode leaves the colours
-// and alpha the OpenGL canvas does, or one warning names the mode the canvas draws otherwise.
+// and alpha the OpenGL canvas does, or one warning, over both pictures, names the mode the canvas draws otherwise.
 TEST_P(CanvasPixelsTest, EachBlendModeLeavesTheAlphaTheOpenGLCanvasLeavesOffscreen) {
     if (GetParam().surface == Surface::GLWindow || GetParam().surface == Surface::SDLWindow) {
         GTEST_SKIP() << "an offscreen canvas";
     }
-    for (const float under_alpha : {0.0f, 100.0f}) {
-        for (const BlendRow& row : BLEND_ROWS) {
+    for (const BlendRow& row : BLEND_ROWS) {
+        log.clear();
+        const BlendRow drawn = drawn_row(GetParam(), row);
+        for (const float under_alpha : {0.0f, 100.0f}) {
             SCOPED_TRACE(std::string(row.name) + " over alpha " + std::to_string(static_cast<int>(under_alpha)));
-            SDL2D_reset_blend_mode_warnings();
-            log.clear();
             canvas->beginDraw();
             if (under_alpha == 0) canvas->clear();
             if (under_alpha != 0) canvas->background(UNDER[0], UNDER[1], UNDER[2], under_alpha);
@@ -292,8 +291,7 @@ TEST_P(CanvasPixelsTest, EachBlendModeLeavesTheAlphaTheOpenGLCanvasLeavesOffscre
             canvas->endDraw();
             canvas->loadPixels();
             ASSERT_NE(canvas->pixels, nullptr);
-            const BlendRow drawn = drawn_row(GetParam(), row);
-            const float    a = OVER[3] / 255, d = under_alpha / 255;
+            const float a = OVER[3] / 255, d = under_alpha / 255;
             float          want[3];
             for (int i = 0; i < 3; ++i) {
                 const float under = under_alpha == 0 ? 0.0f : UNDER[i] / 255;
@@ -302,8 +300,8 @@ TEST_P(CanvasPixelsTest, EachBlendModeLeavesTheAlphaTheOpenGLCanvasLeavesOffscre
             const PackedColor got = canvas->pixels[static_cast<size_t>(H / 2 * density) * W * density + W / 2 * density];
             EXPECT_TRUE(close_rgb(got, want, 3));
             EXPECT_NEAR(channel(got, 3), drawn.alpha(a, d) * 255, 3);
-            EXPECT_EQ(blend_mode_warnings(log), drawn.mix != row.mix || drawn.alpha != row.alpha ? 1u : 0u);
         }
+        EXPECT_EQ(blend_mode_warnings(log), drawn.mix != row.mix || drawn.alpha != row.alpha ? 1u : 0u) << row.name;
     }
 }
 

@@ -87,9 +87,10 @@ TEST_F(SDL2DDrawing, PointsLandOnTheNearestPixelCentre) {
     shapes->submit_shape(&points);
     shapes->flush(velumo::mat4_identity(), window_projection(WIDTH, HEIGHT));
 
-    EXPECT_TRUE(same_rgb(pixel(10, 21), 255, 255, 255));
-    EXPECT_TRUE(same_rgb(pixel(10, 20), 0, 0, 0));
-    EXPECT_TRUE(same_rgb(pixel(11, 21), 0, 0, 0));
+    // the centre (10.5, 20.5), as on the OpenGL canvas, whose centres lie half a pixel in
+    EXPECT_TRUE(same_rgb(pixel(10, 20), 255, 255, 255));
+    EXPECT_TRUE(same_rgb(pixel(10, 21), 0, 0, 0));
+    EXPECT_TRUE(same_rgb(pixel(11, 20), 0, 0, 0));
 }
 
 TEST(SDL2DProjection, MapsDeviceCoordinatesToTheWindowAndKeepsRawPositionsWhenWIsZero) {
@@ -104,6 +105,20 @@ TEST(SDL2DProjection, MapsDeviceCoordinatesToTheWindowAndKeepsRawPositionsWhenWI
     const SDL_FPoint raw = velumo::UShapeRendererSDL2D::project_to_screen(flat, position, 100, 80);
     EXPECT_EQ(raw.x, 10.4f);
     EXPECT_EQ(raw.y, 20.5f);
+}
+
+// a filter the canvas does not know is refused with a line, the image's filter kept
+TEST_F(SDL2DDrawing, AnUnknownTextureFilterIsRefused) {
+    velumo::PImage image(2, 2);
+    g->texture(&image);
+    g->texture_filter(velumo::NEAREST);
+    g->texture_filter(300);
+    g->texture(nullptr);
+    EXPECT_EQ(image.texture_filter_mode, velumo::NEAREST);
+    EXPECT_TRUE(log.contains("'texture_filter' :: unknown texture filter type"));
+    g->texture_filter(velumo::LINEAR); // no current texture: nothing
+    EXPECT_EQ(image.texture_filter_mode, velumo::NEAREST);
+    graphics()->release_texture(&image);
 }
 
 TEST_F(SDL2DDrawing, BackgroundClearsAtOnceAndShapesSubmittedBeforeItStillAppear) {

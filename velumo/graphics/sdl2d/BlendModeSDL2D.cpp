@@ -4,7 +4,7 @@
 
 #include <SDL2/SDL.h>
 
-#include <array>
+#include <cstdint>
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/GraphicsConstants.h"
@@ -96,15 +96,35 @@ Drawn take_nearest(const SdlBlend& blend, Take take) {
     return blend.builtin == SDL_BLENDMODE_BLEND ? Drawn::AsBlend : Drawn::AlphaOtherwise;
 }
 
-// one warning per mode a process; main thread only, as drawing is
-std::array<bool, MULTIPLY_ALPHA - BLEND + 1> warned{};
+// The modes warned of, a bit each, kept with the renderer's window (SDL frees the value with it), so that the
+// warnings go with the renderer they are about: a sketch has one. A renderer without a window keeps them for the
+// process. Main thread only, as drawing is.
+constexpr const char* WARNED_MODES = "velumo.blend_mode_warnings";
+uintptr_t             windowless_warned_modes = 0;
+static_assert(MULTIPLY_ALPHA - BLEND < 32, "a bit for each mode");
+
+uintptr_t warned_modes(SDL_Renderer* renderer) {
+    SDL_Window* const window = SDL_RenderGetWindow(renderer);
+    return window != nullptr ? reinterpret_cast<uintptr_t>(SDL_GetWindowData(window, WARNED_MODES))
+                             : windowless_warned_modes;
+}
+
+void set_warned_modes(SDL_Renderer* renderer, uintptr_t modes) {
+    SDL_Window* const window = SDL_RenderGetWindow(renderer);
+    if (window == nullptr) {
+        windowless_warned_modes = modes;
+        return;
+    }
+    SDL_SetWindowData(window, WARNED_MODES, reinterpret_cast<void*>(modes));
+}
 
 void warn_nearest(SDL_Renderer* renderer, int mode, const SdlBlend& blend, Drawn drawn) {
     if (drawn == Drawn::Exact || mode <= BLEND || mode > MULTIPLY_ALPHA) return;
-    if (warned[static_cast<size_t>(mode - BLEND)]) return;
+    const uintptr_t bit = uintptr_t{1} << (mode - BLEND);
+    if ((warned_modes(renderer) & bit) != 0) return;
     // the window holds no alpha: only an offscreen canvas shows an alpha that differs
     if (drawn == Drawn::AlphaOtherwise && SDL_GetRenderTarget(renderer) == nullptr) return;
-    warned[static_cast<size_t>(mode - BLEND)] = true;
+    set_warned_modes(renderer, warned_modes(renderer) | bit);
     SDL_RendererInfo info{};
     const char*      name = SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "this";
     if (drawn == Drawn::AsBlend) {
@@ -128,7 +148,5 @@ void SDL2D_apply_blend_mode(SDL_Renderer* renderer, SDL_Texture* texture, int mo
                      return SDL_SetTextureBlendMode(texture, candidate) == 0;
                  }));
 }
-
-void SDL2D_reset_blend_mode_warnings() { warned = {}; }
 
 } // namespace velumo

@@ -9,9 +9,9 @@
 // renderer takes only SDL's built-in modes, whose ADD, MOD and MUL give
 // ADD's, MULTIPLY's and MULTIPLY_ALPHA's colours but keep the alpha under,
 // while SUBTRACT, LIGHTEST, DARKEST, SCREEN and EXCLUSION draw as BLEND.
-// One warning per mode a process says so: for a mode drawn as BLEND at
-// once, for one whose alpha alone differs when it is first drawn into an
-// offscreen canvas (the window holds no alpha).
+// One warning per mode a window's renderer (a sketch has one) says so: for
+// a mode drawn as BLEND at once, for one whose alpha alone differs when it
+// is first drawn into an offscreen canvas (the window holds no alpha).
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -20,8 +20,5 @@ namespace velumo {
 
 // Sets the mode for untextured drawing (and `texture`'s, when not null) on `renderer`.
 void SDL2D_apply_blend_mode(SDL_Renderer* renderer, SDL_Texture* texture, int mode);
-
-// Forgets which modes were warned about, so that a test can see a first warning again.
-void SDL2D_reset_blend_mode_warnings();
 
 } // namespace velumo

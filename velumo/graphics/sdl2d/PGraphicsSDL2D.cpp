@@ -10,6 +10,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/BuiltinGlyphs.h"
+#include "velumo/graphics/GraphicsConstants.h"
 #include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
 #include "velumo/graphics/sdl2d/TextureReadsSDL2D.h"
 #include "velumo/graphics/sdl2d/UShapeRendererSDL2D.h"
@@ -149,6 +150,12 @@ void PGraphicsSDL2D::blendMode(int mode) {
 }
 
 int32_t PGraphicsSDL2D::ensure_cached(PImage* image) {
+    const int32_t id = cache_entry(image);
+    if (id > 0) follow_filter(image, id);
+    return id;
+}
+
+int32_t PGraphicsSDL2D::cache_entry(PImage* image) {
     auto* offscreen = dynamic_cast<PGraphicsSDL2D*>(image);
     if (offscreen != nullptr && offscreen->render_target != nullptr) {
         SDL_Texture** cached = texture_cache->find_and_touch(offscreen->texture_id);
@@ -162,6 +169,32 @@ int32_t PGraphicsSDL2D::ensure_cached(PImage* image) {
         return texture_cache->register_external(offscreen, offscreen->render_target);
     }
     return texture_cache->add(image, true);
+}
+
+// A texture's scale mode is read when SDL draws with it, so the shapes waiting with the texture are drawn first,
+// and SDL's own queue with them: each keeps the filter it was drawn with, as on the OpenGL canvas.
+void PGraphicsSDL2D::follow_filter(const PImage* image, int32_t id) {
+    SDL_Texture** cached = texture_cache->find_and_touch(id);
+    if (cached == nullptr || *cached == nullptr) return;
+    const SDL_ScaleMode wanted = image->texture_filter_mode == NEAREST ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    SDL_ScaleMode       now    = SDL_ScaleModeNearest;
+    if (SDL_GetTextureScaleMode(*cached, &now) == 0 && now == wanted) return;
+    SDL2D_texture_will_change(*cached);
+    cached = texture_cache->find_and_touch(id); // that flush may have dropped queued textures
+    if (cached == nullptr || *cached == nullptr) return;
+    SDL_RenderFlush(renderer);
+    SDL_SetTextureScaleMode(*cached, wanted);
+}
+
+void PGraphicsSDL2D::texture_filter(int filter) {
+    PImage* image = current_texture;
+    if (image == nullptr) return;
+    if (filter != NEAREST && filter != LINEAR && filter != MIPMAP) {
+        error("'", "texture_filter", "' :: ", "unknown texture filter type");
+        return;
+    }
+    image->texture_filter_mode = filter;
+    if (texture_cache != nullptr) ensure_cached(image);
 }
 
 void PGraphicsSDL2D::texture(PImage* image) {

@@ -44,6 +44,9 @@ public:
     void        background_f(float r, float g, float b, float a) override;
     void        blendMode(int mode) override;
     void        texture(PImage* image) override;
+    // the current texture's filter: NEAREST samples the nearest texel; LINEAR, and MIPMAP (SDL makes no mipmaps),
+    // filter linearly, as the OpenGL canvas magnifies
+    void        texture_filter(int filter) override;
     std::string name() override;
     int         texture_update_and_bind(PImage* image) override;
     void        upload_texture(PImage* image, const PackedColor* pixel_data, int width, int height, int x,
@@ -71,6 +74,9 @@ public:
 private:
     bool    drawing_ = false; // between beginDraw and endDraw
     int32_t ensure_cached(PImage* image);
+    int32_t cache_entry(PImage* image);
+    // the SDL texture of `id` samples as the image's filter says (see texture_filter)
+    void    follow_filter(const PImage* image, int32_t id);
     // a new render target of w x h in place of the old one, which goes; false (the old one kept) when SDL cannot
     // make it
     bool make_render_target(int w, int h);

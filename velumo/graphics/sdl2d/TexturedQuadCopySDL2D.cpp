@@ -81,6 +81,10 @@ bool textured_quad_copy(const SDL_Vertex six[6], int texture_width, int texture_
     const double v_edge = static_cast<double>(v[0]) * texture_height;
     const double u_step = (static_cast<double>(u[1]) * texture_width - u_edge) / (static_cast<double>(right) - left);
     const double v_step = (static_cast<double>(v[1]) * texture_height - v_edge) / (static_cast<double>(bottom) - top);
+    copy.u_first        = u_edge + (column_first + 0.5 - left) * u_step;
+    copy.u_step         = u_step;
+    copy.v_first        = v_edge + (row_first + 0.5 - top) * v_step;
+    copy.v_step         = v_step;
     const int    x0     = texel_under(u_edge, u_step, left, column_first);
     const int    x1     = texel_under(u_edge, u_step, left, column_end - 1);
     const int    y0     = texel_under(v_edge, v_step, top, row_first);

@@ -16,6 +16,9 @@ struct TexturedQuadCopySDL2D {
     SDL_Rect  source{};      // texels; empty when the rectangle covers no pixel centre
     SDL_Rect  destination{}; // whole canvas units
     SDL_Color color{};       // the modulation, as the vertices carry it
+    // the texture coordinate, in texels, at the centre of the destination's first column and row, and its step from
+    // one pixel to the next, as OpenGL interpolates it across the rectangle (what a linear filter samples)
+    double u_first = 0.0, u_step = 0.0, v_first = 0.0, v_step = 0.0;
 };
 
 // Whether the six vertices (window positions, not yet moved for the

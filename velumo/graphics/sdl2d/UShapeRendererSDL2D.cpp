@@ -18,6 +18,7 @@
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/graphics/ShapeToLines.h"
 #include "velumo/graphics/sdl2d/BlendModeSDL2D.h"
+#include "velumo/graphics/sdl2d/StrokePixelsSDL2D.h"
 #include "velumo/graphics/sdl2d/TextureCacheSDL2D.h"
 #include "velumo/graphics/sdl2d/TexturedQuadCopySDL2D.h"
 
@@ -78,7 +79,7 @@ bool worth_shrinking(const std::vector<T>& list, size_t used) {
 
 } // namespace
 
-// Strokes are drawn natively as lines: triangle and quad kinds become the
+// Strokes are drawn as the pixels of lines: triangle and quad kinds become the
 // edges of their primitives, other kinds one polyline of their vertices.
 void convert_stroke_for_sdl2d(UShape& shape) {
     if (shape.kind == POINTS) return;
@@ -87,12 +88,18 @@ void convert_stroke_for_sdl2d(UShape& shape) {
 
 UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache,
                                          std::function<void()> draw_waiting)
-    : renderer(renderer_), texture_cache(cache), texture_reads(std::move(draw_waiting)), owner_(owner) {
+    : renderer(renderer_), texture_cache(cache), texture_reads(std::move(draw_waiting)), owner_(owner),
+      sampled_copy_(renderer_) {
     SDL_RendererInfo info{};
     software_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
                 (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     shapes.reserve(RESERVED_SHAPES);
     processed_shapes.reserve(RESERVED_SHAPES);
+}
+
+// before the renderer goes, as the canvas's texture cache (see the subsystem's shutdown)
+UShapeRendererSDL2D::~UShapeRendererSDL2D() {
+    if (white_ != nullptr) SDL_DestroyTexture(white_);
 }
 
 void UShapeRendererSDL2D::init(PGraphics* graphics) {
@@ -177,6 +184,7 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
     const float  width  = owner_->width;
     const float  height = owner_->height;
     const size_t n      = shape.vertices.size();
+    const SDL_Rect canvas{0, 0, static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
     // the canvas flushes before its blend mode changes, so the mode now is the one the shape was drawn in
     const int blend_mode = owner_->get_blend_mode();
     SDL2D_apply_blend_mode(renderer, nullptr, blend_mode);
@@ -201,45 +209,41 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         } else if (texture != nullptr) {
             render_software_textured(texture, n);
         } else {
-            // SDL's software renderer draws a pair of untextured triangles that makes a rectangle as a filled
-            // rectangle in BLEND whatever the mode, so each triangle goes alone and keeps the mode
-            for (size_t i = 0; i < n; ++i) move_for_software(geometry_vertices[i], SOFTWARE_TIE);
-            for (size_t i = 0; i + 3 <= n; i += 3) {
-                SDL_RenderGeometry(renderer, nullptr, geometry_vertices.data() + i, 3, nullptr, 0);
-            }
+            render_software_untextured(n, blend_mode);
         }
         return;
     }
     case LINES: {
-        if (n < 2) return;
-        for (size_t i = 0; i + 1 < n; i += 2) {
-            const SDL_FPoint a = project_to_screen(m, shape.vertices[i].position, width, height);
-            const SDL_FPoint b = project_to_screen(m, shape.vertices[i + 1].position, width, height);
-            set_draw_color(renderer, shape.vertices[i].color);
-            SDL_RenderDrawLineF(renderer, a.x, a.y, b.x, b.y);
+        // consecutive segments of one colour are drawn together, each pixel once
+        for (size_t i = 0; i + 1 < n;) {
+            const float* color = shape.vertices[i].color;
+            stroke_pixels.clear();
+            for (; i + 1 < n && std::equal(color, color + 4, shape.vertices[i].color); i += 2) {
+                append_segment_pixels(project_to_screen(m, shape.vertices[i].position, width, height),
+                                      project_to_screen(m, shape.vertices[i + 1].position, width, height), canvas,
+                                      stroke_pixels);
+            }
+            draw_stroke_pixels(color);
         }
         return;
     }
     case LINE_STRIP:
     case LINE_LOOP: {
         if (n == 0) return;
-        const size_t count = n + (shape.closed ? 1 : 0);
-        line_points.resize(count);
+        line_points.resize(n);
         for (size_t i = 0; i < n; ++i) line_points[i] = project_to_screen(m, shape.vertices[i].position, width, height);
-        if (shape.closed) line_points[n] = line_points[0];
-        set_draw_color(renderer, shape.vertices[0].color);
-        SDL_RenderDrawLinesF(renderer, line_points.data(), static_cast<int>(count));
+        stroke_pixels.clear();
+        append_polyline_pixels(line_points.data(), n, shape.closed, canvas, stroke_pixels);
+        draw_stroke_pixels(shape.vertices[0].color);
         return;
     }
     case POINTS: {
         if (n == 0) return;
-        line_points.resize(n);
+        stroke_pixels.clear();
         for (size_t i = 0; i < n; ++i) {
-            const SDL_FPoint p = project_to_screen(m, shape.vertices[i].position, width, height);
-            line_points[i]     = SDL_FPoint{std::round(p.x) + 0.5f, std::round(p.y) + 0.5f};
+            stroke_pixels.push_back(stroke_pixel(project_to_screen(m, shape.vertices[i].position, width, height)));
         }
-        set_draw_color(renderer, shape.vertices[0].color);
-        SDL_RenderDrawPointsF(renderer, line_points.data(), static_cast<int>(n));
+        draw_stroke_pixels(shape.vertices[0].color);
         return;
     }
     default:
@@ -251,16 +255,58 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
     }
 }
 
+void UShapeRendererSDL2D::draw_stroke_pixels(const float color[4]) {
+    keep_each_pixel_once(stroke_pixels);
+    if (stroke_pixels.empty()) return;
+    set_draw_color(renderer, color);
+    SDL_RenderDrawPointsF(renderer, stroke_pixels.data(), static_cast<int>(stroke_pixels.size()));
+}
+
+SDL_Texture* UShapeRendererSDL2D::white_texel() {
+    if (white_ != nullptr) return white_;
+    white_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const uint32_t white = 0xffffffffu;
+    if (white_ != nullptr && SDL_UpdateTexture(white_, nullptr, &white, 4) != 0) {
+        SDL_DestroyTexture(white_);
+        white_ = nullptr;
+    }
+    return white_;
+}
+
+// The projected vertices of an untextured triangle list on SDL's software renderer. SDL draws a pair of untextured
+// triangles that makes a rectangle as a filled rectangle in BLEND whatever the mode, so each triangle goes alone and
+// keeps the mode. SDL blends a translucent untextured triangle short of OpenGL there: a fill of alpha 128 over an
+// opaque picture leaves alpha 253 and colours two levels under. The same triangle textured with a white texel and
+// coloured by its vertices covers the same pixels and is blended as OpenGL blends, alpha 255 over an opaque picture,
+// colours within two levels (SDL truncates where OpenGL rounds).
+void UShapeRendererSDL2D::render_software_untextured(size_t n, int blend_mode) {
+    for (size_t i = 0; i < n; ++i) move_for_software(geometry_vertices[i], SOFTWARE_TIE);
+    bool translucent = false;
+    for (size_t i = 0; i < n && !translucent; ++i) translucent = geometry_vertices[i].color.a < 255;
+    SDL_Texture* const white = translucent ? white_texel() : nullptr;
+    if (white != nullptr) {
+        SDL2D_apply_blend_mode(renderer, white, blend_mode);
+        for (size_t i = 0; i < n; ++i) geometry_vertices[i].tex_coord = SDL_FPoint{0.5f, 0.5f};
+    }
+    for (size_t i = 0; i + 3 <= n; i += 3) {
+        SDL_RenderGeometry(renderer, white, geometry_vertices.data() + i, 3, nullptr, 0);
+    }
+}
+
 // The projected vertices of a textured triangle list, in order: each upright rectangle as the copy of texels that
 // gives OpenGL's pixels (SDL's software renderer would copy it itself, but cuts its texels and place short by a
 // column or row at places), the triangles between them through SDL's geometry, which puts their corners on whole
-// pixels, so the edges of a turned glyph may land a pixel off OpenGL's, but no further.
+// pixels, so the edges of a turned glyph may land a pixel off OpenGL's, but no further. A rectangle that is not its
+// texels one to a pixel is sampled as OpenGL samples it, nearest or linear as the texture filters
+// (SampledCopySDL2D); the triangles between take a texel for each pixel, as SDL's software renderer filters none.
 void UShapeRendererSDL2D::render_software_textured(SDL_Texture* texture, size_t n) {
     int texture_width = 0, texture_height = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &texture_width, &texture_height);
     Uint8 red = 255, green = 255, blue = 255, alpha = 255;
     SDL_GetTextureColorMod(texture, &red, &green, &blue);
     SDL_GetTextureAlphaMod(texture, &alpha);
+    SDL_ScaleMode scale_mode = SDL_ScaleModeNearest;
+    const bool    linear     = SDL_GetTextureScaleMode(texture, &scale_mode) == 0 && scale_mode != SDL_ScaleModeNearest;
     size_t run    = 0; // the first vertex not yet drawn
     auto   run_to = [&](size_t end) {
         if (end <= run) return;
@@ -279,7 +325,7 @@ void UShapeRendererSDL2D::render_software_textured(SDL_Texture* texture, size_t 
             continue;
         }
         run_to(i);
-        if (copy.destination.w > 0) {
+        if (copy.destination.w > 0 && (samples_are_the_texels(copy, linear) || !sampled_copy_.draw(texture, copy))) {
             SDL_SetTextureColorMod(texture, copy.color.r, copy.color.g, copy.color.b);
             SDL_SetTextureAlphaMod(texture, copy.color.a);
             SDL_RenderCopy(renderer, texture, &copy.source, &copy.destination);
@@ -293,6 +339,7 @@ void UShapeRendererSDL2D::render_software_textured(SDL_Texture* texture, size_t 
 }
 
 void UShapeRendererSDL2D::reset_frame_lists() {
+    sampled_copy_.end_frame();
     const size_t used_shapes = shapes.size();
     shapes.clear();
     if (worth_shrinking(shapes, used_shapes)) {
@@ -305,6 +352,9 @@ void UShapeRendererSDL2D::reset_frame_lists() {
     const size_t used_geometry = geometry_vertices.size();
     if (worth_shrinking(geometry_vertices, used_geometry)) geometry_vertices.shrink_to_fit();
     geometry_vertices.clear();
+    const size_t used_pixels = stroke_pixels.size();
+    if (worth_shrinking(stroke_pixels, used_pixels)) stroke_pixels.shrink_to_fit();
+    stroke_pixels.clear();
     const size_t used_points = line_points.size();
     if (worth_shrinking(line_points, used_points)) line_points.shrink_to_fit();
     line_points.clear();

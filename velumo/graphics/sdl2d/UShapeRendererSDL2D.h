@@ -7,7 +7,8 @@
 //
 // SDL2's geometry takes 8-bit colours, so vertex colours are rounded to bytes
 // here. Per-frame limits (1024 shapes, 4096 vertices a shape) keep one bad
-// frame from stalling; each limit warns once per process.
+// frame from stalling; each limit warns once per process. Strokes are drawn
+// 1 px wide, on the pixels OpenGL's 1-px stroke covers (StrokePixelsSDL2D).
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "velumo/graphics/Matrix4.h"
 #include "velumo/graphics/UShape.h"
 #include "velumo/graphics/UShapeRenderer.h"
+#include "velumo/graphics/sdl2d/SampledCopySDL2D.h"
 #include "velumo/graphics/sdl2d/TextureReadsSDL2D.h"
 
 namespace velumo {
@@ -39,11 +41,15 @@ public:
     Mat4                      projection_matrix = mat4_identity();
     std::vector<SDL_Vertex>   geometry_vertices;
     std::vector<SDL_FPoint>   line_points;
+    std::vector<SDL_FPoint>   stroke_pixels;
 
     // `draw_waiting` flushes the owner into its own target, for a texture the waiting shapes read that is about
     // to change (see TextureReadsSDL2D)
     UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer, TextureCacheSDL2D* texture_cache,
                         std::function<void()> draw_waiting = {});
+    ~UShapeRendererSDL2D() override;
+    UShapeRendererSDL2D(const UShapeRendererSDL2D&)            = delete;
+    UShapeRendererSDL2D& operator=(const UShapeRendererSDL2D&) = delete;
 
     void flush(const Mat4& view, const Mat4& projection) override;
     void init(PGraphics* graphics) override;
@@ -57,8 +63,16 @@ public:
     static SDL_FPoint project_to_screen(const Mat4& m, const float position[4], float width, float height);
 
 private:
-    PGraphics* owner_    = nullptr;
-    bool       software_ = false;
+    PGraphics*       owner_    = nullptr;
+    bool             software_ = false;
+    SDL_Texture*     white_    = nullptr; // one opaque white texel (software renderer only), made when first needed
+    SampledCopySDL2D sampled_copy_;       // images sampled as OpenGL samples them (software renderer only)
+
+    // the white texel, or null when SDL cannot make it
+    SDL_Texture* white_texel();
+    void         render_software_untextured(size_t n, int blend_mode);
+    // draws `stroke_pixels`, each once, in the colour
+    void         draw_stroke_pixels(const float color[4]);
 
     void process_shapes_submission_order();
     void render_shape(const UShape& shape);

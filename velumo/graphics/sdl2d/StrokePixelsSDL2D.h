@@ -1,0 +1,41 @@
+#pragma once
+// The pixels of a stroke on the SDL 2-D canvas: those whose centres the
+// OpenGL canvas's 1-px stroke along the same line covers, one a column along
+// a line nearer level, one a row along a steeper one.
+//
+// SDL picks a line's pixels by its own rounding, each renderer its way (its
+// OpenGL renderers through the centres half a pixel on, its software one
+// from coordinates cut to whole pixels), so a line on whole coordinates,
+// whose 1-px stroke OpenGL draws in the column left of it, landed a column
+// right on every renderer. Here the pixels are picked as OpenGL covers them
+// and handed to SDL as points on whole coordinates, which every renderer
+// draws on that very pixel. A pixel centre on a stroke's edge goes as on a
+// triangle's: a left edge keeps that column, a top edge leaves that row (an
+// edge within 1/128 of a pixel of a centre counts as on it). SDL draws every
+// stroke 1 px wide: a wider one lands on its middle pixel (odd weights) or
+// on one of its two (even).
+#include <SDL2/SDL_rect.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace velumo {
+
+// the pixel (its top-left corner) a 1-px point at `p`, in window units, covers
+SDL_FPoint stroke_pixel(SDL_FPoint p);
+
+// Appends the pixels of the segment from `a` to `b`: along its longer axis, those whose centres lie from its start
+// up to its end (a left end keeps a centre on it, a top end leaves it), as OpenGL's band of a butt-capped stroke,
+// taking only those within `bounds` (a segment across the plane costs no more than the canvas holds).
+void append_segment_pixels(SDL_FPoint a, SDL_FPoint b, const SDL_Rect& bounds, std::vector<SDL_FPoint>& pixels);
+
+// Appends the pixels of the polyline through `count` points, back to the first when `closed`: its segments' pixels,
+// which meet at a corner as OpenGL's bands without a join (a rectangle's outline leaves out the pixel beyond its
+// lower left corner on both).
+void append_polyline_pixels(const SDL_FPoint* points, size_t count, bool closed, const SDL_Rect& bounds,
+                            std::vector<SDL_FPoint>& pixels);
+
+// Leaves each pixel once, so that a translucent stroke lays one layer of its colour.
+void keep_each_pixel_once(std::vector<SDL_FPoint>& pixels);
+
+} // namespace velumo

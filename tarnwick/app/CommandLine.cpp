@@ -103,10 +103,9 @@ struct Loop {
     }
 };
 
-// `got`: how the line names what stood where the value should ("" when
-// nothing did, ", got ''", ", got the option '--fps'").
-void refuse(Loop& loop, const OptionRow& row, const std::string& got) {
-    const std::string line = std::string("'") + row.name + "' expects " + row.expects + got;
+// A refused value's `line`: with what the option uses instead, or, for a
+// value a run needs and has not, kept for the run's refusal.
+void refuse_with(Loop& loop, const OptionRow& row, const std::string& line) {
     const std::string used = row.in_use(loop.options);
     if (used.empty()) {
         loop.taken(row);
@@ -114,6 +113,12 @@ void refuse(Loop& loop, const OptionRow& row, const std::string& got) {
         return;
     }
     velumo::warning(line, ". ", used, ".");
+}
+
+// `got`: how the line names what stood where the value should ("" when
+// nothing did, ", got ''", ", got the option '--fps'").
+void refuse(Loop& loop, const OptionRow& row, const std::string& got) {
+    refuse_with(loop, row, std::string("'") + row.name + "' expects " + row.expects + got);
 }
 
 std::string got_text(const std::string& typed) { return std::string(", got ") + quoted_value(typed); }
@@ -190,8 +195,7 @@ bool read_value(Loop& loop, const OptionRow& row, const std::string& text, Optio
     }
     if (row.valid != nullptr && !row.valid(text)) {
         if (row.refused_for != nullptr) {
-            velumo::warning("'", row.name, "' ", quoted_value(text), " ", row.refused_for, ". ",
-                            row.in_use(loop.options), ".");
+            refuse_with(loop, row, std::string("'") + row.name + "' " + quoted_value(text) + " " + row.refused_for);
         } else {
             refuse(loop, row, got_text(text));
         }

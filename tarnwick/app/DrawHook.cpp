@@ -145,6 +145,7 @@ void draw_hook() {
     FrameStamps stamps;
     if (benchmark.enabled) {
         stamps.frame_start = monotonic_ns();
+        benchmark.frame_started(stamps.frame_start);
         if (velumo::frameCount <= 1) {
             benchmark.phase.store(PHASE_FIRST_FRAME);
             benchmark.set_window(static_cast<int>(velumo::width), static_cast<int>(velumo::height),
@@ -205,11 +206,12 @@ void draw_hook() {
         }
         if (benchmark.finished()) {
             // the first frame opens the window, but a run that had no room
-            // to measure it measured nothing, and must not pass for one that
-            // did; a report that was asked for and not written fails the
-            // run, as in the offline render
-            if (benchmark.frame_draw.count.load(std::memory_order_acquire) == 0) {
-                velumo::error("the benchmark measured no frame in the ", benchmark.seconds,
+            // to measure a frame, or heard no audio block in its measured
+            // time, measured nothing of what its report names, and must not
+            // pass for one that did; a report that was asked for and not
+            // written fails the run, as in the offline render
+            if (const char* nothing = benchmark.nothing_measured()) {
+                velumo::error("the benchmark measured no ", nothing, " in the ", benchmark.seconds,
                               " s from its first frame. no report.");
                 velumo::exit_with_failure();
             } else if (benchmark.write_report()) {

@@ -288,8 +288,15 @@ std::vector<OptionRow> make_table() {
         row.in_use = [](const O& o) { return using_text(range_number_text(float_range(0, 0), o.benchmark.seconds)); };
         valued(row);
     }
+    // `-` names a file called `-` to the system: the usual shorthand for
+    // standard output is refused rather than taken for a file of that name
+    const auto not_a_dash = [](const std::string& text) { return text != "-"; };
+    constexpr const char* dash_refused = "is no name for standard output here ( `/dev/stdout` is; `./-` names a "
+                                         "file called `-` )";
     {
         OptionRow row{"--report", F::value, K::text, "a file"};
+        row.valid       = not_a_dash;
+        row.refused_for = dash_refused;
         row.needed = [](const BenchmarkRequest& r) { return r.enabled; };
         row.store  = [](O& o, const V& v) { o.benchmark.report = v.text; };
         row.in_use = [](const O& o) { return file_in_use(o.benchmark.report); };
@@ -297,6 +304,8 @@ std::vector<OptionRow> make_table() {
     }
     {
         OptionRow row{"--out", F::value, K::text, "a file"};
+        row.valid       = not_a_dash;
+        row.refused_for = dash_refused;
         row.needed = [](const BenchmarkRequest& r) { return r.offline; };
         row.store  = [](O& o, const V& v) { o.benchmark.out = v.text; };
         row.in_use = [](const O& o) { return file_in_use(o.benchmark.out); };

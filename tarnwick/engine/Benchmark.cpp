@@ -147,6 +147,8 @@ void Benchmark::reset() {
     allocations_base_taken = false;
     last_frame_start       = 0;
     first_frame_start.store(0);
+    measured_frame_open.store(0);
+    measured_frames_end.store(0);
     for (SampleSeries* s : all_series()) s->clear();
     window_width = window_height = window_density = second_width = second_height = 0;
     fullscreen = false;
@@ -187,6 +189,16 @@ bool Benchmark::in_window(uint64_t now_ns) const {
     return static_cast<double>(now_ns - start) * 1e-9 < static_cast<double>(seconds);
 }
 
+bool Benchmark::in_measured_time(uint64_t now_ns) const {
+    if (in_window(now_ns)) return true;
+    const uint64_t start = first_frame_start.load(std::memory_order_acquire);
+    if (offline || start == 0 || now_ns < start) return false;
+    // the end is stored before the open frame is cleared: a block never
+    // falls between the two
+    return measured_frame_open.load(std::memory_order_acquire) != 0 ||
+           now_ns <= measured_frames_end.load(std::memory_order_acquire);
+}
+
 void Benchmark::record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t compute, const uint64_t* stage_times,
                                    uint32_t underruns) {
     if (start_time.load(std::memory_order_relaxed) == 0) start_time.store(start, std::memory_order_release);
@@ -200,7 +212,7 @@ void Benchmark::record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t 
             underrun_event_count.store(n + 1, std::memory_order_release);
         }
     }
-    if (!in_window(start)) return;
+    if (!in_measured_time(start)) return;
     const uint64_t counted = allocation_count.load(std::memory_order_relaxed);
     if (!allocations_base_taken) {
         allocations_base       = counted;
@@ -213,12 +225,21 @@ void Benchmark::record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t 
         audio_split[i].record(stage_times != nullptr ? ns_to_ms(stage_times[i]) : 0.0f);
 }
 
+void Benchmark::frame_started(uint64_t start_ns) {
+    if (first_frame_start.load(std::memory_order_relaxed) == 0)
+        first_frame_start.store(start_ns, std::memory_order_release);
+    if (in_window(start_ns)) measured_frame_open.store(start_ns, std::memory_order_release);
+}
+
 void Benchmark::record_frame(const FrameStamps& s) {
     const uint64_t previous = last_frame_start;
     last_frame_start        = s.frame_start;
     if (first_frame_start.load(std::memory_order_relaxed) == 0)
         first_frame_start.store(s.frame_start, std::memory_order_release);
     if (!in_window(s.frame_start)) return;
+    if (s.frame_end > measured_frames_end.load(std::memory_order_relaxed))
+        measured_frames_end.store(s.frame_end, std::memory_order_release);
+    measured_frame_open.store(0, std::memory_order_release);
     if (previous != 0) frame_interval.record(stamp_ms(previous, s.frame_start));
     frame_draw.record(stamp_ms(s.frame_start, s.frame_end));
     frame_lock_wait.record(stamp_ms(s.frame_start, s.lock_acquired));
@@ -325,6 +346,12 @@ std::string json_quote(const std::string& text) {
     }
     out += '"';
     return out;
+}
+
+const char* Benchmark::nothing_measured() const {
+    if (frame_draw.count.load(std::memory_order_acquire) == 0) return "frame";
+    if (audio_compute.count.load(std::memory_order_acquire) == 0) return "audio block";
+    return nullptr;
 }
 
 std::string Benchmark::report_text() const {

@@ -114,8 +114,13 @@ struct Benchmark {
     std::atomic<uint64_t>      audio_allocations{0};
     bool                       allocations_base_taken = false;
     uint64_t                   last_frame_start       = 0;
-    // the first frame's start, where the measured window opens: read by the audio thread; 0 = none yet
+    // the first frame's start, where the measured window opens, known from
+    // the moment that frame starts: read by the audio thread; 0 = none yet
     std::atomic<uint64_t>      first_frame_start{0};
+    // the start of a measured frame still being drawn (0: none), and the
+    // end of the last measured frame: the measured time lasts until then
+    std::atomic<uint64_t>      measured_frame_open{0};
+    std::atomic<uint64_t>      measured_frames_end{0};
 
     SampleSeries                audio_lock_wait, audio_compute;
     std::array<SampleSeries, 5> audio_split;
@@ -142,9 +147,19 @@ struct Benchmark {
     // that frame and those that follow; the first frame's own interval is
     // not one.
     bool in_window(uint64_t now_ns) const;
-    // one audio callback; times in nanoseconds, `stage_times` five values (or null)
+    // The measured time, which the audio blocks are counted in: from the
+    // first frame's start until `seconds` later, or until the last measured
+    // frame ends when that is later (a frame is never cut, and the blocks
+    // played while it was drawn are part of what it measured).
+    bool in_measured_time(uint64_t now_ns) const;
+    // one audio callback, counted when it started in the measured time;
+    // times in nanoseconds, `stage_times` five values (or null)
     void record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t compute, const uint64_t* stage_times,
                             uint32_t underruns);
+    // A frame begins at `start_ns` (before record_frame of the same frame):
+    // the first one opens the measured time at once, so the audio thread
+    // counts the blocks played while it is drawn.
+    void frame_started(uint64_t start_ns);
     void record_frame(const FrameStamps& stamps);
     // the window has closed, a little while ago, and the device has run
     bool finished() const;
@@ -154,6 +169,11 @@ struct Benchmark {
     // never would.
     bool audio_absent_at(uint64_t now_ns, double limit) const;
 
+    // What a finished run's report would hold nothing of, so that the run
+    // ends with a line naming it instead: "frame" when no frame was
+    // measured, else "audio block" when no block was counted in the
+    // measured time; null when there is a report to give.
+    const char* nothing_measured() const;
     // the whole report text
     std::string report_text() const;
     // prints the report where console lines go; writes it to `report` when set

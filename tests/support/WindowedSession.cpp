@@ -109,12 +109,11 @@ pid_t WindowedSession::spawn(std::vector<std::string> args, std::vector<std::str
     return spawn_child(std::move(args), std::move(env), setup);
 }
 
-bool WindowedSession::start_display() {
+bool WindowedSession::start_display(const std::string& screen) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     ::fcntl(fds[1], F_SETFD, 0); // Xvfb writes its display number here
-    xserver_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                      "1280x720x24"},
+    xserver_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset", "-screen", "0", screen},
                      environment_with({}), "xvfb");
     ::close(fds[1]);
     std::string number;

@@ -70,9 +70,10 @@ public:
     WindowedSession(const WindowedSession&)            = delete;
     WindowedSession& operator=(const WindowedSession&) = delete;
 
-    // Starts the X server; false when it ended or gave no display within the
-    // last-resort bound (display_log() says why).
-    bool        start_display();
+    // Starts the X server with one screen of `screen` ("WIDTHxHEIGHTxDEPTH");
+    // false when it ended or gave no display within the last-resort bound
+    // (display_log() says why).
+    bool        start_display(const std::string& screen = "1280x720x24");
     std::string display() const { return display_; } // ":N", once started
     std::string display_log() const;                 // what Xvfb wrote
 

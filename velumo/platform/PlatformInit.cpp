@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/SdlLogNotices.h"
 #include "velumo/platform/X11WindowGone.h"
 
 namespace velumo::platform {
@@ -42,6 +43,7 @@ bool video_shows_windows(uint32_t sdl2_flags) {
 // links the framework while it loads (SdlLeavesStopSignals.cpp).
 bool start(uint32_t flags, bool whole) {
     const uint32_t sdl2 = to_sdl2_init_flags(flags);
+    filter_sdl_log_notices();
     if ((sdl2 & SDL_INIT_VIDEO) != 0) place_window_gone_handler();
     if ((whole ? SDL_Init(sdl2) : SDL_InitSubSystem(sdl2)) != 0) return false;
     return video_shows_windows(sdl2);

@@ -4,7 +4,8 @@
 // Callers speak in the newer SDL numbering of init flags (video 0x20, audio
 // 0x10, events 0x4000, gamepad 0x2000, camera 0x10000); the adapter turns
 // them into SDL2's. SDL2 has no camera subsystem, so the camera bit is
-// dropped: asking for it alone succeeds and starts nothing.
+// dropped: asking for it alone succeeds and starts nothing. The first start
+// puts the filter of SdlLogNotices.h in front of SDL's log output.
 #include <cstdint>
 #include <string>
 

@@ -36,6 +36,11 @@ struct Case {
 
 std::string unknown(const std::string& arg) { return "ignoring unknown argument '" + arg + "'"; }
 
+// the refusal of `-` as an output's name
+std::string dash_line(const std::string& option) {
+    return "'" + option + "' '-' is no name for standard output here ( `/dev/stdout` is; `./-` names a file called `-` )";
+}
+
 // the log lines without their time stamp and level tag
 std::vector<std::string> messages(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
@@ -335,6 +340,64 @@ const std::vector<Case>& cases() {
              o.benchmark.project = "p.tarnwick";
          },
          {"'--out' 'o.wav' is not used by a benchmark, which writes no sound. ignoring it."}},
+        // `-` is no shorthand for standard output to the system, which would make a file named `-`:
+        // every option that names an output refuses it, as a value it cannot use
+        {"render offline to -", {"--render-offline", "p.tarnwick", "--out", "-"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.refusal = dash_line("--out") + ". nothing is rendered.";
+         },
+         {}},
+        {"render offline to --out=-", {"--render-offline", "p.tarnwick", "--out=-"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.refusal = dash_line("--out") + ". nothing is rendered.";
+         },
+         {}},
+        {"render offline with its report to -", {"--render-offline", "p.tarnwick", "--out", "o.wav", "--report", "-"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.out     = "o.wav";
+             o.benchmark.refusal = dash_line("--report") + ". nothing is rendered.";
+         },
+         {}},
+        {"benchmark with its report to -", {"--benchmark", "p.tarnwick", "--report", "-"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.refusal = dash_line("--report") + ". nothing is measured.";
+         },
+         {}},
+        {"a report to - after a file keeps the file", {"--benchmark", "p.tarnwick", "--report", "r.json", "--report", "-"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.report  = "r.json";
+         },
+         {dash_line("--report") + ". using 'r.json'."}},
+        {"a benchmark's out to -", {"--benchmark", "p.tarnwick", "--out", "-"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.project = "p.tarnwick";
+         },
+         {dash_line("--out") + ". ignoring it."}},
+        {"out and report to - without a run", {"--out", "-", "--report", "-"}, [](StartupOptions&) {},
+         {dash_line("--out") + ". ignoring it.", dash_line("--report") + ". ignoring it."}},
+        {"a file named - in the current folder", {"--render-offline", "p.tarnwick", "--out", "./-", "--report", "./-.json"},
+         [](StartupOptions& o) {
+             o.benchmark.enabled = true;
+             o.benchmark.offline = true;
+             o.benchmark.project = "p.tarnwick";
+             o.benchmark.out     = "./-";
+             o.benchmark.report  = "./-.json";
+         },
+         {}},
         {"out without a file", {"--out"}, [](StartupOptions&) {}, {"'--out' expects a file. ignoring it."}},
         {"an empty report without a benchmark", {"--report", ""}, [](StartupOptions&) {},
          {"'--report' expects a file, got ''. ignoring it."}},

@@ -83,6 +83,8 @@ std::string bad_value(const OptionRow& row) {
     case ValueKind::color: return "nope";
     case ValueKind::text: break;
     }
+    // an output's `-`, which would be a file of that name and not standard output
+    if (row.refused_for != nullptr && !row.valid("-")) return "-";
     // the repository's demo ships (its data folder carries the marker): refused for where it lies
     if (row.refused_for != nullptr) return (velumo_test::source_dir() / "data" / "demo.tarnwick").string();
     if (row.valid != nullptr) return "/no/such/project.tarnwick";

@@ -217,6 +217,82 @@ TEST(Benchmark, FramesAreMeasuredFromTheFirst) {
     EXPECT_EQ(no_audio_yet.frame_draw.count.load(), 1u);
 }
 
+// The audio blocks are counted over the measured time: from the first
+// frame's start, known to the audio thread as that frame starts, until
+// `seconds` later or until the last measured frame ends. A first frame that
+// takes longer than the whole window (seconds on a loaded machine) counts
+// the blocks played while it was drawn. Each row: a first frame drawn from
+// 0.5 s to 6.5 s with a 2 s window, and one block.
+TEST(Benchmark, AudioBlocksAreCountedOverTheMeasuredFrames) {
+    struct Case {
+        const char* name;
+        double      block_at;
+        bool        after_the_frame; // recorded once the frame was recorded
+        bool        counted;
+    };
+    const Case cases[] = {
+        {"before the first frame", 0.4, false, false},
+        {"as the first frame starts", 0.5, false, true},
+        {"while it is drawn, in the window", 1.0, false, true},
+        {"while it is drawn, past the window", 6.0, false, true},
+        {"played before its end, recorded after", 6.4, true, true},
+        {"after its end, past the window", 6.6, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Benchmark b;
+        b.seconds = 2.0f;
+        b.reserve();
+        audio_block(b, 0.0); // the device ran before the first frame
+        FrameStamps first = frame_at(0.5);
+        first.frame_end   = first.frame_start + 6 * second_ns;
+        b.frame_started(first.frame_start);
+        if (c.after_the_frame) b.record_frame(first);
+        audio_block(b, c.block_at);
+        EXPECT_EQ(b.audio_compute.count.load(), c.counted ? 1u : 0u);
+        EXPECT_EQ(b.audio_lock_wait.count.load(), c.counted ? 1u : 0u);
+    }
+
+    // a later frame that starts past the window measures nothing, nor the blocks played while it is drawn
+    Benchmark b;
+    b.seconds = 2.0f;
+    b.reserve();
+    b.frame_started(frame_at(0.5).frame_start);
+    b.record_frame(frame_at(0.5));
+    b.frame_started(frame_at(2.6).frame_start);
+    audio_block(b, 2.61);
+    EXPECT_EQ(b.audio_compute.count.load(), 0u);
+    b.record_frame(frame_at(2.6));
+    EXPECT_EQ(b.frame_draw.count.load(), 1u);
+}
+
+// A finished run whose report would hold nothing of what it names ends with
+// one line naming it instead: no frame measured, or no audio block in the
+// measured time.
+TEST(Benchmark, NothingMeasuredNamesWhatTheReportWouldLack) {
+    struct Case {
+        bool        frame, block;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {true, true, nullptr},
+        {false, true, "frame"},
+        {true, false, "audio block"},
+        {false, false, "frame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.frame ? "a frame" : "no frame") + (c.block ? ", a block" : ", no block"));
+        Benchmark b;
+        b.seconds = 5.0f;
+        b.reserve();
+        if (c.frame) b.frame_draw.record(16.0f);
+        if (c.block) b.audio_compute.record(1.0f);
+        const char* got = b.nothing_measured();
+        EXPECT_EQ(got == nullptr ? std::string("(none)") : std::string(got),
+                  c.missing == nullptr ? std::string("(none)") : std::string(c.missing));
+    }
+}
+
 // The run ends a little after the window closes, once the audio device has
 // run at all (a device that never runs is told by audio_absent_at).
 TEST(Benchmark, FinishesMoreThanSecondsPlusTwoTenthsAfterTheFirstFrame) {

@@ -2,7 +2,8 @@
 // loaded machine the first frame may come seconds after set-up, past the
 // whole `--seconds`. A first frame held that long (the process stopped just
 // as it draws it) and a window shorter than one frame each give a report
-// that counts the frames from the first, which has no interval of its own.
+// that counts the frames from the first, which has no interval of its own,
+// and the audio blocks played while the measured frames were drawn.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -68,6 +69,10 @@ void measure(const Case& c) {
     if (c.hold_seconds > 0.0) {
         EXPECT_GT(frames->getJSONObject("draw")->getFloat("max"), 1000.0f);
     }
+    // and so is the sound played while it was drawn, past the window too
+    const auto* audio = json->getJSONObject("audio");
+    ASSERT_NE(audio, nullptr);
+    EXPECT_GE(audio->getJSONObject("compute")->getInt("count"), 1) << velumo_test::read_file(report);
 }
 
 } // namespace

@@ -324,7 +324,7 @@ TEST(TarnwickProgramTest, OSCAndMIDIClockOutOpenAtSetUpAndFailCleanlyWithoutADev
 // or a render that writes nothing taken for a finished run: a project that is
 // not there, that cannot be read (its project.json a folder) or parsed, an
 // option swallowed as the project's name, a project without an audio
-// device, an empty --out or --report. (A report that cannot be written is
+// device, an empty --out or --report, or one named `-`. (A report that cannot be written is
 // AReportThatCannotBeWrittenEndsTheRunWithStatusOne; a run cut short,
 // StoppedProgramTest.)
 TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
@@ -379,6 +379,13 @@ TEST(TarnwickProgramTest, ABenchmarkOrRenderThatDoesNoWorkSaysSoAndFails) {
         {{"--benchmark", tone, "--report", "--seconds", "1"},
          "'--report' expects a file, got the option '--seconds'. nothing is measured."},
         {{"--render-offline", tone, "--out=", "--seconds", "1"}, "'--out' expects a file, got ''. nothing is rendered."},
+        // `-` would be a file of that name in the current folder, not standard output
+        {{"--render-offline", tone, "--seconds", "1", "--out", "-"},
+         "'--out' '-' is no name for standard output here ( `/dev/stdout` is; `./-` names a file called `-` ). "
+         "nothing is rendered."},
+        {{"--benchmark", tone, "--seconds", benchmark_seconds, "--report", "-"},
+         "'--report' '-' is no name for standard output here ( `/dev/stdout` is; `./-` names a file called `-` ). "
+         "nothing is measured."},
     };
     for (const Case& c : cases) {
         std::string joined;

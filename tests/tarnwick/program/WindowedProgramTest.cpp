@@ -136,8 +136,11 @@ protected:
     }
 };
 
+// No sanitizer report, and no line at SDL's priority of a critical error:
+// the runs play to SDL's disk audio, as a headless scripts/run does, whose
+// notices about its file are no errors.
 void expect_clean(const ProgramRun& run) {
-    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "CRITICAL"}) {
         EXPECT_EQ(run.out.find(report), std::string::npos) << run.out;
         EXPECT_EQ(run.err.find(report), std::string::npos) << run.err;
     }

@@ -18,6 +18,7 @@
 #include "velumo/platform/PlatformWindow.h"
 #include "velumo/platform/VideoDrivers.h"
 #include "velumo/platform/WindowFlags.h"
+#include "velumo/platform/WindowFrame.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/WindowConfig.h"
@@ -30,6 +31,10 @@ constexpr const char* WINDOW_TITLE = "Tarnwick";
 
 int  created_samples     = 0;
 bool swap_control_works  = false;
+// the frame the window manager put around the main window: later windows get the same
+platform::FrameExtents known_frame;
+// how long a window manager may take to say what frame it will draw
+constexpr int frame_answer_wait_ms = 2000;
 
 void set_sample_attributes(int samples) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
@@ -101,16 +106,48 @@ bool cut_to(int& width, int& height, int most_width, int most_height, const char
     return true;
 }
 
+// The part of the target display a window may take, with the frame known so
+// far; false on a driver without a screen or a display that tells nothing.
+bool room_on_display(platform::DisplayRect& room) {
+    const std::string driver = platform::current_video_driver();
+    if (driver == "offscreen" || driver == "dummy") return false;
+    const platform::DisplayID display = target_display();
+    platform::DisplayMode     mode;
+    if (!platform::get_display_usable_bounds(display, room) || room.w <= 0 || room.h <= 0) {
+        if (!platform::get_current_display_mode(display, mode) || mode.w <= 0 || mode.h <= 0) return false;
+        room = platform::DisplayRect{0, 0, mode.w, mode.h};
+    }
+    room.w = std::max(1, room.w - known_frame.left - known_frame.right);
+    room.h = std::max(1, room.h - known_frame.top - known_frame.bottom);
+    return true;
+}
+
+// The hidden window, frame and all, fitted into the display's usable area:
+// the window manager says what frame it will draw, the window is cut so that
+// window and frame fit (one warning from the size asked for) and the frame
+// is centred there. Without a window manager that answers (none, or a
+// fullscreen window) the window is cut to the display and stays where it was put.
+void fit_to_desktop(platform::Window* window, const GLContextRequest& request, GLContextRequest& fitted) {
+    const bool framed = !get_window_config().fullscreen &&
+                        platform::request_frame_extents(window, known_frame, frame_answer_wait_ms);
+    int w = request.width, h = request.height;
+    fit_window_size(w, h, "window size");
+    if (w != fitted.width || h != fitted.height) platform::set_window_size(window, w, h);
+    fitted.width  = w;
+    fitted.height = h;
+    platform::DisplayRect area;
+    if (framed && platform::get_display_usable_bounds(target_display(), area)) {
+        const platform::FramedPlacement placed = platform::place_framed_window(w, h, area, known_frame);
+        platform::set_window_frame_position(window, placed.frame_x, placed.frame_y);
+    }
+}
+
 } // namespace
 
 bool fit_window_size(int& width, int& height, const char* who) {
-    bool                  cut    = false;
-    const std::string     driver = platform::current_video_driver();
-    platform::DisplayMode mode;
-    if (driver != "offscreen" && driver != "dummy" && platform::get_current_display_mode(target_display(), mode) &&
-        mode.w > 0 && mode.h > 0) {
-        cut = cut_to(width, height, mode.w, mode.h, who, "the display") || cut;
-    }
+    bool                  cut = false;
+    platform::DisplayRect room;
+    if (room_on_display(room)) cut = cut_to(width, height, room.w, room.h, who, "the display") || cut;
     if (SDL_GL_GetCurrentContext() != nullptr && glad_glGetIntegerv != nullptr) {
         GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
@@ -158,10 +195,16 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
     }
     if (get_window_config().transparent) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
+    // made no larger than the display can hold; its final size waits for
+    // the frame the window manager will draw, and one warning names it
+    known_frame             = {};
+    GLContextRequest fitted = request;
+    if (platform::DisplayRect room; room_on_display(room)) {
+        fitted.width  = std::min(fitted.width, room.w);
+        fitted.height = std::min(fitted.height, room.h);
+    }
     // a driver without a visual of that many samples refuses the window
     // itself: fewer samples are tried before the failure is believed
-    GLContextRequest fitted = request;
-    fit_window_size(fitted.width, fitted.height, "window size");
     const int   requested = samples;
     const int   position  = window_position();
     std::string failure, first_failure;
@@ -184,6 +227,7 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
         }
     }
     created_samples = samples;
+    fit_to_desktop(window, request, fitted);
 
     SDL_GL_MakeCurrent(window, context);
     swap_control_works = SDL_GL_SetSwapInterval(vsync.get() ? 1 : 0) == 0;

@@ -1,9 +1,15 @@
 #pragma once
 // Creating the main window with its OpenGL 3.3 core context, and taking both
 // down again. The GL attributes go to the platform first, then the window is
-// made hidden, registered with the runtime, placed, given its context, shown
-// and the GL functions loaded; the window is shown only once the context is
-// current.
+// made hidden, registered with the runtime, placed, given its context, fitted
+// to the desktop, shown and the GL functions loaded; the window is shown only
+// once the context is current.
+//
+// Under a window manager the window fits the desktop frame and all: before
+// it is shown the window manager says what frame it will draw
+// (platform/WindowFrame.h), the window is cut so that it and its frame lie
+// in the display's usable area, and the frame is centred there. Without one
+// the window is cut to the display.
 //
 // Multisampling is asked of the window's visual, and a driver that has no
 // visual with that many samples refuses the window itself: the request then
@@ -45,11 +51,13 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
 void destroy(platform::Window*& window, void*& context);
 
 // Cuts a window size down to what can be shown and drawn, with a warning
-// that names `who` (true when it did): not past the display the window
-// opens on (only with a real screen; the offscreen and dummy video drivers
-// have none) and, while a GL context is current, not past the driver's
-// largest texture, renderbuffer and viewport. A size beyond either would
-// allocate gigabytes of framebuffer that the driver then cannot use.
+// that names `who` (true when it did): not past the usable area of the
+// display the window opens on (the display less a window manager's panels,
+// and less the frame it drew around the main window; only with a real
+// screen: the offscreen and dummy video drivers have none) and, while a GL
+// context is current, not past the driver's largest texture, renderbuffer
+// and viewport. A size beyond either would allocate gigabytes of
+// framebuffer that the driver then cannot use.
 bool fit_window_size(int& width, int& height, const char* who);
 
 // the samples the window was finally created with (0: none)

@@ -1,0 +1,43 @@
+// Where a framed window goes in a display's usable area: cut so that window
+// and frame lie inside, the frame centred. A table of areas and frames, at
+// the sizes where the cut begins and where nothing is left.
+#include <gtest/gtest.h>
+
+#include "velumo/platform/WindowFrame.h"
+
+using velumo::platform::DisplayRect;
+using velumo::platform::FrameExtents;
+using velumo::platform::FramedPlacement;
+using velumo::platform::place_framed_window;
+
+TEST(WindowFrame, AFramedWindowIsCutAndCentredInTheUsableArea) {
+    struct Case {
+        const char*     name;
+        int             w, h;
+        DisplayRect     area;
+        FrameExtents    frame; // left, right, top, bottom
+        FramedPlacement want;  // w, h, frame_x, frame_y
+    };
+    const FrameExtents title_bar{1, 1, 20, 1}; // a window manager's title bar and 1-pixel borders
+    const Case         cases[] = {
+        {"the default size on a 1280x800 screen", 1920, 1080, {0, 0, 1280, 800}, title_bar, {1278, 779, 0, 0}},
+        {"on a 1024x600 screen", 1920, 1080, {0, 0, 1024, 600}, title_bar, {1022, 579, 0, 0}},
+        {"a panel at the top keeps its rows", 1920, 1080, {0, 30, 1280, 770}, title_bar, {1278, 749, 0, 30}},
+        {"on a second display right of the first", 1920, 1080, {1280, 0, 1024, 600}, title_bar, {1022, 579, 1280, 0}},
+        {"a window that fits with its frame keeps its size, centred", 800, 600, {0, 0, 1280, 800}, title_bar,
+         {800, 600, 239, 89}},
+        {"one pixel too tall with the frame", 1278, 780, {0, 0, 1280, 800}, title_bar, {1278, 779, 0, 0}},
+        {"exactly the room", 1278, 779, {0, 0, 1280, 800}, title_bar, {1278, 779, 0, 0}},
+        {"no frame (no window manager's, or a borderless window)", 1920, 1080, {0, 0, 1280, 800}, {},
+         {1280, 800, 0, 0}},
+        {"a frame wider than the area leaves a pixel", 640, 480, {0, 0, 100, 100}, {60, 60, 60, 60}, {1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FramedPlacement got = place_framed_window(c.w, c.h, c.area, c.frame);
+        EXPECT_EQ(got.w, c.want.w);
+        EXPECT_EQ(got.h, c.want.h);
+        EXPECT_EQ(got.frame_x, c.want.frame_x);
+        EXPECT_EQ(got.frame_y, c.want.frame_y);
+    }
+}

@@ -1,0 +1,117 @@
+// A window manager's frame and the placement of a framed window: see WindowFrame.h.
+//
+// The request goes through SDL's own X connection, and its answer is read
+// as a property of the window rather than taken from the event queue, so
+// that SDL still sees the PropertyNotify and learns the frame for its own
+// positions.
+#include "velumo/platform/WindowFrame.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace velumo::platform {
+
+namespace {
+
+// the CARDINAL or WINDOW values of a property, at most `most`; the count read
+int read_longs(Display* display, ::Window window, Atom property, Atom type, long* out, int most) {
+    Atom           got_type = None;
+    int            format   = 0;
+    unsigned long  count = 0, after = 0;
+    unsigned char* data     = nullptr;
+    int            read     = 0;
+    if (XGetWindowProperty(display, window, property, 0, most, False, type, &got_type, &format, &count, &after,
+                           &data) == Success &&
+        got_type == type && format == 32 && data != nullptr) {
+        read = static_cast<int>(std::min<unsigned long>(count, static_cast<unsigned long>(most)));
+        // format 32 comes as longs, whatever the size of a long
+        std::memcpy(out, data, sizeof(long) * static_cast<size_t>(read));
+    }
+    if (data != nullptr) XFree(data);
+    return read;
+}
+
+// An EWMH window manager runs (its check window is named on the root) and
+// lists the frame request among what it supports.
+bool manager_offers_frame_request(Display* display, Atom request) {
+    const ::Window root  = DefaultRootWindow(display);
+    const Atom     check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    const Atom     list  = XInternAtom(display, "_NET_SUPPORTED", True);
+    long           manager = 0;
+    if (check == None || list == None || read_longs(display, root, check, XA_WINDOW, &manager, 1) != 1) return false;
+    constexpr int supported_most = 1024;
+    long          supported[supported_most];
+    const int     n = read_longs(display, root, list, XA_ATOM, supported, supported_most);
+    return std::find(supported, supported + n, static_cast<long>(request)) != supported + n;
+}
+
+bool read_extents(Display* display, ::Window window, Atom property, FrameExtents& extents) {
+    long values[4] = {0, 0, 0, 0};
+    if (read_longs(display, window, property, XA_CARDINAL, values, 4) != 4) return false;
+    // a window manager's own answer, kept sane: no side below 0 or past a screen's worth
+    const auto side = [](long v) { return static_cast<int>(std::clamp(v, 0L, 16384L)); };
+    extents = FrameExtents{side(values[0]), side(values[1]), side(values[2]), side(values[3])};
+    return true;
+}
+
+} // namespace
+
+bool request_frame_extents(Window* window, FrameExtents& extents, int wait_ms) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (window == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display*       display = info.info.x11.display;
+    const ::Window target  = info.info.x11.window;
+    const Atom     request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", True);
+    const Atom     answer  = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    if (request == None || !manager_offers_frame_request(display, request)) return false;
+
+    XEvent event{};
+    event.xclient.type         = ClientMessage;
+    event.xclient.window       = target;
+    event.xclient.message_type = request;
+    event.xclient.format       = 32;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    FrameExtents got;
+    while (!read_extents(display, target, answer, got)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // SDL learns the frame from the PropertyNotify that came with the answer
+    SDL_PumpEvents();
+    extents = got;
+    return true;
+}
+
+void set_window_frame_position(Window* window, int x, int y) {
+    if (window == nullptr) return;
+    // SDL places the window's inside, less the frame it has seen: ask for
+    // the inside where that frame would put the corner at (x, y)
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = 0;
+    SDL_SetWindowPosition(window, x + left, y + top);
+}
+
+FramedPlacement place_framed_window(int w, int h, const DisplayRect& area, const FrameExtents& frame) {
+    const int room_w = area.w - frame.left - frame.right;
+    const int room_h = area.h - frame.top - frame.bottom;
+    FramedPlacement placed;
+    placed.w       = std::max(1, std::min(w, room_w));
+    placed.h       = std::max(1, std::min(h, room_h));
+    placed.frame_x = area.x + std::max(0, (area.w - (placed.w + frame.left + frame.right)) / 2);
+    placed.frame_y = area.y + std::max(0, (area.h - (placed.h + frame.top + frame.bottom)) / 2);
+    return placed;
+}
+
+} // namespace velumo::platform

@@ -46,6 +46,22 @@ std::optional<FileIdentity> output_identity(const std::string& path) {
     return FileIdentity{around->device, around->inode, velumo::folds_case(folder) ? velumo::case_folded(name) : name};
 }
 
+bool one_output(const std::string& a, const std::string& b) {
+    const std::optional<FileIdentity> first = output_identity(a), second = output_identity(b);
+    if (!first || !second) return false;
+    if (*first == *second) return true;
+    const bool both_new_in_one_folder = !first->name.empty() && !second->name.empty() &&
+                                        first->device == second->device && first->inode == second->inode;
+    if (!both_new_in_one_folder) return false; // a name that reaches a file is that file
+    const std::optional<std::string> into_first = velumo::follow_links(a), into_second = velumo::follow_links(b);
+    if (!into_first || !into_second) return false;
+    const fs::path    place  = *into_first;
+    const std::string folder = place.has_parent_path() ? place.parent_path().string() : ".";
+    const std::string first_name = place.filename().string(), second_name = fs::path(*into_second).filename().string();
+    // an alias reaches the long name made before it, not one made after: either may be written first
+    return velumo::one_name_in(folder, first_name, second_name) || velumo::one_name_in(folder, second_name, first_name);
+}
+
 std::optional<FileIdentity> descriptor_identity(int fd) {
     struct stat about{};
     if (::fstat(fd, &about) != 0) return std::nullopt;

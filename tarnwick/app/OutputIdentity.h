@@ -5,6 +5,9 @@
 // that does not exist yet has no inode: it is known by the identity of its
 // folder and its name there, which is where a write would make it, the name
 // as that folder compares names (FolderCase.h: "O.WAV" is "o.wav" on FAT).
+// Whether two such names are one beyond case (Unicode normalisation,
+// trailing dots and blanks, an 8.3 alias) is asked of their folder
+// (`one_output`): a name that reaches a file is already that file.
 // Through FUSE each spelling of a file on a file system that folds case may
 // come with an inode of its own, so a file is looked at under the spelling
 // its folder stores it by.
@@ -21,7 +24,7 @@ namespace tarnwick {
 struct FileIdentity {
     dev_t       device = 0;
     ino_t       inode  = 0;
-    std::string name; // empty for a file that exists, else its name in the folder (device, inode) as the folder compares it
+    std::string name; // empty for a file that exists, else its name in the folder (device, inode) with case folded as the folder folds it
 
     bool operator==(const FileIdentity&) const = default;
 };
@@ -37,6 +40,11 @@ std::optional<FileIdentity> existing_identity(const std::string& path);
 // What a write to `path` would reach, every link followed, the last name's
 // too (dangling or not); nullopt when neither it nor its folder exists.
 std::optional<FileIdentity> output_identity(const std::string& path);
+
+// Whether writes to `a` and `b` would reach one file: one identity, or two
+// names of no file yet in one folder that the folder takes for one name,
+// whichever of them is made first (FolderCase.h's `one_name_in`).
+bool one_output(const std::string& a, const std::string& b);
 
 // What the descriptor `fd` is open on; nullopt when it is not open.
 std::optional<FileIdentity> descriptor_identity(int fd);

@@ -37,7 +37,7 @@ std::optional<std::string> route_console_for_outputs(const BenchmarkRequest& req
     const auto carries = [&](const std::optional<FileIdentity>& stream, bool is_input) {
         return is_input || (stream && ((out && *out == *stream) || (report && *report == *stream)));
     };
-    if (!out || !report || !(*out == *report)) {
+    if (!out || !report || !one_output(request.out, request.report)) {
         velumo::keep_lines_off_standard_streams(carries(standard_output, output_is_input),
                                                 carries(standard_error, error_is_input));
         return std::nullopt;

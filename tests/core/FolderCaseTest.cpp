@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/ExfatMount.h"
+#include "support/FoldingMount.h"
 #include "support/TestPaths.h"
 #include "velumo/core/FolderCase.h"
 
@@ -85,4 +86,55 @@ TEST(FolderCase, FoldsLettersOfEveryScriptAndKeepsWhatIsNoUtf8) {
         {std::string("\xc3"), std::string("\xc3")}, // cut short
     };
     for (const Row& row : rows) EXPECT_EQ(velumo::case_folded(row.name), row.folded) << row.name;
+}
+
+// Whether two names of no entry yet are one is asked of the folder, so a
+// folder that folds more than case is met in every way it folds: the
+// tests' own FUSE folder (FoldingMount.h) folds composed and decomposed
+// letters, trailing dots and blanks and 8.3 aliases as the kernel's
+// folding file systems do; exFAT folds case alone; the test's own folder
+// nothing. The question leaves nothing behind.
+TEST(FolderCase, TwoNewNamesAreOneWhereTheFolderTakesThemForOne) {
+    velumo_test::TempDir       dir;
+    velumo_test::FoldingMount  served(velumo_test::FoldingKind::served, dir / "served", dir.path());
+    velumo_test::ExfatMount    stick(dir / "stick", dir.path(), 64);
+    if (!served.mounted()) GTEST_SKIP() << "no folder that folds: " << served.reason();
+    struct Kind {
+        const char* what;
+        fs::path    folder; // empty: could not be made
+        int         column;
+    };
+    const Kind kinds[] = {
+        {"here", dir / "here", 0},
+        {"exFAT", stick.mounted() ? dir / "stick" : fs::path(), 1},
+        {"folding", served.folder(), 2},
+    };
+    struct Row {
+        const char* what;
+        std::string a, b;
+        bool        one[3]; // here, exFAT, folding: with an entry `a`, whether `b` reaches it
+    };
+    const Row rows[] = {
+        {"case", "kick.wav", "KICK.WAV", {false, true, true}},
+        {"composed and decomposed", "caf\xC3\xA9.wav", "cafe\xCC\x81.wav", {false, false, true}},
+        {"a trailing dot", "take.wav.", "take.wav", {false, false, true}},
+        {"trailing blanks", "take.wav  ", "take.wav", {false, false, true}},
+        {"a long name, then its 8.3 alias", "longname-take.wav", "LONGNA~1.WAV", {false, false, true}},
+        {"an 8.3 name, then a long name", "LONGNA~1.WAV", "longname-take.wav", {false, false, false}},
+        {"two names", "kick.wav", "snare.wav", {false, false, false}},
+        {"no entry's name", "kick.wav", "../kick.wav", {false, false, false}},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        if (kind.folder.empty()) continue;
+        fs::create_directories(kind.folder);
+        velumo_test::write_file(kind.folder / "other.wav", "o");
+        const std::vector<std::string> before = entries_of(kind.folder);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            EXPECT_EQ(velumo::one_name_in(kind.folder.string(), row.a, row.b), row.one[kind.column]);
+            EXPECT_EQ(entries_of(kind.folder), before) << "the question left something behind";
+        }
+    }
+    if (!stick.mounted()) GTEST_SKIP() << "the other folders answered; no exFAT mount: " << stick.reason();
 }

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -92,6 +93,39 @@ std::optional<bool> folds_by_a_probe(const std::string& folder) {
     }
     ::close(folder_fd);
     return folds;
+}
+
+// a name of one entry: no path, no "." or ".."
+bool is_entry_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Asks the folder with a marked temporary folder of its own, which
+// inherits the folder's way of comparing names (a casefolded folder marks
+// the folders made in it). Nothing when the folder or the name `a` takes
+// no new entry.
+std::optional<bool> one_by_a_probe(const std::string& folder, const std::string& a, const std::string& b) {
+    std::string made = (fs::path(folder) / temporary_name_start(".name-probe-")).string() + "XXXXXX";
+    if (::mkdtemp(made.data()) == nullptr) return std::nullopt;
+    std::optional<bool> one;
+    const int           probe = ::open(made.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (probe >= 0) {
+        const int entry = ::openat(probe, a.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (entry >= 0) {
+            struct stat other{};
+            one = ::fstatat(probe, b.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0;
+            ::close(entry);
+            ::unlinkat(probe, a.c_str(), 0); // `a` reaches the entry however the folder stored it
+        }
+        ::close(probe);
+    }
+    if (::rmdir(made.c_str()) != 0) {
+        // what `a` did not reach, by the names the folder gave it
+        if (const std::optional<std::vector<std::string>> inside = names_in(made))
+            for (const std::string& name : *inside) ::unlink((fs::path(made) / name).c_str());
+        ::rmdir(made.c_str());
+    }
+    return one;
 }
 
 bool on_fat(const std::string& folder) {
@@ -194,6 +228,12 @@ std::string case_folded(const std::string& name) {
 
 bool same_name_in(const std::string& folder, const std::string& a, const std::string& b) {
     return a == b || (folds_case(folder) && case_folded(a) == case_folded(b));
+}
+
+bool one_name_in(const std::string& folder, const std::string& a, const std::string& b) {
+    if (same_name_in(folder, a, b)) return true;
+    if (!is_entry_name(a) || !is_entry_name(b)) return false;
+    return one_by_a_probe(folder.empty() ? "." : folder, a, b).value_or(false);
 }
 
 std::optional<std::string> other_spelling_in(const std::string& folder, const std::string& name) {

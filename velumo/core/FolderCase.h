@@ -13,6 +13,14 @@
 // A folder that can be neither read nor written is asked nothing more: it
 // is taken to fold case when its file system is FAT or exFAT.
 //
+// Folders fold more than case (Unicode normalisation on a casefolded ext4,
+// trailing dots and blanks and 8.3 aliases on FAT), and no list of foldings
+// made here would hold every one. So whether two names that no entry has
+// yet are one is asked of the folder itself, each time: a marked temporary
+// folder of its own is given an entry under the one name and asked for the
+// other. A name that reaches an existing entry needs no such question: the
+// entry it reaches is the answer (OutputIdentity.h looks at it).
+//
 // File-system queries only; any thread.
 #include <optional>
 #include <string>
@@ -27,8 +35,16 @@ bool folds_case(const std::string& folder);
 // case (Unicode's simple mapping). Bytes that are no UTF-8 stay as they are.
 std::string case_folded(const std::string& name);
 
-// Whether `a` and `b` are one name in the folder `folder`.
+// Whether `a` and `b` are one name in the folder `folder`, as far as case goes.
 bool same_name_in(const std::string& folder, const std::string& a, const std::string& b);
+
+// Whether the existing folder `folder` takes `a` and `b`, names of no entry
+// of it yet, for one name, by any folding it does: asked with a marked
+// temporary folder in it (".name-probe-", TemporaryNames.h) that holds a
+// new entry `a` while `b` is looked up, removed at once with it. Where the
+// folder takes no new entry (read-only, full, or a name it refuses), as
+// `same_name_in` answers.
+bool one_name_in(const std::string& folder, const std::string& a, const std::string& b);
 
 // The entry of `folder` that the folder takes `name` for when that entry is
 // spelled otherwise ("Kick.wav" for "kick.wav" where case is folded);

@@ -8,6 +8,8 @@
 // where a stop that came during it would be seen.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -273,18 +275,24 @@ TEST_F(StoppedSave, AStopInsideASaveLeavesNoFolderTheSaveMade) {
 // holds the stop (the frame loop makes the hold anew on each turn): under
 // one stop it runs whole; a second stop, whether it came before the save's
 // turn or while the save copies, ends it as a stop ends any copy, with
-// nothing half done and the edits unsaved, kept by the recovery copy.
+// nothing half done and the edits unsaved, kept by the recovery copy. Two
+// stops sent while the program could take neither (held with SIGSTOP, or
+// not yet run) are two when they are of two kinds; two of one kind are one
+// to the system, which keeps one signal of a kind waiting, and so one stop.
 TEST_F(StoppedSave, ASecondStopEndsAQueuedSaveAsAStopEndsAnyCopy) {
     struct Case {
         const char* what;
+        int         waiting[2];    // sent while none could be taken instead of the first stop (0: none)
         bool        second_before; // before the turn that hands the save over
         bool        second_during; // at the save's first sync
         bool        saved;
     };
     const Case cases[] = {
-        {"one stop: the queued save runs whole", false, false, true},
-        {"a second stop before the save's turn", true, false, false},
-        {"a second stop while the save copies", false, true, false},
+        {"one stop: the queued save runs whole", {0, 0}, false, false, true},
+        {"a second stop before the save's turn", {0, 0}, true, false, false},
+        {"a second stop while the save copies", {0, 0}, false, true, false},
+        {"two stops of two kinds waiting to be taken", {SIGHUP, SIGINT}, false, false, false},
+        {"two stops of one kind waiting to be taken: one to the system", {SIGINT, SIGINT}, false, false, true},
     };
     const std::string resources_before = resource_folder;
     resource_folder                    = resource.string();
@@ -298,7 +306,17 @@ TEST_F(StoppedSave, ASecondStopEndsAQueuedSaveAsAStopEndsAnyCopy) {
         add_oscillator();
         const auto before = entries_below(projects);
 
-        velumo_test::raise_stop(SIGINT);
+        if (c.waiting[0] == 0) {
+            velumo_test::raise_stop(SIGINT);
+        } else {
+            // sent to this thread while it blocks them, taken when it unblocks them
+            sigset_t waiting;
+            sigemptyset(&waiting);
+            for (const int signal : c.waiting) sigaddset(&waiting, signal);
+            ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &waiting, nullptr), 0);
+            for (const int signal : c.waiting) velumo_test::raise_stop(signal);
+            ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &waiting, nullptr), 0);
+        }
         { velumo::HeldStop turn_that_sees_the_stop; }
         if (c.second_before) velumo_test::raise_stop(SIGINT);
         {
@@ -313,7 +331,7 @@ TEST_F(StoppedSave, ASecondStopEndsAQueuedSaveAsAStopEndsAnyCopy) {
             });
             quietly([] { save_as_new_project(); });
         }
-        EXPECT_EQ(velumo::stop_signal(), SIGINT) << "the run still ends";
+        EXPECT_NE(velumo::stop_signal(), 0) << "the run still ends";
         EXPECT_EQ(hidden_entries_below(resource), std::vector<std::string>{});
         EXPECT_EQ(has_unsaved_changes(), !c.saved);
         if (c.saved) {

@@ -18,9 +18,12 @@
 // decode, so one of 8192 x 8192 runs past the fuzzer's time limit on the
 // format's own cost, and a timeout should mean a decode that does not end.
 // Faults that need a large picture have their own tests; the replay of the
-// corpus in a test build decodes every input, whatever its size.
+// corpus in a test build decodes every input, whatever its size. The fuzzer
+// says so as it starts, on a "fuzz-out-of-sight:" line that scripts/fuzz
+// puts on a run that found nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "velumo/graphics/ImageDecoderBuild.h"
@@ -63,7 +66,8 @@ constexpr int64_t TABLES = 2 * static_cast<int64_t>(image_decoder::HEADER_ALLOWA
 // each component in 14 scans of its own, each over every block, and even
 // that takes a few seconds at this size in the fuzzer's build, well within
 // its time limit.
-constexpr uint64_t FUZZ_PIXEL_BOUND = uint64_t{1} << 20;
+constexpr uint64_t FUZZ_PIXEL_SIDE  = 1024;
+constexpr uint64_t FUZZ_PIXEL_BOUND = FUZZ_PIXEL_SIDE * FUZZ_PIXEL_SIDE;
 #endif
 
 int64_t allowed_bytes(const ImageCheck& check, size_t length) {
@@ -73,6 +77,16 @@ int64_t allowed_bytes(const ImageCheck& check, size_t length) {
 }
 
 } // namespace
+
+#if defined(VELUMO_LIBFUZZER)
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::fprintf(stderr,
+                 "fuzz-out-of-sight: a hang in a picture of more than %llu x %llu pixels, which this target does not "
+                 "decode\n",
+                 static_cast<unsigned long long>(FUZZ_PIXEL_SIDE), static_cast<unsigned long long>(FUZZ_PIXEL_SIDE));
+    return 0;
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool hooked = [] {

@@ -5,10 +5,12 @@
 # passes (only slower in the fuzzer's build), 2 for a build that fails. A
 # timeout in the corpus itself stops the run before it fuzzes anything, which
 # is no clean run; a replay check that something else ended gives no verdict;
-# a CTRL+C ends the run with 130. None of these copies anything. cmake,
-# clang, the fuzz target and its replay are stand-ins; the target writes its
-# artifact and speaks as libFuzzer does, then ends with libFuzzer's status for
-# that find.
+# a CTRL+C ends the run with 130. None of these copies anything, nor does a
+# find that is an input of the corpus itself, which the line names. A clean
+# run says what the target told it lies out of its sight. cmake, clang, the
+# fuzz target and its replay are stand-ins; the target writes its artifact
+# and speaks as libFuzzer does, then ends with libFuzzer's status for that
+# find.
 # Arguments: the source folder.
 set -euo pipefail
 root=$1
@@ -27,11 +29,15 @@ cp "$work/bin/clang" "$work/bin/clang++"
 # the fuzz target: $FUZZ_STANDIN_FIND names the artifact (none for a clean
 # run), $FUZZ_STANDIN_STATUS the status libFuzzer ends with, or "waits": it
 # waits for a CTRL+C or a SIGTERM and ends as libFuzzer does then. Its
-# corpus is run through (INITED) unless $FUZZ_STANDIN_STAGE is "loading".
+# corpus is run through (INITED) unless $FUZZ_STANDIN_STAGE is "loading";
+# then the artifact has the bytes of the corpus's slow-seed, else bytes of
+# its own. It first says what it does not look at, as fuzz_image does.
 cat >"$work/build/fuzz/tests/fuzz/fuzz_image" <<'STANDIN'
 #!/bin/sh
 for arg; do case "$arg" in -artifact_prefix=*) prefix=${arg#-artifact_prefix=} ;; esac; done
-[ "$FUZZ_STANDIN_STAGE" = loading ] || printf '#2\tINITED cov: 1 ft: 1 corp: 1/1b exec/s: 0 rss: 30Mb\n'
+echo "fuzz-out-of-sight: a hang in a picture of more than 1024 x 1024 pixels, which this target does not decode"
+bytes=x
+[ "$FUZZ_STANDIN_STAGE" = loading ] || { bytes=$FUZZ_STANDIN_FIND; printf '#2\tINITED cov: 1 ft: 1 corp: 1/1b exec/s: 0 rss: 30Mb\n'; }
 if [ "$FUZZ_STANDIN_STATUS" = waits ]; then
   exec python3 -c 'import pathlib, signal, sys
 def stop(*_):
@@ -45,7 +51,7 @@ while True:
 fi
 if [ -n "$FUZZ_STANDIN_FIND" ]; then
   echo "==1== ERROR: libFuzzer: found something"
-  printf 'x' >"$prefix$FUZZ_STANDIN_FIND"
+  printf '%s' "$bytes" >"$prefix$FUZZ_STANDIN_FIND"
   echo "artifact_prefix='$prefix'; Test unit written to $prefix$FUZZ_STANDIN_FIND"
 fi
 echo "stat::number_of_executed_units: 12"
@@ -77,11 +83,11 @@ failed=0
 # process group once the stand-in that waits is ready ("/ignored": the
 # script starts with SIGINT ignored, as a command put in the background by
 # another script does), and texts the script's output holds (split by
-# " + "). The corpus holds slow-seed, the bytes every artifact of the
-# stand-in has.
+# " + "). The corpus holds slow-seed, the bytes of every artifact met
+# while libFuzzer runs the corpus.
 interrupted="new  interrupted: nothing copied into tests/fuzz/corpus/image/ + fuzz: interrupted"
 rows=(
-  "clean run||0|none|0|no"
+  "clean run||0|none|0|no|||nothing (out of its sight: a hang in a picture of more than 1024 x 1024 pixels, which this target does not decode)"
   "crash|crash-1a|1|none|1|yes"
   "leak|leak-2b|1|none|1|yes"
   "timeout, no replay build to check it|timeout-3c|70|none|1|no"
@@ -89,6 +95,9 @@ rows=(
   "timeout the replay ends on by its alarm|timeout-3g|70|ALRM|1|yes"
   "timeout the replay passes|timeout-3e|70|0|0|no"
   "timeout the replay passes, met in the corpus before any fuzzing|timeout-3f|70|0|1|no|loading||before fuzzing: tests/fuzz/corpus/image/slow-seed"
+  "timeout the replay fails on too, met in the corpus before any fuzzing|timeout-3k|70|1|1|no|loading||a failure of an input already in the corpus: tests/fuzz/corpus/image/slow-seed (timeout-3k)"
+  "timeout met in the corpus, no replay build to check it|timeout-3m|70|none|1|no|loading||not checked against the replay + tests/fuzz/corpus/image/slow-seed (timeout-3m)"
+  "crash met in the corpus before any fuzzing|crash-1c|1|none|1|no|loading||a failure of an input already in the corpus: tests/fuzz/corpus/image/slow-seed (crash-1c)"
   "timeout whose replay check a SIGTERM ended|timeout-3h|70|TERM|1|no|||did not finish"
   "timeout whose replay could not start|timeout-3j|70|127|1|no|||did not finish"
   "out of memory|oom-4d|1|none|1|no"

@@ -117,14 +117,8 @@ void PGraphics::hint(uint16_t code) {
         case DISABLE_DEPTH_TEST: depth_test_enabled = false; break;
         case ENABLE_FRAMEBUFFER_COPY: framebuffer_copy_enabled = true; break;
         case DISABLE_FRAMEBUFFER_COPY: framebuffer_copy_enabled = false; break;
-        case ENABLE_DEPTH_SORT:
-            flush();
-            depth_sort_enabled = true;
-            break;
-        case DISABLE_DEPTH_SORT:
-            flush();
-            depth_sort_enabled = false;
-            break;
+        case ENABLE_DEPTH_SORT: depth_sort_enabled = true; break;
+        case DISABLE_DEPTH_SORT: depth_sort_enabled = false; break;
         default: break; // smooth lines belong to the renderer; unknown codes are ignored
     }
 }

@@ -8,8 +8,11 @@
 // would reach back over every shape still waiting. So a batching renderer
 // keeps the state its waiting shapes were drawn under, draws them when a
 // shape comes under another state, and draws a batch under its own state,
-// whatever the canvas says by then. Whatever a flush reads of its canvas
-// belongs here, or draws what waits itself when it changes.
+// whatever the canvas says by then. That is the one way a change of these
+// settings reaches the shapes that wait (the OpenGL canvas's blendMode and
+// the hints only set them), so a field left out here would reach back over
+// them. Whatever else a flush reads of its canvas (line smoothing, the
+// camera, textures) draws what waits itself when it changes.
 #include <cstdint>
 
 namespace velumo {

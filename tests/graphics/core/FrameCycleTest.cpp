@@ -192,17 +192,16 @@ TEST(Hints, EachCodeSwitchesItsFlagAndUnknownCodesChangeNothing) {
     }
 }
 
-TEST(Hints, DepthSortHintsDrawPendingShapesFirst) {
-    for (uint16_t code : {ENABLE_DEPTH_SORT, DISABLE_DEPTH_SORT}) {
+// The depth hints only set their flags: a batching renderer keeps the render state of the shapes that wait and
+// draws them when a shape comes under another, which is the one way a change reaches them.
+TEST(Hints, DepthHintsLeaveTheWaitingShapesToTheRenderer) {
+    for (uint16_t code : {ENABLE_DEPTH_SORT, DISABLE_DEPTH_SORT, ENABLE_DEPTH_TEST, DISABLE_DEPTH_TEST}) {
+        SCOPED_TRACE(code);
         TestGraphics graphics(64, 64);
         graphics.submit(TRIANGLES);
         graphics.hint(code);
-        EXPECT_EQ(graphics.renderer.trace(), "SF");
+        EXPECT_EQ(graphics.renderer.trace(), "S");
     }
-    TestGraphics graphics(64, 64);
-    graphics.submit(TRIANGLES);
-    graphics.hint(ENABLE_DEPTH_TEST);
-    EXPECT_EQ(graphics.renderer.trace(), "S");
 }
 
 TEST(EmitHooks, StrokePointsWarnOnlyOnceAndCallbacksReceiveShapeAndGraphics) {

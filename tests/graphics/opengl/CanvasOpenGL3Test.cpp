@@ -748,22 +748,6 @@ TEST_F(CanvasOpenGL3Test, SmoothLineHintsSwitchLineSmoothing) {
     EXPECT_EQ(glIsEnabled(GL_LINE_SMOOTH), GL_FALSE);
 }
 
-TEST_F(CanvasOpenGL3Test, DepthSortHintsAndBlendChangesDrawWhatCameBefore) {
-    if (!counting()) GTEST_SKIP() << "needs glad's debug loader";
-    auto canvas = make_canvas(16, 16, false);
-    canvas->beginDraw();
-    canvas->noStroke();
-    for (const int step : {0, 1, 2}) {
-        canvas->rect(0, 0, 4, 4);
-        reset_counts();
-        if (step == 0) canvas->hint(ENABLE_DEPTH_SORT);
-        if (step == 1) canvas->hint(DISABLE_DEPTH_SORT);
-        if (step == 2) canvas->blendMode(ADD);
-        EXPECT_GE(count("glDrawArrays") + count("glDrawArraysInstanced"), 1) << "step " << step;
-    }
-    canvas->endDraw();
-}
-
 // ---- destruction ---------------------------------------------------------------------------------
 
 TEST_F(CanvasOpenGL3Test, DestructorDeletesEachGLObjectOnce) {

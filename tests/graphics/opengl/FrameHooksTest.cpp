@@ -1,7 +1,8 @@
 // The frame hooks of an OpenGL canvas on a real context: clears reach the
-// canvas's own framebuffer, a frame starts from a fully set state, blend
-// modes flush only on a change, and a flush rebinds a canvas that another
-// canvas displaced.
+// canvas's own framebuffer, a frame starts from a fully set state, a blend
+// mode is set without drawing what waits (the renderer keeps the mode of the
+// shapes that wait), and a flush rebinds a canvas that another canvas
+// displaced.
 #include <glad/gl.h>
 
 #include <memory>
@@ -106,18 +107,17 @@ TEST_F(FrameHooksTest, ClearOfADisplacedCanvasRebindsItsFramebufferFirst) {
     EXPECT_EQ(canvas_pixel(outer, 7, 7), (std::vector<uint8_t>{0, 255, 0, 255}));
 }
 
-TEST_F(FrameHooksTest, BlendModeFlushesOnlyWhenItChanges) {
+TEST_F(FrameHooksTest, BlendModeIsSetWithoutAFlush) {
     TestCanvas       canvas(8, 8);
     CountingRenderer renderer;
     canvas.shape_renderer = &renderer;
     canvas.beginDraw();
     const int before = renderer.flushes; // the frame's camera set-up may flush too
     canvas.blendMode(129);
-    EXPECT_EQ(renderer.flushes, before + 1);
-    canvas.blendMode(129);
-    EXPECT_EQ(renderer.flushes, before + 1);
+    EXPECT_EQ(canvas.get_blend_mode(), 129);
+    EXPECT_EQ(OGL_state_cache.blend_func.value[1], static_cast<uint32_t>(GL_ONE));
     canvas.blendMode(200); // unknown: stored as given, applied as alpha blending
-    EXPECT_EQ(renderer.flushes, before + 2);
+    EXPECT_EQ(renderer.flushes, before);
     EXPECT_EQ(canvas.get_blend_mode(), 200);
     EXPECT_EQ(OGL_state_cache.blend_func.value[1], static_cast<uint32_t>(GL_ONE_MINUS_SRC_ALPHA));
     canvas.endDraw();

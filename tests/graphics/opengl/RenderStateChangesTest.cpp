@@ -1,11 +1,16 @@
 // A setting acts on what is drawn after it, wherever the flushes fall, and
 // every shape keeps its depth. Each change of a setting a flush reads (the
-// depth test and sort, the blend mode, the stroke, point and polygon
-// conversions, line smoothing, the custom shader and its uniforms, the
-// lights, a texture's wrap and filter) is made between two groups of
-// overlapping shapes and undone before a third; the picture drawn whole, with
-// a flush after every shape call, and with a read-back right after the
-// changed group must agree byte for byte, on the 3-D and the 2-D canvas.
+// depth test, the blend mode, the stroke, point and polygon conversions,
+// line smoothing, the custom shader and its uniforms, the lights, a
+// texture's wrap and filter) is made between two groups of overlapping
+// shapes and undone before a third; the picture drawn whole, with a flush
+// after every shape call, and with a read-back right after the changed group
+// must agree byte for byte, on the 3-D and the 2-D canvas.
+// Each field of the render state kept with the waiting shapes, changed alone
+// between a shape and the ones after it, draws as if the canvas were flushed
+// at the change, with nothing but that state to draw the first shape first
+// (blendMode and the depth-sort hints draw nothing themselves). The depth
+// sort orders what waits in one flush, only in the sorted order.
 // Every kind of shape (beginShape in each mode and each polygon method, rect,
 // ellipse, box) drawn at a depth covers the area of its perspective
 // projection.
@@ -229,6 +234,7 @@ void main() { frag_color = u_tint; }
         GLTest::TearDown();
     }
 
+    // an offscreen canvas with the profile's settings, or as createGraphics makes it (profile_kind -1)
     void make_canvas(int profile_kind, int samples = 4) {
         g = nullptr;
         if (canvas) canvas->release_texture(image.get());
@@ -238,7 +244,7 @@ void main() { frag_color = u_tint; }
         canvas = std::make_unique<PGraphicsOpenGL_3>(true);
         canvas->init(nullptr, W, H, false);
         antialiasing.reset();
-        profile(static_cast<unsigned>(profile_kind), canvas.get());
+        if (profile_kind >= 0) profile(static_cast<unsigned>(profile_kind), canvas.get());
         g              = canvas.get();
         profile_state  = RenderState::of(*canvas);
     }
@@ -373,6 +379,221 @@ TEST_F(RenderStateChangesTest, TheDepthHintActsOnWhatIsDrawnAfterIt) {
         RecordProperty(std::string(k.name) + "_second_overlap", std::to_string(second));
         EXPECT_EQ(first, RED) << std::hex << first;
         EXPECT_EQ(second, BLUE) << std::hex << second;
+    }
+}
+
+// ---- one door for each setting ---------------------------------------------------------------------------
+
+// a square of `side` at (x, y) and depth z in the colour 0xAARRGGBB, unstroked
+void patch(PGraphics& c, PackedColor colour, float x, float y, float z, float side) {
+    c.noStroke();
+    c.fill(static_cast<float>((colour >> 16) & 0xff), static_cast<float>((colour >> 8) & 0xff),
+           static_cast<float>(colour & 0xff), static_cast<float>(colour >> 24));
+    c.pushMatrix();
+    c.translate(0, 0, z);
+    c.rect(x, y, side, side);
+    c.popMatrix();
+}
+
+constexpr PackedColor SEE_THROUGH_RED   = 0x80ff0000u;
+constexpr PackedColor SEE_THROUGH_GREEN = 0x8000ff00u;
+
+// a line and a point near the eye, where a native one keeps its width in pixels and a converted one grows
+constexpr float NEAR_Z = 40.0f;
+
+void stroked_line(PGraphics& c, float x0, float y0, float x1, float y1) {
+    c.stroke(30.0f, 120.0f, 40.0f);
+    c.strokeWeight(6.0f);
+    c.line(x0, y0, NEAR_Z, x1, y1, NEAR_Z);
+}
+
+void big_point(PGraphics& c, float x, float y) {
+    c.stroke(150.0f, 40.0f, 190.0f);
+    c.strokeWeight(10.0f);
+    c.point(x, y, NEAR_Z);
+}
+
+// a self-crossing outline, which each polygon method fills its own way
+void crossing_outline(PGraphics& c, float x, float y) {
+    c.fill(40.0f, 90.0f, 200.0f);
+    c.noStroke();
+    c.beginShape();
+    c.vertex(x, y + 40);
+    c.vertex(x + 24, y);
+    c.vertex(x + 48, y + 40);
+    c.vertex(x, y + 14);
+    c.vertex(x + 48, y + 16);
+    c.endShape(true);
+}
+
+// Each field of RenderState in a scene where only it changes: a first shape, the change, the shapes it acts on,
+// the change undone. Nothing else flushes, so only the comparison of the kept state with the canvas's can draw
+// the first shape under its own setting and the others under theirs.
+struct StateChange {
+    const char* name;
+    void (*prepare)(PGraphics&);
+    void (*first)(PGraphics&);
+    void (*change)(PGraphics&);
+    void (*after)(PGraphics&);
+    void (*undo)(PGraphics&);
+};
+
+void nothing_to_prepare(PGraphics&) {}
+
+// a near translucent green square and a far opaque blue one over it, in the wrong order for the depth test
+void near_then_far(PGraphics& c) {
+    patch(c, SEE_THROUGH_GREEN, 46, 46, 10, 36);
+    patch(c, BLUE, 26, 26, -10, 44);
+}
+
+const StateChange STATE_CHANGES[] = {
+    // the far green square stays behind the near red one drawn before it; the far blue one after the change covers
+    {"DepthTest", nothing_to_prepare,
+     [](PGraphics& c) {
+         patch(c, RED, 14, 14, 10, 40);
+         patch(c, GREEN, 30, 30, -10, 40);
+     },
+     [](PGraphics& c) { c.hint(DISABLE_DEPTH_TEST); }, [](PGraphics& c) { patch(c, BLUE, 46, 46, -10, 40); },
+     [](PGraphics& c) { c.hint(ENABLE_DEPTH_TEST); }},
+    // sorted, the far square goes under the near one drawn before it; the first square stays out of the sort
+    {"DepthSort", nothing_to_prepare, [](PGraphics& c) { patch(c, SEE_THROUGH_RED, 14, 14, 10, 36); },
+     [](PGraphics& c) { c.hint(ENABLE_DEPTH_SORT); }, near_then_far, [](PGraphics& c) { c.hint(DISABLE_DEPTH_SORT); }},
+    // a native line waits alone: it draws under its own blending, whatever the change left on
+    {"BlendMode", [](PGraphics& c) { c.stroke_render_mode = STROKE_RENDER_MODE_NATIVE; },
+     [](PGraphics& c) { stroked_line(c, 8, 50, 88, 54); }, [](PGraphics& c) { c.blendMode(ADD); },
+     [](PGraphics& c) {
+         patch(c, 0xffc00000u, 20, 20, 0, 40);
+         patch(c, 0xff0000c0u, 36, 36, 0, 40);
+     },
+     [](PGraphics& c) { c.blendMode(BLEND); }},
+    {"StrokeMode", [](PGraphics& c) { c.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D; },
+     [](PGraphics& c) { stroked_line(c, 10, 20, 86, 40); },
+     [](PGraphics& c) { c.stroke_render_mode = STROKE_RENDER_MODE_NATIVE; },
+     [](PGraphics& c) {
+         stroked_line(c, 10, 40, 86, 20);
+         stroked_line(c, 20, 80, 80, 60);
+     },
+     [](PGraphics& c) { c.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D; }},
+    {"PointMode", [](PGraphics& c) { c.point_render_mode = POINT_RENDER_MODE_TRIANGULATE; },
+     [](PGraphics& c) { big_point(c, 30, 30); },
+     [](PGraphics& c) { c.point_render_mode = POINT_RENDER_MODE_NATIVE; },
+     [](PGraphics& c) {
+         big_point(c, 38, 34);
+         big_point(c, 60, 62);
+     },
+     [](PGraphics& c) { c.point_render_mode = POINT_RENDER_MODE_TRIANGULATE; }},
+    {"PolygonTriangulation", [](PGraphics& c) { c.polygon_triangulation = POLYGON_TRIANGULATION_GOOD; },
+     [](PGraphics& c) { crossing_outline(c, 8, 8); },
+     [](PGraphics& c) { c.polygon_triangulation = POLYGON_TRIANGULATION_FASTER; },
+     [](PGraphics& c) { crossing_outline(c, 40, 44); },
+     [](PGraphics& c) { c.polygon_triangulation = POLYGON_TRIANGULATION_GOOD; }},
+    // the depth sort acts only in the sorted order
+    {"RenderOrder",
+     [](PGraphics& c) {
+         c.shape_render_order = SHAPE_RENDER_ORDER_SUBMISSION;
+         c.hint(ENABLE_DEPTH_SORT);
+     },
+     [](PGraphics& c) { patch(c, SEE_THROUGH_RED, 14, 14, 10, 36); },
+     [](PGraphics& c) { c.shape_render_order = SHAPE_RENDER_ORDER_SORTED; }, near_then_far,
+     [](PGraphics& c) { c.shape_render_order = SHAPE_RENDER_ORDER_SUBMISSION; }},
+};
+
+enum class ChangePass { Whole, FlushedAtChange, Unchanged };
+
+// On the 3-D canvas, each change drawn whole is the change with the canvas flushed right where it is made and
+// undone, and it shows. A change's one way to its shapes is the render state the renderer keeps with them.
+TEST_F(RenderStateChangesTest, EachSettingActsFromTheShapeAfterItsChange) {
+    make_canvas(static_cast<int>(PROFILE_3D));
+    const auto draw = [this](const StateChange& change, ChangePass pass) {
+        profile_state.apply_to(*canvas);
+        canvas->beginDraw();
+        canvas->background_f(1.0f, 1.0f, 1.0f, 1.0f);
+        change.prepare(*canvas);
+        change.first(*canvas);
+        if (pass == ChangePass::FlushedAtChange) canvas->flush();
+        if (pass != ChangePass::Unchanged) change.change(*canvas);
+        change.after(*canvas);
+        if (pass == ChangePass::FlushedAtChange) canvas->flush();
+        if (pass != ChangePass::Unchanged) change.undo(*canvas);
+        canvas->endDraw();
+        return picture();
+    };
+    for (const StateChange& change : STATE_CHANGES) {
+        SCOPED_TRACE(change.name);
+        const std::vector<PackedColor> whole   = draw(change, ChangePass::Whole);
+        const std::vector<PackedColor> flushed = draw(change, ChangePass::FlushedAtChange);
+        EXPECT_EQ(differing(whole, flushed), 0) << "pixels of " << W * H << ", drawn whole";
+        EXPECT_GT(differing(flushed, draw(change, ChangePass::Unchanged)), 0) << "the change shows";
+    }
+}
+
+// blendMode and the depth-sort hints draw nothing themselves; the next shape, under another render state than the
+// shapes that wait, draws them first.
+TEST_F(RenderStateChangesTest, BlendAndDepthSortChangesDrawWhatWaitsWithTheNextShape) {
+    if (!counting()) GTEST_SKIP() << "needs glad's debug loader";
+    make_canvas(static_cast<int>(PROFILE_3D));
+    const auto draws = [this] { return count("glDrawArrays") + count("glDrawArraysInstanced"); };
+    canvas->beginDraw();
+    canvas->noStroke();
+    canvas->rect(0, 0, 4, 4);
+    for (const int step : {0, 1, 2}) {
+        reset_counts();
+        if (step == 0) canvas->hint(ENABLE_DEPTH_SORT);
+        if (step == 1) canvas->hint(DISABLE_DEPTH_SORT);
+        if (step == 2) canvas->blendMode(ADD);
+        EXPECT_EQ(draws(), 0) << "the change, step " << step;
+        canvas->rect(0, 0, 4, 4);
+        EXPECT_GE(draws(), 1) << "the next shape, step " << step;
+    }
+    canvas->endDraw();
+}
+
+// The depth sort orders what waits in one flush. A near translucent square drawn before a far opaque one over
+// it lies on top of it drawn whole on the 3-D canvas (an offscreen canvas given the 3-D profile, as the window's
+// is); a read-back, camera() or the upload of an image a waiting shape shows between them draws the near one
+// first, and the far one then covers it. A canvas as createGraphics makes it, whatever renderer is named, and
+// one given the 2-D profile draw in submission order, so the far one covers the near one there even drawn whole.
+TEST_F(RenderStateChangesTest, TheDepthSortOrdersWhatWaitsInOneFlush) {
+    struct Case {
+        const char* name;
+        int         profile;
+        void (*between)(PGraphics&, PImage&);
+        bool        near_on_top;
+    };
+    const Case cases[] = {
+        {"ThreeDWhole", PROFILE_3D, [](PGraphics&, PImage&) {}, true},
+        {"ThreeDReadBack", PROFILE_3D, [](PGraphics& c, PImage&) { c.loadPixels(); }, false},
+        {"ThreeDCamera", PROFILE_3D, [](PGraphics& c, PImage&) { c.camera(); }, false},
+        {"ThreeDImageUpdated", PROFILE_3D,
+         [](PGraphics&, PImage& shown) {
+             shown.pixels[0] = 0xff00ff00u;
+             shown.updatePixels();
+         },
+         false},
+        {"TwoDWhole", PROFILE_2D, [](PGraphics&, PImage&) {}, false},
+        {"AsCreatedWhole", -1, [](PGraphics&, PImage&) {}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        make_canvas(k.profile);
+        canvas->beginDraw();
+        canvas->hint(ENABLE_DEPTH_SORT);
+        canvas->background_f(1.0f, 1.0f, 1.0f, 1.0f);
+        canvas->image(image.get(), 80, 80, 8, 8); // away from the squares
+        patch(*canvas, SEE_THROUGH_RED, 20, 20, 10, 40);
+        k.between(*canvas, *image);
+        patch(*canvas, BLUE, 30, 30, -10, 40);
+        canvas->endDraw();
+        const PackedColor seen = picture()[45 * W + 45];
+        RecordProperty(std::string(k.name) + "_overlap", std::to_string(seen));
+        if (k.near_on_top) {
+            // half red over blue
+            EXPECT_NEAR(static_cast<int>((seen >> 16) & 0xff), 128, 1) << std::hex << seen;
+            EXPECT_EQ((seen >> 8) & 0xff, 0u) << std::hex << seen;
+            EXPECT_NEAR(static_cast<int>(seen & 0xff), 127, 1) << std::hex << seen;
+        } else {
+            EXPECT_EQ(seen, BLUE) << std::hex << seen;
+        }
     }
 }
 

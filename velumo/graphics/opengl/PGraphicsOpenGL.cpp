@@ -82,7 +82,7 @@ void PGraphicsOpenGL::background_f(float r, float g, float b, float a) {
 }
 
 void PGraphicsOpenGL::blendMode(int mode) {
-    if (mode != get_blend_mode()) flush(); // shapes collected so far keep the old mode
+    // the shapes waiting keep the mode they were drawn under in the renderer's render state
     blend_mode = mode;
     OGL_apply_blend_mode(mode);
 }

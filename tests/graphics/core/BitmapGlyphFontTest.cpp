@@ -338,27 +338,13 @@ TEST_F(BitmapGlyphFontTest, ACompositeBitmapGlyphCostsLittleOnEveryRoad) {
 // `instructions`: the longest glyph program, in bytes.
 std::string outline_font(const std::vector<std::string>& glyphs, uint32_t depth, uint32_t fan_out,
                          uint32_t instructions = 0) {
-    const auto  count = static_cast<uint32_t>(glyphs.size());
-    std::string glyf, loca = u32(0);
-    for (const std::string& glyph : glyphs) {
-        glyf += glyph;
-        while (glyf.size() % 4 != 0) glyf += '\0';
-        loca += u32(static_cast<uint32_t>(glyf.size()));
-    }
+    const auto count = static_cast<uint32_t>(glyphs.size());
     // version 1.0: points, contours, composite points and contours, zones,
     // twilight points, storage, function and instruction definitions, stack,
     // instructions, then the components per glyph and the nesting depth
     const std::string maxp = u32(0x00010000) + u16(count) + u16(4) + u16(1) + u16(4) + u16(1) + u16(2) +
                              std::string(10, '\0') + u16(instructions) + u16(fan_out) + u16(depth);
-    auto tables = common_tables(count);
-    for (auto& [tag, bytes] : tables) {
-        if (tag == "head") bytes.replace(50, 2, u16(1)); // long loca offsets
-        if (tag == "maxp") bytes = maxp;
-        if (tag == "cmap") bytes = character_map({{'A', 1}, {'B', count - 1}, {'H', 1}});
-    }
-    tables.emplace_back("loca", loca);
-    tables.emplace_back("glyf", glyf);
-    return sfnt(tables);
+    return sfnt(outline_tables(glyphs, maxp, character_map({{'A', 1}, {'B', count - 1}, {'H', 1}})));
 }
 
 // 'A' made of `fan_out` references to glyph 2, which is made of as many to
@@ -501,14 +487,7 @@ std::string expected_outline_report(const OutlineFont& font, OutlineUse use, con
                           unhinted ? flags | FT_LOAD_NO_HINTING : flags) != 0) {
             return "no reference";
         }
-        const FT_GlyphSlot slot = reference.face->glyph;
-        std::vector<uint8_t> coverage;
-        for (uint32_t y = 0; y < slot->bitmap.rows; ++y) {
-            coverage.insert(coverage.end(), slot->bitmap.buffer + y * slot->bitmap.pitch,
-                            slot->bitmap.buffer + y * slot->bitmap.pitch + slot->bitmap.width);
-        }
-        report += glyph_summary(slot->bitmap.width, slot->bitmap.rows, slot->bitmap_left, slot->bitmap_top,
-                                coverage.data()) + "; ";
+        report += slot_summary(*reference.face->glyph) + "; ";
     }
     return report;
 }

@@ -57,13 +57,7 @@ inline std::string call_tree_font(size_t count) {
 
     std::vector<std::string> glyphs{"", square_outline(program)};
     for (size_t i = 0; i < count; ++i) glyphs.push_back(composite_outline(std::vector<uint32_t>(kUses, 1)));
-    const auto  glyph_count = static_cast<uint32_t>(glyphs.size());
-    std::string glyf, loca = u32(0);
-    for (const std::string& glyph : glyphs) {
-        glyf += glyph;
-        while (glyf.size() % 4 != 0) glyf += '\0';
-        loca += u32(static_cast<uint32_t>(glyf.size()));
-    }
+    const auto glyph_count = static_cast<uint32_t>(glyphs.size());
     // version 1.0: points, contours, composite points and contours, zones,
     // twilight points, storage, function and instruction definitions, stack,
     // instructions, then the components per glyph and the nesting depth
@@ -73,14 +67,7 @@ inline std::string call_tree_font(size_t count) {
     std::vector<std::pair<uint32_t, uint32_t>> mapping;
     const std::vector<uint32_t>                points = letters(count);
     for (size_t i = 0; i < points.size(); ++i) mapping.emplace_back(points[i], static_cast<uint32_t>(i + 2));
-    auto tables = common_tables(glyph_count);
-    for (auto& [tag, bytes] : tables) {
-        if (tag == "head") bytes.replace(50, 2, u16(1)); // long loca offsets
-        if (tag == "maxp") bytes = maxp;
-        if (tag == "cmap") bytes = character_map(mapping);
-    }
-    tables.emplace_back("loca", loca);
-    tables.emplace_back("glyf", glyf);
+    auto tables = outline_tables(glyphs, maxp, character_map(mapping));
     tables.emplace_back("fpgm", font_program);
     return sfnt(tables);
 }

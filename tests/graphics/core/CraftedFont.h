@@ -4,6 +4,9 @@
 // composite outlines and a glyph program that moves a point (so a hinted
 // glyph draws apart from an unhinted one), and what a test compares of a
 // glyph: its size, bearings and a hash of its coverage.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -77,6 +80,28 @@ inline std::string character_map(std::vector<std::pair<uint32_t, uint32_t>> mapp
     return u16(0) + u16(1) + u16(3) + u16(1) + u32(12) + format4;
 }
 
+// The tables of a TrueType font of the given glyf entries from glyph 0 on,
+// with long loca offsets, its maxp and character map given.
+inline std::vector<std::pair<std::string, std::string>> outline_tables(const std::vector<std::string>& glyphs,
+                                                                       const std::string& maxp,
+                                                                       const std::string& cmap) {
+    std::string glyf, loca = u32(0);
+    for (const std::string& glyph : glyphs) {
+        glyf += glyph;
+        while (glyf.size() % 4 != 0) glyf += '\0';
+        loca += u32(static_cast<uint32_t>(glyf.size()));
+    }
+    auto tables = common_tables(static_cast<uint32_t>(glyphs.size()));
+    for (auto& [tag, bytes] : tables) {
+        if (tag == "head") bytes.replace(50, 2, u16(1)); // long loca offsets
+        if (tag == "maxp") bytes = maxp;
+        if (tag == "cmap") bytes = cmap;
+    }
+    tables.emplace_back("loca", loca);
+    tables.emplace_back("glyf", glyf);
+    return tables;
+}
+
 // a composite outline glyph: the components' glyph ids, each placed at 0, 0
 inline std::string composite_outline(const std::vector<uint32_t>& components) {
     std::string glyph = u16(0xffff) + u16(0) + u16(0) + u16(1000) + u16(1000); // -1 contours, then the box
@@ -122,6 +147,16 @@ inline std::string glyph_summary(uint32_t width, uint32_t rows, int32_t left, in
     std::ostringstream out;
     out << width << " x " << rows << " at (" << left << ", " << top << "), coverage " << std::hex << hash;
     return out.str();
+}
+
+// glyph_summary of the glyph a face's slot holds rendered
+inline std::string slot_summary(const FT_GlyphSlotRec& slot) {
+    std::vector<uint8_t> coverage;
+    for (uint32_t y = 0; y < slot.bitmap.rows; ++y) {
+        const uint8_t* row = slot.bitmap.buffer + static_cast<ptrdiff_t>(y) * slot.bitmap.pitch;
+        coverage.insert(coverage.end(), row, row + slot.bitmap.width);
+    }
+    return glyph_summary(slot.bitmap.width, slot.bitmap.rows, slot.bitmap_left, slot.bitmap_top, coverage.data());
 }
 
 inline std::string file_bytes(const std::string& path) {

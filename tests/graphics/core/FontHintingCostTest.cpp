@@ -118,14 +118,7 @@ std::string expected_report(const HintingFont& font, const std::string& path) {
         if (reference.face == nullptr || FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, point), flags) != 0) {
             return "no reference";
         }
-        const FT_GlyphSlot   slot = reference.face->glyph;
-        std::vector<uint8_t> coverage;
-        for (uint32_t y = 0; y < slot->bitmap.rows; ++y) {
-            coverage.insert(coverage.end(), slot->bitmap.buffer + y * slot->bitmap.pitch,
-                            slot->bitmap.buffer + y * slot->bitmap.pitch + slot->bitmap.width);
-        }
-        report += glyph_summary(slot->bitmap.width, slot->bitmap.rows, slot->bitmap_left, slot->bitmap_top, coverage.data()) +
-                  "; ";
+        report += slot_summary(*reference.face->glyph) + "; ";
     }
     return report + (font.hinted ? "0" : "1") + " hinting warnings";
 }

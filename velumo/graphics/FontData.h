@@ -18,6 +18,7 @@
 #include <hb.h>
 
 #include "velumo/graphics/BitmapGlyphCost.h"
+#include "velumo/graphics/HintingBudget.h"
 #include "velumo/graphics/OutlineGlyphCost.h"
 
 namespace velumo {
@@ -68,6 +69,7 @@ struct FontData {
     std::vector<uint8_t>                               font_bytes;        // the memory source's copy
     BitmapGlyphCost                                    bitmap_cost;       // of the face's composite bitmap glyphs
     OutlineGlyphCost                                   outline_cost;      // of its composite outline glyphs
+    HintingBudget                                      hinting;           // what its hinted loads may cost
     std::unordered_map<int32_t, std::unique_ptr<FontSize>> sizes;
 
     FontData();

@@ -98,8 +98,9 @@ std::vector<uint8_t> copy_coverage(const FT_Bitmap& bitmap) {
 
 // Loads a glyph as `flags` ask (without the auto-hinter where a glyph of the
 // face is over OutlineGlyphCost's budget, without hinting where the glyph
-// is made of more outlines than it hints), unless its outline is made of
-// more outlines than OutlineGlyphCost allows, or the face's active size has an embedded
+// is made of more outlines than it hints or the face's hinting is past its
+// HintingBudget), unless its outline is made of more outlines than
+// OutlineGlyphCost allows, or the face's active size has an embedded
 // bitmap for it that is made of more bitmaps than BitmapGlyphCost allows, or
 // that declares a side past BITMAP_GLYPH_MAX_SIDE: that is read first
 // without decoding (FreeType reads a PNG glyph's header alone, and a
@@ -113,7 +114,7 @@ bool load_glyph(FontData& data, uint32_t index, FT_Int32 flags) {
           (face->glyph->bitmap.width > BITMAP_GLYPH_MAX_SIDE || face->glyph->bitmap.rows > BITMAP_GLYPH_MAX_SIDE)))) {
         return false;
     }
-    return FT_Load_Glyph(face, index, data.outline_cost.load_flags(face, index, flags)) == 0;
+    return data.hinting.load_glyph(face, index, data.outline_cost.load_flags(face, index, flags)) == 0;
 }
 
 // A glyph's outline extent at the record's full pixel size, 26.6 units.
@@ -239,7 +240,7 @@ float cap_height_of(FontData& data, int32_t ascent) {
     }
     const FT_UInt h = FT_Get_Char_Index(face, 'H');
     if (data.outline_cost.within_budget(face, h) &&
-        FT_Load_Glyph(face, h, data.outline_cost.load_flags(face, h, FT_LOAD_NO_BITMAP)) == 0) {
+        data.hinting.load_glyph(face, h, data.outline_cost.load_flags(face, h, FT_LOAD_NO_BITMAP)) == 0) {
         return static_cast<float>(face->glyph->metrics.horiBearingY) / 64.0f;
     }
     return static_cast<float>(ascent);

@@ -26,7 +26,9 @@
 // dozen loads at most, so a glyph of more than HINTED_LOAD_BUDGET loads is
 // loaded without hinting (load_flags) by the atlas and the cap height: its
 // outline stays exact and costs what the unhinted load does. The shaper and
-// glyph outlines load every glyph unhinted already.
+// glyph outlines load every glyph unhinted already. The count bounds how
+// many runs one glyph asks for, not what a run costs: what a face's hinting
+// costs across all its glyphs is its HintingBudget's.
 //
 // Each glyph's component list is read through FreeType itself, loading the
 // glyph alone without its components (FT_LOAD_NO_RECURSE), so it is found

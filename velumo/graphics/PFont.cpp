@@ -6,6 +6,7 @@
 #include "velumo/core/DataURI.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/TextUtils.h"
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/FontData.h"
 #include "velumo/graphics/PGraphics.h"
@@ -49,6 +50,20 @@ FontData::~FontData() {
 
 // ---- construction and loading -----------------------------------------------------
 
+namespace {
+
+// a font from bytes as log lines name it: the family and style its face
+// names, or its size when it names none
+std::string font_name(FT_Face face, size_t length) {
+    std::string name = face->family_name != nullptr ? face->family_name : "";
+    if (face->style_name != nullptr && face->style_name[0] != '\0') {
+        name += std::string(name.empty() ? "" : " ") + face->style_name;
+    }
+    return name.empty() ? "a font of " + std::to_string(length) + " bytes" : "'" + quoted_name(name) + "'";
+}
+
+} // namespace
+
 PFont::PFont(const uint8_t* bytes, size_t length, float size)
     : PFont(bytes, length, default_character_set, size) {}
 
@@ -74,6 +89,7 @@ void PFont::load(const uint8_t* bytes, size_t length, const std::string& path) {
         error("PFont / FT_Init_FreeType failed");
         return;
     }
+    HintingBudget::watch(data.library); // before the face, whose interpreter it wraps
     data.buffer = hb_buffer_create();
     if (!path.empty()) {
         if (!file_exists(path)) {
@@ -98,6 +114,7 @@ void PFont::load(const uint8_t* bytes, size_t length, const std::string& path) {
             return;
         }
     }
+    data.hinting.name_font(path.empty() ? font_name(data.face, length) : "'" + logged_name(path) + "'");
     text_size    = font_size;
     text_leading = 1.2f * font_size;
 }

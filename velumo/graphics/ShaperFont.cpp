@@ -50,9 +50,8 @@ hb_font_funcs_t* budgeted_funcs() {
 hb_font_t* create_shaper_font(FontData& data) {
     hb_font_t* reader = hb_ft_font_create(data.face, nullptr);
     if (reader == nullptr || reader == hb_font_get_empty()) return nullptr;
-    // An embedded colour bitmap would be decoded whole here, past the
-    // atlas's bound on its size: the shaper is kept to outlines, with its
-    // own flags otherwise, so fonts without bitmaps shape as before.
+    // hb-ft's own flags (unhinted) and outlines only: an embedded colour
+    // bitmap would be decoded whole here, past the atlas's bound on its size
     hb_ft_font_set_load_flags(reader, FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
     hb_font_t* font = hb_font_create_sub_font(reader);
     hb_font_destroy(reader); // the sub-font holds it

@@ -8,6 +8,7 @@
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
 #include "velumo/audio/AudioSettings.h"
+#include "velumo/runtime/EndInPlace.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/Shutdown.h"
 #include "velumo/runtime/SketchGlobals.h"
@@ -243,12 +244,36 @@ TEST_F(Startup, QuitShutsDownInReverseAndFreesOnlyTheRuntimesRecords) {
     ASSERT_EQ(start(), AppResult::Continue);
     probe::journal.clear();
     AppQuit(nullptr, AppResult::Success);
+    // the sketch's shutdown keeps the user's work before the window goes,
+    // which may wait on the window server
     EXPECT_EQ(probe::journal, (std::vector<std::string>{"own_hid.shutdown", "own_libraries.shutdown",
-                                                        "audio.shutdown", "gfx.shutdown", "recA.shutdown",
-                                                        "shutdown"}));
+                                                        "audio.shutdown", "shutdown", "gfx.shutdown",
+                                                        "recA.shutdown"}));
     EXPECT_EQ(g, nullptr);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(subsystem_hid_events, nullptr);
     EXPECT_EQ(subsystem_libraries, nullptr);
     EXPECT_FALSE(is_initialized());
+}
+
+// The run ended from inside a call that cannot return (the display lost
+// under an X call, which may hold a lock the audio hook waits for): the
+// sketch's shutdown keeps the work at once. The audio devices are only
+// silenced, never closed (closing waits for their thread), and nothing of
+// the window is touched.
+TEST_F(Startup, AnEndingInPlaceKeepsTheWorkWithoutWaitingForTheAudioThreadOrTheWindow) {
+    probe::hooks.settings = [&] {
+        size(100, 100);
+        audio(0, 2, 48000, 256, DEFAULT, DEFAULT, true);
+        create_subsystem_graphics_callback = probe::new_graphics_record;
+        create_subsystem_audio_callback    = probe::new_audio_record;
+    };
+    ASSERT_EQ(start(), AppResult::Continue);
+    probe::journal.clear();
+    EXPECT_EQ(end_run_in_place([] { probe::journal.push_back("stop recorded"); }), 0);
+    EXPECT_EQ(probe::journal, (std::vector<std::string>{"stop recorded", "audio.silence", "shutdown"}));
+    probe::journal.clear();
+    EXPECT_EQ(end_run_in_place([] { probe::journal.push_back("stop recorded"); }), 0) << "a second ending only gives the status";
+    EXPECT_TRUE(probe::journal.empty());
+    AppQuit(nullptr, AppResult::Success);
 }

@@ -19,15 +19,21 @@ namespace velumo {
 
 namespace {
 
-void shut_down_subsystems_in_reverse() {
-    const std::vector<Subsystem*> subsystems = registered_subsystems();
-    for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) {
-        if (*it && (*it)->shutdown) (*it)->shutdown();
+// Last-registered first, the records from `from` down to `down_to`.
+void shut_down_in_reverse(const std::vector<Subsystem*>& subsystems, size_t from, size_t down_to) {
+    for (size_t i = from; i > down_to; --i) {
+        Subsystem* subsystem = subsystems[i - 1];
+        if (subsystem != nullptr && subsystem->shutdown != nullptr) subsystem->shutdown();
     }
-    // the graphics subsystem's shutdown has destroyed the main window and `g`
-    set_sdl_window(nullptr);
-    g = nullptr;
-    a = nullptr;
+}
+
+// Where the graphics subsystem stands in the registry: what was registered
+// after it shuts down before the sketch's shutdown, it and the rest after.
+size_t position_after_graphics(const std::vector<Subsystem*>& subsystems) {
+    for (size_t i = subsystems.size(); i > 0; --i) {
+        if (subsystems[i - 1] != nullptr && subsystems[i - 1] == subsystem_graphics) return i;
+    }
+    return 0;
 }
 
 template <typename Record>
@@ -52,14 +58,22 @@ void AppQuit(void*, platform::AppResult) {
     note_orderly_end();
     stop_update_thread();
     close_file_dialogs();
-    shut_down_subsystems_in_reverse();
-    free_subsystem_records();
-    release_pixel_buffer();
-    clear_subsystems();
+    const std::vector<Subsystem*> subsystems = registered_subsystems();
+    const size_t                  graphics   = position_after_graphics(subsystems);
+    shut_down_in_reverse(subsystems, subsystems.size(), graphics);
+    // the audio subsystem's shutdown has closed the main device and freed `a`
+    a = nullptr;
     if (!sketch_shutdown_called) {
         sketch_shutdown_called = true;
         call_shutdown();
     }
+    shut_down_in_reverse(subsystems, graphics, 0);
+    // the graphics subsystem's shutdown has destroyed the main window and `g`
+    set_sdl_window(nullptr);
+    g = nullptr;
+    free_subsystem_records();
+    release_pixel_buffer();
+    clear_subsystems();
     sdl_quit();
     initialized = false;
     reset_run_state();

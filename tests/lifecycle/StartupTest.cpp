@@ -226,7 +226,7 @@ TEST_F(Startup, MainGraphicsDecidesTheSketchSizeAndGetsAPixelArray) {
     EXPECT_EQ(pixels_count, 64u * 32u);
 }
 
-TEST_F(Startup, QuitShutsDownInReverseAndFreesOnlyTheRuntimesRecords) {
+TEST_F(Startup, QuitKeepsTheWorkBeforeTheWindowsAndFreesOnlyTheRuntimesRecords) {
     // the sketch's own records live on the stack: freeing one would be caught
     Subsystem                  own_hid_events{};
     SubsystemLibraries         own_libraries{};
@@ -244,11 +244,11 @@ TEST_F(Startup, QuitShutsDownInReverseAndFreesOnlyTheRuntimesRecords) {
     ASSERT_EQ(start(), AppResult::Continue);
     probe::journal.clear();
     AppQuit(nullptr, AppResult::Success);
-    // the sketch's shutdown keeps the user's work before the window goes,
-    // which may wait on the window server
-    EXPECT_EQ(probe::journal, (std::vector<std::string>{"own_hid.shutdown", "own_libraries.shutdown",
-                                                        "audio.shutdown", "shutdown", "gfx.shutdown",
-                                                        "recA.shutdown"}));
+    // the audio thread is gone before the sketch's shutdown keeps the user's
+    // work, and that comes before anything that talks to the window server
+    // (the libraries' secondary windows, the main window)
+    EXPECT_EQ(probe::journal, (std::vector<std::string>{"audio.shutdown", "shutdown", "own_hid.shutdown",
+                                                        "own_libraries.shutdown", "gfx.shutdown", "recA.shutdown"}));
     EXPECT_EQ(g, nullptr);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(subsystem_hid_events, nullptr);

@@ -19,21 +19,11 @@ namespace velumo {
 
 namespace {
 
-// Last-registered first, the records from `from` down to `down_to`.
-void shut_down_in_reverse(const std::vector<Subsystem*>& subsystems, size_t from, size_t down_to) {
-    for (size_t i = from; i > down_to; --i) {
-        Subsystem* subsystem = subsystems[i - 1];
-        if (subsystem != nullptr && subsystem->shutdown != nullptr) subsystem->shutdown();
+bool is_registered(const std::vector<Subsystem*>& subsystems, const Subsystem* subsystem) {
+    for (const Subsystem* registered : subsystems) {
+        if (registered != nullptr && registered == subsystem) return true;
     }
-}
-
-// Where the graphics subsystem stands in the registry: what was registered
-// after it shuts down before the sketch's shutdown, it and the rest after.
-size_t position_after_graphics(const std::vector<Subsystem*>& subsystems) {
-    for (size_t i = subsystems.size(); i > 0; --i) {
-        if (subsystems[i - 1] != nullptr && subsystems[i - 1] == subsystem_graphics) return i;
-    }
-    return 0;
+    return false;
 }
 
 template <typename Record>
@@ -59,15 +49,17 @@ void AppQuit(void*, platform::AppResult) {
     stop_update_thread();
     close_file_dialogs();
     const std::vector<Subsystem*> subsystems = registered_subsystems();
-    const size_t                  graphics   = position_after_graphics(subsystems);
-    shut_down_in_reverse(subsystems, subsystems.size(), graphics);
+    // the audio thread reads what the sketch's shutdown frees
+    if (is_registered(subsystems, subsystem_audio) && subsystem_audio->shutdown != nullptr) subsystem_audio->shutdown();
     // the audio subsystem's shutdown has closed the main device and freed `a`
     a = nullptr;
     if (!sketch_shutdown_called) {
         sketch_shutdown_called = true;
         call_shutdown();
     }
-    shut_down_in_reverse(subsystems, graphics, 0);
+    for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) {
+        if (*it != nullptr && *it != subsystem_audio && (*it)->shutdown != nullptr) (*it)->shutdown();
+    }
     // the graphics subsystem's shutdown has destroyed the main window and `g`
     set_sdl_window(nullptr);
     g = nullptr;

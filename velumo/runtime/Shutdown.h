@@ -4,17 +4,15 @@
 //
 // It also runs after a failed start-up and then finds only what was built
 // so far. The update thread is joined and the file dialogs closed first.
-// The subsystems shut down last-registered first, in two parts around the
-// sketch's shutdown: those registered after the graphics subsystem (the
-// audio devices, closed once their callback has returned; the libraries;
-// the input events), then the sketch's shutdown, which keeps the user's work
-// while the audio thread is gone but the windows still stand, then the
-// graphics subsystem (its windows and GL context, whose teardown talks to
-// the window server) and whatever was registered before it. This thread
-// holds no lock of the sketch's here, so closing the audio devices waits
-// only for a callback that ends. Without a graphics subsystem every
-// subsystem shuts down before the sketch's shutdown. The run state returns
-// to its load-time values; the settings stay locked.
+// Then the audio subsystem shuts down (closing a device waits for its
+// callback to return: the audio thread reads what the sketch's shutdown
+// frees, and this thread holds no lock of the sketch's here), the sketch's
+// shutdown keeps the user's work, and only then do the other subsystems shut
+// down, last-registered first: the input events, the libraries (whose
+// listeners take down secondary windows and GPU resources), the graphics
+// subsystem's window and GL context, all of which talk to the window server,
+// and those the sketch registered before them. The run state returns to its
+// load-time values; the settings stay locked.
 #include "velumo/platform/AppLoop.h"
 
 namespace velumo {

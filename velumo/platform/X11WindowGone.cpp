@@ -45,10 +45,10 @@ OwnWindow* record_of(unsigned long id) {
     return nullptr;
 }
 
-// The window's X id. What the handler needs of SDL's connection is learnt
-// once, and the watch is told of each new connection (SDL's video started
-// again).
-unsigned long x_id_of(SDL_Window* window) {
+// The window's X id and SDL's connection that holds it. What the handler
+// needs of that connection is learnt once, and the watch is told of each
+// new one (SDL's video started again).
+unsigned long x_id_of(SDL_Window* window, Display** holder = nullptr) {
     if (window == nullptr || installed_notice.load() == nullptr) return 0;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -60,6 +60,7 @@ unsigned long x_id_of(SDL_Window* window) {
                                                                                                       : 0);
     }
     if (program_connection.exchange(connection) != connection) watch_program_connection(ConnectionNumber(connection));
+    if (holder != nullptr) *holder = connection;
     return info.info.x11.window;
 }
 
@@ -120,6 +121,22 @@ void on_window_destroyed(unsigned long id) {
     notice_loss_once();
 }
 
+// SDL's hide of a window it holds as shown (its destroy hides it first)
+// waits in XIfEvent for the window's UnmapNotify, which for a window another
+// client destroyed may never come: one put back at the head of SDL's queue
+// ends that wait at once, and one SDL does not wait for is dropped as any
+// event of a window SDL no longer has. No request goes to the server.
+void put_back_unmap(Display* connection, unsigned long id) {
+    if (connection == nullptr) return;
+    XEvent unmap{};
+    unmap.xunmap.type       = UnmapNotify;
+    unmap.xunmap.send_event = True;
+    unmap.xunmap.display    = connection;
+    unmap.xunmap.event      = id;
+    unmap.xunmap.window     = id;
+    XPutBackEvent(connection, &unmap);
+}
+
 } // namespace
 
 void place_window_gone_handler() {
@@ -159,14 +176,19 @@ void note_window_shown(Window* window) {
 }
 
 void forget_own_window(Window* window) {
-    OwnWindow* record = record_of(x_id_of(window));
+    Display*            connection = nullptr;
+    const unsigned long id         = x_id_of(window, &connection);
+    OwnWindow*          record     = record_of(id);
     if (record == nullptr) return;
+    // one destroyed just now is asked for: the watch may not have heard it yet
+    if ((record->state.load() & gone) == 0 && !window_exists(id)) record->state.fetch_or(gone);
     // one another client destroyed stays known: SDL's own destroy of it
     // fails too, and so do the requests that went out for it before (its GL
     // context's), which still end the run in place when it was never shown
     unsigned state = record->state.load();
     while (!record->state.compare_exchange_weak(state, (state & gone) != 0 ? state : 0)) {
     }
+    if ((state & gone) != 0) put_back_unmap(connection, id);
 }
 
 void video_ends() {

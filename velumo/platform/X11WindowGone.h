@@ -21,6 +21,12 @@
 // and every other error, goes on to the handler that stood before this one
 // (Xlib's own, which prints it and ends the process).
 //
+// The program's own destroy of a window another client destroyed never
+// waits for it: SDL hides a window before it destroys it and waits for the
+// window's UnmapNotify, which for a window that is gone may never come
+// (under a reparenting window manager such as openbox it often does not).
+// Such a window gets one put back in SDL's queue first.
+//
 // A window destroyed before its first show has returned cannot be waited
 // for: SDL's show waits for the window's MapNotify, which never comes, and
 // nothing looks at the stop meanwhile. That can only happen while the
@@ -55,8 +61,10 @@ void stop_on_window_gone(WindowGoneNotice notice, WindowGoneEnding ending);
 
 // The program's own windows, told by the code that makes them (main thread):
 // made (hidden, not yet shown), its first show returned, and destroyed by the
-// program itself (before it does). The first window also tells the watch of
-// SDL's connection. Other video drivers: nothing.
+// program itself (before it does; a window gone by then, heard or found so
+// on the watch's connection, gets the UnmapNotify that SDL's hide waits for).
+// The first window also tells the watch of SDL's connection. Other video
+// drivers: nothing.
 void note_own_window(Window* window);
 void note_window_shown(Window* window);
 void forget_own_window(Window* window);

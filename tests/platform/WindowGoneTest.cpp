@@ -6,7 +6,7 @@
 // it) is the display's loss, heard as soon as it happens, and never a
 // destroy. Every other X error, also one about another resource of the
 // program (an id it never used, a pixmap it freed), goes on to Xlib's
-// handler, which ends the program as it always did.
+// handler, which prints it and ends the program.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

@@ -64,7 +64,7 @@ public:
                 break; // cannot wait: the program's next call to the server meets what happens
             }
             if ((waits[1].revents & POLLIN) != 0) take_offer();
-            if (count == 3 && (waits[2].revents & hang_up) != 0) {
+            if (count == 3 && (waits[2].revents & hang_up) != 0 && program_lost()) {
                 tell_lost();
                 break;
             }
@@ -78,21 +78,28 @@ public:
     }
 
 private:
-    void take_offer() {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t read = ::read(wake.load(), &count, sizeof count);
+    // Takes the offer waiting, if any; true when the socket watched changed.
+    bool take_offer() {
+        std::uint64_t                  count = 0;
+        [[maybe_unused]] const ssize_t read  = ::read(wake.load(), &count, sizeof count);
         const std::lock_guard<std::mutex> lock(offer_mutex);
-        if (!offer_changed) return;
+        if (!offer_changed) return false;
         if (program_ >= 0) ::close(program_);
-        program_       = offered;
-        offered        = -1;
-        offer_changed  = false;
+        program_      = offered;
+        offered       = -1;
+        offer_changed = false;
+        return true;
     }
 
-    bool program_hung_up() const {
+    // Whether the program's socket hung up while the program still holds it.
+    // The program forgets its socket before it closes it, so an offer is
+    // looked for after the hang-up is seen: one that came meanwhile means the
+    // hang-up was the program's own end of it.
+    bool program_lost() {
         if (program_ < 0) return false;
         pollfd socket{program_, POLLRDHUP, 0};
-        return ::poll(&socket, 1, 0) == 1 && (socket.revents & hang_up) != 0;
+        if (::poll(&socket, 1, 0) != 1 || (socket.revents & hang_up) == 0) return false;
+        return !take_offer();
     }
 
     static void tell_lost() {
@@ -100,7 +107,7 @@ private:
     }
 
     // Every event waiting; true once the loss was told.
-    bool hear() const {
+    bool hear() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
             const std::uint8_t kind   = event->response_type & 0x7f;
             unsigned long      window = 0;
@@ -113,7 +120,7 @@ private:
             std::free(event);
             if (window == 0) continue;
             // the windows of a killed client go after its connection
-            if (program_hung_up()) {
+            if (program_lost()) {
                 tell_lost();
                 return true;
             }

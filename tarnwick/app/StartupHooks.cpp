@@ -240,8 +240,10 @@ void shutdown_hook() {
     if (!benchmark.enabled) save_app_state();
     report_stopped_run(); // while the scene, whose unsaved edits it keeps, still exists
 
-    // the audio device is closed by now; the lock only keeps this honest
-    // should anything else still reach the scene
+    // The audio device is closed by now, or, when the run ends in place
+    // (velumo/runtime/EndInPlace.h), only silenced: a callback left waiting
+    // for the scene lock may still play the scene once it is let go. So the
+    // scene is emptied under the lock, into what that callback can play.
     MainThreadSceneLock hold;
     AudioLoopState& audio = audio_loop_state();
     delete audio.master_reverb;

@@ -23,8 +23,9 @@
 // the caller is told which samples it lacks: such a copy is never reported
 // as the whole project.
 //
-// Main thread, once no other thread plays the scene (the audio device is
-// closed); holds `scene_mutex` while it turns the scene into JSON.
+// Main thread, on the run's way out; holds `scene_mutex` while it turns the
+// scene into JSON (the audio device may still be open when the run ends in
+// place, its callbacks silenced).
 #include <string>
 
 namespace tarnwick {

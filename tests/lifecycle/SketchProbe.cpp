@@ -58,6 +58,7 @@ velumo::PAudio* audio_create(const velumo::AudioSettings& request) {
 }
 void        audio_update_loop() { note("audio.update_loop"); }
 void        audio_shutdown() { note("audio.shutdown"); }
+void        audio_silence() { note("audio.silence"); }
 const char* audio_name() { return "Test audio"; }
 
 // ---- recorders ------------------------------------------------------------------
@@ -135,6 +136,7 @@ velumo::SubsystemAudio* new_audio_record() {
     record->create_audio_device = audio_create;
     record->update_loop         = audio_update_loop;
     record->shutdown            = audio_shutdown;
+    record->silence             = audio_silence;
     record->name                = audio_name;
     return record;
 }

@@ -9,6 +9,7 @@
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
 #include "velumo/audio/AudioSettings.h"
+#include "velumo/runtime/EndInPlace.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/Shutdown.h"
 #include "velumo/runtime/SketchGlobals.h"
@@ -228,7 +229,7 @@ TEST_F(Startup, MainGraphicsDecidesTheSketchSizeAndGetsAPixelArray) {
     EXPECT_EQ(pixels_count, 64u * 32u);
 }
 
-TEST_F(Startup, QuitShutsDownInReverseAndFreesOnlyTheRuntimesRecords) {
+TEST_F(Startup, QuitKeepsTheWorkBeforeTheWindowsAndFreesOnlyTheRuntimesRecords) {
     // the sketch's own records live on the stack: freeing one would be caught
     Subsystem                  own_hid_events{};
     SubsystemLibraries         own_libraries{};
@@ -246,12 +247,36 @@ TEST_F(Startup, QuitShutsDownInReverseAndFreesOnlyTheRuntimesRecords) {
     ASSERT_EQ(start(), AppResult::Continue);
     probe::journal.clear();
     AppQuit(nullptr, AppResult::Success);
-    EXPECT_EQ(probe::journal, (std::vector<std::string>{"own_hid.shutdown", "own_libraries.shutdown",
-                                                        "audio.shutdown", "gfx.shutdown", "recA.shutdown",
-                                                        "shutdown"}));
+    // the audio thread is gone before the sketch's shutdown keeps the user's
+    // work, and that comes before anything that talks to the window server
+    // (the libraries' secondary windows, the main window)
+    EXPECT_EQ(probe::journal, (std::vector<std::string>{"audio.shutdown", "shutdown", "own_hid.shutdown",
+                                                        "own_libraries.shutdown", "gfx.shutdown", "recA.shutdown"}));
     EXPECT_EQ(g, nullptr);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(subsystem_hid_events, nullptr);
     EXPECT_EQ(subsystem_libraries, nullptr);
     EXPECT_FALSE(is_initialized());
+}
+
+// The run ended from inside a call that cannot return (the display lost
+// under an X call, which may hold a lock the audio hook waits for): the
+// sketch's shutdown keeps the work at once. The audio devices are only
+// silenced, never closed (closing waits for their thread), and nothing of
+// the window is touched.
+TEST_F(Startup, AnEndingInPlaceKeepsTheWorkWithoutWaitingForTheAudioThreadOrTheWindow) {
+    probe::hooks.settings = [&] {
+        size(100, 100);
+        audio(0, 2, 48000, 256, DEFAULT, DEFAULT, true);
+        create_subsystem_graphics_callback = probe::new_graphics_record;
+        create_subsystem_audio_callback    = probe::new_audio_record;
+    };
+    ASSERT_EQ(start(), AppResult::Continue);
+    probe::journal.clear();
+    EXPECT_EQ(end_run_in_place([] { probe::journal.push_back("stop recorded"); }), 0);
+    EXPECT_EQ(probe::journal, (std::vector<std::string>{"stop recorded", "audio.silence", "shutdown"}));
+    probe::journal.clear();
+    EXPECT_EQ(end_run_in_place([] { probe::journal.push_back("stop recorded"); }), 0) << "a second ending only gives the status";
+    EXPECT_TRUE(probe::journal.empty());
+    AppQuit(nullptr, AppResult::Success);
 }

@@ -1,9 +1,12 @@
 // Another client destroying one of the program's own windows is a stop, said
 // once, as soon as it happens, also while the program makes no request of
 // its own; a window destroyed before its show ends the program in place
-// rather than leave SDL waiting for its map. Every other X error, also one
-// about another resource of the program (an id it never used, a pixmap it
-// freed), goes on to Xlib's handler, which ends the program as it always did.
+// rather than leave SDL waiting for its map. Another client killing the
+// program's own client (its connection closed, its windows destroyed with
+// it) is the display's loss, heard as soon as it happens, and never a
+// destroy. Every other X error, also one about another resource of the
+// program (an id it never used, a pixmap it freed), goes on to Xlib's
+// handler, which prints it and ends the program.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -28,6 +31,8 @@ struct GoneCase {
     const char* meets;
     int         status;  // the probe's exit status
     int         notices; // "noticed" lines
+    int         losses;  // "lost" lines
+    bool        heard;   // heard while the program made no request
     bool        ends_in_place;
 };
 
@@ -69,6 +74,8 @@ TEST_P(WindowGone, CountsOnlyTheProgramsOwnWindowsAndNeverHangs) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << out << err;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << out << err;
     EXPECT_EQ(lines_of(out, "noticed"), static_cast<size_t>(c.notices)) << out << err;
+    EXPECT_EQ(lines_of(out, "lost"), static_cast<size_t>(c.losses)) << out << err;
+    EXPECT_EQ(lines_of(out, "heard"), c.heard ? 1u : 0u) << out << err;
     EXPECT_EQ(lines_of(out, "ended in place"), c.ends_in_place ? 1u : 0u) << out << err;
     EXPECT_EQ(err.find("X Error") != std::string::npos, c.status == 1) << err;
     for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"})
@@ -76,9 +83,12 @@ TEST_P(WindowGone, CountsOnlyTheProgramsOwnWindowsAndNeverHangs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, WindowGone,
-                         ::testing::Values(GoneCase{"unused-id", 1, 0, false}, GoneCase{"freed-pixmap", 1, 0, false},
-                                           GoneCase{"destroyed", 0, 1, false}, GoneCase{"destroyed-unasked", 0, 1, false},
-                                           GoneCase{"destroyed-unshown", 3, 1, true}),
+                         ::testing::Values(GoneCase{"unused-id", 1, 0, 0, false, false},
+                                           GoneCase{"freed-pixmap", 1, 0, 0, false, false},
+                                           GoneCase{"destroyed", 0, 1, 0, false, false},
+                                           GoneCase{"destroyed-unasked", 0, 1, 0, true, false},
+                                           GoneCase{"destroyed-unshown", 3, 1, 0, false, true},
+                                           GoneCase{"killed-unasked", 3, 0, 1, true, true}),
                          [](const ::testing::TestParamInfo<GoneCase>& info) {
                              std::string name = info.param.meets;
                              for (char& ch : name)

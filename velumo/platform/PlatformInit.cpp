@@ -56,11 +56,14 @@ bool platform_init(uint32_t flags) { return start(flags, true); }
 bool platform_init_subsystem(uint32_t flags) { return start(flags, false); }
 
 void platform_quit_subsystem(uint32_t flags) {
-    SDL_QuitSubSystem(to_sdl2_init_flags(flags));
+    const uint32_t sdl2 = to_sdl2_init_flags(flags);
+    if ((sdl2 & SDL_INIT_VIDEO) != 0) video_ends();
+    SDL_QuitSubSystem(sdl2);
 }
 
 void platform_quit() {
     forget_all_windows();
+    video_ends();
     SDL_Quit();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The X server going away under a running program (the display server
-// crashed, the user logged out).
+// crashed, the user logged out), or the program's connection to it closed by
+// the server (another client killed it: `xkill`, a window manager's
+// force-quit).
 //
 // Xlib meets the broken connection inside whatever call is talking to the
 // server (SDL's event pump, the GL driver's buffer swap), calls its IO error
@@ -16,12 +18,12 @@
 //
 // Xlib only meets the loss at the program's next call to the server, which
 // long work on the main thread (a library's reload, a long decode) puts off
-// by many seconds. So a watcher thread learns it when it happens: it holds a
-// connection of its own to the same server, never speaks on it, and waits
-// for its hang-up; then it runs the notice it was given (the run records a
-// stop, which every long work looks at), and the next call to the server
-// meets the loss as before. The watcher is woken and joined at the process's
-// normal end.
+// by many seconds. So the session's watch (X11SessionWatch.h) learns it when
+// it happens: the server's end, or the program's own connection closed by
+// the server while it lives on (a killed client, whose windows go with it).
+// It runs the notice it was given (the run records a stop, which every long
+// work looks at); the program's next call to the server then meets the loss
+// and this handler ends the process.
 //
 // A second thread that meets the loss while the first still ends the
 // process waits for it. Other video drivers than X11: nothing is installed.
@@ -31,11 +33,12 @@ namespace velumo::platform {
 // Gives the process's exit status.
 using DisplayLossEnding = int (*)();
 
-// The notice: called once, on the watcher thread, when the server hangs up.
-// It may only record (no display, no blocking).
+// The notice: called once, on the watch's thread, when the server hangs up
+// or closes the program's connection. It may only record (no display, no
+// blocking).
 using DisplayLossNotice = void (*)();
 
-// Installs the handler and starts the watcher once the video driver is up
+// Installs the handler and starts the watch once the video driver is up
 // (Xlib is per process: a connection opened later, for a query, is covered
 // too). Once per process.
 void end_on_display_loss(DisplayLossEnding ending, DisplayLossNotice notice);

@@ -2,14 +2,13 @@
 #include "velumo/platform/X11WindowGone.h"
 
 #include <SDL2/SDL_syswm.h>
-#include <poll.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "velumo/platform/VideoDrivers.h"
-#include "velumo/platform/X11DestroyWatch.h"
+#include "velumo/platform/X11SessionWatch.h"
 
 namespace velumo::platform {
 
@@ -35,7 +34,7 @@ std::atomic<WindowGoneEnding> installed_ending{nullptr};
 std::atomic<bool>             loss_noticed{false};
 std::atomic<bool>             ending_in_place{false};
 std::atomic<int>              glx_first_error{-1};
-std::atomic<int>              program_connection{-1}; // SDL's connection to the server
+std::atomic<Display*>         program_connection{nullptr}; // SDL's, as the watch was told of it
 XErrorHandler                 previous_handler = nullptr; // set once, before the handler can run
 
 OwnWindow* record_of(unsigned long id) {
@@ -46,8 +45,10 @@ OwnWindow* record_of(unsigned long id) {
     return nullptr;
 }
 
-// The window's X id and, once, what the handler needs of SDL's connection.
-unsigned long x_id_of(SDL_Window* window) {
+// The window's X id and SDL's connection that holds it. What the handler
+// needs of that connection is learnt once, and the watch is told of each
+// new one (SDL's video started again).
+unsigned long x_id_of(SDL_Window* window, Display** holder = nullptr) {
     if (window == nullptr || installed_notice.load() == nullptr) return 0;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -57,8 +58,9 @@ unsigned long x_id_of(SDL_Window* window) {
         int opcode = 0, first_event = 0, first_error = 0;
         glx_first_error.store(XQueryExtension(connection, "GLX", &opcode, &first_event, &first_error) ? first_error
                                                                                                       : 0);
-        program_connection.store(ConnectionNumber(connection));
     }
+    if (program_connection.exchange(connection) != connection) watch_program_connection(ConnectionNumber(connection));
+    if (holder != nullptr) *holder = connection;
     return info.info.x11.window;
 }
 
@@ -110,22 +112,29 @@ int on_protocol_error(Display* connection, XErrorEvent* error) {
     return previous_handler != nullptr ? previous_handler(connection, error) : 0;
 }
 
-// A client killed with XKillClient (`xkill`) loses its connection and then
-// its windows: that is the display's loss for the program, which its own
-// watch takes (X11ConnectionLoss.h), not another program's destroy.
-bool program_connection_closed() {
-    const int descriptor = program_connection.load();
-    if (descriptor < 0) return false;
-    pollfd connection{descriptor, POLLRDHUP, 0};
-    return ::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
-
-// On the watch's thread.
+// On the watch's thread: another client's destroy (a killed client's
+// windows never come here, X11SessionWatch.h).
 void on_window_destroyed(unsigned long id) {
     OwnWindow* window = record_of(id);
-    if (window == nullptr || program_connection_closed()) return;
+    if (window == nullptr) return;
     window->state.fetch_or(gone);
     notice_loss_once();
+}
+
+// SDL's hide of a window it holds as shown (its destroy hides it first)
+// waits in XIfEvent for the window's UnmapNotify, which for a window another
+// client destroyed may never come: one put back at the head of SDL's queue
+// ends that wait at once, and one SDL does not wait for is dropped as any
+// event of a window SDL no longer has. No request goes to the server.
+void put_back_unmap(Display* connection, unsigned long id) {
+    if (connection == nullptr) return;
+    XEvent unmap{};
+    unmap.xunmap.type       = UnmapNotify;
+    unmap.xunmap.send_event = True;
+    unmap.xunmap.display    = connection;
+    unmap.xunmap.event      = id;
+    unmap.xunmap.window     = id;
+    XPutBackEvent(connection, &unmap);
 }
 
 } // namespace
@@ -142,7 +151,8 @@ void stop_on_window_gone(WindowGoneNotice notice, WindowGoneEnding ending) {
     if (current_video_driver() != "x11") return;
     installed_ending.store(ending);
     installed_notice.store(notice);
-    start_destroy_watch(&on_window_destroyed);
+    set_window_destroyed_notice(&on_window_destroyed);
+    start_session_watch();
 }
 
 void note_own_window(Window* window) {
@@ -157,7 +167,8 @@ void note_own_window(Window* window) {
             return;
         }
     }
-    // more windows than the table holds: errors about this one go on as before
+    // more windows than the table holds: errors about this one go on to the
+    // handler that stood before, and its destroy is not heard
 }
 
 void note_window_shown(Window* window) {
@@ -165,14 +176,23 @@ void note_window_shown(Window* window) {
 }
 
 void forget_own_window(Window* window) {
-    OwnWindow* record = record_of(x_id_of(window));
+    Display*            connection = nullptr;
+    const unsigned long id         = x_id_of(window, &connection);
+    OwnWindow*          record     = record_of(id);
     if (record == nullptr) return;
+    // one destroyed just now is asked for: the watch may not have heard it yet
+    if ((record->state.load() & gone) == 0 && !window_exists(id)) record->state.fetch_or(gone);
     // one another client destroyed stays known: SDL's own destroy of it
     // fails too, and so do the requests that went out for it before (its GL
     // context's), which still end the run in place when it was never shown
     unsigned state = record->state.load();
     while (!record->state.compare_exchange_weak(state, (state & gone) != 0 ? state : 0)) {
     }
+    if ((state & gone) != 0) put_back_unmap(connection, id);
+}
+
+void video_ends() {
+    if (program_connection.exchange(nullptr) != nullptr) forget_program_connection();
 }
 
 } // namespace velumo::platform

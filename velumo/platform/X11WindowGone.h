@@ -3,8 +3,8 @@
 // `xdotool windowclose`, a window manager's "destroy"), while the display
 // itself lives on.
 //
-// The program learns it in two ways. A watch (X11DestroyWatch.h) on a
-// connection of its own hears the window's DestroyNotify when it happens,
+// The program learns it in two ways. The session's watch (X11SessionWatch.h)
+// hears the window's DestroyNotify when it happens,
 // whatever the main thread is doing (a library's reload makes no call to the
 // server for many seconds); it records the loss at once, and long work that
 // looks at the stop ends. And the next request of the program that names the
@@ -18,8 +18,14 @@
 // Only the program's own windows count, each told here by its X id once it
 // exists: an error about another resource of the program (a pixmap it freed,
 // an id it never used) or another client's window (a drag's source gone),
-// and every other error, goes on to the handler that stood before (SDL's),
-// as before.
+// and every other error, goes on to the handler that stood before this one
+// (Xlib's own, which prints it and ends the process).
+//
+// The program's own destroy of a window another client destroyed never
+// waits for it: SDL hides a window before it destroys it and waits for the
+// window's UnmapNotify, which for a window that is gone may never come
+// (under a reparenting window manager such as openbox it often does not).
+// Such a window gets one put back in SDL's queue first.
 //
 // A window destroyed before its first show has returned cannot be waited
 // for: SDL's show waits for the window's MapNotify, which never comes, and
@@ -55,9 +61,16 @@ void stop_on_window_gone(WindowGoneNotice notice, WindowGoneEnding ending);
 
 // The program's own windows, told by the code that makes them (main thread):
 // made (hidden, not yet shown), its first show returned, and destroyed by the
-// program itself (before it does). Other video drivers: nothing.
+// program itself (before it does; a window gone by then, heard or found so
+// on the watch's connection, gets the UnmapNotify that SDL's hide waits for).
+// The first window also tells the watch of SDL's connection. Other video
+// drivers: nothing.
 void note_own_window(Window* window);
 void note_window_shown(Window* window);
 void forget_own_window(Window* window);
+
+// Before SDL's video closes its connection: the watch forgets it, so that
+// the program's own end of it is never heard as a killed client.
+void video_ends();
 
 } // namespace velumo::platform

@@ -2,6 +2,7 @@
 #include "velumo/runtime/EndInPlace.h"
 
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/StopWatchdog.h"
 #include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/RunState.h"
 #include "velumo/runtime/SketchCallbacks.h"
@@ -13,11 +14,10 @@ namespace velumo {
 int end_run_in_place(void (*record_stop)()) {
     if (!sketch_shutdown_called) {
         record_stop();
+        note_orderly_end();
+        if (subsystem_audio != nullptr && subsystem_audio->silence != nullptr) subsystem_audio->silence();
         stop_update_thread();
         close_file_dialogs();
-        // the audio thread reads what the sketch's shutdown frees; the
-        // audio device is no part of the display
-        if (subsystem_audio != nullptr && subsystem_audio->shutdown != nullptr) subsystem_audio->shutdown();
         sketch_shutdown_called = true;
         call_shutdown();
     }

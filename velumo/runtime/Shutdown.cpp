@@ -19,15 +19,11 @@ namespace velumo {
 
 namespace {
 
-void shut_down_subsystems_in_reverse() {
-    const std::vector<Subsystem*> subsystems = registered_subsystems();
-    for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) {
-        if (*it && (*it)->shutdown) (*it)->shutdown();
+bool is_registered(const std::vector<Subsystem*>& subsystems, const Subsystem* subsystem) {
+    for (const Subsystem* registered : subsystems) {
+        if (registered != nullptr && registered == subsystem) return true;
     }
-    // the graphics subsystem's shutdown has destroyed the main window and `g`
-    set_sdl_window(nullptr);
-    g = nullptr;
-    a = nullptr;
+    return false;
 }
 
 template <typename Record>
@@ -52,14 +48,24 @@ void AppQuit(void*, platform::AppResult) {
     note_orderly_end();
     stop_update_thread();
     close_file_dialogs();
-    shut_down_subsystems_in_reverse();
-    free_subsystem_records();
-    release_pixel_buffer();
-    clear_subsystems();
+    const std::vector<Subsystem*> subsystems = registered_subsystems();
+    // the audio thread reads what the sketch's shutdown frees
+    if (is_registered(subsystems, subsystem_audio) && subsystem_audio->shutdown != nullptr) subsystem_audio->shutdown();
+    // the audio subsystem's shutdown has closed the main device and freed `a`
+    a = nullptr;
     if (!sketch_shutdown_called) {
         sketch_shutdown_called = true;
         call_shutdown();
     }
+    for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) {
+        if (*it != nullptr && *it != subsystem_audio && (*it)->shutdown != nullptr) (*it)->shutdown();
+    }
+    // the graphics subsystem's shutdown has destroyed the main window and `g`
+    set_sdl_window(nullptr);
+    g = nullptr;
+    free_subsystem_records();
+    release_pixel_buffer();
+    clear_subsystems();
     sdl_quit();
     initialized = false;
     reset_run_state();

@@ -47,6 +47,12 @@ struct SubsystemAudio : Subsystem {
     void (*start_device)(PAudio* device)                          = nullptr;
     void (*stop_device)(PAudio* device)                           = nullptr;
     PAudio* (*create_audio_device)(const AudioSettings& settings) = nullptr;
+    // The run ends from inside a call that cannot return (EndInPlace.h):
+    // every device stops handing blocks to the sketch's audio hooks, and a
+    // callback under way gets a short grace to end, no more (it may wait for
+    // a lock the ending thread holds). The devices stay open to the
+    // process's end.
+    void (*silence)() = nullptr;
 };
 
 struct SubsystemLibraries : Subsystem {

@@ -6,10 +6,15 @@
 //   "destroyed-unasked"  its window destroyed by another client, and no request
 //                   of its own after: it waits (no call to the server) to hear it
 //   "destroyed-unshown"  its window destroyed by another client before its show
-// Its window gone is said once ("noticed"); the ending of a window gone
-// before its show says "ended in place" and gives status 3. Standard output
-// ends with "done" when the program came to its end; any other error goes on
-// to Xlib's handler, which exits 1.
+//   "killed-unasked"  its client killed by another one (XKillClient, as
+//                   `xkill` does), and no request of its own: it waits to
+//                   hear it, then meets the closed connection
+// Its window gone is said once ("noticed"), its connection lost once
+// ("lost"); "heard" says that one of them came while it waited without a
+// request of its own. The ending of a window gone before its show, or of
+// the lost connection, says "ended in place" and gives status 3. Standard
+// output ends with "done" when the program came to its end; any other error
+// goes on to Xlib's handler, which exits 1.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <unistd.h>
@@ -22,6 +27,7 @@
 
 #include "velumo/platform/PlatformInit.h"
 #include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/X11ConnectionLoss.h"
 #include "velumo/platform/X11WindowGone.h"
 
 namespace {
@@ -37,18 +43,34 @@ void noticed() {
     say("noticed\n");
 }
 
+void lost() {
+    notices.fetch_add(1);
+    say("lost\n");
+}
+
 int ended() {
     say("ended in place\n");
     return 3;
 }
 
-// As `xdotool windowclose` does, on a connection of its own.
-void destroy_elsewhere(::Window window) {
+// As `xdotool windowclose` does (or `xkill`, `kill`), on a connection of its own.
+void destroy_elsewhere(::Window window, bool kill = false) {
     Display* other = XOpenDisplay(nullptr);
     if (other == nullptr) return;
-    XDestroyWindow(other, window);
+    if (kill) {
+        XKillClient(other, window);
+    } else {
+        XDestroyWindow(other, window);
+    }
     XSync(other, False);
     XCloseDisplay(other);
+}
+
+// A last resort only: the watch hears it at once.
+void wait_to_hear() {
+    for (int waited = 0; notices.load() == 0 && waited < 60'000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (notices.load() != 0) say("heard\n");
 }
 
 } // namespace
@@ -58,6 +80,7 @@ int main(int argc, char** argv) {
     const std::string meets = argc > 1 ? argv[1] : "";
     if (!platform::platform_init(platform::INIT_VIDEO | platform::INIT_EVENTS)) return 2;
     platform::stop_on_window_gone(&noticed, &ended);
+    platform::end_on_display_loss(&ended, &lost);
     SDL_Window* window = platform::create_window("probe", 0, 0, 64, 64, platform::WINDOW_HIDDEN);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -81,9 +104,10 @@ int main(int argc, char** argv) {
         XMapWindow(connection, own);
     } else if (meets == "destroyed-unasked") {
         destroy_elsewhere(own);
-        // a last resort only: the watch hears it at once
-        for (int waited = 0; notices.load() == 0 && waited < 60'000; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wait_to_hear();
+    } else if (meets == "killed-unasked") {
+        destroy_elsewhere(own, true);
+        wait_to_hear();
     }
     XSync(connection, False);
     platform::destroy_window(window);

@@ -139,15 +139,36 @@ void run_audio_block_step(PAudio& device) {
     call_audio_event(device);
 }
 
+namespace {
+
+// Counted before the callback reads `running`, both sequentially consistent:
+// the silencing, which clears `running` and then waits for the count to
+// fall, never misses a callback that has read it still set.
+class CallbackUnderWay {
+public:
+    explicit CallbackUnderWay(AudioDeviceStreams& record) : record_(record) { record_.callbacks_under_way.fetch_add(1); }
+    ~CallbackUnderWay() { record_.callbacks_under_way.fetch_sub(1); }
+    CallbackUnderWay(const CallbackUnderWay&)            = delete;
+    CallbackUnderWay& operator=(const CallbackUnderWay&) = delete;
+
+private:
+    AudioDeviceStreams& record_;
+};
+
+} // namespace
+
 void audio_output_stream_callback(void* userdata, platform::AudioStream* stream, int additional_amount, int) {
-    auto* record = static_cast<AudioDeviceStreams*>(userdata);
-    if (!record->running.load(std::memory_order_acquire)) return;
+    auto*                  record = static_cast<AudioDeviceStreams*>(userdata);
+    const CallbackUnderWay under_way(*record);
+    if (!record->running.load()) return;
     PAudio* device = record->device;
     if (device == nullptr) return;
     const int32_t block_bytes = output_block_bytes(*device);
     if (block_bytes <= 0 || device->output_buffer == nullptr || additional_amount <= 0) return;
     int remaining = additional_amount;
     do {
+        // silenced between two blocks: the block under way was the last
+        if (!record->running.load(std::memory_order_acquire)) return;
         read_input_block(*record, *device);
         run_audio_block_step(*device);
         if (!platform::put_audio_stream_data(stream, device->output_buffer, block_bytes)) {
@@ -159,13 +180,15 @@ void audio_output_stream_callback(void* userdata, platform::AudioStream* stream,
 }
 
 void audio_input_stream_callback(void* userdata, platform::AudioStream* stream, int, int) {
-    auto* record = static_cast<AudioDeviceStreams*>(userdata);
-    if (!record->running.load(std::memory_order_acquire)) return;
+    auto*                  record = static_cast<AudioDeviceStreams*>(userdata);
+    const CallbackUnderWay under_way(*record);
+    if (!record->running.load()) return;
     PAudio* device = record->device;
     if (device == nullptr) return;
     const int32_t block_bytes = input_block_bytes(*device);
     if (block_bytes <= 0 || device->input_buffer == nullptr) return;
-    while (platform::get_audio_stream_available(stream) >= block_bytes) {
+    while (platform::get_audio_stream_available(stream) >= block_bytes &&
+           record->running.load(std::memory_order_acquire)) {
         if (platform::get_audio_stream_data(stream, device->input_buffer, block_bytes) < 0) {
             audio_input_read_errors.fetch_add(1);
             return;

@@ -35,6 +35,7 @@ struct AudioDeviceStreams {
     platform::AudioDeviceID   output_device = 0;
     platform::AudioStream*    output_stream = nullptr;
     std::atomic<bool>         running{false};
+    std::atomic<int>          callbacks_under_way{0}; // counted before `running` is read
 };
 
 // One platform device as a device list describes it.

@@ -8,6 +8,9 @@
 // audio thread reaches a device only through its stream callback
 // (AudioBlockDelivery.h). The platform's streams behave as the newer SDL's
 // (velumo/platform/PlatformAudio.h), on SDL2.
+#include <chrono>
+#include <thread>
+
 #include "velumo/audio/PAudio.h"
 #include "velumo/audio/sdl/AudioBlockDelivery.h"
 #include "velumo/audio/sdl/AudioDeviceStreams.h"
@@ -22,6 +25,9 @@ namespace velumo {
 namespace {
 
 using platform::AudioDeviceID;
+
+// the longest the run's end in place waits for a callback under way
+constexpr std::chrono::milliseconds last_callback_grace{250};
 
 void rule(bool double_line) {
     console(separator_line(double_line, 78));
@@ -149,6 +155,24 @@ void shutdown_audio() {
     audio_device_streams.clear();
 }
 
+// The run's end from inside a call that cannot return: closing a device
+// waits for its callback, which may wait for a lock the ending thread holds.
+// The devices stop handing blocks to the sketch; a callback under way is
+// given a grace to end (one whose hook waits for nothing ends well within
+// it), after which it is left waiting. The process's end ends their thread.
+void silence_audio() {
+    report_audio_errors_at_end();
+    for (AudioDeviceStreams* record : audio_device_streams) {
+        if (record != nullptr) record->running.store(false);
+    }
+    const auto until = std::chrono::steady_clock::now() + last_callback_grace;
+    for (AudioDeviceStreams* record : audio_device_streams) {
+        while (record != nullptr && record->callbacks_under_way.load() != 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 const char* audio_name() {
     return "SDL Audio";
 }
@@ -206,6 +230,7 @@ SubsystemAudio* create_subsystem_audio_sdl() {
     record->setup_post          = mark_devices_running;
     record->update_loop         = update_audio;
     record->shutdown            = shutdown_audio;
+    record->silence             = silence_audio;
     record->event               = audio_event;
     record->name                = audio_name;
     record->start_device        = start_device;

@@ -235,6 +235,28 @@ TEST_F(StopHandlers, AStopThatReachedAnotherThreadIsHeldAsOne) {
     EXPECT_EQ(stop_signal_unless_held(), SIGINT);
 }
 
+// The watchers of the display record their stop on their own threads, and
+// may do so inside a signal handler: the stop is recorded whole, named by
+// its cause, wherever it was recorded.
+TEST_F(StopHandlers, AStopWithoutASignalIsRecordedFromAnyThreadAndInAHandler) {
+    static const char* const lost = "the display was lost";
+    std::thread              watcher([] { stop_without_signal(SIGHUP, lost); });
+    watcher.join();
+    EXPECT_EQ(stop_signal(), SIGHUP);
+    EXPECT_STREQ(stop_signal_name(stop_signal()), lost);
+    EXPECT_EQ(stopped_exit_status(), 129);
+
+    clear_stop_signal();
+    struct sigaction record{}, previous{};
+    record.sa_handler = [](int) { stop_without_signal(SIGHUP, lost); };
+    sigemptyset(&record.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &record, &previous), 0);
+    std::raise(SIGUSR1);
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(stop_signal(), SIGHUP);
+    EXPECT_STREQ(stop_signal_name(stop_signal()), lost);
+}
+
 // A FIFO whose reader has stopped reading (a paused player or pager): a
 // write of more than the pipe holds waits for it, and a stop ends that wait
 // with EINTR and no log line, whichever thread the signal reached.

@@ -7,7 +7,9 @@
 // ends in order, as the frame loop ends it, and so does one whose own end
 // (exit()) was under way when the stop came, that was stopped (SIGSTOP)
 // and continued before its look, or whose frame is slow only because busy
-// loops share its processor. A child the sketch makes by fork, which
+// loops share its processor. A stop that no signal brings (the display
+// ended, the window destroyed by another program) ends a sketch stuck in
+// draw() the same way, by SIGHUP. A child the sketch makes by fork, which
 // has neither frame loop nor watch, is ended by each stop signal.
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
+#include "support/WindowedSession.h"
 #include "velumo/core/StopWatchdog.h"
 
 namespace {
@@ -285,6 +288,71 @@ constexpr SketchCase sketches[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, StoppedSketch, ::testing::ValuesIn(sketches), sketch_case_name);
+
+// ---- a stop that no signal brings --------------------------------------------
+
+struct WindowEndCase {
+    const char* stuck_in; // where the sketch sticks, or "nowhere" (see stuck_sketch.cpp)
+    const char* how;      // "sleep" or "spin"
+    const char* ends;     // "display": its X server killed; "window": another client destroys the window
+    Ends        ends_by;
+};
+
+void PrintTo(const WindowEndCase& c, std::ostream* out) { *out << c.stuck_in << " " << c.how << ", " << c.ends << " ends"; }
+
+class StopWithoutSignal : public ::testing::TestWithParam<WindowEndCase> {};
+
+// The display's end (and a destroy) is a stop that stands for SIGHUP: a
+// sketch stuck where no look comes is ended by SIGHUP with one line that
+// names the cause, one that looks ends in order with its shutdown whole.
+TEST_P(StopWithoutSignal, EndsAStuckSketchBySighupAndAnotherInOrder) {
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
+    const WindowEndCase          c = GetParam();
+    velumo_test::TempDir         home;
+    velumo_test::WindowedSession session(home.path());
+    ASSERT_TRUE(session.start_display()) << session.display_log();
+    ASSERT_TRUE(session.launch({VELUMO_STUCK_SKETCH, c.stuck_in, c.how}, {"SDL_VIDEODRIVER=x11", "VELUMO_LIFECYCLE_GRAPHICS=opengl"}));
+    ASSERT_TRUE(session.wait_for_log("ready")) << session.log();
+
+    const bool  window = std::string(c.ends) == "window";
+    const char* cause  = window ? "a window was destroyed by another program" : "the display was lost";
+    if (!window) {
+        session.end_display();
+    } else {
+        const auto windows = session.xdotool({"search", "--pid", std::to_string(session.program())});
+        ASSERT_TRUE(windows.has_value() && !windows->empty()) << "no window of the sketch: " << session.log();
+        ASSERT_TRUE(session.xdotool({"windowclose", windows->substr(0, windows->find('\n'))}).has_value());
+    }
+    const auto ending = session.wait_end(GIVE_UP_AFTER);
+    ASSERT_TRUE(ending.has_value()) << "still running " << GIVE_UP_AFTER.count() << " s after " << c.ends
+                                    << " ended\n" << session.log();
+
+    const std::string log       = session.log();
+    const std::string cut_short = std::string("stopped ( ") + cause + " ): nothing took the stop";
+    if (c.ends_by == Ends::by_the_signal) {
+        EXPECT_TRUE(!ending->exited && ending->status == SIGHUP)
+            << (ending->exited ? "exit status " : "signal ") << ending->status << ": " << log;
+        EXPECT_EQ(count_of(log, cut_short), 1u) << log;
+        EXPECT_EQ(count_of(log, "shutdown ( "), 0u) << log;
+    } else {
+        EXPECT_TRUE(ending->exited && ending->status == 128 + SIGHUP)
+            << (ending->exited ? "exit status " : "signal ") << ending->status << ": " << log;
+        EXPECT_EQ(count_of(log, cut_short), 0u) << log;
+        EXPECT_EQ(count_of(log, std::string("shutdown ( ") + cause + " )"), 1u) << "its shutdown was cut short: " << log;
+    }
+}
+
+std::string window_end_case_name(const ::testing::TestParamInfo<WindowEndCase>& info) {
+    return std::string(info.param.stuck_in) + "_" + info.param.how + "_" + info.param.ends + "_ends";
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, StopWithoutSignal,
+                         ::testing::Values(WindowEndCase{"draw", "sleep", "display", by_the_signal},
+                                           WindowEndCase{"draw", "spin", "display", by_the_signal},
+                                           WindowEndCase{"draw", "sleep", "window", by_the_signal},
+                                           WindowEndCase{"nowhere", "sleep", "display", in_order},
+                                           WindowEndCase{"nowhere", "sleep", "window", in_order}),
+                         window_end_case_name);
 
 // ---- a sketch's child made by fork -----------------------------------------------
 

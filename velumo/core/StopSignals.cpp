@@ -86,7 +86,7 @@ void install_stop_signal_handlers() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int stop_signal() { return received.load(std::memory_order_relaxed); }
+int stop_signal() { return received.load(std::memory_order_acquire); }
 
 int take_stop_signal() {
     note_stops_taken();
@@ -105,8 +105,9 @@ int stopped_exit_status() {
 }
 
 const char* stop_signal_name(int signal) {
-    const char* why = cause.load(std::memory_order_relaxed);
-    if (why != nullptr && signal == caused.load(std::memory_order_relaxed)) return why;
+    const int   stood_for = caused.load(std::memory_order_acquire);
+    const char* why       = cause.load(std::memory_order_relaxed);
+    if (why != nullptr && signal == stood_for) return why;
     switch (signal) {
     case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
@@ -116,11 +117,14 @@ const char* stop_signal_name(int signal) {
     }
 }
 
+// The cause is stored before the signal it stands for, and both before the
+// stop: a thread that sees the stop (or the signal) sees what brought it.
 void stop_without_signal(int signal, const char* why) {
     cause.store(why, std::memory_order_relaxed);
-    caused.store(signal, std::memory_order_relaxed);
-    received.store(signal, std::memory_order_relaxed);
-    stops.fetch_add(1, std::memory_order_relaxed);
+    caused.store(signal, std::memory_order_release);
+    received.store(signal, std::memory_order_release);
+    stops.fetch_add(1);
+    note_stop_arrival(signal);
 }
 
 void clear_stop_signal() {

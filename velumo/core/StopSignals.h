@@ -89,7 +89,11 @@ const char* stop_signal_name(int signal);
 // 128 + `signal`, and every wait it ends) and named by `cause` (a text that
 // lives as long as the process): the X server gone under a windowed run is
 // the hangup of its terminal, SIGHUP. It counts even while `signal` itself
-// is ignored (a run under `nohup` still loses its display). Main thread.
+// is ignored (a run under `nohup` still loses its display), and reaches the
+// watch over untaken stops as a signal's stop does: a program stuck where
+// nothing looks is ended by `signal`. Any thread (the watchers of the
+// display call it), and async-signal-safe: it only stores atomics and posts
+// the watch's semaphore.
 void stop_without_signal(int signal, const char* cause);
 
 // Forgets a stop that arrived (tests).

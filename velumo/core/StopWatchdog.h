@@ -28,6 +28,11 @@
 // times a stop, so that a machine too busy to wake the watch on time still
 // ends a stuck program.
 //
+// A stop that no signal brings (the display lost, the window destroyed:
+// StopSignals.h) is watched as a signal's stop, and ends the program by the
+// default action of the signal it stands for (SIGHUP), with its line naming
+// the cause.
+//
 // A program that keeps the user's work on a stop (a recovery copy) ends at
 // its own pace, however long that takes, and its long work looks at the stop
 // itself: it owns every stop, says so with `own_every_stop()` before the
@@ -52,7 +57,8 @@ void watch_for_untaken_stops();
 // would start.
 void own_every_stop();
 
-// For the stop handlers: a stop signal has arrived. Async-signal-safe.
+// For the stop handlers and a stop without a signal: a stop has arrived,
+// which `signal` ends when no look takes it. Any thread, async-signal-safe.
 void note_stop_arrival(int signal);
 
 // Every stop that has arrived so far is taken (or forgotten).

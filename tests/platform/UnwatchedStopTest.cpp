@@ -294,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, StoppedSketch, ::testing::ValuesIn(sketche
 struct WindowEndCase {
     const char* stuck_in; // where the sketch sticks, or "nowhere" (see stuck_sketch.cpp)
     const char* how;      // "sleep" or "spin"
-    const char* ends;     // "display": its X server killed; "window": another client destroys the window
+    const char* ends;     // "display": its X server killed; "window": another client destroys the window;
+                          // "logout": SIGHUP, and the X server killed right after
     Ends        ends_by;
 };
 
@@ -304,7 +305,9 @@ class StopWithoutSignal : public ::testing::TestWithParam<WindowEndCase> {};
 
 // The display's end (and a destroy) is a stop that stands for SIGHUP: a
 // sketch stuck where no look comes is ended by SIGHUP with one line that
-// names the cause, one that looks ends in order with its shutdown whole.
+// names the cause, one that looks ends in order with its shutdown whole,
+// and so does one whose orderly end a logout finds under way: its SIGHUP
+// and the display's end are one stop, which that end takes.
 TEST_P(StopWithoutSignal, EndsAStuckSketchBySighupAndAnotherInOrder) {
     if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
     const WindowEndCase          c = GetParam();
@@ -316,6 +319,7 @@ TEST_P(StopWithoutSignal, EndsAStuckSketchBySighupAndAnotherInOrder) {
 
     const bool  window = std::string(c.ends) == "window";
     const char* cause  = window ? "a window was destroyed by another program" : "the display was lost";
+    if (std::string(c.ends) == "logout") session.signal(SIGHUP);
     if (!window) {
         session.end_display();
     } else {
@@ -343,7 +347,8 @@ TEST_P(StopWithoutSignal, EndsAStuckSketchBySighupAndAnotherInOrder) {
 }
 
 std::string window_end_case_name(const ::testing::TestParamInfo<WindowEndCase>& info) {
-    return std::string(info.param.stuck_in) + "_" + info.param.how + "_" + info.param.ends + "_ends";
+    return std::string(info.param.stuck_in) + "_" + info.param.how + "_" + info.param.ends +
+           (std::string(info.param.ends) == "logout" ? "" : "_ends");
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, StopWithoutSignal,
@@ -351,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, StopWithoutSignal,
                                            WindowEndCase{"draw", "spin", "display", by_the_signal},
                                            WindowEndCase{"draw", "sleep", "window", by_the_signal},
                                            WindowEndCase{"nowhere", "sleep", "display", in_order},
-                                           WindowEndCase{"nowhere", "sleep", "window", in_order}),
+                                           WindowEndCase{"nowhere", "sleep", "window", in_order},
+                                           WindowEndCase{"exit", "sleep", "logout", in_order}),
                          window_end_case_name);
 
 // ---- a sketch's child made by fork -----------------------------------------------

@@ -55,6 +55,17 @@ inline constexpr int stop_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 // the longest a stop-aware wait waits before it asks for a stop again
 inline constexpr int stop_poll_ms = 50;
 
+// One event that ends the session brings more than one stop: a logout
+// hangs up the terminal (SIGHUP) and ends the display, a stop without a
+// signal, close together and in either order; the display's end may come
+// with its window destroyed. A stop without a signal that arrives within
+// this long of the first arrival of the latest stop is part of it, and so
+// is a stop signal, when that stop has no signal yet: together they count
+// as one stop (for HeldStop and for the watch over untaken stops). Two
+// signals are always two stops: a second CTRL+C, however soon, is the user
+// asking again.
+inline constexpr int one_event_ms = 1000;
+
 // Installs the handlers for the stop signals, each unless it is
 // ignored (again: harmless), and ignores SIGPIPE. The calling thread becomes
 // the one stops are sent on to.
@@ -92,8 +103,8 @@ const char* stop_signal_name(int signal);
 // is ignored (a run under `nohup` still loses its display), and reaches the
 // watch over untaken stops as a signal's stop does: a program stuck where
 // nothing looks is ended by `signal`. Any thread (the watchers of the
-// display call it), and async-signal-safe: it only stores atomics and posts
-// the watch's semaphore.
+// display call it), and async-signal-safe: it only stores atomics, reads the
+// clock and posts the watch's semaphore.
 void stop_without_signal(int signal, const char* cause);
 
 // Forgets a stop that arrived (tests).
@@ -107,6 +118,8 @@ void clear_stop_signal();
 // work (a save, a copy) run as they would have, and are still ended by a
 // second stop, whenever that came: one that arrived before the hold (two
 // stops in quick succession, a hold made anew on each turn) is not held.
+// The stops of one event (a logout's SIGHUP and the display's end, see
+// `one_event_ms`) are one stop here.
 // Every other look at the stop sees a held one: a long command the held
 // keys start (a reload of the library) ends at its first look, so a stop
 // never waits for it. Main thread.

@@ -236,6 +236,50 @@ TEST_F(StopHandlers, AStopThatReachedAnotherThreadIsHeldAsOne) {
     EXPECT_EQ(stop_signal_unless_held(), SIGINT);
 }
 
+// A stop counts on the thread it reached. Stops that reach another thread
+// while the main thread takes none (busy, or blocking the signal a moment)
+// are passed on to it as one delivery, since the kernel keeps one pending
+// signal of a kind: two are still two, and the second ends the held work.
+// The stops of one event are one across threads too: the display's end and
+// a signal that reached another thread.
+TEST_F(StopHandlers, StopsThatReachedAnotherThreadCountOnceEach) {
+    struct Case {
+        const char* what;
+        bool        lost_before; // the display's end came before the signals
+        int         elsewhere;   // SIGTERMs that reached another thread
+        bool        lost_after;  // the display's end came after them
+        bool        held;
+    };
+    const Case cases[] = {
+        {"one stop", false, 1, false, true},
+        {"two stops", false, 2, false, false},
+        {"three stops", false, 3, false, false},
+        {"the display's end, then one stop", true, 1, false, true},
+        {"one stop, then the display's end", false, 1, true, true},
+        {"the display's end, then two stops", true, 2, false, false},
+    };
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_stop_signal();
+        if (c.lost_before) stop_without_signal(SIGHUP, "the display was lost");
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &terminate, nullptr), 0);
+        std::thread other([&] {
+            pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr);
+            for (int i = 0; i < c.elsewhere; ++i) pthread_kill(pthread_self(), SIGTERM); // runs here, at once
+        });
+        other.join();
+        EXPECT_EQ(stop_signal(), SIGTERM) << "the stop is seen before the main thread runs it";
+        ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr), 0); // the forwards run here, as one
+        if (c.lost_after) stop_without_signal(SIGHUP, "the display was lost");
+        HeldStop held;
+        EXPECT_EQ(stop_signal_unless_held() == 0, c.held) << "stop_signal_unless_held() " << stop_signal_unless_held();
+    }
+    clear_stop_signal();
+}
+
 // One event that ends the session brings a stop signal and a stop without
 // one close together, in either order (a logout: the terminal's SIGHUP and
 // the display's end); it is one stop, held as one, whether its second part

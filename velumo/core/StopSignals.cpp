@@ -69,20 +69,41 @@ void count_arrival(uint64_t kind, int signal) {
     note_stop_arrival(signal);
 }
 
+// The kinds of stop signal (a bit each) passed on to the main thread whose
+// run there has not come yet.
+std::atomic<uint32_t> forwarded{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the handler may only touch lock-free atomics");
+
+uint32_t kind_of(int signal) { return signal > 0 && signal < 32 ? uint32_t{1} << signal : 0; }
+
 // Only what a handler may do: lock-free atomics, raw system calls and the
 // clock, the watch's note (as safe), and errno put back for the code it
 // interrupted.
+//
+// A stop counts where it lands. One that lands on another thread is also
+// passed on to the main thread, so that its blocking call returns; the
+// handler's run there is that stop's, and counts nothing. The mark of a
+// forward on its way is a flag per kind that the run there clears, not a
+// count: the kernel keeps one pending signal of a kind, so forwards that
+// meet before the main thread runs are one run there, and a count would
+// stay up and swallow a later stop. A thread that finds the flag set sends
+// no forward of its own: the run that will clear the flag has not cleared it
+// yet, so it still lies ahead of the main thread (or runs there now) and
+// ends its blocking call; a second forward could arrive after that run
+// cleared the flag and be counted as a stop of its own. A stop that lands on
+// the main thread while a forward of its kind is on its way is taken for it,
+// and the forward, run later, counts instead.
 extern "C" void on_stop_signal(int signal) {
     const int saved_errno = errno;
     received.store(signal, std::memory_order_relaxed);
-    const pid_t main = main_thread.load(std::memory_order_relaxed);
-    // a stop that reached another thread is passed on to the main thread,
-    // where this handler runs again: it is counted there, once
-    if (main > 0 && this_thread() != main) {
-        ::syscall(SYS_tgkill, ::getpid(), main, signal);
-    } else {
-        count_arrival(with_signal, signal);
-    }
+    const pid_t    main      = main_thread.load(std::memory_order_relaxed);
+    const uint32_t kind      = kind_of(signal);
+    const bool     elsewhere = main > 0 && this_thread() != main;
+    const bool     passed_on = !elsewhere && (forwarded.fetch_and(~kind) & kind) != 0;
+    if (!passed_on) count_arrival(with_signal, signal);
+    if (elsewhere && (forwarded.fetch_or(kind) & kind) == 0 &&
+        ::syscall(SYS_tgkill, ::getpid(), main, signal) != 0)
+        forwarded.fetch_and(~kind); // the main thread is gone: nothing will clear it
     errno = saved_errno;
 }
 

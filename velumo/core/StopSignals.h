@@ -7,12 +7,13 @@
 // and CTRL+\ (SIGQUIT, whose default would leave a core dump and the
 // half-written files behind).
 //
-// The handler only stores the signal's number in a lock-free atomic and, on
-// a thread other than the one that installed it (the main thread), sends
-// the same signal on to that thread: a signal the kernel hands to another
-// thread would otherwise leave the main thread's blocking call waiting. The
-// handlers are installed without SA_RESTART, so a blocking call of the main
-// thread returns EINTR when a stop arrives instead of going on; the code that
+// The handler only records the stop in lock-free atomics, counted once, on
+// the thread the kernel handed it to, and, on a thread other than the one
+// that installed it (the main thread), sends the same signal on to that
+// thread: a signal the kernel hands to another thread would otherwise leave
+// the main thread's blocking call waiting. The handlers are installed
+// without SA_RESTART, so a blocking call of the main thread returns EINTR
+// when a stop arrives instead of going on; the code that
 // owns a resource asks `stop_signal()` at its own pace and ends itself. A
 // wait that must not depend on the moment of delivery (a stop arriving just
 // before the call) waits in pieces of at most `stop_poll_ms` and asks again.

@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/LogCapture.h"
 #include "support/StopSignalScope.h"
@@ -233,6 +234,129 @@ TEST_F(StopHandlers, AStopThatReachedAnotherThreadIsHeldAsOne) {
         EXPECT_EQ(stop_signal_unless_held(), 0) << "one stop was counted as two and not held";
     }
     EXPECT_EQ(stop_signal_unless_held(), SIGINT);
+}
+
+// A stop counts on the thread it reached. Stops that reach another thread
+// while the main thread takes none (busy, or blocking the signal a moment)
+// are passed on to it as one delivery, since the kernel keeps one pending
+// signal of a kind: two are still two, and the second ends the held work.
+// The stops of one event are one across threads too: the display's end and
+// a signal that reached another thread.
+TEST_F(StopHandlers, StopsThatReachedAnotherThreadCountOnceEach) {
+    struct Case {
+        const char* what;
+        bool        lost_before; // the display's end came before the signals
+        int         elsewhere;   // SIGTERMs that reached another thread
+        bool        lost_after;  // the display's end came after them
+        bool        held;
+    };
+    const Case cases[] = {
+        {"one stop", false, 1, false, true},
+        {"two stops", false, 2, false, false},
+        {"three stops", false, 3, false, false},
+        {"the display's end, then one stop", true, 1, false, true},
+        {"one stop, then the display's end", false, 1, true, true},
+        {"the display's end, then two stops", true, 2, false, false},
+    };
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_stop_signal();
+        if (c.lost_before) stop_without_signal(SIGHUP, "the display was lost");
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &terminate, nullptr), 0);
+        std::thread other([&] {
+            pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr);
+            for (int i = 0; i < c.elsewhere; ++i) pthread_kill(pthread_self(), SIGTERM); // runs here, at once
+        });
+        other.join();
+        EXPECT_EQ(stop_signal(), SIGTERM) << "the stop is seen before the main thread runs it";
+        ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr), 0); // the forwards run here, as one
+        if (c.lost_after) stop_without_signal(SIGHUP, "the display was lost");
+        HeldStop held;
+        EXPECT_EQ(stop_signal_unless_held() == 0, c.held) << "stop_signal_unless_held() " << stop_signal_unless_held();
+    }
+    clear_stop_signal();
+}
+
+// One event that ends the session brings a stop signal and a stop without
+// one close together, in either order (a logout: the terminal's SIGHUP and
+// the display's end); it is one stop, held as one, whether its second part
+// came before the hold or while the held work runs. A second signal is the
+// user asking again and ends the hold, however soon it came, and so does a
+// stop that came when the first had long passed.
+TEST_F(StopHandlers, TheStopsOfOneEventAreOneAndASecondSignalIsNot) {
+    struct Arrival {
+        int  signal;
+        bool raised; // by the signal, else recorded without one
+    };
+    struct Case {
+        const char*          what;
+        std::vector<Arrival> arrivals;
+        bool                 apart; // the last comes once the first has long passed
+        bool                 held;
+    };
+    const Arrival hangup{SIGHUP, true}, interrupt{SIGINT, true}, terminate{SIGTERM, true};
+    const Arrival display_lost{SIGHUP, false}, window_destroyed{SIGHUP, false};
+    const Case    cases[] = {
+        {"a logout: SIGHUP, then the display's end", {hangup, display_lost}, false, true},
+        {"a logout: the display's end, then SIGHUP", {display_lost, hangup}, false, true},
+        {"SIGTERM with the window destroyed", {terminate, window_destroyed}, false, true},
+        {"the display's end with the window destroyed", {display_lost, window_destroyed, hangup}, false, true},
+        {"CTRL+C twice", {interrupt, interrupt}, false, false},
+        {"a logout, then CTRL+C", {hangup, display_lost, interrupt}, false, false},
+        {"the display's end, then CTRL+C twice", {display_lost, interrupt, interrupt}, false, false},
+        {"the display's end, then SIGHUP long after", {display_lost, hangup}, true, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool during_the_hold : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (during_the_hold ? ", the rest while held" : ", all before the hold"));
+            clear_stop_signal();
+            auto arrive = [](const Arrival& a) {
+                if (a.raised) {
+                    velumo_test::raise_stop(a.signal);
+                } else {
+                    stop_without_signal(a.signal, "the display was lost");
+                }
+            };
+            auto rest = [&] {
+                for (size_t i = 1; i < c.arrivals.size(); ++i) {
+                    if (c.apart && i + 1 == c.arrivals.size()) std::this_thread::sleep_for(one_event_ms * 1ms + 100ms);
+                    arrive(c.arrivals[i]);
+                }
+            };
+            arrive(c.arrivals.front());
+            if (!during_the_hold) rest();
+            HeldStop held;
+            if (during_the_hold) rest();
+            EXPECT_EQ(stop_signal_unless_held() == 0, c.held) << "stop_signal_unless_held() " << stop_signal_unless_held();
+            EXPECT_EQ(stop_signal(), c.arrivals.back().signal) << "the stop is still seen";
+        }
+    }
+    clear_stop_signal();
+}
+
+// The watchers of the display record their stop on their own threads, and
+// may do so inside a signal handler: the stop is recorded whole, named by
+// its cause, wherever it was recorded.
+TEST_F(StopHandlers, AStopWithoutASignalIsRecordedFromAnyThreadAndInAHandler) {
+    static const char* const lost = "the display was lost";
+    std::thread              watcher([] { stop_without_signal(SIGHUP, lost); });
+    watcher.join();
+    EXPECT_EQ(stop_signal(), SIGHUP);
+    EXPECT_STREQ(stop_signal_name(stop_signal()), lost);
+    EXPECT_EQ(stopped_exit_status(), 129);
+
+    clear_stop_signal();
+    struct sigaction record{}, previous{};
+    record.sa_handler = [](int) { stop_without_signal(SIGHUP, lost); };
+    sigemptyset(&record.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &record, &previous), 0);
+    std::raise(SIGUSR1);
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(stop_signal(), SIGHUP);
+    EXPECT_STREQ(stop_signal_name(stop_signal()), lost);
 }
 
 // A FIFO whose reader has stopped reading (a paused player or pager): a

@@ -5,11 +5,15 @@
 // look (settings(), setup(), draw(), an input callback), and one whose
 // orderly end is stuck when a second stop comes; a sketch that is not stuck
 // ends in order, as the frame loop ends it, and so does one whose own end
-// (exit()) was under way when the stop came, or that was stopped (SIGSTOP)
-// and continued before its look. A child the sketch makes by fork, which
+// (exit()) was under way when the stop came, that was stopped (SIGSTOP)
+// and continued before its look, or whose frame is slow only because busy
+// loops share its processor. A stop that no signal brings (the display
+// ended, the window destroyed by another program) ends a sketch stuck in
+// draw() the same way, by SIGHUP. A child the sketch makes by fork, which
 // has neither frame loop nor watch, is ended by each stop signal.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -24,6 +29,7 @@
 
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
+#include "support/WindowedSession.h"
 #include "velumo/core/StopWatchdog.h"
 
 namespace {
@@ -108,6 +114,59 @@ struct SketchCase {
     Ends        ends;
     bool        shutdown_finishes;  // the sketch's shutdown runs to its end
     bool        paused = false;     // stopped (SIGSTOP) once it saw the stop, continued after twice the grace
+    bool        crowded = false;    // shares its processor with busy loops from its first "ready" on
+};
+
+// Busy loops on the one processor the sketch runs on, as a machine busy on
+// every core shares each of them: all the sketch's threads get a share of
+// it, and a slow frame takes several times longer by the clock than what it
+// ran. The loops end with the object.
+class CrowdedProcessor {
+public:
+    CrowdedProcessor() {
+        sched_getaffinity(0, sizeof allowed_, &allowed_);
+        CPU_ZERO(&one_);
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+            if (CPU_ISSET(cpu, &allowed_)) {
+                CPU_SET(cpu, &one_);
+                break;
+            }
+        }
+    }
+    ~CrowdedProcessor() {
+        for (const pid_t loop : loops_) {
+            ::kill(loop, SIGKILL);
+            ::waitpid(loop, nullptr, 0);
+        }
+    }
+    CrowdedProcessor(const CrowdedProcessor&)            = delete;
+    CrowdedProcessor& operator=(const CrowdedProcessor&) = delete;
+
+    // Runs `start` on the processor: what it starts (and every thread of that) runs there.
+    pid_t start_there(const std::function<pid_t()>& start) const {
+        sched_setaffinity(0, sizeof one_, &one_);
+        const pid_t started = start();
+        sched_setaffinity(0, sizeof allowed_, &allowed_);
+        return started;
+    }
+
+    void crowd(int loops) {
+        for (int loop = 0; loop < loops; ++loop) {
+            loops_.push_back(start_there([] {
+                const pid_t pid = ::fork();
+                if (pid == 0) {
+                    for (;;) busy_turns = busy_turns + 1;
+                }
+                return pid;
+            }));
+        }
+    }
+
+private:
+    static inline volatile unsigned long busy_turns = 0;
+    cpu_set_t                            allowed_{};
+    cpu_set_t                            one_{};
+    std::vector<pid_t>                   loops_;
 };
 
 void PrintTo(const SketchCase& c, std::ostream* out) { *out << c.stuck_in << " " << strsignal(c.signal); }
@@ -126,8 +185,11 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
     velumo_test::ChildSetup setup;
     setup.stdout_file = folder.path() / "out.txt";
     setup.stderr_file = folder.path() / "err.txt";
-    const pid_t child = velumo_test::spawn_child({VELUMO_STUCK_SKETCH, c.stuck_in, c.how},
-                                                 velumo_test::headless_environment(folder.path()), setup);
+    CrowdedProcessor        processor;
+    const pid_t             child = processor.start_there([&] {
+        return velumo_test::spawn_child({VELUMO_STUCK_SKETCH, c.stuck_in, c.how},
+                                        velumo_test::headless_environment(folder.path()), setup);
+    });
     ASSERT_GT(child, 0);
 
     const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
@@ -143,6 +205,7 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        if (c.crowded && stop == 1) processor.crowd(4);
         ::kill(child, c.signal);
     }
     int paused_status = 0;
@@ -185,7 +248,8 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
 
 std::string sketch_case_name(const ::testing::TestParamInfo<SketchCase>& info) {
     std::string name = std::string(info.param.stuck_in) + "_" + info.param.how + "_" +
-                       (info.param.signal == SIGTERM ? "SIGTERM" : "SIGINT") + (info.param.paused ? "_paused" : "");
+                       (info.param.signal == SIGTERM ? "SIGTERM" : "SIGINT") + (info.param.paused ? "_paused" : "") +
+                       (info.param.crowded ? "_crowded" : "");
     for (char& letter : name)
         if (letter == '-') letter = '_';
     return name;
@@ -196,7 +260,8 @@ constexpr Ends by_the_signal = Ends::by_the_signal;
 
 // each stuck place with one way of sticking; the second stop reaches a
 // shutdown that the first one started, or that exit() started and the
-// first stop found under way
+// first stop found under way; a slow frame and a stuck one beside busy
+// loops, where the grace is longer by the clock than what the sketch ran
 constexpr SketchCase sketches[] = {
     {"settings", "sleep", 1, SIGTERM, by_the_signal, false},
     {"settings", "sleep", 1, SIGINT, by_the_signal, false},
@@ -216,9 +281,84 @@ constexpr SketchCase sketches[] = {
     {"exit-shutdown", "spin", 2, SIGINT, by_the_signal, true},
     {"slow-frame", "sleep", 1, SIGTERM, in_order, true, true},
     {"slow-frame", "sleep", 1, SIGINT, in_order, true, true},
+    {"slow-frame", "spin", 1, SIGTERM, in_order, true, false, true},
+    {"slow-frame", "sleep", 1, SIGINT, in_order, true, false, true},
+    {"draw", "spin", 1, SIGINT, by_the_signal, false, false, true},
+    {"draw", "sleep", 1, SIGTERM, by_the_signal, false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, StoppedSketch, ::testing::ValuesIn(sketches), sketch_case_name);
+
+// ---- a stop that no signal brings --------------------------------------------
+
+struct WindowEndCase {
+    const char* stuck_in; // where the sketch sticks, or "nowhere" (see stuck_sketch.cpp)
+    const char* how;      // "sleep" or "spin"
+    const char* ends;     // "display": its X server killed; "window": another client destroys the window;
+                          // "logout": SIGHUP, and the X server killed right after
+    Ends        ends_by;
+};
+
+void PrintTo(const WindowEndCase& c, std::ostream* out) { *out << c.stuck_in << " " << c.how << ", " << c.ends << " ends"; }
+
+class StopWithoutSignal : public ::testing::TestWithParam<WindowEndCase> {};
+
+// The display's end (and a destroy) is a stop that stands for SIGHUP: a
+// sketch stuck where no look comes is ended by SIGHUP with one line that
+// names the cause, one that looks ends in order with its shutdown whole,
+// and so does one whose orderly end a logout finds under way: its SIGHUP
+// and the display's end are one stop, which that end takes.
+TEST_P(StopWithoutSignal, EndsAStuckSketchBySighupAndAnotherInOrder) {
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
+    const WindowEndCase          c = GetParam();
+    velumo_test::TempDir         home;
+    velumo_test::WindowedSession session(home.path());
+    ASSERT_TRUE(session.start_display()) << session.display_log();
+    ASSERT_TRUE(session.launch({VELUMO_STUCK_SKETCH, c.stuck_in, c.how}, {"SDL_VIDEODRIVER=x11", "VELUMO_LIFECYCLE_GRAPHICS=opengl"}));
+    ASSERT_TRUE(session.wait_for_log("ready")) << session.log();
+
+    const bool  window = std::string(c.ends) == "window";
+    const char* cause  = window ? "a window was destroyed by another program" : "the display was lost";
+    if (std::string(c.ends) == "logout") session.signal(SIGHUP);
+    if (!window) {
+        session.end_display();
+    } else {
+        const auto windows = session.xdotool({"search", "--pid", std::to_string(session.program())});
+        ASSERT_TRUE(windows.has_value() && !windows->empty()) << "no window of the sketch: " << session.log();
+        ASSERT_TRUE(session.xdotool({"windowclose", windows->substr(0, windows->find('\n'))}).has_value());
+    }
+    const auto ending = session.wait_end(GIVE_UP_AFTER);
+    ASSERT_TRUE(ending.has_value()) << "still running " << GIVE_UP_AFTER.count() << " s after " << c.ends
+                                    << " ended\n" << session.log();
+
+    const std::string log       = session.log();
+    const std::string cut_short = std::string("stopped ( ") + cause + " ): nothing took the stop";
+    if (c.ends_by == Ends::by_the_signal) {
+        EXPECT_TRUE(!ending->exited && ending->status == SIGHUP)
+            << (ending->exited ? "exit status " : "signal ") << ending->status << ": " << log;
+        EXPECT_EQ(count_of(log, cut_short), 1u) << log;
+        EXPECT_EQ(count_of(log, "shutdown ( "), 0u) << log;
+    } else {
+        EXPECT_TRUE(ending->exited && ending->status == 128 + SIGHUP)
+            << (ending->exited ? "exit status " : "signal ") << ending->status << ": " << log;
+        EXPECT_EQ(count_of(log, cut_short), 0u) << log;
+        EXPECT_EQ(count_of(log, std::string("shutdown ( ") + cause + " )"), 1u) << "its shutdown was cut short: " << log;
+    }
+}
+
+std::string window_end_case_name(const ::testing::TestParamInfo<WindowEndCase>& info) {
+    return std::string(info.param.stuck_in) + "_" + info.param.how + "_" + info.param.ends +
+           (std::string(info.param.ends) == "logout" ? "" : "_ends");
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, StopWithoutSignal,
+                         ::testing::Values(WindowEndCase{"draw", "sleep", "display", by_the_signal},
+                                           WindowEndCase{"draw", "spin", "display", by_the_signal},
+                                           WindowEndCase{"draw", "sleep", "window", by_the_signal},
+                                           WindowEndCase{"nowhere", "sleep", "display", in_order},
+                                           WindowEndCase{"nowhere", "sleep", "window", in_order},
+                                           WindowEndCase{"exit", "sleep", "logout", in_order}),
+                         window_end_case_name);
 
 // ---- a sketch's child made by fork -----------------------------------------------
 

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 
 #include "velumo/core/StopWatchdog.h"
 
@@ -23,25 +25,85 @@ std::atomic<int>         caused{0};        // the signal a stop without one stoo
 std::atomic<const char*> cause{nullptr};   // and what brought that stop
 std::atomic<int>         holds{0};         // HeldStops that hold a stop now
 std::atomic<int>         held_stops{0};    // while one does, how many stops had arrived when the first began
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
+// The latest stop, as one event: the millisecond of its first arrival (on
+// the monotonic clock, shifted up by two) and what has come with it:
+// `with_signal` and `without_signal`. 0 before the first.
+std::atomic<uint64_t>    latest_stop{0};
+constexpr uint64_t       with_signal    = 1;
+constexpr uint64_t       without_signal = 2;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
+                  std::atomic<uint64_t>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
 
 pid_t this_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
-// Only what a handler may do: atomic stores, raw system calls, the watch's
-// note (as safe), and errno put back for the code it interrupted.
+uint64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
+}
+
+// Whether an arrival (`kind`: with or without a signal) is a stop of its
+// own, else part of the latest: one event that ends the session (a logout)
+// brings a stop signal (the terminal's SIGHUP) and the display's end, or a
+// window destroyed, together. Each event holds one signal at most, so a
+// second signal (the user asking again, however soon) is always a stop of
+// its own. Lock-free: the handler and the watcher threads may race here.
+bool is_a_new_stop(uint64_t kind) {
+    const uint64_t now    = monotonic_ms();
+    uint64_t       latest = latest_stop.load();
+    for (;;) {
+        const uint64_t since = latest >> 2;
+        const bool     joins = latest != 0 && now - since < static_cast<uint64_t>(one_event_ms) &&
+                           (kind == without_signal || (latest & with_signal) == 0);
+        const uint64_t event = joins ? (latest | kind) : ((now << 2) | kind);
+        if (latest_stop.compare_exchange_weak(latest, event)) return !joins;
+    }
+}
+
+// Counts the arrival, unless it is part of the latest stop, and reports a
+// new stop to the watch over untaken stops.
+void count_arrival(uint64_t kind, int signal) {
+    if (!is_a_new_stop(kind)) return;
+    stops.fetch_add(1);
+    note_stop_arrival(signal);
+}
+
+// The kinds of stop signal (a bit each) passed on to the main thread whose
+// run there has not come yet.
+std::atomic<uint32_t> forwarded{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the handler may only touch lock-free atomics");
+
+uint32_t kind_of(int signal) { return signal > 0 && signal < 32 ? uint32_t{1} << signal : 0; }
+
+// Only what a handler may do: lock-free atomics, raw system calls and the
+// clock, the watch's note (as safe), and errno put back for the code it
+// interrupted.
+//
+// A stop counts where it lands. One that lands on another thread is also
+// passed on to the main thread, so that its blocking call returns; the
+// handler's run there is that stop's, and counts nothing. The mark of a
+// forward on its way is a flag per kind that the run there clears, not a
+// count: the kernel keeps one pending signal of a kind, so forwards that
+// meet before the main thread runs are one run there, and a count would
+// stay up and swallow a later stop. A thread that finds the flag set sends
+// no forward of its own: the run that will clear the flag has not cleared it
+// yet, so it still lies ahead of the main thread (or runs there now) and
+// ends its blocking call; a second forward could arrive after that run
+// cleared the flag and be counted as a stop of its own. A stop that lands on
+// the main thread while a forward of its kind is on its way is taken for it,
+// and the forward, run later, counts instead.
 extern "C" void on_stop_signal(int signal) {
     const int saved_errno = errno;
     received.store(signal, std::memory_order_relaxed);
-    const pid_t main = main_thread.load(std::memory_order_relaxed);
-    // a stop that reached another thread is passed on to the main thread,
-    // where this handler runs again: it is counted there, once
-    if (main > 0 && this_thread() != main) {
-        ::syscall(SYS_tgkill, ::getpid(), main, signal);
-    } else {
-        stops.fetch_add(1, std::memory_order_relaxed);
-        note_stop_arrival(signal);
-    }
+    const pid_t    main      = main_thread.load(std::memory_order_relaxed);
+    const uint32_t kind      = kind_of(signal);
+    const bool     elsewhere = main > 0 && this_thread() != main;
+    const bool     passed_on = !elsewhere && (forwarded.fetch_and(~kind) & kind) != 0;
+    if (!passed_on) count_arrival(with_signal, signal);
+    if (elsewhere && (forwarded.fetch_or(kind) & kind) == 0 &&
+        ::syscall(SYS_tgkill, ::getpid(), main, signal) != 0)
+        forwarded.fetch_and(~kind); // the main thread is gone: nothing will clear it
     errno = saved_errno;
 }
 
@@ -86,7 +148,7 @@ void install_stop_signal_handlers() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int stop_signal() { return received.load(std::memory_order_relaxed); }
+int stop_signal() { return received.load(std::memory_order_acquire); }
 
 int take_stop_signal() {
     note_stops_taken();
@@ -105,8 +167,9 @@ int stopped_exit_status() {
 }
 
 const char* stop_signal_name(int signal) {
-    const char* why = cause.load(std::memory_order_relaxed);
-    if (why != nullptr && signal == caused.load(std::memory_order_relaxed)) return why;
+    const int   stood_for = caused.load(std::memory_order_acquire);
+    const char* why       = cause.load(std::memory_order_relaxed);
+    if (why != nullptr && signal == stood_for) return why;
     switch (signal) {
     case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
@@ -116,11 +179,13 @@ const char* stop_signal_name(int signal) {
     }
 }
 
+// The cause is stored before the signal it stands for, and both before the
+// stop: a thread that sees the stop (or the signal) sees what brought it.
 void stop_without_signal(int signal, const char* why) {
     cause.store(why, std::memory_order_relaxed);
-    caused.store(signal, std::memory_order_relaxed);
-    received.store(signal, std::memory_order_relaxed);
-    stops.fetch_add(1, std::memory_order_relaxed);
+    caused.store(signal, std::memory_order_release);
+    received.store(signal, std::memory_order_release);
+    count_arrival(without_signal, signal);
 }
 
 void clear_stop_signal() {
@@ -129,6 +194,7 @@ void clear_stop_signal() {
     received.store(0, std::memory_order_relaxed);
     settled.store(0, std::memory_order_relaxed);
     stops.store(0, std::memory_order_relaxed);
+    latest_stop.store(0);                           // nor is a stop that comes next part of an earlier one
     held_stops.store(0, std::memory_order_relaxed); // a stop that comes after this one is not the held one
     note_stops_taken();                              // nor one the watch ends the program on
 }

@@ -7,12 +7,13 @@
 // and CTRL+\ (SIGQUIT, whose default would leave a core dump and the
 // half-written files behind).
 //
-// The handler only stores the signal's number in a lock-free atomic and, on
-// a thread other than the one that installed it (the main thread), sends
-// the same signal on to that thread: a signal the kernel hands to another
-// thread would otherwise leave the main thread's blocking call waiting. The
-// handlers are installed without SA_RESTART, so a blocking call of the main
-// thread returns EINTR when a stop arrives instead of going on; the code that
+// The handler only records the stop in lock-free atomics, counted once, on
+// the thread the kernel handed it to, and, on a thread other than the one
+// that installed it (the main thread), sends the same signal on to that
+// thread: a signal the kernel hands to another thread would otherwise leave
+// the main thread's blocking call waiting. The handlers are installed
+// without SA_RESTART, so a blocking call of the main thread returns EINTR
+// when a stop arrives instead of going on; the code that
 // owns a resource asks `stop_signal()` at its own pace and ends itself. A
 // wait that must not depend on the moment of delivery (a stop arriving just
 // before the call) waits in pieces of at most `stop_poll_ms` and asks again.
@@ -55,6 +56,17 @@ inline constexpr int stop_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 // the longest a stop-aware wait waits before it asks for a stop again
 inline constexpr int stop_poll_ms = 50;
 
+// One event that ends the session brings more than one stop: a logout
+// hangs up the terminal (SIGHUP) and ends the display, a stop without a
+// signal, close together and in either order; the display's end may come
+// with its window destroyed. A stop without a signal that arrives within
+// this long of the first arrival of the latest stop is part of it, and so
+// is a stop signal, when that stop has no signal yet: together they count
+// as one stop (for HeldStop and for the watch over untaken stops). Two
+// signals are always two stops: a second CTRL+C, however soon, is the user
+// asking again.
+inline constexpr int one_event_ms = 1000;
+
 // Installs the handlers for the stop signals, each unless it is
 // ignored (again: harmless), and ignores SIGPIPE. The calling thread becomes
 // the one stops are sent on to.
@@ -89,7 +101,11 @@ const char* stop_signal_name(int signal);
 // 128 + `signal`, and every wait it ends) and named by `cause` (a text that
 // lives as long as the process): the X server gone under a windowed run is
 // the hangup of its terminal, SIGHUP. It counts even while `signal` itself
-// is ignored (a run under `nohup` still loses its display). Main thread.
+// is ignored (a run under `nohup` still loses its display), and reaches the
+// watch over untaken stops as a signal's stop does: a program stuck where
+// nothing looks is ended by `signal`. Any thread (the watchers of the
+// display call it), and async-signal-safe: it only stores atomics, reads the
+// clock and posts the watch's semaphore.
 void stop_without_signal(int signal, const char* cause);
 
 // Forgets a stop that arrived (tests).
@@ -103,6 +119,8 @@ void clear_stop_signal();
 // work (a save, a copy) run as they would have, and are still ended by a
 // second stop, whenever that came: one that arrived before the hold (two
 // stops in quick succession, a hold made anew on each turn) is not held.
+// The stops of one event (a logout's SIGHUP and the display's end, see
+// `one_event_ms`) are one stop here.
 // Every other look at the stop sees a held one: a long command the held
 // keys start (a reload of the library) ends at its first look, so a stop
 // never waits for it. Main thread.

@@ -2,12 +2,16 @@
 // side touches only lock-free atomics, clock_gettime and sem_post, all of
 // which a signal handler may call; the thread allocates nothing and takes no
 // lock either, so that a program stuck holding one (the allocator's) still
-// ends.
+// ends. It learns how long a thread waited for a processor from the kernel's
+// schedstat (open, read, close), the only account that tells a thread kept
+// from running by a busy machine from one that sleeps or spins of its own.
 #include "velumo/core/StopWatchdog.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,21 +29,25 @@ namespace {
 
 std::atomic<bool>     owned{false};     // the program ends on every stop at its own pace
 std::atomic<bool>     watching{false};  // the watch's thread waits on `arrived`
+std::atomic<pid_t>    watched{0};       // the main thread, whose time the grace counts
 std::atomic<unsigned> arrivals{0};      // stops that have arrived
 std::atomic<unsigned> taken{0};         // of those, how many a look took
 std::atomic<int>      last_signal{0};   // the signal of the latest arrival
-std::atomic<int64_t>  last_arrival{0};  // and its time, CLOCK_MONOTONIC nanoseconds
 std::atomic<bool>     end_takes_first{false}; // an orderly end that no stop started takes the first stop
 sem_t                 arrived;          // posted once per arrival while watching
-static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free &&
-                  std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
               "the handler may only touch lock-free atomics");
 
 constexpr int64_t nanoseconds_per_second = 1'000'000'000;
 constexpr int64_t grace_ns               = int64_t{untaken_stop_grace_ms} * 1'000'000;
 constexpr int64_t piece_ns               = grace_ns / 10;
-// a piece of the grace that ends this much past its time was not lived by the process
-constexpr int64_t not_running_ns         = grace_ns / 2;
+// without the kernel's account: a piece of the grace that ends this much
+// past its time was not lived by the process, up to this many times a stop
+constexpr int64_t not_running_ns   = grace_ns / 2;
+constexpr int     most_not_running = 8;
+
+pid_t this_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 int64_t monotonic_now() {
     timespec now{};
@@ -55,27 +63,91 @@ void sleep_until(int64_t when) {
     }
 }
 
-// Waits out the grace of a stop that arrived at `arrival`, in pieces. The
-// monotonic clock runs on while the process is stopped (SIGSTOP, CTRL+Z),
-// and so would the grace, ending a continued program before it could look:
-// a piece that ends far past its time means the process (this thread with
-// it) did not run meanwhile, and the grace starts again from there. A
-// machine too loaded to run this thread earns the program the same, but only
-// a few times: one that never runs it on time must still end a stuck program.
-void wait_out_the_grace(int64_t arrival) {
-    constexpr int most_restarts = 8;
-    int           restarts      = 0;
-    int64_t       start         = arrival;
-    // when this thread was due to run: at once on the arrival, then after each piece
-    int64_t wake = arrival;
+// How long `thread` of this process has waited for a processor while it
+// could run, in nanoseconds (the second field of its schedstat), or -1 when
+// the kernel does not say. No allocation: the path and the text live on the
+// stack.
+int64_t waited_for_processor(pid_t thread) {
+    char              path[64] = "/proc/self/task/";
+    size_t            length   = 16;
+    char              digits[16];
+    size_t            count = 0;
+    unsigned long     rest  = static_cast<unsigned long>(thread);
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0 && count < sizeof digits);
+    while (count > 0) path[length++] = digits[--count];
+    for (const char* part = "/schedstat"; *part != '\0'; ++part) path[length++] = *part;
+    path[length] = '\0';
+
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char          text[96];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return -1;
+    text[got] = '\0';
+    const char* at = text;
+    while (*at >= '0' && *at <= '9') ++at; // time on a processor
+    if (*at != ' ') return -1;
+    ++at;
+    if (*at < '0' || *at > '9') return -1;
+    int64_t waited = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) waited = waited * 10 + (*at - '0');
+    return waited;
+}
+
+// What the watch reads at the end of each piece of the grace.
+struct Reading {
+    int64_t now;         // CLOCK_MONOTONIC
+    int64_t main_waited; // the main thread's wait for a processor so far, or -1
+    int64_t own_waited;  // this thread's, or -1
+};
+
+Reading read_clocks(pid_t main, pid_t self) {
+    return Reading{monotonic_now(), main > 0 ? waited_for_processor(main) : -1, waited_for_processor(self)};
+}
+
+bool untaken(unsigned due) {
+    if (due == 1 && end_takes_first.load()) return false;
+    return static_cast<int>(due - taken.load()) > 0;
+}
+
+// Waits out the grace of the stop numbered `due`, in pieces, from the
+// watch's first look at it; true when it is still untaken at the end. The
+// grace counts the time the main thread could run: the clock's time less
+// the main thread's waits for a processor (a busy machine's, however long)
+// and less the time the process was stopped, which the watch sees in its own
+// pieces: a piece that ended later than its time by more than this thread
+// waited for a processor was not lived by the process (SIGSTOP, CTRL+Z).
+// Both waits come from the kernel's account; without it, the clock counts,
+// and only a piece far past its time is taken for a stop, a few times (a
+// machine too busy to wake the watch on time looks the same).
+bool grace_runs_out(unsigned due) {
+    const pid_t   main  = watched.load();
+    const pid_t   self  = this_thread();
+    const Reading first = read_clocks(main, self);
+    Reading       last  = first;
+    int64_t       main_waited = 0; // since the first look
+    int64_t       stopped     = 0;
+    int           guesses     = 0;
+    int64_t       wake        = first.now; // when this thread was due to run
     for (;;) {
-        const int64_t now = monotonic_now();
-        if (now - wake > not_running_ns && restarts < most_restarts) {
-            start = now;
-            ++restarts;
+        if (!untaken(due)) return false;
+        const Reading now     = read_clocks(main, self);
+        const int64_t overrun = now.now - wake;
+        if (now.own_waited >= 0 && last.own_waited >= 0 && now.main_waited >= 0 && last.main_waited >= 0) {
+            stopped += std::max<int64_t>(0, overrun - (now.own_waited - last.own_waited));
+            main_waited += now.main_waited - last.main_waited;
+        } else if (overrun > not_running_ns && guesses < most_not_running) {
+            stopped += overrun;
+            ++guesses;
         }
-        if (now >= start + grace_ns) return;
-        wake = now + std::min(piece_ns, start + grace_ns - now);
+        last                    = now;
+        const int64_t could_run = now.now - first.now - main_waited - stopped;
+        if (could_run >= grace_ns) return true;
+        wake = now.now + std::min(piece_ns, grace_ns - could_run);
         sleep_until(wake);
     }
 }
@@ -105,17 +177,11 @@ void end_by_default_action(int signal) {
     ::kill(::getpid(), signal);
 }
 
-bool untaken(unsigned due) {
-    if (due == 1 && end_takes_first.load()) return false;
-    return static_cast<int>(due - taken.load()) > 0;
-}
-
 void* watch_untaken_stops(void*) {
     for (;;) {
         if (sem_wait(&arrived) != 0) continue;
-        const unsigned due = arrivals.load(); // stored after the time of its arrival
-        wait_out_the_grace(last_arrival.load());
-        if (!owned.load() && untaken(due)) end_by_default_action(last_signal.load());
+        const unsigned due = arrivals.load(); // stored after the signal of its arrival
+        if (grace_runs_out(due) && !owned.load() && untaken(due)) end_by_default_action(last_signal.load());
     }
     return nullptr;
 }
@@ -124,6 +190,7 @@ void* watch_untaken_stops(void*) {
 
 void watch_for_untaken_stops() {
     if (owned.load() || watching.load()) return;
+    watched.store(this_thread());
     sem_init(&arrived, 0, 0);
     sigset_t stops, previous;
     sigemptyset(&stops);
@@ -141,7 +208,6 @@ void own_every_stop() { owned.store(true); }
 
 void note_stop_arrival(int signal) {
     last_signal.store(signal);
-    last_arrival.store(monotonic_now());
     arrivals.fetch_add(1);
     if (watching.load()) sem_post(&arrived);
 }

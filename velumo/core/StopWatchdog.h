@@ -16,10 +16,22 @@
 // started it, or, when the program ended itself (exit(), its window closed),
 // the first that arrives while the end runs; the end goes on (the sketch's
 // `shutdown()` runs to its end) and the run's status is that of a stop.
-// The grace counts only time the program could run: one stopped (SIGSTOP,
-// CTRL+Z) while a stop waited for its look has the whole grace again once
-// it is continued (a few times a stop, so that a machine too busy to wake the
-// watch on time still ends a stuck program).
+// The grace counts only time the program's main thread could run: the
+// clock's time less what that thread spent waiting for a processor and less
+// the time the process was stopped (SIGSTOP, CTRL+Z). A frame that is slow
+// only because the machine is busy on every core is not stuck; a program
+// stuck in a long sleep is ended half a second after the stop, one stuck in
+// an endless loop once its main thread has run half a second (by the clock,
+// that many times longer as the processor is shared). Where the kernel does
+// not say how long a thread waited (no /proc), the grace counts the clock,
+// and a piece of it that ended far past its time counts as stopped, a few
+// times a stop, so that a machine too busy to wake the watch on time still
+// ends a stuck program.
+//
+// A stop that no signal brings (the display lost, the window destroyed:
+// StopSignals.h) is watched as a signal's stop, and ends the program by the
+// default action of the signal it stands for (SIGHUP), with its line naming
+// the cause.
 //
 // A program that keeps the user's work on a stop (a recovery copy) ends at
 // its own pace, however long that takes, and its long work looks at the stop
@@ -31,11 +43,13 @@
 // program with a `main` of its own (a benchmark, a test runner) has no watch.
 namespace velumo {
 
-// how long after its arrival a stop may wait for a look that takes it
+// how long after its arrival a stop may wait for a look that takes it, in
+// time the main thread could run (see above)
 inline constexpr int untaken_stop_grace_ms = 500;
 
 // Starts the watch, unless the program owns every stop or it runs already.
-// Main thread, before the stop handlers are installed.
+// The main thread, whose looks take the stops and whose time the grace
+// counts, before the stop handlers are installed.
 void watch_for_untaken_stops();
 
 // The program ends on every stop at its own pace: the watch never acts in it.
@@ -43,7 +57,8 @@ void watch_for_untaken_stops();
 // would start.
 void own_every_stop();
 
-// For the stop handlers: a stop signal has arrived. Async-signal-safe.
+// For the stop handlers and a stop without a signal: a stop has arrived,
+// which `signal` ends when no look takes it. Any thread, async-signal-safe.
 void note_stop_arrival(int signal);
 
 // Every stop that has arrived so far is taken (or forgotten).

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "velumo/core/StopWatchdog.h"
+
 #define VELUMO_WEAK __attribute__((weak))
 
 // ---- weak defaults (global names the sketch may define) ---------------------
@@ -123,7 +125,13 @@ void call_draw() { load(cb_draw)(); }
 void call_update() { load(cb_update)(); }
 void call_window_resized(int width, int height) { load(cb_window_resized)(width, height); }
 void call_post() { load(cb_post)(); }
-void call_shutdown() { load(cb_shutdown)(); }
+// Every road to the sketch's shutdown (a quit, an ending in place when the
+// display is lost) is an orderly end: the stop that led there is taken, so
+// that the watch over untaken stops lets the shutdown save.
+void call_shutdown() {
+    note_orderly_end();
+    load(cb_shutdown)();
+}
 void call_audio_event(PAudio& device) { load(cb_audio_event)(device); }
 void call_audio_event_per_sample(float& left, float& right) { load(cb_per_sample)(left, right); }
 void call_audio_event_per_sample_with_input(float& in_left, float& in_right, float& out_left, float& out_right) {

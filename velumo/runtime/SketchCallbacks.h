@@ -75,6 +75,8 @@ void call_draw();
 void call_update(); // the update thread when `update_in_thread` is set: no drawing, no g
 void call_window_resized(int width, int height);
 void call_post();
+// the run's orderly end, whichever road calls it: it takes the stops that
+// have arrived (StopWatchdog.h), and a later stop needs a look of its own
 void call_shutdown();
 // Audio thread: these three must not allocate, lock, log or wait, and neither
 // may the sketch functions they call.

@@ -3,8 +3,9 @@
 // where it sticks ("settings", "setup", "draw", "mousePressed", "shutdown")
 // or "nowhere"; "exit" ends the run itself with exit() in its second frame
 // and sticks nowhere, "exit-shutdown" does the same and then sticks in its
-// shutdown; "slow-frame" spends 200 ms of its own sleeps in the frame that
-// first sees the stop, so that a look comes only after them; "fork" makes a
+// shutdown; "slow-frame" spends 200 ms in the frame that first sees the
+// stop (of its own sleeps, or of its own processor time when it spins), so
+// that a look comes only after them; "fork" makes a
 // child (fork, no exec) that loops for ever, says "child <pid>", and reports
 // each frame how that child ended once it did ("child ended by signal <n>").
 // The second argument says how it sticks ("sleep": a loop of short sleeps,
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -64,13 +66,26 @@ void press_the_mouse() {
     SDL_PushEvent(&press);
 }
 
-// Counted in sleeps, not by the clock: time the process spent stopped
-// (SIGSTOP) does not shorten it.
+long long thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Counted in sleeps or in what this thread ran, not by the clock: time the
+// process spent stopped (SIGSTOP) or waiting for a processor on a busy
+// machine does not shorten it.
 void look_late_at_the_stop() {
     say_ready();
     while (velumo::stop_signal() == 0) ::usleep(10000);
     say("stop seen");
-    for (int piece = 0; piece < 20; ++piece) ::usleep(10000);
+    if (sleeps) {
+        for (int piece = 0; piece < 20; ++piece) ::usleep(10000);
+        return;
+    }
+    const long long until = thread_cpu_ms() + 200;
+    while (spinning && thread_cpu_ms() < until) {
+    }
 }
 
 void make_a_looping_child() {

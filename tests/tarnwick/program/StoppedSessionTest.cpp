@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -358,7 +359,91 @@ void stop_just_after_ctrl_s(int signal) {
     EXPECT_FALSE(fs::exists(s.resources / "recovered"));
 }
 
+// A folder of its own on /dev/shm (tmpfs): another file system than the
+// session's home, where a sample cannot be linked but must be copied.
+class FolderOnAnotherFileSystem {
+public:
+    FolderOnAnotherFileSystem() {
+        char pattern[] = "/dev/shm/velumo-test-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) path_ = pattern;
+    }
+    ~FolderOnAnotherFileSystem() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    FolderOnAnotherFileSystem(const FolderOnAnotherFileSystem&)            = delete;
+    FolderOnAnotherFileSystem& operator=(const FolderOnAnotherFileSystem&) = delete;
+
+    // Why it cannot serve beside `other`, or "".
+    std::string unusable_beside(const fs::path& other) const {
+        struct stat here{}, there{};
+        if (path_.empty() || ::stat(path_.c_str(), &here) != 0) return "no folder could be made on /dev/shm";
+        if (::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+            return "/dev/shm is no other file system than the test's home";
+        return "";
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A logout hangs up the terminal (SIGHUP) and ends the display at once, in
+// either order. It is one stop: the recovery copy it asks for is held and
+// runs whole, keeping the project's 256 MB sample, which lies on another
+// file system and must be copied; the program ends on one line with
+// SIGHUP's status. The program is held (SIGSTOP) while both arrive, so that
+// the hang-up and the display's end reach it together.
+void log_out_with_an_unsaved_edit() {
+    DrivenSession             s;
+    FolderOnAnotherFileSystem elsewhere;
+    if (const std::string why = elsewhere.unusable_beside(s.home.path()); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(s.start_xserver()) << "Xvfb gave no display";
+    const fs::path project = elsewhere.path() / "song.tarnwick";
+    fs::create_directories(project);
+    velumo_test::write_file(project / "project.json", velumo_test::read_file(s.project("") / "project.json"));
+    write_sparse(project / "samples" / "big.wav", big_file_bytes);
+    s.launch(project);
+    ASSERT_TRUE(s.take_window(450, 100)) << s.log();
+    s.press("g");
+    s.press("1");
+    ASSERT_TRUE(s.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[002]")) << s.log();
+
+    s.session.signal(SIGSTOP);
+    ASSERT_TRUE(hold(s.session.program())) << s.log();
+    s.session.signal(SIGHUP);
+    s.session.end_display();
+    s.session.signal(SIGCONT);
+
+    const std::optional<Ending> ending = s.session.wait_end();
+    ASSERT_TRUE(ending.has_value()) << "still running after the logout\n" << s.log();
+    EXPECT_TRUE(ending->exited && ending->status == 128 + SIGHUP)
+        << (ending->exited ? "exit status " : "ended by signal ") << ending->status << "\n" << s.log();
+    const std::string all   = s.log();
+    const std::string kept  = " ): the unsaved edits are kept in '";
+    const size_t      at    = all.find(kept);
+    ASSERT_NE(at, std::string::npos) << all;
+    EXPECT_EQ(occurrences(all, kept), 1u) << all;
+    const size_t      begin = all.rfind("stopped ( ", at);
+    const std::string line  = all.substr(begin, all.find('\n', at) - begin);
+    const std::string named = line.substr(10, at - begin - 10);
+    EXPECT_TRUE(named == "SIGHUP" || named == "the display was lost") << line;
+    EXPECT_EQ(line.find("without"), std::string::npos) << "the copy was cut short: " << line;
+    const fs::path copy = s.recovery_copy(line, named == "SIGHUP" ? SIGHUP : display_lost);
+    std::error_code error;
+    EXPECT_EQ(fs::file_size(copy / "samples" / "big.wav", error), static_cast<uintmax_t>(big_file_bytes))
+        << "the sample's copy was cut short";
+    EXPECT_EQ(generator_count(copy / "project.json"), 1) << "the copy lacks the edit";
+    EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
+}
+
 } // namespace
+
+TEST(StoppedSession, ALogoutIsOneStopAndItsRecoveryCopyKeepsEverySample) {
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
+    log_out_with_an_unsaved_edit();
+}
 
 TEST(StoppedSession, EveryStopSignalKeepsTheTakeAndTheEditsAndLeavesNothingHalfDone) {
     if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())

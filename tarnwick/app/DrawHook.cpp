@@ -143,6 +143,7 @@ velumo::PGraphics* ensure_scene_canvas(int d) {
 }
 
 void draw_hook() {
+    note_frame_begun(velumo::millis()); // what is asked after this frame came after it
     FrameStamps stamps;
     if (benchmark.enabled) {
         stamps.frame_start = monotonic_ns();

@@ -45,7 +45,7 @@ bool answer_quit_request() { return may_leave_project(LeaveCommand::quit); }
 } // namespace
 
 bool may_leave_project(LeaveCommand command) {
-    switch (ask_to_leave(command, velumo::millis())) {
+    switch (ask_to_leave(command, request_time(velumo::millis()))) {
     case LeaveAnswer::go:
     case LeaveAnswer::go_keeping_work: return true;
     case LeaveAnswer::repeated: return false;
@@ -59,7 +59,7 @@ bool may_leave_project(LeaveCommand command) {
 void guard_quit_requests() { velumo::set_quit_guard(&answer_quit_request); }
 
 void open_project_command() {
-    if (waiting_leave_warning(velumo::millis()) == LeaveCommand::open_project) {
+    if (waiting_leave_warning(request_time(velumo::millis())) == LeaveCommand::open_project) {
         if (may_leave_project(LeaveCommand::open_project)) open_project(folder_to_open);
         return;
     }
@@ -83,6 +83,8 @@ void on_open_dialog_result(const std::string& path) {
     if (may_leave_project(LeaveCommand::open_project)) open_project(path);
 }
 
-std::string leave_warning_text() { return waiting_leave_warning(velumo::millis()) ? warning : std::string(); }
+std::string leave_warning_text() {
+    return waiting_leave_warning(request_time(velumo::millis())) ? warning : std::string();
+}
 
 } // namespace tarnwick

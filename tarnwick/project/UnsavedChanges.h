@@ -14,11 +14,13 @@
 // command someone is there to confirm (quit, NEW, OPEN) first only warns;
 // the same command again goes ahead once the warning has been drawn on
 // screen for `warning_read_ms`, and until `leave_confirm_ms` after it was
-// drawn. A request before that is the first one again: it neither confirms
-// nor restarts the wait. One after it warns anew, and another command's
-// request warns for that command. A command no one is there to confirm (the
-// frame count of `--quit-after-frames`) goes ahead, and the work is kept on
-// the way out as a stop keeps it. Main thread only.
+// drawn (or, when frames take longer than that, until the first frame that
+// began after the reading time). A request before that is the first one
+// again: it neither confirms nor restarts the wait. One after it warns anew,
+// and another command's request warns for that command. A request is judged
+// by the earliest it can have come (request_time). A command no one is there
+// to confirm (the frame count of `--quit-after-frames`) goes ahead, and the
+// work is kept on the way out as a stop keeps it. Main thread only.
 #include <cstdint>
 #include <optional>
 
@@ -45,19 +47,31 @@ inline constexpr int64_t leave_confirm_ms = 4000;
 inline constexpr int64_t warning_read_ms = 1000;
 
 void note_project_change();
-// After a save, OPEN or NEW: nothing unsaved, no warning waiting, no work to keep.
+// After a save, OPEN or NEW: nothing unsaved, no warning waiting, no work to
+// keep, no frame noted.
 void mark_project_saved();
 bool has_unsaved_changes();
 
-// The rule's answer to `command` requested at `now_ms` (velumo::millis()).
-LeaveAnswer ask_to_leave(LeaveCommand command, int64_t now_ms);
+// The rule's answer to `command` requested at `request_ms` (request_time).
+LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms);
 
-// A frame has drawn the waiting warning at `now_ms`: its time on screen
-// counts from the first such frame.
+// The frame hook's two moments. A frame begins at `now_ms`: a request
+// handled from the next turn on came after it. A frame has drawn its
+// overlays, and a waiting warning with them, at `now_ms`: the warning's time
+// on screen counts from the first such frame.
+void note_frame_begun(int64_t now_ms);
 void note_leave_warning_drawn(int64_t now_ms);
 
-// The command whose warning may still be confirmed at `now_ms`, if any.
-std::optional<LeaveCommand> waiting_leave_warning(int64_t now_ms);
+// The time a request handled at `now_ms` is judged by: the earliest it can
+// have come, the beginning of the last frame (it waited for that frame's
+// turn to end), or `now_ms` before any frame. A request sent a moment after
+// the warning showed, then held up by a slow frame, is not taken for one
+// that came after the warning was read.
+int64_t request_time(int64_t now_ms);
+
+// The command whose warning a request judged at `request_ms` would still
+// find waiting (shown or about to be), if any.
+std::optional<LeaveCommand> waiting_leave_warning(int64_t request_ms);
 
 // Whether a command no one could confirm let the run go with unsaved work,
 // which the way out keeps in the recovery copy (tarnwick/app/StoppedRun.h).

@@ -78,44 +78,68 @@ void keys(const std::string& text) {
 }
 
 // the warning has been on screen as long as a reader needs, and not past its time
-void drawn_a_reading_ago() { note_leave_warning_drawn(velumo::millis() - warning_read_ms - 500); }
+void drawn_a_reading_ago() { note_leave_warning_drawn(velumo::millis() - warning_read_ms); }
 
 } // namespace
 
 TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
+    enum Kind { request, frame, drawn };
     struct Step {
-        LeaveCommand command;
+        Kind         kind;
         int64_t      at_ms;
-        LeaveAnswer  answer;
+        LeaveCommand command = LeaveCommand::quit;
+        LeaveAnswer  answer  = LeaveAnswer::go;
     };
     struct Case {
         const char*       what;
         bool              unsaved;
-        int64_t           drawn_at_ms; // when a frame first draws the warning of the first step; -1: never
-        std::vector<Step> steps;
+        std::vector<Step> steps; // a request's time is the one the door judges it by (request_time)
     };
     using C = LeaveCommand;
     using A = LeaveAnswer;
+    // a frame drawn at 16 shows the warning given at 0; frames every 50 ms after
+    const auto frames = [](int64_t from, int64_t to) {
+        std::vector<Step> steps;
+        for (int64_t t = from; t <= to; t += 50) steps.push_back({frame, t});
+        return steps;
+    };
+    const auto join = [](std::vector<std::vector<Step>> parts) {
+        std::vector<Step> steps;
+        for (auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+        return steps;
+    };
+    const Step warn{request, 0, C::quit, A::warned};
+    const Step shown{drawn, 16};
     const Case cases[] = {
-        {"nothing unsaved", false, 16, {{C::quit, 0, A::go}, {C::new_project, 10, A::go}, {C::frame_count, 20, A::go}}},
-        {"two requests together", true, 16, {{C::quit, 0, A::warned}, {C::quit, 0, A::repeated}}},
-        {"two requests 100 ms apart", true, 16, {{C::quit, 0, A::warned}, {C::quit, 100, A::repeated}}},
-        {"two requests 300 ms apart", true, 16, {{C::quit, 0, A::warned}, {C::quit, 300, A::repeated}}},
-        {"a repeat before the warning is read, then the confirmation", true, 16,
-         {{C::quit, 0, A::warned}, {C::quit, 300, A::repeated}, {C::quit, 16 + warning_read_ms, A::go}}},
-        {"a confirmation just before the warning's time is out", true, 16,
-         {{C::quit, 0, A::warned}, {C::quit, 16 + leave_confirm_ms, A::go}}},
-        {"a request after the warning's time warns anew", true, 16,
-         {{C::quit, 0, A::warned}, {C::quit, 17 + leave_confirm_ms, A::warned}}},
-        {"the warning drawn late (a slow frame): the wait counts from the drawing", true, 2000,
-         {{C::quit, 0, A::warned}, {C::quit, 2100, A::repeated}, {C::quit, 2000 + warning_read_ms, A::go}}},
-        {"a warning no frame drew is never confirmed", true, -1,
-         {{C::quit, 0, A::warned}, {C::quit, 2 * leave_confirm_ms, A::repeated}}},
-        {"another command warns for itself", true, 16,
-         {{C::new_project, 0, A::warned}, {C::quit, 2000, A::warned}, {C::open_project, 2100, A::warned}}},
-        {"NEW confirmed", true, 16, {{C::new_project, 0, A::warned}, {C::new_project, 1500, A::go}}},
-        {"OPEN confirmed", true, 16, {{C::open_project, 0, A::warned}, {C::open_project, 1500, A::go}}},
-        {"the frame count has no one to confirm", true, 16, {{C::frame_count, 0, A::go_keeping_work}}},
+        {"nothing unsaved", false,
+         {{request, 0, C::quit, A::go}, {request, 10, C::new_project, A::go}, {request, 20, C::frame_count, A::go}}},
+        {"two requests together", true, {warn, {request, 0, C::quit, A::repeated}}},
+        {"two requests 100 ms apart", true, {warn, shown, {request, 100, C::quit, A::repeated}}},
+        {"two requests 300 ms apart", true, {warn, shown, {request, 300, C::quit, A::repeated}}},
+        {"a repeat before the warning is read, then the confirmation", true,
+         join({{warn, shown, {request, 300, C::quit, A::repeated}}, frames(66, 1016),
+               {{request, 16 + warning_read_ms, C::quit, A::go}}})},
+        {"a confirmation just before the warning's time is out", true,
+         join({{warn, shown}, frames(66, 16 + leave_confirm_ms), {{request, 16 + leave_confirm_ms, C::quit, A::go}}})},
+        {"a request after the warning's time warns anew", true,
+         join({{warn, shown}, frames(66, 116 + leave_confirm_ms),
+               {{request, 17 + leave_confirm_ms, C::quit, A::warned}}})},
+        {"the warning drawn late (a slow frame): the wait counts from the drawing", true,
+         {warn, {drawn, 2000}, {request, 2100, C::quit, A::repeated}, {request, 2000 + warning_read_ms, C::quit, A::go}}},
+        {"frames longer than the warning's time: the first frame after reading still confirms", true,
+         {warn, shown, {frame, 20}, {request, 20, C::quit, A::repeated}, {frame, 6020},
+          {request, 6020, C::quit, A::go}}},
+        {"frames longer than the warning's time: a later frame no longer does", true,
+         {warn, shown, {frame, 20}, {frame, 6020}, {frame, 12020}, {request, 12020, C::quit, A::warned}}},
+        {"a warning no frame drew is never confirmed", true,
+         join({{warn}, frames(50, 2 * leave_confirm_ms), {{request, 2 * leave_confirm_ms, C::quit, A::repeated}}})},
+        {"another command warns for itself", true,
+         {{request, 0, C::new_project, A::warned}, shown, {request, 2000, C::quit, A::warned},
+          {request, 2100, C::open_project, A::warned}}},
+        {"NEW confirmed", true, {{request, 0, C::new_project, A::warned}, shown, {request, 1500, C::new_project, A::go}}},
+        {"OPEN confirmed", true,
+         {{request, 0, C::open_project, A::warned}, shown, {request, 1500, C::open_project, A::go}}},
+        {"the frame count has no one to confirm", true, {{request, 0, C::frame_count, A::go_keeping_work}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,9 +147,11 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
         if (c.unsaved) note_project_change();
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& step = c.steps[i];
-            SCOPED_TRACE("step " + std::to_string(i + 1));
+            if (step.kind == frame) note_frame_begun(step.at_ms);
+            if (step.kind == drawn) note_leave_warning_drawn(step.at_ms);
+            if (step.kind != request) continue;
+            SCOPED_TRACE("request at " + std::to_string(step.at_ms));
             EXPECT_EQ(ask_to_leave(step.command, step.at_ms), step.answer);
-            if (i == 0 && c.drawn_at_ms >= 0) note_leave_warning_drawn(c.drawn_at_ms);
         }
         const bool kept = c.steps.back().answer == A::go_keeping_work;
         EXPECT_EQ(work_to_keep_at_end(), kept);
@@ -133,6 +159,25 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
         EXPECT_FALSE(work_to_keep_at_end());
         EXPECT_FALSE(waiting_leave_warning(0).has_value()) << "a save drops the warning";
     }
+}
+
+// A request is judged by the earliest it can have come: the beginning of
+// the frame it waited behind. A second click sent just after the warning
+// showed and held up by a slow frame does not pass for one made after
+// reading it.
+TEST(LeaveRule, ARequestHeldUpByASlowFrameIsJudgedByWhenItCouldHaveCome) {
+    mark_project_saved();
+    note_project_change();
+    EXPECT_EQ(request_time(5), 5) << "before any frame, a request's own time";
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(5)), LeaveAnswer::warned);
+    note_frame_begun(10);
+    note_leave_warning_drawn(60); // the frame that shows the warning
+    note_frame_begun(100);        // a frame of two seconds; the second click comes at 150 and waits for it
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2100)), LeaveAnswer::repeated);
+    note_frame_begun(2100); // a click handled after this frame came after 2100
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2200)), LeaveAnswer::go);
+    mark_project_saved();
+    EXPECT_EQ(request_time(7), 7) << "a save forgets the frames";
 }
 
 // Every request to quit passes the framework's one door, and the program

@@ -2,51 +2,36 @@
 // request made again once the warning has been on screen long enough to be
 // read (tarnwick/project/UnsavedChanges.h).
 //
-// The warning is on screen once a frame after it has been drawn: a key sent
-// after the warning's line is answered only by a later turn of the frame
-// loop, after that frame (two CTRL+i, which leave the INFO overlay as it
-// was). The request then waits the reading time and a margin, so it is
-// never the first request again; on a loaded machine it may come after the
-// warning's few seconds and warn anew, and the next round confirms that.
+// The test cannot see when a frame showed the warning, and on a loaded
+// machine a frame takes seconds: a request that came too soon is the first
+// one again and changes nothing, one after the warning's few seconds warns
+// anew. So the request is made again every 700 ms until the program ends:
+// some request lands in the window, and none of those before it can have
+// confirmed a warning no one could read (that is the program's rule, which
+// other tests hold).
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <string>
 #include <thread>
 
+#include "support/StateWait.h"
 #include "support/WindowedSession.h"
-#include "tarnwick/project/UnsavedChanges.h"
 
 namespace {
 
-inline size_t lines_holding(const std::string& log, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
-    return n;
-}
-
-// The program's end after `request` confirmed its warning; nothing when it
-// still runs after the last round (a failure says why).
+// The program's end after `request` confirmed its warning; nothing (and a
+// failure) when it still runs at the last-resort bound. `request` may find
+// the window gone once the program is on its way out.
 inline std::optional<velumo_test::Ending> confirm_until_it_ends(velumo_test::WindowedSession& session,
                                                                 const std::function<void()>& request) {
     using namespace std::chrono_literals;
-    const std::string warning = "UNSAVED CHANGES:";
-    const std::string answer  = "VELUMO.CONSOLE : INFO o";
-    for (int round = 0; round < 5; ++round) {
-        for (int n = 0; n < 2; ++n) {
-            const size_t answers = lines_holding(session.log(), answer);
-            EXPECT_TRUE(session.press("ctrl+i"));
-            if (!session.wait_for_log(answer, answers + 1)) return session.wait_end(10s);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(tarnwick::warning_read_ms) + 500ms);
-        const size_t warned = lines_holding(session.log(), warning);
+    const auto until = std::chrono::steady_clock::now() + velumo_test::last_resort_wait;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(700ms);
+        if (std::optional<velumo_test::Ending> ending = session.wait_end(0s)) return ending;
         request();
-        // a new warning comes while the program runs; the wait gives up once it has ended
-        if (session.wait_for("a new warning", [&] { return lines_holding(session.log(), warning) > warned; })) continue;
-        if (std::optional<velumo_test::Ending> ending = session.wait_end(10s)) return ending;
-        break;
     }
     ADD_FAILURE() << "the confirmation did not end the program\n" << session.log();
     return std::nullopt;

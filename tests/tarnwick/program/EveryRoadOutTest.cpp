@@ -164,9 +164,16 @@ public:
         }
     }
 
-    // The second request, as a user makes it once the warning is read (ConfirmLeaving.h).
+    // The second request, as a user makes it once the warning is read
+    // (ConfirmLeaving.h); the window may be gone once the program is on its way out.
     std::optional<velumo_test::Ending> confirm(Road road) {
-        return confirm_until_it_ends(session, [&] { take(road); });
+        return confirm_until_it_ends(session, [&] {
+            if (road == Road::ctrl_q) {
+                session.press("ctrl+q");
+            } else {
+                session.request_close();
+            }
+        });
     }
 };
 

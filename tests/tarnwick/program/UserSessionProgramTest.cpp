@@ -182,7 +182,7 @@ protected:
     // CTRL+Q (again once its warning is read, when `warned`), then the exit status the program ends with
     void quit_and_expect_clean_exit(bool warned = false) {
         const std::optional<velumo_test::Ending> ending =
-            warned ? confirm_until_it_ends(session, [&] { press("ctrl+q"); }) : (press("ctrl+q"), session.wait_end());
+            warned ? confirm_until_it_ends(session, [&] { session.press("ctrl+q"); }) : (press("ctrl+q"), session.wait_end());
         ASSERT_TRUE(ending.has_value()) << "still running after CTRL+Q\n" << log();
         EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << log();
         EXPECT_EQ(ending->status, 0) << log();

@@ -194,7 +194,11 @@ TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
     EXPECT_EQ(g.calls_starting("text '" + warning + "' 10 32").size(), 1u);
     EXPECT_EQ(g.calls_starting("text 'INFO' 10 54").size(), 1u) << "INFO below the warning";
 
-    note_leave_warning_drawn(velumo::millis() - leave_confirm_ms - 1);
+    // its time has passed, and frames went on after the first one that began after the reading time
+    const int64_t now = velumo::millis();
+    note_leave_warning_drawn(now - leave_confirm_ms - 100);
+    note_frame_begun(now - 50);
+    note_frame_begun(now);
     g.calls.clear();
     show_info = false;
     draw_overlays(g, 1920.0f, fake_info);

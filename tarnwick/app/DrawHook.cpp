@@ -11,6 +11,7 @@
 #include "tarnwick/app/SetupHook.h"
 #include "tarnwick/app/StartupHooks.h"
 #include "tarnwick/editor/FrameUpdate.h"
+#include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/editor/RecordingCommands.h"
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/scene/SceneLock.h"
@@ -142,6 +143,7 @@ velumo::PGraphics* ensure_scene_canvas(int d) {
 }
 
 void draw_hook() {
+    note_frame_begun(velumo::millis()); // what is asked after this frame came after it
     FrameStamps stamps;
     if (benchmark.enabled) {
         stamps.frame_start = monotonic_ns();
@@ -183,6 +185,7 @@ void draw_hook() {
         }
         stamps.scene_shown = stamp();
         draw_overlays(*g, velumo::width, &draw_info_overlay);
+        note_leave_warning_drawn(velumo::millis()); // the overlays show a waiting warning
         draw_splash(*g);
         stamps.overlays_drawn = stamp();
         draw_second_window();
@@ -231,8 +234,13 @@ void draw_hook() {
             velumo::error("the benchmark did not finish: `--quit-after-frames` ended it before its ", benchmark.seconds,
                           " s. no report.");
             velumo::exit_with_failure();
-        } else {
+        } else if (may_leave_project(LeaveCommand::frame_count) && !work_to_keep_at_end()) {
             velumo::exit();
+        } else {
+            // no one is there to confirm: the way out keeps the unsaved work
+            // in the recovery copy (StoppedRun.h), and the status says the
+            // run did not end with its work in its project
+            velumo::exit_with_failure();
         }
     }
 }

@@ -3,7 +3,10 @@
 // `scene_mutex`, then, with the mutex released, the scene drawn into its own
 // canvas at the scene density and shown in the window, the overlays, the
 // start-up splash fading out, the letterboxed second window, the frame
-// profiler, the benchmark's frame record and --quit-after-frames.
+// profiler, the benchmark's frame record and --quit-after-frames, whose end
+// passes the door of every command that leaves the project (LeaveProject.h):
+// no one is there to confirm it, so unsaved work goes to the recovery copy
+// on the way out and the run ends with status 1.
 //
 // The canvas lets the scene be drawn at a density of its own (sharper than
 // the window when a larger second window shows it) and be shown in both

@@ -12,7 +12,7 @@
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/ModeToggles.h"
-#include "tarnwick/editor/QuitRequest.h"
+#include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/scene/SceneLock.h"
 #include "tarnwick/scene/EmptyPlaceholder.h"
 #include "tarnwick/scene/ViewState.h"

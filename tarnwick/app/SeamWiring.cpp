@@ -24,7 +24,7 @@ namespace {
 constexpr size_t slot_size = sizeof(std::function<void()>);
 static_assert(sizeof(FrameUpdateSeams) == 5 * slot_size);
 static_assert(sizeof(LifecycleSeams) == 6 * slot_size);
-static_assert(sizeof(ProjectContext) == 7 * slot_size);
+static_assert(sizeof(ProjectContext) == 8 * slot_size);
 static_assert(sizeof(SampleLibraryContext) == 5 * slot_size);
 
 struct Slot {
@@ -54,6 +54,7 @@ std::vector<Slot> listed_slots() {
         {"project_context.device_sample_rate", bool(p.device_sample_rate), true},
         {"project_context.end_pending_operations", bool(p.end_pending_operations), false}, // no editor offline
         {"project_context.reset_editor_state", bool(p.reset_editor_state), true},
+        {"project_context.edit_in_progress", bool(p.edit_in_progress), false}, // no editor offline
         {"project_context.osd_message", bool(p.osd_message), true},
         {"project_context.update_window_title", bool(p.update_window_title), true},
         {"project_context.shipped_folders", bool(p.shipped_folders), true},

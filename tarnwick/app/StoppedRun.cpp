@@ -4,6 +4,8 @@
 #include <string>
 
 #include "tarnwick/app/DrawHook.h"
+#include "tarnwick/app/StartupHooks.h"
+#include "tarnwick/editor/EditInProgress.h"
 #include "tarnwick/editor/RecordingReport.h"
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/project/RecoveryCopy.h"
@@ -14,8 +16,21 @@
 
 namespace tarnwick {
 
+namespace {
+
+// What begins the line: the stop, or the frame count that ended the run.
+// Taken after the copy, which a second stop may end: the line and the exit
+// status name the last stop, the one that replaced the first.
+std::string ended_by() {
+    if (velumo::stop_signal() == 0)
+        return "rendered " + std::to_string(quit_after_frames) + " frames ( `--quit-after-frames` ): ";
+    return std::string("stopped ( ") + velumo::stop_signal_name(velumo::settle_stop_signal()) + " ): ";
+}
+
+} // namespace
+
 void report_stopped_run() {
-    if (velumo::stop_signal() == 0) return;
+    if (velumo::stop_signal() == 0 && !work_to_keep_at_end()) return;
     // the take the stop finished is told here, on the stop's one line
     std::string take = take_a_stop_finished();
     if (!take.empty()) take += ", ";
@@ -25,29 +40,28 @@ void report_stopped_run() {
         return;
     }
     if (!has_unsaved_changes()) {
-        const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
-        velumo::warning("stopped ( ", name, " ): ", take, "nothing was unsaved");
+        velumo::warning(ended_by(), take, "nothing was unsaved");
         return;
     }
     std::string       why;
     std::string       missing;
     const std::string folder = write_recovery_copy(why, missing);
     const std::string copy   = velumo::one_line_name(folder);
-    // taken after the copy, which a second stop may end: the line and the
-    // exit status name the last stop, the one that replaced the first
-    const char* name = velumo::stop_signal_name(velumo::settle_stop_signal());
+    const std::string head   = ended_by() + take;
     if (folder.empty()) {
-        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits could not be kept: ", why);
+        velumo::error(head, "the unsaved edits could not be kept: ", why);
         return;
     }
+    // what the copy cannot hold of an edit still being made is named, not dropped unsaid
+    std::string left_out = edit_left_out_of_a_copy();
+    if (!left_out.empty()) left_out = "; " + left_out;
     if (!missing.empty()) {
-        velumo::error("stopped ( ", name, " ): ", take, "the unsaved edits are in '", velumo::quoted_name(copy), "' ",
-                      missing,
-                      " ( open it with --project )");
+        velumo::error(head, "the unsaved edits are in '", velumo::quoted_name(copy), "' ", missing,
+                      " ( open it with --project )", left_out);
         return;
     }
-    velumo::warning("stopped ( ", name, " ): ", take, "the unsaved edits are kept in '", velumo::quoted_name(copy),
-                    "' ( open it with --project )");
+    velumo::warning(head, "the unsaved edits are kept in '", velumo::quoted_name(copy), "' ( open it with --project )",
+                    left_out);
 }
 
 } // namespace tarnwick

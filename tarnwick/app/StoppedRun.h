@@ -1,15 +1,21 @@
 #pragma once
-// The end of a windowed run that a stop signal (SIGHUP, SIGINT, SIGQUIT, SIGTERM;
-// see velumo/core/StopSignals.h) ended: the one line that says what it left.
+// The end of a windowed run that no one confirmed: one a stop signal
+// (SIGHUP, SIGINT, SIGQUIT, SIGTERM; see velumo/core/StopSignals.h) ended, or
+// one `--quit-after-frames` ended with unsaved work (the door's
+// work_to_keep_at_end, LeaveProject.h). The one line that says what it left.
 // The shutdown hook calls it after the recording is finished (its take whole
 // under the name shown on screen) and every thread is joined, while the
-// scene still exists; the process then exits with 128 + n.
+// scene still exists; the process then exits with 128 + n after a stop, 1
+// after the frame count.
 //
 // - A benchmark that had not written its report: "the benchmark was stopped
 //   ( SIGINT ): no report".
-// - Unsaved edits: kept in a recovery copy (RecoveryCopy.h), which the line
-//   names; never written over the saved project. A copy that lacks some of
-//   the project's samples is named with what it lacks, never as kept.
+// - Unsaved work, an edit still being made included: kept in a recovery copy
+//   (RecoveryCopy.h) as it stands on screen, which the line names; never
+//   written over the saved project. A copy that lacks some of the project's
+//   samples is named with what it lacks, never as kept. What the copy cannot
+//   hold (a typed parameter value not yet applied) is named after it.
+//   The frame count's line begins "rendered 240 frames ( `--quit-after-frames` ): ".
 // - Otherwise: "stopped ( SIGINT ): nothing was unsaved".
 // - A recording the stop finished is named first, in place of its own
 //   lines: "stopped ( SIGINT ): the take '...' is finished ( 00:00:05 ), ...".
@@ -21,7 +27,7 @@
 // Main thread.
 namespace tarnwick {
 
-// Nothing when no stop ended the run.
+// Nothing when neither a stop nor the frame count with unsaved work ended the run.
 void report_stopped_run();
 
 } // namespace tarnwick

@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <filesystem>
 #include <string>
 
+#include "tarnwick/editor/EditInProgress.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/EntityCreation.h"
 #include "tarnwick/editor/FrameUpdate.h"
+#include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/editor/ModeToggles.h"
 #include "tarnwick/editor/MousePosition.h"
 #include "tarnwick/editor/OnScreenText.h"
@@ -34,14 +35,12 @@
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ProjectSave.h"
 #include "tarnwick/project/Recorder.h"
-#include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/SampleLibrary.h"
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterCircle.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/scene/ViewState.h"
 #include "velumo/core/Logging.h"
-#include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/RunState.h"
 
@@ -51,20 +50,14 @@ namespace {
 
 bool parameter_editor_on() { return parameter_target != nullptr || global_parameter_mode; }
 
-void open_project_dialog() {
-    std::string location = projects_path();
-    if (!project_path.empty()) location = std::filesystem::path(project_path).parent_path().string();
-    velumo::selectFolder("Select a tarnwick project", &on_open_dialog_result, location);
-}
-
 void ctrl_branch(const KeyEventState& e) {
     if (command_key_matches(cmd::OSD_INFO, e)) toggle_info();
     if (command_key_matches(cmd::OSD_OPS, e)) toggle_ops();
     if (command_key_matches(cmd::FULLSCREEN, e)) toggle_fullscreen();
-    if (command_key_matches(cmd::NEW_PROJECT, e)) new_project();
+    if (command_key_matches(cmd::NEW_PROJECT, e) && may_leave_project(LeaveCommand::new_project)) new_project();
     if (command_key_matches(cmd::SAVE_PROJECT, e)) rename_project();
     if (command_key_matches(cmd::SAVE_AS_NEW_PROJECT, e)) save_as_new_project();
-    if (command_key_matches(cmd::OPEN_PROJECT, e)) open_project_dialog();
+    if (command_key_matches(cmd::OPEN_PROJECT, e)) open_project_command(); // asks the door at the dialog's answer
     if (command_key_matches(cmd::RELOAD_SAMPLES, e)) reload_samples();
     if (command_key_matches(cmd::RECORD, e)) {
         if (recorder.is_recording()) {
@@ -80,7 +73,7 @@ void ctrl_branch(const KeyEventState& e) {
     } else if (command_key_matches(cmd::UNDO, e)) {
         undo_command(); // takes the lock itself and lets go of it around a restore
     } else if (command_key_matches(cmd::QUIT, e)) {
-        velumo::request_quit(); // the door of every request to quit, the close button's too
+        velumo::request_quit(); // the framework's door of every request to quit, guarded by LeaveProject.h
     }
 }
 
@@ -168,6 +161,7 @@ bool modifier_down(const KeyEventState& e, uint16_t bits) { return (e.modifiers 
 void install_key_commands() {
     if (command_table.empty()) build_command_table();
     project_context.end_pending_operations = &end_pending_operations;
+    project_context.edit_in_progress       = &edit_in_progress;
     frame_update_seams.begin_undo_step     = &begin_undo_step;
 }
 

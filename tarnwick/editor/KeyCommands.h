@@ -21,7 +21,8 @@ namespace tarnwick {
 
 // Connects what the key commands share with the rest of the editor: the
 // command table (built when empty), the project code's end of pending
-// operations, and the undo step the held operations and path clicks open.
+// operations and its question whether an edit is still being made, and the
+// undo step the held operations and path clicks open.
 // The set-up hook calls it once.
 void install_key_commands();
 

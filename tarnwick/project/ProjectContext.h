@@ -6,7 +6,8 @@
 //
 // Threads: `end_pending_operations` and `reset_editor_state` are called on
 // the main thread with `scene_mutex` held, while the old scene still exists;
-// the rest on the main thread without it.
+// `edit_in_progress` on the main thread, with or without it; the rest on the
+// main thread without it.
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct ProjectContext {
     std::function<void()> end_pending_operations;
     // every editor pointer and the undo slot let go of the old scene
     std::function<void()>                   reset_editor_state;
+    // an edit is half made (begun, on screen, not yet recorded): unsaved work too
+    std::function<bool()>                   edit_in_progress;
     std::function<void(const std::string&)> osd_message;
     std::function<void()>                   update_window_title;
     // the folders whose projects ship with the program even without the

@@ -133,15 +133,6 @@ bool open_project(const std::string& path) {
     return true;
 }
 
-void on_open_dialog_result(const std::string& path) {
-    if (path.empty()) {
-        velumo::console(
-            "opening project cancelled ( if no dialog appeared, start with `--project <folder>` instead )");
-        return;
-    }
-    open_project(path);
-}
-
 void new_project() {
     SampleList fresh = load_samples("");
     {

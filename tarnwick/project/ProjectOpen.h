@@ -1,7 +1,8 @@
 #pragma once
-// Opening a project folder and starting a new project: OPEN (with its folder
-// dialog's callback), the start-up project, the offline render's project,
-// and NEW.
+// Opening a project folder and starting a new project: OPEN, the start-up
+// project, the offline render's project, and NEW. Whether the running
+// project may be replaced is the caller's question (OPEN and NEW ask the
+// editor's door first: tarnwick/editor/LeaveProject.h).
 //
 // Both build everything first (samples decoded, the state file read, every
 // entity constructed) while the running project keeps playing, then take
@@ -19,9 +20,6 @@ namespace tarnwick {
 // running project changes; a stop while its samples load is such a failure,
 // and says nothing (the run that ends says what it left).
 bool open_project(const std::string& path);
-
-// the OPEN dialog's answer; empty when it was cancelled
-void on_open_dialog_result(const std::string& path);
 
 // NEW: an empty untitled project with the library samples; snap and grid
 // stay, every other global setting returns to its default

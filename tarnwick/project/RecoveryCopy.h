@@ -1,6 +1,8 @@
 #pragma once
-// The recovery copy: where the unsaved edits of a run that a stop signal
-// ended are kept, so that closing the terminal or a CTRL+C never drops them.
+// The recovery copy: where the unsaved edits of a run that ended with no one
+// to confirm their loss are kept (a stop signal, the end of
+// `--quit-after-frames`), so that closing the terminal, a CTRL+C or a frame
+// count never drops them.
 //
 // It is a project folder of its own below the resource folder's "recovered"
 // folder, named after the open project and the local time
@@ -16,12 +18,12 @@
 // be written is removed again. Nothing is written into the open project:
 // its last save stays as it was.
 //
-// A stop is pending whenever a copy is made: that stop is held back while
-// it is made (StopSignals.h), so that copying a sample runs to its end; a
-// second stop ends the copying. A sample that could not be kept (that second
-// stop, a full disk) leaves the copy in place for the edits it holds, and
-// the caller is told which samples it lacks: such a copy is never reported
-// as the whole project.
+// The stop that asked for a copy is held back while it is made
+// (StopSignals.h), so that copying a sample runs to its end; a second stop
+// (the first, for the frame count's copy) ends the copying. A sample that
+// could not be kept (that stop, a full disk) leaves the copy in place for
+// the edits it holds, and the caller is told which samples it lacks: such a
+// copy is never reported as the whole project.
 //
 // Main thread, on the run's way out; holds `scene_mutex` while it turns the
 // scene into JSON (the audio device may still be open when the run ends in

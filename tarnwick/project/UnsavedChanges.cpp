@@ -1,31 +1,83 @@
-// Unsaved edits and the quit rule: see UnsavedChanges.h.
+// Unsaved work and the rule of leaving the project: see UnsavedChanges.h.
 #include "tarnwick/project/UnsavedChanges.h"
+
+#include "tarnwick/project/ProjectContext.h"
 
 namespace tarnwick {
 
 namespace {
 
-bool    unsaved          = false;
-bool    quit_warned      = false;
-int64_t quit_warned_at_ms = 0;
+bool                        unsaved = false;
+std::optional<LeaveCommand> warned;                   // the command whose warning waits
+std::optional<int64_t>      warning_drawn_at_ms;      // none: not on screen yet
+bool                        keep_at_end         = false;
+std::optional<int64_t>      frame_begun_at_ms;        // the last frame's beginning
+int                         frames_after_reading = 0; // frames begun a reading time after the warning showed
+
+// Whether a request judged at `request_ms` may still confirm the warning,
+// once it has been read: within its time, or at the first frame that began
+// after the reading time, however late (a frame longer than the time).
+bool within_warning_time(int64_t request_ms) {
+    return request_ms - *warning_drawn_at_ms <= leave_confirm_ms || frames_after_reading <= 1;
+}
+
+bool someone_confirms(LeaveCommand command) { return command != LeaveCommand::frame_count; }
 
 } // namespace
 
 void note_project_change() { unsaved = true; }
 
 void mark_project_saved() {
-    unsaved     = false;
-    quit_warned = false;
+    unsaved = false;
+    warned.reset();
+    keep_at_end = false;
+    frame_begun_at_ms.reset();
+    frames_after_reading = 0;
 }
 
-bool has_unsaved_changes() { return unsaved; }
-
-bool confirm_quit(int64_t now_ms) {
-    if (!unsaved) return true;
-    if (quit_warned && now_ms >= quit_warned_at_ms && now_ms - quit_warned_at_ms <= quit_confirm_ms) return true;
-    quit_warned       = true;
-    quit_warned_at_ms = now_ms;
-    return false;
+bool has_unsaved_changes() {
+    return unsaved || (project_context.edit_in_progress && project_context.edit_in_progress());
 }
+
+LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms) {
+    if (!has_unsaved_changes()) {
+        warned.reset();
+        return LeaveAnswer::go;
+    }
+    if (!someone_confirms(command)) {
+        keep_at_end = true;
+        return LeaveAnswer::go_keeping_work;
+    }
+    if (warned == command) {
+        if (!warning_drawn_at_ms || request_ms - *warning_drawn_at_ms < warning_read_ms) return LeaveAnswer::repeated;
+        if (within_warning_time(request_ms)) {
+            warned.reset();
+            return LeaveAnswer::go;
+        }
+    }
+    warned = command;
+    warning_drawn_at_ms.reset();
+    frames_after_reading = 0;
+    return LeaveAnswer::warned;
+}
+
+void note_frame_begun(int64_t now_ms) {
+    frame_begun_at_ms = now_ms;
+    if (warned && warning_drawn_at_ms && now_ms - *warning_drawn_at_ms >= warning_read_ms) ++frames_after_reading;
+}
+
+int64_t request_time(int64_t now_ms) { return frame_begun_at_ms.value_or(now_ms); }
+
+void note_leave_warning_drawn(int64_t now_ms) {
+    if (warned && !warning_drawn_at_ms) warning_drawn_at_ms = now_ms;
+}
+
+std::optional<LeaveCommand> waiting_leave_warning(int64_t request_ms) {
+    if (!warned || !has_unsaved_changes()) return std::nullopt;
+    if (warning_drawn_at_ms && !within_warning_time(request_ms)) return std::nullopt;
+    return warned;
+}
+
+bool work_to_keep_at_end() { return keep_at_end; }
 
 } // namespace tarnwick

@@ -1,26 +1,80 @@
 #pragma once
-// Whether the running project holds edits no save has written yet, and the
-// quit rule that follows from it: a request to quit (CTRL+q, the window's
-// close button, the platform's quit event) ends the program at once when
-// nothing is unsaved, and otherwise only when a second request comes within
-// `quit_confirm_ms` of the first, which only warns.
+// Whether the running project holds work no save has written yet, and the
+// rule that every command leaving or replacing the project follows (the door
+// that asks it: tarnwick/editor/LeaveProject.h).
 //
-// Every edit the user makes passes one of the places that note a change (a
-// recorded undo step, a step merged into the stored one, an undo or cancel
-// that restores a state, a mute); a successful save, an open and NEW mark
-// the project saved. Main thread only.
+// Unsaved work is an edit recorded since the last save, OPEN or NEW (every
+// edit passes one of the places that note a change: a recorded undo step, a
+// step merged into the stored one, an undo or cancel that restores a state,
+// a mute), or an edit still being made, which the editor reports through
+// `project_context.edit_in_progress`: what the user made counts, finished or
+// not.
+//
+// The rule. Nothing unsaved: every command goes ahead. Unsaved work: a
+// command someone is there to confirm (quit, NEW, OPEN) first only warns;
+// the same command again goes ahead once the warning has been drawn on
+// screen for `warning_read_ms`, and until `leave_confirm_ms` after it was
+// drawn (or, when frames take longer than that, until the first frame that
+// began after the reading time). A request before that is the first one
+// again: it neither confirms nor restarts the wait. One after it warns anew,
+// and another command's request warns for that command. A request is judged
+// by the earliest it can have come (request_time). A command no one is there
+// to confirm (the frame count of `--quit-after-frames`) goes ahead, and the
+// work is kept on the way out as a stop keeps it. Main thread only.
 #include <cstdint>
+#include <optional>
 
 namespace tarnwick {
 
-constexpr int64_t quit_confirm_ms = 4000;
+enum class LeaveCommand { quit, new_project, open_project, frame_count };
+
+enum class LeaveAnswer {
+    go,              // nothing unsaved, or the request confirms the warning
+    warned,          // a warning to show; the command waits for its confirmation
+    repeated,        // the warned request again, too soon to confirm it: nothing to do
+    go_keeping_work, // no one to confirm: the run ends and keeps the work in the recovery copy
+};
+
+// How long a warning waits for its confirmation, from when it is first drawn.
+inline constexpr int64_t leave_confirm_ms = 4000;
+
+// How long a warning must have been on screen before a request confirms it.
+// What comes sooner cannot be an answer to it: a double click (desktops take
+// two clicks up to about half a second apart for one), a window manager that
+// sends its close again, the close button with CTRL+q all land within about
+// 300 ms of the first request, while a person needs well over a second to
+// read a new line and reach for the key again.
+inline constexpr int64_t warning_read_ms = 1000;
 
 void note_project_change();
+// After a save, OPEN or NEW: nothing unsaved, no warning waiting, no work to
+// keep, no frame noted.
 void mark_project_saved();
 bool has_unsaved_changes();
 
-// A request to quit at `now_ms` (millis()): true when the program should quit now.
-// False leaves a warned request that a second call within quit_confirm_ms answers.
-bool confirm_quit(int64_t now_ms);
+// The rule's answer to `command` requested at `request_ms` (request_time).
+LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms);
+
+// The frame hook's two moments. A frame begins at `now_ms`: a request
+// handled from the next turn on came after it. A frame has drawn its
+// overlays, and a waiting warning with them, at `now_ms`: the warning's time
+// on screen counts from the first such frame.
+void note_frame_begun(int64_t now_ms);
+void note_leave_warning_drawn(int64_t now_ms);
+
+// The time a request handled at `now_ms` is judged by: the earliest it can
+// have come, the beginning of the last frame (it waited for that frame's
+// turn to end), or `now_ms` before any frame. A request sent a moment after
+// the warning showed, then held up by a slow frame, is not taken for one
+// that came after the warning was read.
+int64_t request_time(int64_t now_ms);
+
+// The command whose warning a request judged at `request_ms` would still
+// find waiting (shown or about to be), if any.
+std::optional<LeaveCommand> waiting_leave_warning(int64_t request_ms);
+
+// Whether a command no one could confirm let the run go with unsaved work,
+// which the way out keeps in the recovery copy (tarnwick/app/StoppedRun.h).
+bool work_to_keep_at_end();
 
 } // namespace tarnwick

@@ -10,6 +10,7 @@
 
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
+#include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/engine/AudioEvent.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
@@ -216,6 +217,15 @@ std::string recording_text(bool recording, uint64_t frames, uint32_t rate) {
     std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                   static_cast<long long>((seconds / 60) % 60), static_cast<long long>(seconds % 60));
     return std::string("ON ") + buffer;
+}
+
+void draw_leave_warning(velumo::PGraphics& g, float x, float& y) {
+    const std::string warning = leave_warning_text();
+    if (warning.empty()) return;
+    g.fill(foreground_color());
+    g.textFont(osd_body_font);
+    draw_message_block(g, wrap_to_width(warning, line_columns(g, x)), y, x);
+    g.textFont(nullptr);
 }
 
 void draw_info_overlay(velumo::PGraphics& g, float x, float y) {

@@ -32,6 +32,13 @@ namespace tarnwick {
 // text) is `osd_background_pass`'s. Fits `InfoOverlayDrawer`.
 void draw_info_overlay(velumo::PGraphics& g, float x, float y);
 
+// The warning a command that would leave the project waits on
+// (tarnwick/editor/LeaveProject.h), as one message block with its first
+// baseline at y, wrapped like the messages; y moves below it. Nothing when no
+// warning waits. The overlays draw it first, INFO shown or not and whatever
+// the messages hold, so that a warning that can be confirmed is on screen.
+void draw_leave_warning(velumo::PGraphics& g, float x, float& y);
+
 // The RECORD value: "ON " and hh:mm:ss of the recorded frames while recording, else "OFF".
 std::string recording_text(bool recording, uint64_t frames, uint32_t rate);
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/scene/ViewState.h"
+#include "tarnwick/view/InfoOverlay.h"
 #include "velumo/core/Color.h"
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/PFont.h"
@@ -137,11 +139,13 @@ void draw_ops_overlay(velumo::PGraphics& g, float x, float y) {
 float ops_overlay_left(float window_width) { return window_width / 2.0f; }
 
 void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info) {
-    if (!show_ops && !show_info) return;
+    if (!show_ops && !show_info && leave_warning_text().empty()) return;
     for (bool boxes : {true, false}) {
         osd_background_pass = boxes;
+        float info_top      = overlay_top;
+        draw_leave_warning(g, info_left, info_top);
         if (show_ops) draw_ops_overlay(g, ops_overlay_left(window_width), overlay_top);
-        if (show_info && info != nullptr) info(g, info_left, overlay_top);
+        if (show_info && info != nullptr) info(g, info_left, info_top);
     }
     osd_background_pass = false;
 }

@@ -63,7 +63,9 @@ float ops_overlay_left(float window_width);
 
 // The frame's overlay drawing: the box pass, then the text pass, each drawing
 // OPS at (`ops_overlay_left`, 32) when shown and the INFO overlay (`info`, may
-// be null) at (10, 32) when shown. Nothing is touched when both are off.
+// be null) at (10, 32) when shown, below the warning of a command to leave
+// the project while one waits (draw_leave_warning, drawn with or without
+// INFO). Nothing is touched when all three are off.
 using InfoOverlayDrawer = void (*)(velumo::PGraphics& g, float x, float y);
 void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info);
 

@@ -98,7 +98,8 @@ TEST(ApplicationReset, BringsBackAFreshProcess) {
     app_state.osc_host       = "10.0.0.1";
     next_entity_id           = 500;
     note_project_change();
-    EXPECT_FALSE(confirm_quit(1000)); // warned: a second CTRL+q would quit
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, 1000), LeaveAnswer::warned); // a second CTRL+q would quit
+    note_leave_warning_drawn(1016);
     sample_list.push_back(new velumo::SamplerT<float>(new float[4]{}, 4, 48000.0f, true));
     project_context.osd_message = [](const std::string&) {};
     stack_drag_running          = [] { return true; };
@@ -115,6 +116,7 @@ TEST(ApplicationReset, BringsBackAFreshProcess) {
     EXPECT_EQ(project_name_text.cursor, 0u);
     EXPECT_EQ(next_entity_id, 1);
     EXPECT_FALSE(has_unsaved_changes());
+    EXPECT_FALSE(waiting_leave_warning(1100).has_value());
     EXPECT_TRUE(sample_list.empty());
     EXPECT_EQ(empty_seams(StartupPath::window).size(), listed_seam_count(StartupPath::window));
 }

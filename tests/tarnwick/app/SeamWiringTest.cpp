@@ -51,7 +51,7 @@ TEST(SeamWiring, AFreshProcessHasEverySeamEmpty) {
     for (StartupPath path : {StartupPath::window, StartupPath::offline_render}) {
         EXPECT_EQ(empty_seams(path).size(), listed_seam_count(path));
     }
-    EXPECT_EQ(listed_seam_count(StartupPath::window), 23u);
+    EXPECT_EQ(listed_seam_count(StartupPath::window), 24u);
     EXPECT_EQ(listed_seam_count(StartupPath::offline_render), 10u);
 }
 
@@ -69,6 +69,7 @@ TEST(SeamWiring, EachPathNamesTheSeamItFindsEmpty) {
         {"project_context.device_sample_rate", [] { project_context.device_sample_rate = {}; }, true, true},
         {"project_context.end_pending_operations", [] { project_context.end_pending_operations = {}; }, true,
          false},
+        {"project_context.edit_in_progress", [] { project_context.edit_in_progress = {}; }, true, false},
         {"sample_library_context.library_folder", [] { sample_library_context.library_folder = {}; }, true, true},
         {"stack_drag_running", [] { stack_drag_running = nullptr; }, true, false},
         {"select_next_entity", [] { select_next_entity = nullptr; }, true, false},

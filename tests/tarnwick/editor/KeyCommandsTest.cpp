@@ -24,7 +24,7 @@
 #include "tarnwick/editor/MousePosition.h"
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/editor/ParameterEditor.h"
-#include "tarnwick/editor/QuitRequest.h"
+#include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/editor/Rooms.h"
 #include "tarnwick/editor/SceneMarks.h"
 #include "tarnwick/editor/Selection.h"
@@ -56,6 +56,7 @@
 #include "tarnwick/view/OnScreenDisplay.h"
 #include "tarnwick/view/SceneDrawing.h"
 #include "velumo/core/Random.h"
+#include "velumo/core/TimeUtils.h"
 #include "velumo/data/json/JSONArray.h"
 #include "velumo/data/json/JSONLoad.h"
 #include "velumo/data/json/JSONObject.h"
@@ -767,8 +768,8 @@ TEST_F(KeyCommandsTest, AChordPressedAndReleasedWithinOneFrameKeepsItsModifier) 
 }
 
 // Edits after the last save show in the title and INFO, and CTRL+q then
-// only warns; a second CTRL+q within a few seconds quits, as does the first
-// when nothing is unsaved.
+// only warns; a second CTRL+q once the warning has been read (within a few
+// seconds) quits, as does the first when nothing is unsaved.
 TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     guard_quit_requests(); // CTRL+q asks the framework's door, guarded as the settings hook guards it
     velumo::running = true;
@@ -788,10 +789,11 @@ TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     press_ctrl('q');
     EXPECT_TRUE(velumo::running);
     // one line, which says how long "again" may wait
-    const std::string warning = "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT ( WITHIN 4 SECONDS )";
+    const std::string warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT ( WITHIN 4 SECONDS )";
     EXPECT_EQ(log.console().size() + log.problems().size(), 1u);
     EXPECT_TRUE(logged(warning));
-    EXPECT_EQ(osd_lines.back(), warning);
+    EXPECT_EQ(leave_warning_text(), warning);
+    note_leave_warning_drawn(velumo::millis() - warning_read_ms); // a frame showed it a reading ago
     press_ctrl('q');
     EXPECT_FALSE(velumo::running) << "the second CTRL+q quits";
 

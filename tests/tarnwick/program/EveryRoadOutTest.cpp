@@ -9,8 +9,8 @@
 // Nothing unsaved: every road ends the run. The two requests end it with
 // status 0; the two stops with SIGHUP's 129 and one line that says nothing
 // was unsaved. An unsaved edit: a request only warns and the program goes
-// on (a second request then ends it, the edit dropped as the user
-// confirmed); a stop (a destroyed window is one, taken as SIGHUP) keeps the edit in a recovery copy that its one line
+// on (a second request, once the warning could be read, then ends it, the
+// edit dropped as the user confirmed); a stop (a destroyed window is one, taken as SIGHUP) keeps the edit in a recovery copy that its one line
 // names and that opens whole, never over the saved project. Every road
 // writes app-state.json, and none crashes on its way out.
 //
@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConfirmLeaving.h"
 #include "ProgramRun.h"
 #include "support/TestPaths.h"
 #include "support/WindowedSession.h"
@@ -60,7 +61,7 @@ const RoadRow road_rows[] = {
      "a window was destroyed by another program"},
 };
 
-const std::string quit_warning = "UNSAVED CHANGES: CTRL+q AGAIN TO QUIT ( WITHIN 4 SECONDS )";
+const std::string quit_warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT ( WITHIN 4 SECONDS )";
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -163,15 +164,16 @@ public:
         }
     }
 
-    // The second request, as a user makes it after the warning. A second
-    // request that reached the program after the warning's few seconds (a
-    // loaded machine) warns again, and the next one ends it.
-    void confirm(Road road) {
-        for (int tries = 0; tries < 3; ++tries) {
-            const size_t warned = occurrences(log(), quit_warning);
-            take(road);
-            if (!session.wait_for("the warning again", [&] { return occurrences(log(), quit_warning) > warned; })) return;
-        }
+    // The second request, as a user makes it once the warning is read
+    // (ConfirmLeaving.h); the window may be gone once the program is on its way out.
+    std::optional<velumo_test::Ending> confirm(Road road) {
+        return confirm_until_it_ends(session, [&] {
+            if (road == Road::ctrl_q) {
+                session.press("ctrl+q");
+            } else {
+                session.request_close();
+            }
+        });
     }
 };
 
@@ -208,12 +210,14 @@ void take_the_road(const RoadRow& row, bool unsaved) {
         ASSERT_TRUE(s.session.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[")) << s.log();
     }
     s.take(row.road);
+    std::optional<velumo_test::Ending> ending;
     if (row.request && unsaved) {
         EXPECT_TRUE(s.session.wait_for_log(quit_warning)) << "the request did not ask\n" << s.log();
         s.expect_still_running();
-        s.confirm(row.road);
+        ending = s.confirm(row.road);
+    } else {
+        ending = s.session.wait_end();
     }
-    const std::optional<velumo_test::Ending> ending = s.session.wait_end();
     ASSERT_TRUE(ending.has_value()) << "still running\n" << s.log();
     const std::string all = s.log();
     EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;

@@ -163,7 +163,7 @@ TEST(TarnwickProgramTest, ABenchmarkRunLeavesTheStateFileAlone) {
     expect_no_sanitizer_report(run);
     EXPECT_FALSE(std::filesystem::exists(resources / "app-state.json"));
     // a benchmark starts up as the program does, seams checked
-    EXPECT_NE(run.out.find("set-up: all 23 seams connected"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("set-up: all 24 seams connected"), std::string::npos) << run.out << run.err;
 }
 
 TEST(TarnwickProgramTest, ListingMidiPortsEndsTheRunWithStatusZero) {

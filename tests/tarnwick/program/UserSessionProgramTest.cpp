@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConfirmLeaving.h"
 #include "support/PrivateNodes.h"
 #include "support/TestPaths.h"
 #include "support/WindowedSession.h"
@@ -178,10 +179,10 @@ protected:
 
     void press(const std::string& keys) { EXPECT_TRUE(session.press(keys)) << keys; }
 
-    // CTRL+Q, then the exit status the program ends with
-    void quit_and_expect_clean_exit() {
-        press("ctrl+q");
-        const std::optional<velumo_test::Ending> ending = session.wait_end();
+    // CTRL+Q (again once its warning is read, when `warned`), then the exit status the program ends with
+    void quit_and_expect_clean_exit(bool warned = false) {
+        const std::optional<velumo_test::Ending> ending =
+            warned ? confirm_until_it_ends(session, [&] { session.press("ctrl+q"); }) : (press("ctrl+q"), session.wait_end());
         ASSERT_TRUE(ending.has_value()) << "still running after CTRL+Q\n" << log();
         EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << log();
         EXPECT_EQ(ending->status, 0) << log();
@@ -371,8 +372,8 @@ TEST_F(UserSession, AProjectSavePastTheFileSizeLimitFailsAndKeepsTheProjectWhole
     ASSERT_TRUE(wait_for_log("could not save the project to '")) << log();
     EXPECT_NE(log().find("File too large"), std::string::npos) << log();
     press("ctrl+q");
-    ASSERT_TRUE(wait_for_log("UNSAVED CHANGES: CTRL+q AGAIN TO QUIT")) << log();
-    quit_and_expect_clean_exit();
+    ASSERT_TRUE(wait_for_log("UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT")) << log();
+    quit_and_expect_clean_exit(true);
 
     EXPECT_EQ(velumo_test::read_file(folder / "project.json"), original);
     // the fallback's copy names the real cause, and its failure leaves no new folder behind

@@ -306,7 +306,7 @@ TEST_F(WindowedProgram, SetUpLeavesNoSeamEmpty) {
     const ProgramRun run = start(TARNWICK_PROGRAM, {"--window-size=320x180", "--quit-after-frames", "2"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.count("set-up left the seam"), 0u) << run.out << run.err;
-    EXPECT_EQ(run.count("VELUMO.CONSOLE : set-up: all 23 seams connected"), 1u) << run.out << run.err;
+    EXPECT_EQ(run.count("VELUMO.CONSOLE : set-up: all 24 seams connected"), 1u) << run.out << run.err;
 }
 
 // Window sizes past the display are cut to it with a warning, so start-up

@@ -323,14 +323,6 @@ TEST_F(Project, AFailedOpenChangesNothing) {
     }
 }
 
-TEST_F(Project, ACancelledDialogOpensNothing) {
-    LogCapture log;
-    on_open_dialog_result("");
-    EXPECT_TRUE(has_line(log.console(),
-                         "opening project cancelled ( if no dialog appeared, start with `--project <folder>` instead )"));
-    EXPECT_TRUE(screen.empty());
-}
-
 TEST_F(Project, NewKeepsSnapAndGridOnly) {
     build_scene();
     ASSERT_TRUE(save_project((projects / "old.tarnwick").string()));

@@ -8,11 +8,14 @@
 #include "support/LogCapture.h"
 #include "support/TextJoin.h"
 #include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/project/AppState.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/RecordingGraphics.h"
 #include "tarnwick/view/OnScreenDisplay.h"
+#include "velumo/core/TimeUtils.h"
 
 using namespace tarnwick;
 using tarnwick_test::RecordingGraphics;
@@ -163,6 +166,44 @@ TEST_F(OnScreenDisplayTest, OverlaysDrawAllBoxesBeforeAnyText) {
     draw_overlays(g, 800.0f, fake_info);
     EXPECT_TRUE(g.calls.empty());
     EXPECT_EQ(info_draws, 2);
+}
+
+// A warning about unsaved work that can still be confirmed is on screen
+// whatever else is: at the top left with INFO hidden, above INFO when shown;
+// once its time is out, nothing of it.
+TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
+    mark_project_saved();
+    note_project_change();
+    velumo_test::LogCapture log;
+    ASSERT_FALSE(may_leave_project(LeaveCommand::quit));
+    const std::string warning = leave_warning_text();
+    ASSERT_FALSE(warning.empty());
+    RecordingGraphics g;
+    g.width   = 1920.0f;
+    g.height  = 1080.0f;
+    show_ops  = false;
+    show_info = false;
+    draw_overlays(g, 1920.0f, fake_info);
+    EXPECT_EQ(g.calls_starting("text ").size(), 1u);
+    EXPECT_EQ(g.calls_starting("text '" + warning + "' 10 32").size(), 1u);
+    EXPECT_EQ(g.calls_starting("rect").size(), 1u) << "its box";
+
+    g.calls.clear();
+    show_info = true;
+    draw_overlays(g, 1920.0f, fake_info);
+    EXPECT_EQ(g.calls_starting("text '" + warning + "' 10 32").size(), 1u);
+    EXPECT_EQ(g.calls_starting("text 'INFO' 10 54").size(), 1u) << "INFO below the warning";
+
+    // its time has passed, and frames went on after the first one that began after the reading time
+    const int64_t now = velumo::millis();
+    note_leave_warning_drawn(now - leave_confirm_ms - 100);
+    note_frame_begun(now - 50);
+    note_frame_begun(now);
+    g.calls.clear();
+    show_info = false;
+    draw_overlays(g, 1920.0f, fake_info);
+    EXPECT_TRUE(g.calls.empty());
+    mark_project_saved();
 }
 
 // Every binding is listed in a laptop's window as in a large one: the list

@@ -1,0 +1,38 @@
+// The edit still being made: see EditInProgress.h.
+#include "tarnwick/editor/EditInProgress.h"
+
+#include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/editor/EditorState.h"
+#include "tarnwick/editor/ParameterEditor.h"
+#include "tarnwick/editor/UndoSlot.h"
+#include "tarnwick/scene/EntityLabel.h"
+#include "tarnwick/scene/TransporterPath.h"
+#include "velumo/core/TextUtils.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool typed_value_changed() { return editing_text() == &value_entry && value_entry.text != value_entry_initial; }
+
+} // namespace
+
+bool edit_in_progress() {
+    // a held operation has changed the scene since its step was opened
+    if (pending_undo == pending_undo_always) return creating_path == nullptr || creating_path->handles.size() > 1;
+    if (pending_undo == pending_undo_text_edit) {
+        if (pending_is_creation) return true; // a new comment box is an edit, whatever it holds
+        const TarnwickTextEditable* text = editing_text();
+        if (text != nullptr && text != &value_entry && text->text != text_before_edit) return true;
+    }
+    return typed_value_changed();
+}
+
+std::string edit_left_out_of_a_copy() {
+    if (!typed_value_changed()) return "";
+    const std::string owner = value_entry_owner != nullptr ? entity_label(*value_entry_owner) : "GLOBAL";
+    return "the value typed for " + value_entry_parameter + " " + owner + " ( '" +
+           velumo::one_line_name(value_entry.text) + "' ) is not in it";
+}
+
+} // namespace tarnwick

@@ -1,0 +1,90 @@
+// The door of every command that leaves the project: see LeaveProject.h.
+#include "tarnwick/editor/LeaveProject.h"
+
+#include <filesystem>
+
+#include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/project/ProjectNames.h"
+#include "tarnwick/project/ProjectOpen.h"
+#include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/ResourcePaths.h"
+#include "velumo/core/Logging.h"
+#include "velumo/core/TextUtils.h"
+#include "velumo/core/TimeUtils.h"
+#include "velumo/runtime/FileDialogs.h"
+#include "velumo/runtime/RunState.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::string warning;        // the last warning given
+std::string folder_to_open; // what the OPEN dialog answered, waiting with its warning
+
+std::string binding(unsigned command) {
+    return command < command_table.size() ? key_binding_name(command_table[command]) : std::string("?");
+}
+
+std::string warning_for(LeaveCommand command) {
+    static_assert(leave_confirm_ms % 1000 == 0, "the warning counts whole seconds");
+    std::string again;
+    switch (command) {
+    case LeaveCommand::quit: again = binding(cmd::QUIT) + " OR THE CLOSE BUTTON AGAIN TO QUIT"; break;
+    case LeaveCommand::new_project: again = binding(cmd::NEW_PROJECT) + " AGAIN FOR A NEW PROJECT"; break;
+    case LeaveCommand::open_project:
+        again = binding(cmd::OPEN_PROJECT) + " AGAIN TO OPEN '" +
+                velumo::one_line_name(project_name_from_path(resolve_project_folder(folder_to_open))) + "'";
+        break;
+    case LeaveCommand::frame_count: break; // no one to ask
+    }
+    return "UNSAVED CHANGES: " + again + " ( WITHIN " + std::to_string(leave_confirm_ms / 1000) + " SECONDS )";
+}
+
+bool answer_quit_request() { return may_leave_project(LeaveCommand::quit); }
+
+} // namespace
+
+bool may_leave_project(LeaveCommand command) {
+    switch (ask_to_leave(command, request_time(velumo::millis()))) {
+    case LeaveAnswer::go:
+    case LeaveAnswer::go_keeping_work: return true;
+    case LeaveAnswer::repeated: return false;
+    case LeaveAnswer::warned: break;
+    }
+    warning = warning_for(command);
+    velumo::console(warning);
+    return false;
+}
+
+void guard_quit_requests() { velumo::set_quit_guard(&answer_quit_request); }
+
+void open_project_command() {
+    if (waiting_leave_warning(request_time(velumo::millis())) == LeaveCommand::open_project) {
+        if (may_leave_project(LeaveCommand::open_project)) open_project(folder_to_open);
+        return;
+    }
+    std::string location = projects_path();
+    if (!project_path.empty()) location = std::filesystem::path(project_path).parent_path().string();
+    velumo::selectFolder("Select a tarnwick project", &on_open_dialog_result, location);
+}
+
+void on_open_dialog_result(const std::string& path) {
+    if (path.empty()) {
+        velumo::console(
+            "opening project cancelled ( if no dialog appeared, start with `--project <folder>` instead )");
+        return;
+    }
+    // no project: the open refuses it and the running project stays, unasked
+    if (resolve_project_folder(path).empty()) {
+        open_project(path);
+        return;
+    }
+    folder_to_open = path;
+    if (may_leave_project(LeaveCommand::open_project)) open_project(path);
+}
+
+std::string leave_warning_text() {
+    return waiting_leave_warning(request_time(velumo::millis())) ? warning : std::string();
+}
+
+} // namespace tarnwick

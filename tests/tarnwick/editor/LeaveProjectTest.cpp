@@ -1,0 +1,435 @@
+// The door of every command that leaves the project and the rule it asks.
+//
+// The rule, on its own clock: nothing unsaved goes ahead; unsaved work warns
+// first; the same command confirms only once the warning has been drawn for
+// the reading time and until the confirmation time after that; sooner is
+// the first request again, later warns anew; another command warns for
+// itself; the frame count goes ahead and leaves the work to keep.
+//
+// The door, through the program's entry points: every road to quit (CTRL+q,
+// the close button, the platform's quit) asks once and then confirms; OPEN
+// asks at its dialog's answer and opens the folder it waited with; what is
+// and what is not an edit in progress.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EditingFixture.h"
+#include "support/LogCapture.h"
+#include "support/TestPaths.h"
+#include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/editor/EditInProgress.h"
+#include "tarnwick/editor/EditorState.h"
+#include "tarnwick/editor/FrameUpdate.h"
+#include "tarnwick/editor/KeyCommands.h"
+#include "tarnwick/editor/LeaveProject.h"
+#include "tarnwick/editor/MousePosition.h"
+#include "tarnwick/project/ProjectContext.h"
+#include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/ResourcePaths.h"
+#include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/support/LogLines.h"
+#include "velumo/core/TimeUtils.h"
+#include "velumo/runtime/EventDispatch.h"
+#include "velumo/runtime/FileDialogs.h"
+#include "velumo/runtime/FrameLoop.h"
+#include "velumo/runtime/FrameworkEvent.h"
+#include "velumo/runtime/RunState.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string quit_warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT ( WITHIN 4 SECONDS )";
+
+velumo::FrameworkEvent event_of(uint16_t type) {
+    velumo::FrameworkEvent event;
+    event.type = type;
+    return event;
+}
+
+void dispatch(uint16_t type) { velumo::dispatch_event(event_of(type)); }
+
+KeyEventState typed(uint32_t key, uint32_t scancode = 4) {
+    KeyEventState e;
+    e.key           = key;
+    e.scancode      = scancode;
+    e.unshifted_key = key;
+    return e;
+}
+void press(uint32_t key, uint32_t scancode = 4) { key_pressed(typed(key, scancode)); }
+void press_ctrl(uint32_t key) {
+    ctrl_held = true;
+    press(key);
+    ctrl_held = false;
+}
+void keys(const std::string& text) {
+    for (char c : text) press(static_cast<unsigned char>(c));
+}
+
+// the warning has been on screen as long as a reader needs, and not past its time
+void drawn_a_reading_ago() { note_leave_warning_drawn(velumo::millis() - warning_read_ms); }
+
+} // namespace
+
+TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
+    enum Kind { request, frame, drawn };
+    struct Step {
+        Kind         kind;
+        int64_t      at_ms;
+        LeaveCommand command = LeaveCommand::quit;
+        LeaveAnswer  answer  = LeaveAnswer::go;
+    };
+    struct Case {
+        const char*       what;
+        bool              unsaved;
+        std::vector<Step> steps; // a request's time is the one the door judges it by (request_time)
+    };
+    using C = LeaveCommand;
+    using A = LeaveAnswer;
+    // a frame drawn at 16 shows the warning given at 0; frames every 50 ms after
+    const auto frames = [](int64_t from, int64_t to) {
+        std::vector<Step> steps;
+        for (int64_t t = from; t <= to; t += 50) steps.push_back({frame, t});
+        return steps;
+    };
+    const auto join = [](std::vector<std::vector<Step>> parts) {
+        std::vector<Step> steps;
+        for (auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+        return steps;
+    };
+    const Step warn{request, 0, C::quit, A::warned};
+    const Step shown{drawn, 16};
+    const Case cases[] = {
+        {"nothing unsaved", false,
+         {{request, 0, C::quit, A::go}, {request, 10, C::new_project, A::go}, {request, 20, C::frame_count, A::go}}},
+        {"two requests together", true, {warn, {request, 0, C::quit, A::repeated}}},
+        {"two requests 100 ms apart", true, {warn, shown, {request, 100, C::quit, A::repeated}}},
+        {"two requests 300 ms apart", true, {warn, shown, {request, 300, C::quit, A::repeated}}},
+        {"a repeat before the warning is read, then the confirmation", true,
+         join({{warn, shown, {request, 300, C::quit, A::repeated}}, frames(66, 1016),
+               {{request, 16 + warning_read_ms, C::quit, A::go}}})},
+        {"a confirmation just before the warning's time is out", true,
+         join({{warn, shown}, frames(66, 16 + leave_confirm_ms), {{request, 16 + leave_confirm_ms, C::quit, A::go}}})},
+        {"a request after the warning's time warns anew", true,
+         join({{warn, shown}, frames(66, 116 + leave_confirm_ms),
+               {{request, 17 + leave_confirm_ms, C::quit, A::warned}}})},
+        {"the warning drawn late (a slow frame): the wait counts from the drawing", true,
+         {warn, {drawn, 2000}, {request, 2100, C::quit, A::repeated}, {request, 2000 + warning_read_ms, C::quit, A::go}}},
+        {"frames longer than the warning's time: the first frame after reading still confirms", true,
+         {warn, shown, {frame, 20}, {request, 20, C::quit, A::repeated}, {frame, 6020},
+          {request, 6020, C::quit, A::go}}},
+        {"frames longer than the warning's time: a later frame no longer does", true,
+         {warn, shown, {frame, 20}, {frame, 6020}, {frame, 12020}, {request, 12020, C::quit, A::warned}}},
+        {"a warning no frame drew is never confirmed", true,
+         join({{warn}, frames(50, 2 * leave_confirm_ms), {{request, 2 * leave_confirm_ms, C::quit, A::repeated}}})},
+        {"another command warns for itself", true,
+         {{request, 0, C::new_project, A::warned}, shown, {request, 2000, C::quit, A::warned},
+          {request, 2100, C::open_project, A::warned}}},
+        {"NEW confirmed", true, {{request, 0, C::new_project, A::warned}, shown, {request, 1500, C::new_project, A::go}}},
+        {"OPEN confirmed", true,
+         {{request, 0, C::open_project, A::warned}, shown, {request, 1500, C::open_project, A::go}}},
+        {"the frame count has no one to confirm", true, {{request, 0, C::frame_count, A::go_keeping_work}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mark_project_saved();
+        if (c.unsaved) note_project_change();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            if (step.kind == frame) note_frame_begun(step.at_ms);
+            if (step.kind == drawn) note_leave_warning_drawn(step.at_ms);
+            if (step.kind != request) continue;
+            SCOPED_TRACE("request at " + std::to_string(step.at_ms));
+            EXPECT_EQ(ask_to_leave(step.command, step.at_ms), step.answer);
+        }
+        const bool kept = c.steps.back().answer == A::go_keeping_work;
+        EXPECT_EQ(work_to_keep_at_end(), kept);
+        mark_project_saved();
+        EXPECT_FALSE(work_to_keep_at_end());
+        EXPECT_FALSE(waiting_leave_warning(0).has_value()) << "a save drops the warning";
+    }
+}
+
+// A request is judged by the earliest it can have come: the beginning of
+// the frame it waited behind. A second click sent just after the warning
+// showed and held up by a slow frame does not pass for one made after
+// reading it.
+TEST(LeaveRule, ARequestHeldUpByASlowFrameIsJudgedByWhenItCouldHaveCome) {
+    mark_project_saved();
+    note_project_change();
+    EXPECT_EQ(request_time(5), 5) << "before any frame, a request's own time";
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(5)), LeaveAnswer::warned);
+    note_frame_begun(10);
+    note_leave_warning_drawn(60); // the frame that shows the warning
+    note_frame_begun(100);        // a frame of two seconds; the second click comes at 150 and waits for it
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2100)), LeaveAnswer::repeated);
+    note_frame_begun(2100); // a click handled after this frame came after 2100
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2200)), LeaveAnswer::go);
+    mark_project_saved();
+    EXPECT_EQ(request_time(7), 7) << "a save forgets the frames";
+}
+
+// Every request to quit passes the framework's one door, and the program
+// answers each with the rule: CTRL+q, the window's close button (the close
+// request, then the platform's quit for its last window: one click) and the
+// platform's quit from any other source. An unsaved edit: the first request
+// warns, on one line and on screen; the same request at once changes
+// nothing; one made once the warning has been read quits.
+TEST(LeaveProject, EveryRoadToQuitAsksOnceThenTakesAConfirmationMadeAfterReading) {
+    struct Road {
+        const char*           name;
+        std::function<void()> request;
+    };
+    const Road roads[] = {
+        {"CTRL+q", [] { press_ctrl('q'); }},
+        {"the close button",
+         [] {
+             dispatch(velumo::EVENT_WINDOW_CLOSE_REQUESTED);
+             dispatch(velumo::EVENT_QUIT);
+         }},
+        {"the platform's quit", [] { dispatch(velumo::EVENT_QUIT); }},
+    };
+    build_command_table();
+    guard_quit_requests(); // as the settings hook does
+    velumo_test::LogCapture log;
+    for (const Road& road : roads) {
+        for (const bool unsaved : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) + (unsaved ? ", an unsaved edit" : ", nothing unsaved"));
+            mark_project_saved();
+            if (unsaved) note_project_change();
+            velumo::running = true;
+            log.clear();
+            road.request();
+            if (!unsaved) {
+                EXPECT_FALSE(velumo::running) << "nothing unsaved: the first request quits";
+                EXPECT_TRUE(log.console().empty() && log.problems().empty());
+                continue;
+            }
+            EXPECT_TRUE(velumo::running) << "an unsaved edit is not dropped on one request";
+            EXPECT_EQ(log.console().size() + log.problems().size(), 1u);
+            EXPECT_TRUE(tarnwick_test::has_line(log.console(), quit_warning));
+            EXPECT_EQ(leave_warning_text(), quit_warning) << "the warning waits on screen";
+            road.request();
+            EXPECT_TRUE(velumo::running) << "a second request before the warning was read is the first again";
+            EXPECT_EQ(log.console().size(), 1u);
+            drawn_a_reading_ago();
+            road.request();
+            EXPECT_FALSE(velumo::running) << "the confirmation quits";
+            EXPECT_EQ(leave_warning_text(), "");
+        }
+    }
+    velumo::set_quit_guard(nullptr);
+    velumo::event_queue.clear();
+    velumo::running = false;
+}
+
+class OpenThroughTheDoor : public tarnwick_test::EditingFixture {
+protected:
+    velumo_test::TempDir dir;
+    fs::path             other = dir / "other.tarnwick";
+    std::string          old_path;
+
+    void SetUp() override {
+        EditingFixture::SetUp();
+        old_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+        fs::create_directories(dir / "bin");
+        ::setenv("PATH", (dir / "bin").c_str(), 1);
+        fs::create_directories(other);
+        velumo_test::write_file(other / "project.json",
+                                R"({"version": 4, "id_counter": 1, "comments": [], "listeners": [],
+                                    "manipulators": [], "transporters": [], "generators": [],
+                                    "view": {"pan": {"x": 0, "y": 0}, "play": false, "scale": 1}})");
+        resource_folder = (dir / "res").string();
+        install_key_commands();
+        project_context.osd_message        = [](const std::string& text) { osd_message(text); };
+        project_context.reset_editor_state = [] {
+            clear_editor_references();
+            reset_editor_state();
+        };
+    }
+    void TearDown() override {
+        velumo::close_file_dialogs();
+        ::setenv("PATH", old_path.c_str(), 1);
+        resource_folder.clear();
+        project_path.clear();
+        EditingFixture::TearDown();
+    }
+
+    // the dialog's helper on PATH answers `output` with `status` (1: cancelled)
+    void dialog_answers(const std::string& output, int status = 0) {
+        const fs::path helper = dir / "bin" / "zenity";
+        velumo_test::write_file(helper, "#!/bin/sh\nprintf '%s' '" + output + "'\nexit " + std::to_string(status) + "\n");
+        ::chmod(helper.c_str(), 0755);
+    }
+    // CTRL+o, then the turns of the frame loop that deliver a dialog's answer
+    void press_ctrl_o() {
+        press_ctrl('o');
+        for (int i = 0; i < 2000 && velumo::pending_file_dialog_results() == 0; ++i) std::this_thread::sleep_for(5ms);
+        velumo::poll_file_dialogs();
+    }
+    size_t dialogs_run() const {
+        std::error_code ec;
+        return fs::exists(dir / "asked", ec) ? velumo_test::read_file(dir / "asked").size() : 0;
+    }
+};
+
+// OPEN with an unsaved edit asks when the dialog has answered, the folder
+// named; CTRL+o once the warning is read opens that folder without a second
+// dialog. A cancelled dialog and a folder that is no project replace nothing
+// and ask nothing.
+TEST_F(OpenThroughTheDoor, AsksAtTheAnswerAndOpensTheFolderThatWaited) {
+    const fs::path asked = dir / "asked";
+    // the helper counts its runs in `asked`, then answers `other`
+    const fs::path helper = dir / "bin" / "zenity";
+    velumo_test::write_file(helper, "#!/bin/sh\nprintf x >> '" + asked.string() + "'\nprintf '%s\\n' '" +
+                                        other.string() + "'\n");
+    ::chmod(helper.c_str(), 0755);
+    keys("g1");
+    ASSERT_TRUE(has_unsaved_changes());
+    log.clear();
+    press_ctrl_o();
+    EXPECT_EQ(dialogs_run(), 1u);
+    const std::string warning = "UNSAVED CHANGES: CTRL+o AGAIN TO OPEN 'other' ( WITHIN 4 SECONDS )";
+    EXPECT_TRUE(tarnwick_test::has_line(log.console(), warning)) << ::testing::PrintToString(log.console());
+    EXPECT_EQ(root_scene.generators.size(), 1u) << "the project was replaced";
+    press_ctrl('o');
+    EXPECT_EQ(root_scene.generators.size(), 1u) << "a CTRL+o before the warning was read opened it";
+    drawn_a_reading_ago();
+    press_ctrl('o');
+    EXPECT_EQ(dialogs_run(), 1u) << "the confirmation asked for the folder again";
+    EXPECT_TRUE(tarnwick_test::has_line(log.console(), "OPENED"));
+    EXPECT_EQ(project_path, other.string());
+    EXPECT_TRUE(root_scene.generators.empty());
+}
+
+TEST_F(OpenThroughTheDoor, ACancelledDialogOrAFolderThatIsNoProjectAsksNothing) {
+    keys("g1");
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "no project");
+        dialog_answers(cancelled ? "" : dir.path().string(), cancelled ? 1 : 0);
+        log.clear();
+        press_ctrl_o();
+        const std::string all = ::testing::PrintToString(log.console()) + ::testing::PrintToString(log.problems());
+        EXPECT_EQ(all.find("UNSAVED CHANGES"), std::string::npos) << all;
+        if (cancelled) {
+            EXPECT_TRUE(tarnwick_test::has_line(
+                log.console(),
+                "opening project cancelled ( if no dialog appeared, start with `--project <folder>` instead )"))
+                << all;
+        } else {
+            EXPECT_NE(all.find("is not a project"), std::string::npos) << all;
+        }
+        EXPECT_EQ(root_scene.generators.size(), 1u);
+        EXPECT_FALSE(waiting_leave_warning(velumo::millis()).has_value());
+    }
+}
+
+// What counts as an edit still being made: what its end would record.
+class EditInProgressTest : public tarnwick_test::EditingFixture {};
+
+TEST_F(EditInProgressTest, IsWhatItsEndWouldRecord) {
+    struct Case {
+        const char*           what;
+        std::function<void()> make;
+        bool                  in_progress;
+    };
+    const auto path_points = [](int points) {
+        for (int i = 0; i < points; ++i) {
+            mouse_scene = mouse_scene_snapped = Vec3{100.0f * static_cast<float>(i), 0.0f, 0.0f};
+            mouse_pressed(typed('n'), true);
+        }
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a new comment, nothing typed yet", [] { keys("?"); }, true},
+        {"a new comment typed into", [] { keys("?ab"); }, true},
+        {"an existing comment opened, unchanged",
+         [] {
+             keys("?ab");
+             press(0x0d, scancode_return);
+             current_entity = root_scene.comments.front().get();
+             press('p');
+         },
+         false},
+        {"an existing comment typed into",
+         [] {
+             keys("?ab");
+             press(0x0d, scancode_return);
+             current_entity = root_scene.comments.front().get();
+             press('p');
+             keys("c");
+         },
+         true},
+        {"a path of one point", [&] { path_points(1); }, false},
+        {"a path of two points", [&] { path_points(2); }, true},
+        {"a value entry as it opened",
+         [] {
+             keys("g1");
+             current_entity = root_scene.generators.front().get();
+             press('p');
+             press(0x0d, scancode_return);
+         },
+         false},
+        {"a value typed",
+         [] {
+             keys("g1");
+             current_entity = root_scene.generators.front().get();
+             press('p');
+             press(0x0d, scancode_return);
+             keys("7");
+         },
+         true},
+        {"the project name typed (the next save's name, no part of the project)",
+         [] {
+             press('G');
+             press(0x0d, scancode_return);
+             keys("song");
+         },
+         false},
+        {"a create waiting for its number", [] { keys("g"); }, false},
+        {"an entity held in DRAG",
+         [] {
+             keys("g1");
+             current_entity  = root_scene.generators.front().get();
+             keyboard_select = true; // no hover picks another
+             mouse_scene = mouse_scene_snapped = Vec3{64.0f, 64.0f, 0.0f};
+             HeldKeys held;
+             held.key_down = true;
+             held.drag     = true;
+             std::vector<TarnwickEntity*> visible;
+             update_frame_locked(held, visible);
+         },
+         true},
+    };
+    install_key_commands();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        install_key_commands();
+        c.make();
+        mark_project_saved(); // only what is still being made is left unsaved
+        EXPECT_EQ(edit_in_progress(), c.in_progress);
+        EXPECT_EQ(has_unsaved_changes(), c.in_progress);
+        EXPECT_EQ(window_title_text().ends_with(" *"), c.in_progress) << window_title_text();
+    }
+    // the typed value is what a recovery copy cannot hold, and is named
+    restore();
+    keys("g1");
+    current_entity = root_scene.generators.front().get();
+    press('p');
+    press(0x0d, scancode_return);
+    keys("7");
+    EXPECT_TRUE(edit_left_out_of_a_copy().starts_with("the value typed for FREQUENCY ")) << edit_left_out_of_a_copy();
+    EXPECT_TRUE(edit_left_out_of_a_copy().ends_with("7' ) is not in it")) << edit_left_out_of_a_copy();
+}

@@ -225,6 +225,30 @@ TEST_F(SDL2DAgainstOpenGLTest, ImagesAreSampledAsOnOpenGLUnderEachFilter) {
                           c.image(&images.checker, 62.1f, 5.1f, 53.0f, 77.0f);
                       }});
     compared.push_back(scenes.back());
+    // edges right on pixel centres: a left edge keeps that column, a top edge leaves that row, and the samples on an
+    // edge of the texture take its last texel. One to one, each pixel mixes four texels half and half, which SDL's
+    // OpenGL renderers round either way in a target.
+    const size_t first_placed = scenes.size();
+    struct Placed {
+        const char* name;
+        bool        checker; // else the gradient, one texel a pixel
+        float       x, y, w, h;
+    };
+    const Placed placed[] = {
+        {"the checker magnified, left and top edges on pixel centres", true, 10.5f, 5.5f, 83.0f, 77.0f},
+        {"the checker magnified, its top edge on pixel centres", true, 20.0f, 5.5f, 80.0f, 80.0f},
+        {"the checker magnified, its left edge on pixel centres", true, 20.5f, 5.0f, 80.0f, 80.0f},
+        {"the checker one to one, left and top edges on pixel centres", true, 10.5f, 10.5f, 8.0f, 8.0f},
+        {"the checker one to one, its top edge on pixel centres", true, 10.0f, 10.5f, 8.0f, 8.0f},
+        {"the gradient one to one, left and top edges on pixel centres", false, 10.5f, 10.5f, 64.0f, 64.0f},
+    };
+    for (const Placed& at : placed) {
+        scenes.push_back({at.name, [at](PGraphics& c, Images& images) {
+                              c.background(60.0f, 120.0f, 180.0f);
+                              c.image(at.checker ? &images.checker : &images.gradient, at.x, at.y, at.w, at.h);
+                          }});
+        compared.push_back(scenes.back());
+    }
     const std::vector<Picture> opengl = on_opengl(compared);
     ASSERT_EQ(opengl.size(), scenes.size());
     // OpenGL filters the checker by default: far more than its two colours and the background
@@ -233,7 +257,9 @@ TEST_F(SDL2DAgainstOpenGLTest, ImagesAreSampledAsOnOpenGLUnderEachFilter) {
     for (const Pictures& sdl : on_sdl(scenes)) {
         for (size_t i = 0; i < scenes.size(); ++i) {
             SCOPED_TRACE(sdl.canvas + ", " + scenes[i].name);
-            EXPECT_LE(largest_difference(sdl.of_scene[i], opengl[i], sdl.holds_alpha), 1);
+            const bool software = sdl.canvas.rfind("software", 0) == 0;
+            EXPECT_LE(largest_difference(sdl.of_scene[i], opengl[i], sdl.holds_alpha),
+                      i >= first_placed && !software ? 2 : 1);
         }
     }
 }

@@ -79,7 +79,8 @@ TexelRegion copy_reach(const TexturedQuadCopySDL2D& copy, int texture_width, int
 
 bool samples_are_the_texels(const TexturedQuadCopySDL2D& copy, bool linear) {
     const auto whole = [](double value) { return value == std::floor(value); };
-    return copy.u_step == 1.0 && copy.v_step == 1.0 &&
+    return copy.u_step == 1.0 && copy.v_step == 1.0 && copy.source.w == copy.destination.w &&
+           copy.source.h == copy.destination.h &&
            (!linear || (whole(copy.u_first - 0.5) && whole(copy.v_first - 0.5)));
 }
 

@@ -205,6 +205,12 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         }
         if (texture != nullptr) SDL2D_apply_blend_mode(renderer, texture, blend_mode);
         if (!software_) {
+            // SDL's OpenGL renderers draw into a target upside down, where a triangle's top edge is OpenGL's bottom
+            // one: a centre on it would be kept, and one on the bottom edge left. A hair down, each goes as on the
+            // OpenGL canvas.
+            if (SDL_GetRenderTarget(renderer) != nullptr) {
+                for (size_t i = 0; i < n; ++i) geometry_vertices[i].position.y += SOFTWARE_TIE;
+            }
             SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
         } else if (texture != nullptr) {
             render_software_textured(texture, n);

@@ -298,6 +298,11 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
     };
     const Shape shapes[] = {
         {"rect(70, 50, 20, 20)", false, 60, [](PGraphics& c) { c.rect(70, 50, 20, 20); }},
+        {"a rect between pixel centres", false, 20, [](PGraphics& c) { c.rect(10.5f, 20.5f, 30.3f, 15.7f); }},
+        {"a rect scaled threefold", false, 15, [](PGraphics& c) {
+             c.scale(3);
+             c.rect(10, 5, 20, 15);
+         }},
         {"a level line", false, 10, [](PGraphics& c) { c.line(10, 10, 40, 10); }},
         {"an upright line", false, 30, [](PGraphics& c) { c.line(10, 20, 10, 40); }},
         {"lines between pixel centres", false, 40, [](PGraphics& c) {
@@ -305,6 +310,10 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
              c.line(60.5f, 5.5f, 60.5f, 30.5f);
          }},
         {"a slanted line", true, 30, [](PGraphics& c) { c.line(20, 20, 50, 40); }},
+        {"nearly level lines", true, 46, [](PGraphics& c) {
+             c.line(0, 45, 119, 46);
+             c.line(5, 70, 100, 71);
+         }},
         {"a steep line", true, 30, [](PGraphics& c) { c.line(100, 5, 90, 60); }},
         {"an ellipse", true, 45, [](PGraphics& c) { c.ellipse(60, 45, 30, 20); }},
         {"a triangle", true, 70, [](PGraphics& c) { c.triangle(20, 60, 50, 80, 10, 85); }},
@@ -324,9 +333,11 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
     };
     std::vector<Scene> scenes;
     std::vector<float> weights;
-    for (const float weight : {1.0f, 2.0f, 3.0f}) {
+    // a weight below 1 draws a thinner band, which covers only the centres near its line
+    for (const float weight : {1.0f, 2.0f, 3.0f, 0.5f}) {
         for (const Shape& shape : shapes) {
-            scenes.push_back({std::string(shape.name) + " of weight " + std::to_string(static_cast<int>(weight)),
+            scenes.push_back({std::string(shape.name) + " of weight " + (weight < 1.0f ? std::string("0.5") :
+                                                                          std::to_string(static_cast<int>(weight))),
                               [&shape, weight](PGraphics& c, Images&) {
                                   c.background(0.0f);
                                   c.noFill();
@@ -347,7 +358,9 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
             SCOPED_TRACE(sdl.canvas + ", " + scenes[i].name + ": row " + std::to_string(shape.row) + " inked at " +
                          columns_in_row(on_sdl_canvas, shape.row) + " here, at " +
                          columns_in_row(on_opengl, shape.row) + " on OpenGL");
-            ASSERT_FALSE(on_sdl_canvas.empty());
+            if (weights[i] >= 1.0f) {
+                ASSERT_FALSE(on_sdl_canvas.empty());
+            }
             int beyond = 0, missed = 0;
             for (const int pixel : on_sdl_canvas) {
                 if (on_opengl.count(pixel) == 0 && beyond++ < 3) ADD_FAILURE() << "OpenGL leaves " << where(pixel);

@@ -98,7 +98,9 @@ void append_polyline_pixels(const SDL_FPoint* points, size_t count, bool closed,
                             std::vector<SDL_FPoint>& pixels, float weight) {
     if (points == nullptr || count < 2) return;
     const size_t segments = closed ? count : count - 1;
-    for (size_t i = 0; i < segments; ++i) append_segment_pixels(points[i], points[(i + 1) % count], bounds, pixels, weight);
+    for (size_t i = 0; i < segments; ++i) {
+        append_segment_pixels(points[i], points[(i + 1) % count], bounds, pixels, weight);
+    }
 }
 
 void keep_each_pixel_once(std::vector<SDL_FPoint>& pixels) {

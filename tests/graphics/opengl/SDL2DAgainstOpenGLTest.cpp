@@ -225,6 +225,30 @@ TEST_F(SDL2DAgainstOpenGLTest, ImagesAreSampledAsOnOpenGLUnderEachFilter) {
                           c.image(&images.checker, 62.1f, 5.1f, 53.0f, 77.0f);
                       }});
     compared.push_back(scenes.back());
+    // edges right on pixel centres: a left edge keeps that column, a top edge leaves that row, and the samples on an
+    // edge of the texture take its last texel. One to one, each pixel mixes four texels half and half, which SDL's
+    // OpenGL renderers round either way in a target.
+    const size_t first_placed = scenes.size();
+    struct Placed {
+        const char* name;
+        bool        checker; // else the gradient, one texel a pixel
+        float       x, y, w, h;
+    };
+    const Placed placed[] = {
+        {"the checker magnified, left and top edges on pixel centres", true, 10.5f, 5.5f, 83.0f, 77.0f},
+        {"the checker magnified, its top edge on pixel centres", true, 20.0f, 5.5f, 80.0f, 80.0f},
+        {"the checker magnified, its left edge on pixel centres", true, 20.5f, 5.0f, 80.0f, 80.0f},
+        {"the checker one to one, left and top edges on pixel centres", true, 10.5f, 10.5f, 8.0f, 8.0f},
+        {"the checker one to one, its top edge on pixel centres", true, 10.0f, 10.5f, 8.0f, 8.0f},
+        {"the gradient one to one, left and top edges on pixel centres", false, 10.5f, 10.5f, 64.0f, 64.0f},
+    };
+    for (const Placed& at : placed) {
+        scenes.push_back({at.name, [at](PGraphics& c, Images& images) {
+                              c.background(60.0f, 120.0f, 180.0f);
+                              c.image(at.checker ? &images.checker : &images.gradient, at.x, at.y, at.w, at.h);
+                          }});
+        compared.push_back(scenes.back());
+    }
     const std::vector<Picture> opengl = on_opengl(compared);
     ASSERT_EQ(opengl.size(), scenes.size());
     // OpenGL filters the checker by default: far more than its two colours and the background
@@ -233,7 +257,9 @@ TEST_F(SDL2DAgainstOpenGLTest, ImagesAreSampledAsOnOpenGLUnderEachFilter) {
     for (const Pictures& sdl : on_sdl(scenes)) {
         for (size_t i = 0; i < scenes.size(); ++i) {
             SCOPED_TRACE(sdl.canvas + ", " + scenes[i].name);
-            EXPECT_LE(largest_difference(sdl.of_scene[i], opengl[i], sdl.holds_alpha), 1);
+            const bool software = sdl.canvas.rfind("software", 0) == 0;
+            EXPECT_LE(largest_difference(sdl.of_scene[i], opengl[i], sdl.holds_alpha),
+                      i >= first_placed && !software ? 2 : 1);
         }
     }
 }
@@ -272,6 +298,11 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
     };
     const Shape shapes[] = {
         {"rect(70, 50, 20, 20)", false, 60, [](PGraphics& c) { c.rect(70, 50, 20, 20); }},
+        {"a rect between pixel centres", false, 20, [](PGraphics& c) { c.rect(10.5f, 20.5f, 30.3f, 15.7f); }},
+        {"a rect scaled threefold", false, 15, [](PGraphics& c) {
+             c.scale(3);
+             c.rect(10, 5, 20, 15);
+         }},
         {"a level line", false, 10, [](PGraphics& c) { c.line(10, 10, 40, 10); }},
         {"an upright line", false, 30, [](PGraphics& c) { c.line(10, 20, 10, 40); }},
         {"lines between pixel centres", false, 40, [](PGraphics& c) {
@@ -279,6 +310,10 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
              c.line(60.5f, 5.5f, 60.5f, 30.5f);
          }},
         {"a slanted line", true, 30, [](PGraphics& c) { c.line(20, 20, 50, 40); }},
+        {"nearly level lines", true, 46, [](PGraphics& c) {
+             c.line(0, 45, 119, 46);
+             c.line(5, 70, 100, 71);
+         }},
         {"a steep line", true, 30, [](PGraphics& c) { c.line(100, 5, 90, 60); }},
         {"an ellipse", true, 45, [](PGraphics& c) { c.ellipse(60, 45, 30, 20); }},
         {"a triangle", true, 70, [](PGraphics& c) { c.triangle(20, 60, 50, 80, 10, 85); }},
@@ -298,9 +333,11 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
     };
     std::vector<Scene> scenes;
     std::vector<float> weights;
-    for (const float weight : {1.0f, 2.0f, 3.0f}) {
+    // a weight below 1 draws a thinner band, which covers only the centres near its line
+    for (const float weight : {1.0f, 2.0f, 3.0f, 0.5f}) {
         for (const Shape& shape : shapes) {
-            scenes.push_back({std::string(shape.name) + " of weight " + std::to_string(static_cast<int>(weight)),
+            scenes.push_back({std::string(shape.name) + " of weight " + (weight < 1.0f ? std::string("0.5") :
+                                                                          std::to_string(static_cast<int>(weight))),
                               [&shape, weight](PGraphics& c, Images&) {
                                   c.background(0.0f);
                                   c.noFill();
@@ -321,7 +358,9 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
             SCOPED_TRACE(sdl.canvas + ", " + scenes[i].name + ": row " + std::to_string(shape.row) + " inked at " +
                          columns_in_row(on_sdl_canvas, shape.row) + " here, at " +
                          columns_in_row(on_opengl, shape.row) + " on OpenGL");
-            ASSERT_FALSE(on_sdl_canvas.empty());
+            if (weights[i] >= 1.0f) {
+                ASSERT_FALSE(on_sdl_canvas.empty());
+            }
             int beyond = 0, missed = 0;
             for (const int pixel : on_sdl_canvas) {
                 if (on_opengl.count(pixel) == 0 && beyond++ < 3) ADD_FAILURE() << "OpenGL leaves " << where(pixel);

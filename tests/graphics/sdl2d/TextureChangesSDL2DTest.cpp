@@ -208,5 +208,44 @@ TEST_P(SDL2DTextureChanges, EachShapeShowsTheTextureAsItWasWhenItWasDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SDL2DTextureChanges, ::testing::Values("software", "opengl"));
 
+class SDL2DImagesOnCanvases : public SDL2DFixture {};
+
+// An offscreen canvas keeps textures of its own, while an image's pixels go up through `g`: the canvas that drew the
+// image shows its new pixels, and a canvas never shows another image for one whose id another canvas gave.
+TEST_F(SDL2DImagesOnCanvases, EachCanvasShowsAnImagesPixelsOfNow) {
+    const auto centre_of = [](velumo::PGraphics& canvas, PImage& image) {
+        canvas.beginDraw();
+        canvas.image(&image, 0, 0, 20, 20);
+        canvas.endDraw();
+        canvas.loadPixels();
+        return canvas.pixels[10 * 20 + 10];
+    };
+    const auto new_offscreen = [this] {
+        std::unique_ptr<velumo::PGraphics> canvas(subsystem->create_graphics(true));
+        static_cast<PImage*>(canvas.get())->init(nullptr, 20, 20, false);
+        return canvas;
+    };
+    const std::unique_ptr<velumo::PGraphics> offscreen = new_offscreen();
+    PImage                                   image(4, 4);
+    fill_image(image, RED);
+    EXPECT_EQ(centre_of(*offscreen, image), RED);
+    fill_image(image, BLUE); // through g, the window's canvas
+    EXPECT_EQ(centre_of(*offscreen, image), BLUE) << "the offscreen canvas kept the image's first pixels";
+
+    // the window's texture of one image, and a new canvas's of another, under one id
+    PImage on_window(4, 4), on_offscreen(4, 4);
+    fill_image(on_window, GREEN);
+    fill_image(on_offscreen, MAGENTA);
+    g->image(&on_window, 0, 0, 20, 20);
+    g->flush();
+    const std::unique_ptr<velumo::PGraphics> other = new_offscreen();
+    EXPECT_EQ(centre_of(*other, on_offscreen), MAGENTA);
+    EXPECT_EQ(on_offscreen.texture_id, on_window.texture_id);
+    g->image(&on_offscreen, 40, 0, 20, 20);
+    g->flush();
+    EXPECT_TRUE(same_rgb(pixel(10, 10), 0, 255, 0));
+    EXPECT_TRUE(same_rgb(pixel(50, 10), 255, 0, 255)) << "the window showed another image's texture";
+}
+
 } // namespace
 } // namespace velumo_test

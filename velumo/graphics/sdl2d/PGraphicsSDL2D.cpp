@@ -8,6 +8,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/BuiltinGlyphs.h"
 #include "velumo/graphics/GraphicsConstants.h"
@@ -23,6 +26,28 @@ uint8_t channel_byte(float v) {
     if (v >= 1.0f) return 255;
     return static_cast<uint8_t>(v * 255.0f + 0.5f);
 }
+
+// the live SDL 2-D canvases (main thread only): an image's pixels uploaded through one reach every canvas whose
+// cache holds a texture of it
+std::vector<PGraphicsSDL2D*>& live_canvases() {
+    static std::vector<PGraphicsSDL2D*> canvases;
+    return canvases;
+}
+
+// the image's pixels into the cache's texture of it, when that is the image's size
+bool upload_into(TextureCacheSDL2D& cache, const PImage* image) {
+    SDL_Texture* texture = cache.texture_from(image);
+    if (texture == nullptr) return false;
+    SDL2D_texture_will_change(texture);
+    texture = cache.texture_from(image); // that flush may have dropped queued textures
+    int w = 0, h = 0;
+    if (texture == nullptr || SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0 ||
+        w != static_cast<int>(image->width) || h != static_cast<int>(image->height)) {
+        return false;
+    }
+    cache.find_and_touch(image->texture_id);
+    return SDL_UpdateTexture(texture, nullptr, image->pixels, w * 4) == 0;
+}
 } // namespace
 
 PGraphicsSDL2D::PGraphicsSDL2D(SDL_Renderer* renderer_, bool offscreen)
@@ -30,9 +55,12 @@ PGraphicsSDL2D::PGraphicsSDL2D(SDL_Renderer* renderer_, bool offscreen)
     render_to_offscreen = offscreen;
     flip_y              = false; // an SDL render target is top-down, unlike an OpenGL framebuffer
     builtin_glyph_image = build_builtin_glyph_atlas(); // text without a font; no box or sphere meshes in 2-D
+    live_canvases().push_back(this);
 }
 
 PGraphicsSDL2D::~PGraphicsSDL2D() {
+    std::vector<PGraphicsSDL2D*>& canvases = live_canvases();
+    canvases.erase(std::remove(canvases.begin(), canvases.end(), this), canvases.end());
     delete shape_renderer;
     shape_renderer = nullptr;
     drop_render_target();
@@ -211,14 +239,16 @@ int PGraphicsSDL2D::texture_update_and_bind(PImage* image) {
     return ensure_cached(image);
 }
 
+// Each canvas keeps its own textures, and the image's pixels are uploaded through `g` whichever canvas drew it: every
+// live canvas's texture of the image takes them (an offscreen canvas's showed the first upload for ever).
 bool PGraphicsSDL2D::upload_image_pixels(PImage* image) {
-    if (texture_cache == nullptr || image == nullptr || image->texture_id == -1) return false;
-    SDL_Texture** cached = texture_cache->find_and_touch(image->texture_id);
-    if (cached == nullptr || *cached == nullptr || image->pixels == nullptr) return false;
-    SDL2D_texture_will_change(*cached);
-    cached = texture_cache->find_and_touch(image->texture_id); // that flush may have dropped queued textures
-    if (cached == nullptr || *cached == nullptr) return false;
-    return SDL_UpdateTexture(*cached, nullptr, image->pixels, static_cast<int>(image->width) * 4) == 0;
+    if (image == nullptr || image->texture_id == -1 || image->pixels == nullptr) return false;
+    bool uploaded = false;
+    for (size_t i = 0; i < live_canvases().size(); ++i) {
+        TextureCacheSDL2D* const cache = live_canvases()[i]->texture_cache;
+        if (cache != nullptr && upload_into(*cache, image)) uploaded = true;
+    }
+    return uploaded;
 }
 
 void PGraphicsSDL2D::upload_texture(PImage* image, const PackedColor*, int, int, int, int) {

@@ -79,7 +79,8 @@ TexelRegion copy_reach(const TexturedQuadCopySDL2D& copy, int texture_width, int
 
 bool samples_are_the_texels(const TexturedQuadCopySDL2D& copy, bool linear) {
     const auto whole = [](double value) { return value == std::floor(value); };
-    return copy.u_step == 1.0 && copy.v_step == 1.0 &&
+    return copy.u_step == 1.0 && copy.v_step == 1.0 && copy.source.w == copy.destination.w &&
+           copy.source.h == copy.destination.h &&
            (!linear || (whole(copy.u_first - 0.5) && whole(copy.v_first - 0.5)));
 }
 
@@ -87,18 +88,31 @@ void sample_copy(const TexturedQuadCopySDL2D& copy, const TexelRegion& region, i
                  bool linear, std::vector<uint32_t>& into) {
     const int w = copy.destination.w, h = copy.destination.h;
     into.resize(static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0));
-    const auto texel = [&region](int x, int y) {
-        return region.texels[static_cast<ptrdiff_t>(y - region.y) * region.stride + (x - region.x)];
+    // every row takes the same columns: their taps are found once, as offsets into a row of the region
+    static thread_local std::vector<Tap> columns;
+    columns.resize(static_cast<size_t>(w > 0 ? w : 0));
+    for (int column = 0; column < w; ++column) {
+        Tap tap = tap_at(copy.u_first + column * copy.u_step, texture_width, linear);
+        tap.first -= region.x;
+        tap.second -= region.x;
+        columns[static_cast<size_t>(column)] = tap;
+    }
+    const auto row_of = [&region](int y) {
+        return region.texels + static_cast<ptrdiff_t>(y - region.y) * region.stride;
     };
     for (int row = 0; row < h; ++row) {
-        const Tap down = tap_at(copy.v_first + row * copy.v_step, texture_height, linear);
+        const Tap             down  = tap_at(copy.v_first + row * copy.v_step, texture_height, linear);
+        const uint32_t* const upper = row_of(down.first);
+        const uint32_t* const lower = row_of(down.second);
+        uint32_t* const       out   = into.data() + static_cast<size_t>(row) * w;
+        if (!linear) {
+            for (int column = 0; column < w; ++column) out[column] = upper[columns[static_cast<size_t>(column)].first];
+            continue;
+        }
         for (int column = 0; column < w; ++column) {
-            const Tap across = tap_at(copy.u_first + column * copy.u_step, texture_width, linear);
-            into[static_cast<size_t>(row) * w + column] =
-                linear ? mix(texel(across.first, down.first), texel(across.second, down.first),
-                             texel(across.first, down.second), texel(across.second, down.second), across.weight,
-                             down.weight)
-                       : texel(across.first, down.first);
+            const Tap& across = columns[static_cast<size_t>(column)];
+            out[column] = mix(upper[across.first], upper[across.second], lower[across.first], lower[across.second],
+                              across.weight, down.weight);
         }
     }
 }

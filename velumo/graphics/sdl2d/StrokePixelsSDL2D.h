@@ -13,7 +13,9 @@
 // triangle's: a left edge keeps that column, a top edge leaves that row (an
 // edge within 1/128 of a pixel of a centre counts as on it). SDL draws every
 // stroke 1 px wide: a wider one lands on its middle pixel (odd weights) or
-// on one of its two (even).
+// on one of its two (even). A stroke thinner than a pixel keeps only the
+// pixels whose centres its own band covers, as OpenGL's thinner band does
+// (none along a line on whole coordinates).
 #include <SDL2/SDL_rect.h>
 
 #include <cstddef>
@@ -24,16 +26,20 @@ namespace velumo {
 // the pixel (its top-left corner) a 1-px point at `p`, in window units, covers
 SDL_FPoint stroke_pixel(SDL_FPoint p);
 
+// Appends the pixel of a point at `p` of the stroke weight (a thin point's only when its square holds that centre).
+void append_point_pixel(SDL_FPoint p, float weight, std::vector<SDL_FPoint>& pixels);
+
 // Appends the pixels of the segment from `a` to `b`: along its longer axis, those whose centres lie from its start
 // up to its end (a left end keeps a centre on it, a top end leaves it), as OpenGL's band of a butt-capped stroke,
 // taking only those within `bounds` (a segment across the plane costs no more than the canvas holds).
-void append_segment_pixels(SDL_FPoint a, SDL_FPoint b, const SDL_Rect& bounds, std::vector<SDL_FPoint>& pixels);
+void append_segment_pixels(SDL_FPoint a, SDL_FPoint b, const SDL_Rect& bounds, std::vector<SDL_FPoint>& pixels,
+                           float weight = 1.0f);
 
 // Appends the pixels of the polyline through `count` points, back to the first when `closed`: its segments' pixels,
 // which meet at a corner as OpenGL's bands without a join (a rectangle's outline leaves out the pixel beyond its
 // lower left corner on both).
 void append_polyline_pixels(const SDL_FPoint* points, size_t count, bool closed, const SDL_Rect& bounds,
-                            std::vector<SDL_FPoint>& pixels);
+                            std::vector<SDL_FPoint>& pixels, float weight = 1.0f);
 
 // Leaves each pixel once, so that a translucent stroke lays one layer of its colour.
 void keep_each_pixel_once(std::vector<SDL_FPoint>& pixels);

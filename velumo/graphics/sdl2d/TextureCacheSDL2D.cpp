@@ -65,6 +65,7 @@ void TextureCacheSDL2D::remove(int32_t id) {
     textures.erase(found);
     external_ids.erase(id);
     last_use.erase(id);
+    sources.erase(id);
 }
 
 void TextureCacheSDL2D::evict_least_recently_used() {
@@ -93,6 +94,7 @@ void TextureCacheSDL2D::evict_least_recently_used() {
             textures.erase(found);
         }
         last_use.erase(ages[i].second);
+        sources.erase(ages[i].second);
     }
 }
 
@@ -113,6 +115,7 @@ void TextureCacheSDL2D::clear_owned_after_overflow() {
         }
         if (entry->second != nullptr) SDL_DestroyTexture(entry->second);
         last_use.erase(entry->first);
+        sources.erase(entry->first);
         entry = textures.erase(entry);
     }
     next_id = 1;
@@ -121,7 +124,7 @@ void TextureCacheSDL2D::clear_owned_after_overflow() {
 int32_t TextureCacheSDL2D::add(PImage* image, bool keep_existing) {
     if (image == nullptr) return 0;
     if (image->texture_id != -1) {
-        if (keep_existing && textures.count(image->texture_id) != 0) return image->texture_id;
+        if (keep_existing && texture_from(image) != nullptr) return image->texture_id;
         image->texture_id = -1;
     }
     if (textures.size() >= static_cast<size_t>(EVICTION_THRESHOLD)) evict_least_recently_used();
@@ -141,8 +144,17 @@ int32_t TextureCacheSDL2D::add(PImage* image, bool keep_existing) {
     const int32_t id  = take_id();
     image->texture_id = id;
     textures[id]      = texture;
+    sources[id]       = image;
     stamp(id);
     return id;
+}
+
+SDL_Texture* TextureCacheSDL2D::texture_from(const PImage* image) const {
+    if (image == nullptr) return nullptr;
+    const auto source = sources.find(image->texture_id);
+    if (source == sources.end() || source->second != image) return nullptr;
+    const auto found = textures.find(image->texture_id);
+    return found == textures.end() ? nullptr : found->second;
 }
 
 } // namespace velumo

@@ -33,6 +33,9 @@ public:
     std::unordered_map<int32_t, SDL_Texture*> textures;
     std::unordered_set<int32_t>               external_ids;
     std::unordered_map<int32_t, uint32_t>     last_use;
+    // the image each owned entry was uploaded from: an image's id is the last cache's that took it, and every
+    // canvas has its own cache, so an id may name another image's entry here
+    std::unordered_map<int32_t, const PImage*> sources;
     uint32_t                                  use_counter = 0;
 
     explicit TextureCacheSDL2D(SDL_Renderer* renderer);
@@ -47,6 +50,8 @@ public:
     int32_t       register_external(PImage* image, SDL_Texture* texture);
     void          remove(int32_t id);
     bool          contains(int32_t id) const { return textures.count(id) != 0; }
+    // the owned texture uploaded here from `image` under its id, or null
+    SDL_Texture*  texture_from(const PImage* image) const;
 
 private:
     int32_t take_id();

@@ -1,6 +1,7 @@
 // An upright textured rectangle as one copy of texels; see TexturedQuadCopySDL2D.h.
 #include "velumo/graphics/sdl2d/TexturedQuadCopySDL2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velumo {
@@ -85,12 +86,28 @@ bool textured_quad_copy(const SDL_Vertex six[6], int texture_width, int texture_
     copy.u_step         = u_step;
     copy.v_first        = v_edge + (row_first + 0.5 - top) * v_step;
     copy.v_step         = v_step;
-    const int    x0     = texel_under(u_edge, u_step, left, column_first);
-    const int    x1     = texel_under(u_edge, u_step, left, column_end - 1);
-    const int    y0     = texel_under(v_edge, v_step, top, row_first);
-    const int    y1     = texel_under(v_edge, v_step, top, row_end - 1);
-    // texels past the texture's edge wrap or clamp, which a copy does not do
-    if (x0 < 0 || y0 < 0 || x1 >= texture_width || y1 >= texture_height) return false;
+    int          x0     = texel_under(u_edge, u_step, left, column_first);
+    int          x1     = texel_under(u_edge, u_step, left, column_end - 1);
+    int          y0     = texel_under(v_edge, v_step, top, row_first);
+    int          y1     = texel_under(v_edge, v_step, top, row_end - 1);
+    // A pixel centre on an edge samples the texture's very edge, where OpenGL clamps to the last texel (a bottom
+    // edge on a centre, or a left one a hair right of it); the source then holds fewer texels than the destination
+    // pixels, which only the sampled copy draws. Texels further past the edge wrap or clamp as the texture says,
+    // which the triangles draw.
+    const auto on_edge = [tie](double coordinate, double step, double size) {
+        const double reach = std::fabs(step) * tie + 1e-4; // the tie, and float texture coordinates
+        return coordinate >= -reach && coordinate <= size + reach;
+    };
+    if (!on_edge(copy.u_first, u_step, texture_width) ||
+        !on_edge(copy.u_first + (column_end - 1 - column_first) * u_step, u_step, texture_width) ||
+        !on_edge(copy.v_first, v_step, texture_height) ||
+        !on_edge(copy.v_first + (row_end - 1 - row_first) * v_step, v_step, texture_height)) {
+        return false;
+    }
+    x0 = std::clamp(x0, 0, texture_width - 1);
+    x1 = std::clamp(x1, 0, texture_width - 1);
+    y0 = std::clamp(y0, 0, texture_height - 1);
+    y1 = std::clamp(y1, 0, texture_height - 1);
     copy.source      = SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     copy.destination = SDL_Rect{column_first, row_first, column_end - column_first, row_end - row_first};
     return true;

@@ -25,7 +25,9 @@ struct TexturedQuadCopySDL2D {
 // software renderer) make an upright rectangle drawn unmirrored from texels
 // inside a texture of the given size, in one colour; if so fills `copy`.
 // A pixel centre within `tie` of an edge goes as on OpenGL: a left edge
-// keeps that column, a top edge leaves that row.
+// keeps that column, a top edge leaves that row; a centre on the texture's
+// edge takes its last texel, and `source` then holds fewer texels than
+// `destination` pixels (only a sampled copy draws that).
 bool textured_quad_copy(const SDL_Vertex six[6], int texture_width, int texture_height, float tie,
                         TexturedQuadCopySDL2D& copy);
 

@@ -205,6 +205,12 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         }
         if (texture != nullptr) SDL2D_apply_blend_mode(renderer, texture, blend_mode);
         if (!software_) {
+            // SDL's OpenGL renderers draw into a target upside down, where a triangle's top edge is OpenGL's bottom
+            // one: a centre on it would be kept, and one on the bottom edge left. A hair down, each goes as on the
+            // OpenGL canvas.
+            if (SDL_GetRenderTarget(renderer) != nullptr) {
+                for (size_t i = 0; i < n; ++i) geometry_vertices[i].position.y += SOFTWARE_TIE;
+            }
             SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(n), nullptr, 0);
         } else if (texture != nullptr) {
             render_software_textured(texture, n);
@@ -221,7 +227,7 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
             for (; i + 1 < n && std::equal(color, color + 4, shape.vertices[i].color); i += 2) {
                 append_segment_pixels(project_to_screen(m, shape.vertices[i].position, width, height),
                                       project_to_screen(m, shape.vertices[i + 1].position, width, height), canvas,
-                                      stroke_pixels);
+                                      stroke_pixels, shape.stroke_weight);
             }
             draw_stroke_pixels(color);
         }
@@ -233,7 +239,7 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         line_points.resize(n);
         for (size_t i = 0; i < n; ++i) line_points[i] = project_to_screen(m, shape.vertices[i].position, width, height);
         stroke_pixels.clear();
-        append_polyline_pixels(line_points.data(), n, shape.closed, canvas, stroke_pixels);
+        append_polyline_pixels(line_points.data(), n, shape.closed, canvas, stroke_pixels, shape.stroke_weight);
         draw_stroke_pixels(shape.vertices[0].color);
         return;
     }
@@ -241,7 +247,8 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         if (n == 0) return;
         stroke_pixels.clear();
         for (size_t i = 0; i < n; ++i) {
-            stroke_pixels.push_back(stroke_pixel(project_to_screen(m, shape.vertices[i].position, width, height)));
+            append_point_pixel(project_to_screen(m, shape.vertices[i].position, width, height), shape.stroke_weight,
+                               stroke_pixels);
         }
         draw_stroke_pixels(shape.vertices[0].color);
         return;

@@ -47,7 +47,7 @@ constexpr int64_t piece_ns               = grace_ns / 10;
 constexpr int64_t not_running_ns   = grace_ns / 2;
 constexpr int     most_not_running = 8;
 
-pid_t this_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+pid_t calling_thread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 int64_t monotonic_now() {
     timespec now{};
@@ -126,7 +126,7 @@ bool untaken(unsigned due) {
 // machine too busy to wake the watch on time looks the same).
 bool grace_runs_out(unsigned due) {
     const pid_t   main  = watched.load();
-    const pid_t   self  = this_thread();
+    const pid_t   self  = calling_thread();
     const Reading first = read_clocks(main, self);
     Reading       last  = first;
     int64_t       main_waited = 0; // since the first look
@@ -190,7 +190,7 @@ void* watch_untaken_stops(void*) {
 
 void watch_for_untaken_stops() {
     if (owned.load() || watching.load()) return;
-    watched.store(this_thread());
+    watched.store(calling_thread());
     sem_init(&arrived, 0, 0);
     sigset_t stops, previous;
     sigemptyset(&stops);

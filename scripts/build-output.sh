@@ -29,11 +29,15 @@
 # A stop. The configure and build steps run in a session of their own, so
 # that a stop (CTRL+C, a closed terminal, SIGTERM, SIGQUIT) reaches them
 # once, from the script, and reaches what they run (ninja, the compilers)
-# with them: the script passes it on, waits until nothing of the step runs
-# any more and ends with 128 + the signal, starting nothing after it. The
-# package install runs in the terminal's process group, where the package
-# manager may ask for a password: a stop from the terminal reaches it
-# there, and one sent to the script alone is taken when the install ends.
+# with them: the script passes it on, waits until nothing of the step's
+# process group runs any more and ends with 128 + the signal, starting
+# nothing after it. Ninja runs each compiler in a process group of its own:
+# it takes SIGINT, SIGTERM and SIGHUP, passes them on to its compilers and
+# waits for them, but a SIGQUIT ends ninja alone, its compilers left
+# running, so a SIGQUIT is passed on as SIGTERM. The package
+# install runs in the terminal's process group, where the package manager
+# may ask for a password: a stop from the terminal reaches it there, and
+# one sent to the script alone is taken when the install ends.
 
 build_output_to() {
   local folder=$1 standard_output=$2
@@ -75,10 +79,16 @@ names_stream() {
 build_stop=""
 build_pid=""
 build_caught=""
+# passes the stop on to the step's process group, as a signal ninja takes
+build_pass_on() {
+  local signal=$build_stop
+  [ "$signal" != QUIT ] || signal=TERM
+  kill -s "$signal" -- "-$build_pid" 2>/dev/null || :
+}
 build_take_stop() {
   build_stop=$1
   build_caught=yes
-  [ -z "$build_pid" ] || kill -s "$1" -- "-$build_pid" 2>/dev/null || :
+  [ -z "$build_pid" ] || build_pass_on
 }
 build_trap_stops() {
   local signal
@@ -128,7 +138,7 @@ build_run_step() {
     esac
     build_pid=$!
     # a stop that came before the pid was known
-    [ -z "$build_stop" ] || kill -s "$build_stop" -- "-$build_pid" 2>/dev/null || :
+    [ -z "$build_stop" ] || build_pass_on
     # a stop passed on ends a wait early: wait again, until a wait no stop
     # cut short gives the status the step left (the shell keeps it once the
     # step has ended)

@@ -38,6 +38,19 @@
 # install runs in the terminal's process group, where the package manager
 # may ask for a password: a stop from the terminal reaches it there, and
 # one sent to the script alone is taken when the install ends.
+#
+# A script started with SIGINT and SIGQUIT ignored (a background job of a
+# shell script) cannot trap them, and bash still ends it on a SIGINT once
+# it has reset its traps, leaving the build running: build_take_stops starts
+# the script again with both at their defaults, so that it takes them as it
+# takes the others.
+
+# build_take_stops ARGUMENT...: called first, with the script's arguments
+build_take_stops() {
+  if [ -n "$(trap -p INT QUIT)" ]; then
+    exec env --default-signal=INT,QUIT "$BASH" "$0" "$@"
+  fi
+}
 
 build_output_to() {
   local folder=$1 standard_output=$2

@@ -6,7 +6,9 @@
 # ends only once the build and what runs under it (the compilers, each in
 # a process group of its own) have ended, with 128 + the signal, and starts
 # no program. A SIGQUIT reaches the build as SIGTERM, which ninja takes to
-# end its compilers. A stop during the package install,
+# end its compilers. A script started with SIGINT and SIGQUIT ignored, as
+# a shell script starts its background jobs, takes them all the same. A
+# stop during the package install,
 # which stays in the terminal's process group (the package manager may ask
 # for a password there), reaches it from the terminal, and one sent to the
 # script alone is taken when the install has ended: the script does not end
@@ -109,6 +111,7 @@ await() {
 # is started with ignored (a shell script's background job: INT,QUIT)
 for row in "INT group build 130 INT -" "HUP group build 129 HUP -" "TERM script build 143 TERM -" \
   "INT script build 130 INT -" "HUP script build 129 HUP -" "QUIT script build 131 TERM -" \
+  "INT script build 130 INT INT,QUIT" "QUIT script build 131 TERM INT,QUIT" "TERM script build 143 TERM INT,QUIT" \
   "INT group install 130 - -" "TERM script install 143 - -"; do
   read -r signal to step expected passed ignored <<<"$row"
   ignoring=()

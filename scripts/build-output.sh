@@ -70,12 +70,19 @@ build_output_to() {
         build_log="$folder/build-output.log"
         # not even the shell's own complaint may go into the data
         if ! { mkdir -p "$folder" && : >"$build_log"; } 2>/dev/null; then
-          [ -z "$build_note_fd" ] || echo "the build cannot start: its log $build_log cannot be written" >&"$build_note_fd"
+          [ -z "$build_note_fd" ] || build_note "the build cannot start: its log $build_log cannot be written"
           exit 1
         fi
       fi
     fi
   fi
+}
+
+# build_note LINE: the line on standard output, which carries no data; a
+# standard output that is closed or full takes nothing, and the shell's
+# complaint about it would go to standard error, which carries data
+build_note() {
+  { echo "$1" >&"$build_note_fd"; } 2>/dev/null || :
 }
 
 # names_stream FD ARGUMENT...: whether an argument names standard stream FD's file
@@ -169,7 +176,7 @@ build_run_step() {
   build_end_on_stop
   trap - INT QUIT TERM HUP
   if [ "$status" != 0 ] && [ "$build_to" = log ] && [ -n "$build_note_fd" ]; then
-    echo "the build failed: what it said is in $build_log" >&"$build_note_fd"
+    build_note "the build failed: what it said is in $build_log"
   fi
   return "$status"
 }

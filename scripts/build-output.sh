@@ -29,11 +29,28 @@
 # A stop. The configure and build steps run in a session of their own, so
 # that a stop (CTRL+C, a closed terminal, SIGTERM, SIGQUIT) reaches them
 # once, from the script, and reaches what they run (ninja, the compilers)
-# with them: the script passes it on, waits until nothing of the step runs
-# any more and ends with 128 + the signal, starting nothing after it. The
-# package install runs in the terminal's process group, where the package
-# manager may ask for a password: a stop from the terminal reaches it
-# there, and one sent to the script alone is taken when the install ends.
+# with them: the script passes it on, waits until nothing of the step's
+# process group runs any more and ends with 128 + the signal, starting
+# nothing after it. Ninja runs each compiler in a process group of its own:
+# it takes SIGINT, SIGTERM and SIGHUP, passes them on to its compilers and
+# waits for them, but a SIGQUIT ends ninja alone, its compilers left
+# running, so a SIGQUIT is passed on as SIGTERM. The package
+# install runs in the terminal's process group, where the package manager
+# may ask for a password: a stop from the terminal reaches it there, and
+# one sent to the script alone is taken when the install ends.
+#
+# A script started with SIGINT and SIGQUIT ignored (a background job of a
+# shell script) cannot trap them, and bash still ends it on a SIGINT once
+# it has reset its traps, leaving the build running: build_take_stops starts
+# the script again with both at their defaults, so that it takes them as it
+# takes the others.
+
+# build_take_stops ARGUMENT...: called first, with the script's arguments
+build_take_stops() {
+  if [ -n "$(trap -p INT QUIT)" ]; then
+    exec env --default-signal=INT,QUIT "$BASH" "$0" "$@"
+  fi
+}
 
 build_output_to() {
   local folder=$1 standard_output=$2
@@ -53,12 +70,19 @@ build_output_to() {
         build_log="$folder/build-output.log"
         # not even the shell's own complaint may go into the data
         if ! { mkdir -p "$folder" && : >"$build_log"; } 2>/dev/null; then
-          [ -z "$build_note_fd" ] || echo "the build cannot start: its log $build_log cannot be written" >&"$build_note_fd"
+          [ -z "$build_note_fd" ] || build_note "the build cannot start: its log $build_log cannot be written"
           exit 1
         fi
       fi
     fi
   fi
+}
+
+# build_note LINE: the line on standard output, which carries no data; a
+# standard output that is closed or full takes nothing, and the shell's
+# complaint about it would go to standard error, which carries data
+build_note() {
+  { echo "$1" >&"$build_note_fd"; } 2>/dev/null || :
 }
 
 # names_stream FD ARGUMENT...: whether an argument names standard stream FD's file
@@ -75,10 +99,16 @@ names_stream() {
 build_stop=""
 build_pid=""
 build_caught=""
+# passes the stop on to the step's process group, as a signal ninja takes
+build_pass_on() {
+  local signal=$build_stop
+  [ "$signal" != QUIT ] || signal=TERM
+  kill -s "$signal" -- "-$build_pid" 2>/dev/null || :
+}
 build_take_stop() {
   build_stop=$1
   build_caught=yes
-  [ -z "$build_pid" ] || kill -s "$1" -- "-$build_pid" 2>/dev/null || :
+  [ -z "$build_pid" ] || build_pass_on
 }
 build_trap_stops() {
   local signal
@@ -128,7 +158,7 @@ build_run_step() {
     esac
     build_pid=$!
     # a stop that came before the pid was known
-    [ -z "$build_stop" ] || kill -s "$build_stop" -- "-$build_pid" 2>/dev/null || :
+    [ -z "$build_stop" ] || build_pass_on
     # a stop passed on ends a wait early: wait again, until a wait no stop
     # cut short gives the status the step left (the shell keeps it once the
     # step has ended)
@@ -146,7 +176,7 @@ build_run_step() {
   build_end_on_stop
   trap - INT QUIT TERM HUP
   if [ "$status" != 0 ] && [ "$build_to" = log ] && [ -n "$build_note_fd" ]; then
-    echo "the build failed: what it said is in $build_log" >&"$build_note_fd"
+    build_note "the build failed: what it said is in $build_log"
   fi
   return "$status"
 }

@@ -88,6 +88,7 @@ constexpr Kind kinds[] = {
     {new_project_temporary_prefix, Made::folder, false}, // a TemporaryFolder beside the new project
     {recovery_temporary_prefix, Made::folder, true},   // a TemporaryFolder in "recovered"
     {wav_temporary_prefix, Made::file, false},         // FloatWavWriter's named file
+    {name_probe_temporary_prefix, Made::folder, false}, // one_name_in's probe in a render's output folder
 };
 
 const Kind* kind_of(const std::string& prefix) {

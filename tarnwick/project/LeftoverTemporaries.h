@@ -15,7 +15,11 @@
 //   in the folder that will hold the new project, renamed into place whole;
 // - ".recovery-": the recovery copy under way, a folder, in "recovered" only;
 // - ".wav-write-": a render's output or a take where the file system cannot
-//   write a file without a name.
+//   write a file without a name;
+// - ".name-probe-": the empty folder a render makes in its output's folder
+//   to ask whether the folder takes its output's and its report's names for
+//   one (velumo/core/FolderCase.h), removed at once. It is never locked: the
+//   sweep takes one whose process has ended.
 //
 // A kind is made as a regular file or as a folder, never the other, so an
 // entry of the other type (a link among them) is no temporary of the
@@ -32,6 +36,7 @@ namespace tarnwick {
 inline constexpr const char* new_project_temporary_prefix = ".save-new-";
 inline constexpr const char* recovery_temporary_prefix    = ".recovery-";
 inline constexpr const char* wav_temporary_prefix         = ".wav-write-";
+inline constexpr const char* name_probe_temporary_prefix  = ".name-probe-"; // FolderCase.cpp makes it
 
 // Where an entry lies, as the kinds tell places apart.
 enum class TemporaryPlace {

@@ -61,6 +61,10 @@ start_row() {
         echo $? >"$work/status"; } | cat >"$work/err.txt" ;;
     joined-data-file) # `--out /dev/stdout >file 2>&1`
       run --out /dev/stdout >"$work/out.txt" 2>&1 || echo $? >"$work/status" ;;
+    stderr-data-stdout-closed) # `--out /dev/stderr >&- 2>data`: the line naming the log goes nowhere
+      run --out /dev/stderr >&- 2>"$work/err.txt" || echo $? >"$work/status" ;;
+    stderr-data-stdout-full) # `--out /dev/stderr >/dev/full 2>data`
+      run --out /dev/stderr >"$work/full" 2>"$work/err.txt" || echo $? >"$work/status" ;;
     stderr-data-stdout-file) # `--out /dev/stderr 2>&1 >file | sox ...`
       { run --out /dev/stderr 2>&1 >"$work/out.txt" || echo $? >"$work/status"; } | cat >"$work/err.txt" ;;
     stderr-data-two-pipes)
@@ -104,6 +108,13 @@ rows=(
   "bench-two-pipes err.txt - out.txt"
 )
 command -v script >/dev/null 2>&1 && rows+=("joined-data-terminal terminal.txt - out.txt")
+rows+=("stderr-data-stdout-closed build/build-output.log - err.txt")
+# a full disk's standard output: a private /dev/full, where this user may make one
+if mknod "$work/full" c 1 7 2>/dev/null && { : >"$work/full"; } 2>/dev/null; then
+  rows+=("stderr-data-stdout-full build/build-output.log - err.txt")
+else
+  echo "no row for a full standard output: no device node can be made in $work"
+fi
 
 for row in "${rows[@]}"; do
   read -r name live note data <<<"$row"

@@ -3,14 +3,20 @@
 # to the whole foreground process group, as CTRL+C and a closed terminal
 # send them) or by a signal to the script alone (SIGTERM from kill or a
 # supervisor, or any of them): the build gets the stop once, the script
-# ends only once the build and what runs under it have ended, with 128 +
-# the signal, and starts no program. A stop during the package install,
+# ends only once the build and what runs under it (the compilers, each in
+# a process group of its own) have ended, with 128 + the signal, and starts
+# no program. A SIGQUIT reaches the build as SIGTERM, which ninja takes to
+# end its compilers. A script started with SIGINT and SIGQUIT ignored, as
+# a shell script starts its background jobs, takes them all the same. A
+# stop during the package install,
 # which stays in the terminal's process group (the package manager may ask
 # for a password there), reaches it from the terminal, and one sent to the
 # script alone is taken when the install has ended: the script does not end
 # before it, and builds nothing. The build is a stand-in for cmake
-# that, as cmake does, ends at once on a stop, and for the ninja it runs,
-# which on a stop takes a moment to end what it runs before it ends itself.
+# that, as cmake does, ends at once on a stop, for the ninja it runs,
+# which takes SIGINT, SIGTERM and SIGHUP (and a SIGQUIT ends it at once)
+# and on a stop ends its compiler's process group with it, then takes a
+# moment to end itself, and for that compiler.
 # Arguments: the source folder.
 set -euo pipefail
 root=$1
@@ -30,23 +36,40 @@ sub note {
     close $stops;
 }
 sub on_stops {
-    my ($handler) = @_;
-    for my $signal (qw(HUP INT QUIT TERM)) {
+    my ($handler, @signals) = @_;
+    for my $signal (@signals) {
         next if defined $SIG{$signal} && $SIG{$signal} eq 'IGNORE';
         $SIG{$signal} = sub { $handler->($signal) };
     }
 }
+pipe(my $ready, my $said) or die;
 my $ninja = fork() // die;
 if ($ninja == 0) {
+    close $ready;
     my $first = '';
-    on_stops(sub { note("ninja $_[0]"); $first ||= $_[0]; });
+    # a signal ninja takes is at its default in the compiler, an ignored one stays ignored
+    my $compiler = fork() // die;
+    if ($compiler == 0) {
+        setpgrp(0, 0);
+        for my $signal (qw(HUP INT TERM)) { $SIG{$signal} = 'DEFAULT' unless ($SIG{$signal} // '') eq 'IGNORE'; }
+        select(undef, undef, undef, 0.1) for 1 .. 600; # a guard ends a compiler nobody ends
+        exit 1;
+    }
+    setpgrp($compiler, $compiler);
+    on_stops(sub { note("ninja $_[0]"); $first ||= $_[0]; }, qw(HUP INT TERM));
+    print $said "$compiler\n";
+    close $said;
     for (1 .. 6000) { last if $first; select(undef, undef, undef, 0.1); }
+    kill($first, -$compiler) if $first;
     select(undef, undef, undef, 1.5); # what it runs ends; a second stop sent with it had time to come
     exit 1;
 }
-on_stops(sub { note("cmake $_[0]"); exit 1; });
+close $said;
+on_stops(sub { note("cmake $_[0]"); exit 1; }, qw(HUP INT QUIT TERM));
+my $compiler = <$ready>;
+chomp $compiler;
 open(my $pids, '>', "$folder/build-pids") or die;
-print $pids "$$ $ninja\n";
+print $pids "$$ $ninja $compiler\n";
 close $pids;
 $| = 1;
 print "[1/2] Building CXX object velumo/core/Log.cpp.o\n";
@@ -84,17 +107,23 @@ await() {
 }
 
 # signal, whom it is sent to (the process group or the script), the step it
-# comes in, the status
-for row in "INT group build 130" "HUP group build 129" "TERM script build 143" "INT script build 130" \
-  "HUP script build 129" "QUIT script build 131" "INT group install 130" "TERM script install 143"; do
-  read -r signal to step expected <<<"$row"
+# comes in, the status, the signal the build gets, the signals the script
+# is started with ignored (a shell script's background job: INT,QUIT)
+for row in "INT group build 130 INT -" "HUP group build 129 HUP -" "TERM script build 143 TERM -" \
+  "INT script build 130 INT -" "HUP script build 129 HUP -" "QUIT script build 131 TERM -" \
+  "INT script build 130 INT INT,QUIT" "QUIT script build 131 TERM INT,QUIT" "TERM script build 143 TERM INT,QUIT" \
+  "INT group install 130 - -" "TERM script install 143 - -"; do
+  read -r signal to step expected passed ignored <<<"$row"
+  ignoring=()
+  [ "$ignored" = - ] || ignoring=(--ignore-signal="$ignored")
   rm -f "$work/stops" "$work/build-pids" "$work/install-pid" "$work/install-done" "$work/go" \
     "$work/program-ran" "$work/out.txt"
   [ "$step" = install ] || : >"$work/go"
   # a session and process group of its own, with the signals a terminal's
   # foreground job has (a script's background job starts with SIGINT ignored)
   env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" VELUMO_RUN_BUILD_DIR="$work/build" \
-    STAND_IN_FOLDER="$work" env --default-signal=INT,QUIT setsid "$work/scripts/run" --help >"$work/out.txt" 2>&1 &
+    STAND_IN_FOLDER="$work" env --default-signal=INT,QUIT "${ignoring[@]}" setsid "$work/scripts/run" --help \
+    >"$work/out.txt" 2>&1 &
   script_pid=$!
   watched=$([ "$step" = install ] && echo install-pid || echo build-pids)
   if ! await "$work/$watched"; then
@@ -136,7 +165,7 @@ for row in "INT group build 130" "HUP group build 129" "TERM script build 143" "
   echo "--- $row"
   cat "$work/out.txt"
   # looked at the moment the script has ended
-  names=(cmake ninja)
+  names=(cmake ninja compiler)
   [ "$step" = build ] || names=(install-deps)
   for index in "${!pids[@]}"; do
     if runs "${pids[$index]}" "${started[$index]}"; then
@@ -147,8 +176,8 @@ for row in "INT group build 130" "HUP group build 129" "TERM script build 143" "
   [ "$status" = "$expected" ] || fail "$row: the script ended with status $status, not $expected"
   if [ "$step" = build ]; then
     for part in cmake ninja; do
-      [ "$(grep "^$part " "$work/stops" 2>/dev/null)" = "$part $signal" ] ||
-        fail "$row: $part got the stops '$(grep "^$part " "$work/stops" 2>/dev/null | tr '\n' ' ')', not one $signal"
+      [ "$(grep "^$part " "$work/stops" 2>/dev/null)" = "$part $passed" ] ||
+        fail "$row: $part got the stops '$(grep "^$part " "$work/stops" 2>/dev/null | tr '\n' ' ')', not one $passed"
     done
   else
     [ ! -e "$work/build-pids" ] || fail "$row: the build started after a stop"

@@ -139,6 +139,8 @@ TEST_F(LeftoverTemporaries, EachKindGoesOnlyOnceItsProcessHasEnded) {
         {"the recovery copy's folder", recovered, recovery_temporary_prefix, true},
         {"a take's or render's WAV in the project", song / "recordings", wav_temporary_prefix, false},
         {"a render's WAV in the resource folder", resource, wav_temporary_prefix, false},
+        {"a render's name probe in the project's recordings", song / "recordings", name_probe_temporary_prefix, true},
+        {"a render's name probe beside the project", song.parent_path(), name_probe_temporary_prefix, true},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
@@ -226,6 +228,7 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
         {"a user's folder of a look-alike name", user / (".save-new-" + dead + "-abcdef"), folder, false},
         {"a look-alike of the render's temporary", user / (".wav-write-" + dead + "-abcdef"), file, false},
         {"a look-alike of the recovery copy's folder", user / (".recovery-" + dead + "-abcdef"), folder, false},
+        {"a look-alike of a render's name probe", user / (".name-probe-" + dead + "-Ab12Cd"), folder, false},
         {"an unmarked name in the project", mine / "samples" / (".pad.wav.tmp-" + dead + "-Ab12Cd"), file, false},
         {"marked, of a running process", user / (".save-new-velumo-" + alive + "-Ab12Cd"), folder, false},
         {"marked, of an ended process, locked", user / (".save-new-velumo-" + dead + "-Lk12Cd"), folder, false},
@@ -269,6 +272,7 @@ TEST_F(LeftoverTemporaries, TheSweepRemovesOnlyMarkedLeftoversOfEndedProcesses) 
         {"a user's folder of the render's temporary name", mine / "samples" / (".wav-write-velumo-" + dead + "-Ty12Pe"),
          folder, false},
         {"a file of SAVE AS NEW's folder name", user / (".save-new-velumo-" + dead + "-Ty12Pe"), file, false},
+        {"a file of a render's name probe's name", user / (".name-probe-velumo-" + dead + "-Ty12Pe"), file, false},
         {"a file of the recovery copy's folder name", resource / recovered_folder_name /
                                                           (".recovery-velumo-" + dead + "-Ty12Pe"), file, false},
         {"a recovery copy's folder beside the project", user / (".recovery-velumo-" + dead + "-Ty12Pe"), folder, false},

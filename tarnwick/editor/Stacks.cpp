@@ -38,7 +38,7 @@ float circular_distance(float u, float v) {
     return std::min(d, 2.0f * std::numbers::pi_v<float> - d);
 }
 
-Vec3 position_of(TarnwickEntity* e) {
+Vec3 place_of(TarnwickEntity* e) {
     const Vec3* p = e->position();
     return p != nullptr ? *p : Vec3{};
 }
@@ -57,7 +57,7 @@ void arrange_explode(const Cluster* cluster, std::vector<TarnwickEntity*>& list)
     std::vector<float> angle(n);
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i) {
-        angle[i] = stack_angle(position_of(list[i]), cluster->centre);
+        angle[i] = stack_angle(place_of(list[i]), cluster->centre);
         if (!std::isfinite(angle[i])) angle[i] = 0.0f; // keeps the sort's ordering strict
         order[i] = i;
     }

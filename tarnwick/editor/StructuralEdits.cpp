@@ -41,7 +41,7 @@ bool in_list(const std::vector<TarnwickEntity*>& list, const TarnwickEntity* e) 
     return std::find(list.begin(), list.end(), e) != list.end();
 }
 
-std::vector<TarnwickEntity*> children_of(TarnwickEntity* e) {
+std::vector<TarnwickEntity*> direct_children(TarnwickEntity* e) {
     std::vector<TarnwickEntity*> out;
     e->append_children(out);
     return out;
@@ -166,8 +166,8 @@ void duplicate_current_entity() {
     assign_fresh_ids(*c);
     root_scene.prepare_caches();
 
-    const std::vector<TarnwickEntity*> a = children_of(o);
-    const std::vector<TarnwickEntity*> b = children_of(c);
+    const std::vector<TarnwickEntity*> a = direct_children(o);
+    const std::vector<TarnwickEntity*> b = direct_children(c);
     TarnwickEntity*                    counterpart = c;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
         if (a[i] == h) counterpart = b[i];
@@ -284,7 +284,7 @@ void group_selection() {
         for (TarnwickEntity* e : all) {
             if (e == nullptr || in_list(selection, e)) continue;
             bool rides = t->is_attached(e);
-            for (TarnwickEntity* child : children_of(e)) rides = rides || t->is_attached(child);
+            for (TarnwickEntity* child : direct_children(e)) rides = rides || t->is_attached(child);
             if (rides) selection.push_back(e);
         }
     }
@@ -304,12 +304,12 @@ void group_selection() {
     int cut = 0;
     for (TarnwickEntity* e : selection) {
         detach_from_all(here, e, selection, cut);
-        for (TarnwickEntity* child : children_of(e)) detach_from_all(here, child, selection, cut);
+        for (TarnwickEntity* child : direct_children(e)) detach_from_all(here, child, selection, cut);
     }
 
     double cx = 0.0, cy = 0.0, cz = 0.0;
     for (TarnwickEntity* e : selection) {
-        const std::vector<TarnwickEntity*> children = children_of(e);
+        const std::vector<TarnwickEntity*> children = direct_children(e);
         Vec3                               p{};
         if (children.empty()) {
             p = *e->position();

@@ -30,7 +30,7 @@ UnderrunDetector   detector;
 
 std::atomic<TarnwickRecordingRing*> recording_ring{nullptr};
 
-uint64_t now_ns() {
+uint64_t event_clock_ns() {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
@@ -77,7 +77,7 @@ void prepare_audio_buffers(uint32_t frames) {
 void audio_event(velumo::PAudio& device, bool swap_stereo) {
     const uint32_t frames = device.buffer_size > 0 ? static_cast<uint32_t>(device.buffer_size) : 0;
     const uint32_t rate   = device.sample_rate > 0 ? static_cast<uint32_t>(device.sample_rate) : 0;
-    detector.on_buffer(now_ns(), frames, rate);
+    detector.on_buffer(event_clock_ns(), frames, rate);
     MIDIClockProducer& midi = midi_clock_producer();
     if (midi.is_open()) midi.begin_buffer(static_cast<double>(clock_now_ms()), frames, rate);
     prepare_audio_buffers(frames); // grows only past every earlier buffer length

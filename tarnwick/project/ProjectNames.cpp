@@ -36,8 +36,6 @@ namespace {
 // a folder name holds at most this many bytes on the usual Linux file systems
 constexpr size_t max_folder_name_bytes = NAME_MAX;
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
 // a temporary of this program's, under way or left by an interrupted write: never part of a copy
 bool is_leftover_temporary(const fs::path& entry) {
     return temporary_owner(entry.string(), TemporaryPlace::elsewhere) != 0;
@@ -62,7 +60,7 @@ std::string local_time_stamp() {
 } // namespace
 
 bool is_untitled_project(const std::string& folder) {
-    return folder.empty() || starts_with(project_name_from_path(folder), untitled_prefix);
+    return folder.empty() || project_name_from_path(folder).starts_with(untitled_prefix);
 }
 
 std::string project_folder_path(const std::string& parent, const std::string& name) {

@@ -52,6 +52,17 @@ FontData::~FontData() {
 
 namespace {
 
+// a name between single quotes, as log lines show it, built by appending:
+// GCC 12 at -O3 takes "'" + a std::string for an overlapping copy (-Wrestrict)
+std::string in_quotes(const std::string& text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+}
+
 // a font from bytes as log lines name it: the family and style its face
 // names, or its size when it names none
 std::string font_name(FT_Face face, size_t length) {
@@ -59,7 +70,7 @@ std::string font_name(FT_Face face, size_t length) {
     if (face->style_name != nullptr && face->style_name[0] != '\0') {
         name += std::string(name.empty() ? "" : " ") + face->style_name;
     }
-    return name.empty() ? "a font of " + std::to_string(length) + " bytes" : "'" + quoted_name(name) + "'";
+    return name.empty() ? "a font of " + std::to_string(length) + " bytes" : in_quotes(quoted_name(name));
 }
 
 } // namespace
@@ -114,7 +125,7 @@ void PFont::load(const uint8_t* bytes, size_t length, const std::string& path) {
             return;
         }
     }
-    data.hinting.name_font(path.empty() ? font_name(data.face, length) : "'" + logged_name(path) + "'");
+    data.hinting.name_font(path.empty() ? font_name(data.face, length) : in_quotes(logged_name(path)));
     text_size    = font_size;
     text_leading = 1.2f * font_size;
 }

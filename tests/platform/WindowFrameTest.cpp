@@ -1,11 +1,13 @@
 // Where a framed window goes in a display's usable area: cut so that window
 // and frame lie inside, the frame centred. A table of areas and frames, at
-// the sizes where the cut begins and where nothing is left.
+// the sizes where the cut begins and where nothing is left; and the frame
+// measured from a window and the top-level window a manager put it in.
 #include <gtest/gtest.h>
 
 #include "velumo/platform/WindowFrame.h"
 
 using velumo::platform::DisplayRect;
+using velumo::platform::frame_around;
 using velumo::platform::FrameExtents;
 using velumo::platform::FramedPlacement;
 using velumo::platform::place_framed_window;
@@ -30,6 +32,8 @@ TEST(WindowFrame, AFramedWindowIsCutAndCentredInTheUsableArea) {
         {"exactly the room", 1278, 779, {0, 0, 1280, 800}, title_bar, {1278, 779, 0, 0}},
         {"no frame (no window manager's, or a borderless window)", 1920, 1080, {0, 0, 1280, 800}, {},
          {1280, 800, 0, 0}},
+        {"a resizable window's frame, with a grip below", 1280, 800, {0, 0, 1280, 800}, {1, 1, 20, 5},
+         {1278, 775, 0, 0}},
         {"a frame wider than the area leaves a pixel", 640, 480, {0, 0, 100, 100}, {60, 60, 60, 60}, {1, 1, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -39,5 +43,29 @@ TEST(WindowFrame, AFramedWindowIsCutAndCentredInTheUsableArea) {
         EXPECT_EQ(got.h, c.want.h);
         EXPECT_EQ(got.frame_x, c.want.frame_x);
         EXPECT_EQ(got.frame_y, c.want.frame_y);
+    }
+}
+
+TEST(WindowFrame, AFrameIsMeasuredFromTheWindowAndItsTopLevelParent) {
+    struct Case {
+        const char*  name;
+        DisplayRect  window, frame; // x, y, w, h in screen coordinates
+        FrameExtents want;          // left, right, top, bottom
+    };
+    const Case cases[] = {
+        // twm: a title bar and a 2-pixel border, the border outside the frame window's own size
+        {"twm's title bar and borders", {2, 29, 1280, 800}, {0, 0, 1284, 831}, {2, 2, 29, 2}},
+        {"openbox's title bar, away from the corner", {112, 20, 800, 579}, {111, 0, 802, 600}, {1, 1, 20, 1}},
+        {"a resize grip below", {33, 50, 960, 535}, {32, 30, 962, 560}, {1, 1, 20, 5}},
+        {"a parent that only holds the window", {10, 10, 640, 480}, {10, 10, 640, 480}, {0, 0, 0, 0}},
+        {"a window past its parent counts no side below 0", {0, 0, 700, 500}, {5, 5, 640, 480}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameExtents got = frame_around(c.window, c.frame);
+        EXPECT_EQ(got.left, c.want.left);
+        EXPECT_EQ(got.right, c.want.right);
+        EXPECT_EQ(got.top, c.want.top);
+        EXPECT_EQ(got.bottom, c.want.bottom);
     }
 }

@@ -46,6 +46,13 @@ bool get_current_display_mode(DisplayID id, DisplayMode& mode) {
     return true;
 }
 
+bool get_display_bounds(DisplayID id, DisplayRect& rect) {
+    SDL_Rect bounds{};
+    if (id == 0 || SDL_GetDisplayBounds(display_index_from_id(id), &bounds) != 0) return false;
+    rect = DisplayRect{bounds.x, bounds.y, bounds.w, bounds.h};
+    return true;
+}
+
 bool get_display_usable_bounds(DisplayID id, DisplayRect& rect) {
     SDL_Rect bounds{};
     if (id == 0 || SDL_GetDisplayUsableBounds(display_index_from_id(id), &bounds) != 0) return false;

@@ -31,6 +31,8 @@ std::vector<DisplayID> get_displays();          // empty when video is down
 DisplayID              get_primary_display();   // 0 when there is none
 std::string            get_display_name(DisplayID id); // "" when unknown
 bool                   get_current_display_mode(DisplayID id, DisplayMode& mode);
+// The whole display in screen coordinates; false for an unknown display.
+bool                   get_display_bounds(DisplayID id, DisplayRect& rect);
 // The part of the display that windows may take, in screen coordinates: the
 // display less the panels and docks a window manager keeps for itself
 // (_NET_WORKAREA under X11), the whole display where nothing is kept. False

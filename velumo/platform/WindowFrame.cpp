@@ -94,6 +94,62 @@ bool request_frame_extents(Window* window, FrameExtents& extents, int wait_ms) {
     return true;
 }
 
+bool window_manager_runs(Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(info.info.x11.display, DefaultRootWindow(info.info.x11.display), &root) == 0) return false;
+    return (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+FrameExtents frame_around(const DisplayRect& window, const DisplayRect& frame) {
+    const auto side = [](int v) { return std::clamp(v, 0, 16384); };
+    return FrameExtents{side(window.x - frame.x), side(frame.x + frame.w - (window.x + window.w)),
+                        side(window.y - frame.y), side(frame.y + frame.h - (window.y + window.h))};
+}
+
+bool measure_frame(Window* window, FrameExtents& extents, int& frame_x, int& frame_y, int wait_ms) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display*       display = info.info.x11.display;
+    const ::Window client  = info.info.x11.window;
+    const ::Window root    = DefaultRootWindow(display);
+    // a window manager reparents a window before it maps it: once viewable, its parent is the frame
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    XWindowAttributes about{};
+    for (;;) {
+        if (XGetWindowAttributes(display, client, &about) == 0) return false;
+        if (about.map_state == IsViewable) break;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::Window top = client;
+    for (;;) {
+        ::Window     found_root = 0, parent = 0;
+        ::Window*    children = nullptr;
+        unsigned int count    = 0;
+        if (XQueryTree(display, top, &found_root, &parent, &children, &count) == 0) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    if (top == client) return false;
+    XWindowAttributes frame{};
+    int               x = 0, y = 0;
+    ::Window          child = 0;
+    if (XGetWindowAttributes(display, top, &frame) == 0 ||
+        !XTranslateCoordinates(display, client, root, 0, 0, &x, &y, &child))
+        return false;
+    extents = frame_around(DisplayRect{x, y, about.width, about.height},
+                           DisplayRect{frame.x, frame.y, frame.width + 2 * frame.border_width,
+                                       frame.height + 2 * frame.border_width});
+    frame_x = frame.x;
+    frame_y = frame.y;
+    return true;
+}
+
 void set_window_frame_position(Window* window, int x, int y) {
     if (window == nullptr) return;
     // SDL places the window's inside, less the frame it has seen: ask for

@@ -8,6 +8,12 @@
 // its final size instead of being shown, found too tall and shrunk. A window
 // manager places a window by its frame's top-left corner (the default
 // north-west gravity), which is what set_window_frame_position asks for.
+//
+// A window manager that says nothing of its frame (twm sets no
+// _NET_FRAME_EXTENTS) still draws one: it is learnt once the window is shown,
+// from the window the manager put it in, and the window is cut and moved
+// then. Whether a manager runs at all is read from the root window, whose
+// substructure redirection only a window manager holds.
 #include "velumo/platform/PlatformDisplays.h"
 #include "velumo/platform/PlatformHandles.h"
 
@@ -26,6 +32,21 @@ struct FrameExtents {
 // window manager, one that does not offer the request, or one that did not
 // answer.
 bool request_frame_extents(Window* window, FrameExtents& extents, int wait_ms);
+
+// Whether a window manager, EWMH or not, manages the screen of `window`.
+bool window_manager_runs(Window* window);
+
+// The frame around the shown `window`, measured from the window the window
+// manager reparented it into (the top-level one), and that frame's outer
+// top-left corner in screen coordinates. Waits at most `wait_ms` for the
+// window to become viewable; false when it did not, or when nobody framed
+// it (no window manager, one that does not reparent, another video driver).
+bool measure_frame(Window* window, FrameExtents& extents, int& frame_x, int& frame_y, int wait_ms);
+
+// The frame's sides from the rectangles of a window and of the top-level
+// window framing it, both in screen coordinates (`frame` with its border
+// counted in): no side below 0.
+FrameExtents frame_around(const DisplayRect& window, const DisplayRect& frame);
 
 // Moves the window so that its frame's top-left corner lies at (x, y) in
 // screen coordinates, whether or not the platform has seen the frame yet.

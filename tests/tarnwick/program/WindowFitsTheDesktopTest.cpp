@@ -1,9 +1,11 @@
-// The default window fits a desktop with a window manager: on a 1280x800
-// and a 1024x600 screen under openbox, whose title bar sits above the
-// window, the window manager's frame lies wholly on the screen, and the
-// screen's own pixels (not the window's: the part of a window past the
-// screen's edge is drawn all the same) show the OPS overlay's last row
-// (CTRL+q QUIT) as the window drew it.
+// Windows fit a desktop with a window manager: on a 1280x800 and a 1024x600
+// screen under openbox, whose title bar sits above the window, and under
+// twm, which draws a frame but never says how large, the window manager's
+// frame lies wholly on the screen, and the screen's own pixels (not the
+// window's: the part of a window past the screen's edge is drawn all the
+// same) show the OPS overlay's last row (CTRL+q QUIT) as the window drew it.
+// The mirror window, whose frame has a resize grip below, fits with its own
+// frame, and a cut names what it was cut to fit.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -50,16 +52,17 @@ struct Rect {
 // fails that call, not the test program, as Xlib's default handler would.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-// openbox on the session's display, ended with the test
+// a window manager (openbox, twm) on the session's display, ended with the test
 class WindowManager {
 public:
-    explicit WindowManager(const std::string& display) {
+    WindowManager(const std::string& name, const std::string& display) {
         std::vector<std::string> env = velumo_test::environment_with({"DISPLAY=" + display});
         std::vector<char*>       envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>("openbox"), nullptr};
-        if (::posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, envp.data()) != 0) pid_ = 0;
+        std::string program = name;
+        char*       argv[]  = {program.data(), nullptr};
+        if (::posix_spawnp(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = 0;
     }
     ~WindowManager() {
         if (pid_ <= 0) return;
@@ -160,49 +163,74 @@ int lowest_text_row(const velumo::PImage& picture) {
 // the rows of the window grabbed from the screen: its lower right, where OPS ends
 constexpr int grabbed_rows = 80;
 
-void default_window_on(const std::string& screen_size, int screen_w, int screen_h) {
+// One desktop: a window manager on a screen, the program's arguments, and
+// what the run must show.
+struct Desktop {
+    const char*              name;
+    const char*              manager; // "openbox" or "twm"
+    const char*              size;
+    int                      w, h;
+    std::vector<std::string> args;        // beyond the resource path and the frame count
+    bool                     mirror;      // a second window named "tarnwick" opens beside the main one
+    bool                     ops_row;     // the main window is uncovered: its OPS last row is on the screen
+    const char*              log_line;    // a line the log must hold, or ""
+};
+
+// A shown window of the program: the mirror (named "tarnwick") or the main
+// one (named "Tarnwick", then after the project: "tarnwick - untitled"); 0 when none shows.
+::Window shown_window(Display* display, WindowedSession& session, bool the_mirror) {
+    const std::optional<std::string> found = session.xdotool({"search", "--onlyvisible", "--name", "arnwick"});
+    if (!found) return 0;
+    for (size_t at = 0; at < found->size();) {
+        size_t end = found->find('\n', at);
+        if (end == std::string::npos) end = found->size();
+        const ::Window id = std::strtoul(found->substr(at, end - at).c_str(), nullptr, 10);
+        at                = end + 1;
+        char* title       = nullptr;
+        if (id == 0 || XFetchName(display, id, &title) == 0 || title == nullptr) continue;
+        const bool mirror = std::string(title) == "tarnwick";
+        XFree(title);
+        if (mirror == the_mirror) return id;
+    }
+    return 0;
+}
+
+void run_on(const Desktop& desk) {
     velumo_test::TempDir home;
     const fs::path       resources = home / "res";
     fs::create_directories(resources);
     velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": true})");
     WindowedSession session(home.path());
-    ASSERT_TRUE(session.start_display(screen_size + "x24")) << session.display_log();
-    const WindowManager manager(session.display());
-    ASSERT_GT(manager.pid(), 0) << "openbox did not start";
+    ASSERT_TRUE(session.start_display(std::string(desk.size) + "x24")) << session.display_log();
+    const WindowManager manager(desk.manager, session.display());
+    ASSERT_GT(manager.pid(), 0) << desk.manager << " did not start";
     XSetErrorHandler(ignore_x_error);
     Display* display = XOpenDisplay(session.display().c_str());
     ASSERT_NE(display, nullptr);
     const std::unique_ptr<Display, int (*)(Display*)> closing(display, XCloseDisplay);
-    // the window manager announces itself on the root once it manages the screen
-    const auto announced = [&] {
-        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom       type  = 0;
-        int        format = 0;
-        unsigned long  count = 0, after = 0;
-        unsigned char* data  = nullptr;
-        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data);
-        if (data != nullptr) XFree(data);
-        return count == 1;
+    // a window manager, EWMH or not, holds the root's substructure redirection once it manages the screen
+    const auto managing = [&] {
+        XWindowAttributes root{};
+        return XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
+               (root.all_event_masks & SubstructureRedirectMask) != 0;
     };
-    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "openbox managing the screen", announced));
+    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "the window manager managing the screen", managing));
 
-    // the default window size: no --window-size; frames for 3 s at least,
-    // past the splash's fade (1.5 s), while the screen is grabbed
-    const fs::path shot = home / "window.png";
-    ASSERT_TRUE(session.launch({TARNWICK_PROGRAM, "--resource-path", resources.string(), "--fps", "10",
-                                "--quit-after-frames", "30"},
-                               {"SDL_AUDIODRIVER=dummy", "TARNWICK_SCREENSHOT=" + shot.string()}));
+    // frames for 3 s at least, past the splash's fade (1.5 s), while the screen is grabbed
+    const fs::path           shot = home / "window.png";
+    std::vector<std::string> args{TARNWICK_PROGRAM, "--resource-path", resources.string(), "--fps", "10",
+                                  "--quit-after-frames", "30"};
+    args.insert(args.end(), desk.args.begin(), desk.args.end());
+    ASSERT_TRUE(session.launch(args, {"SDL_AUDIODRIVER=dummy", "TARNWICK_SCREENSHOT=" + shot.string()}));
     ASSERT_TRUE(session.wait_for_log("VELUMO.CONSOLE : scene canvas: ")) << session.log();
-    ::Window                 client = 0;
-    std::optional<Placement> placed;
-    ASSERT_TRUE(session.wait_for("the window framed and shown", [&] {
-        if (client == 0) {
-            const std::optional<std::string> found = session.xdotool({"search", "--onlyvisible", "--name", "Tarnwick"});
-            if (found && !found->empty()) client = std::strtoul(found->c_str(), nullptr, 10);
-        }
+    ::Window                 client = 0, mirror = 0;
+    std::optional<Placement> placed, mirror_placed;
+    ASSERT_TRUE(session.wait_for("the windows framed and shown", [&] {
+        if (client == 0) client = shown_window(display, session, false);
+        if (desk.mirror && mirror == 0) mirror = shown_window(display, session, true);
         if (client != 0) placed = placement_of(display, client);
-        return placed.has_value();
+        if (mirror != 0) mirror_placed = placement_of(display, mirror);
+        return placed.has_value() && (!desk.mirror || mirror_placed.has_value());
     }, 100ms)) << session.log();
 
     // the screen's pixels of the window, grabbed while it runs: the last
@@ -213,7 +241,10 @@ void default_window_on(const std::string& screen_size, int screen_w, int screen_
             placed = now;
             const Rect corner{now->client.x + now->client.w / 2, now->client.y + now->client.h - grabbed_rows,
                               now->client.w - now->client.w / 2, grabbed_rows};
-            grabs.push_back(grab(display, corner, screen_w, screen_h));
+            if (desk.ops_row) grabs.push_back(grab(display, corner, desk.w, desk.h));
+        }
+        if (mirror != 0) {
+            if (const std::optional<Placement> now = placement_of(display, mirror)) mirror_placed = now;
         }
         std::this_thread::sleep_for(100ms);
     }
@@ -221,10 +252,19 @@ void default_window_on(const std::string& screen_size, int screen_w, int screen_
     ASSERT_TRUE(ending.has_value());
     EXPECT_TRUE(ending->exited && ending->status == 0) << session.log();
 
-    EXPECT_TRUE(placed->frame.inside(screen_w, screen_h))
-        << "frame " << placed->frame.text() << " on a " << screen_size << " screen\n" << session.log();
-    EXPECT_TRUE(placed->client.inside(screen_w, screen_h))
-        << "window " << placed->client.text() << " on a " << screen_size << " screen";
+    EXPECT_TRUE(placed->frame.inside(desk.w, desk.h))
+        << "frame " << placed->frame.text() << " on a " << desk.size << " screen\n" << session.log();
+    EXPECT_TRUE(placed->client.inside(desk.w, desk.h))
+        << "window " << placed->client.text() << " on a " << desk.size << " screen";
+    if (desk.mirror) {
+        EXPECT_TRUE(mirror_placed->frame.inside(desk.w, desk.h))
+            << "mirror frame " << mirror_placed->frame.text() << " on a " << desk.size << " screen\n"
+            << session.log();
+    }
+    if (*desk.log_line != '\0') {
+        EXPECT_NE(session.log().find(desk.log_line), std::string::npos) << session.log();
+    }
+    if (!desk.ops_row) return;
 
     const std::unique_ptr<velumo::PImage> picture(velumo::loadImage(shot.string()));
     ASSERT_NE(picture, nullptr) << session.log();
@@ -248,20 +288,36 @@ void default_window_on(const std::string& screen_size, int screen_w, int screen_
     };
     EXPECT_TRUE(std::any_of(grabs.begin(), grabs.end(), shows_last_row))
         << "OPS's last row, at row " << last_row << " of the window, lies at row " << placed->client.y + last_row
-        << " of the screen, which has " << screen_h << " (" << grabs.size() << " grabs)";
+        << " of the screen, which has " << desk.h << " (" << grabs.size() << " grabs)";
 }
 
 } // namespace
 
-TEST(WindowFitsTheDesktop, TheDefaultWindowAndItsFrameLieOnTheScreenUnderAWindowManager) {
+TEST(WindowFitsTheDesktop, TheWindowsAndTheirFramesLieOnTheScreenUnderAWindowManager) {
     if (const std::string missing = WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!velumo_test::on_path("openbox")) GTEST_SKIP() << "openbox is not installed ( scripts/install-deps installs it )";
-    const struct {
-        const char* size;
-        int         w, h;
-    } screens[] = {{"1280x800", 1280, 800}, {"1024x600", 1024, 600}};
-    for (const auto& screen : screens) {
-        SCOPED_TRACE(screen.size);
-        default_window_on(screen.size, screen.w, screen.h);
+    const Desktop desktops[] = {
+        {"the default window, openbox, 1280x800", "openbox", "1280x800", 1280, 800, {}, false, true, ""},
+        {"the default window, openbox, 1024x600", "openbox", "1024x600", 1024, 600, {}, false, true, ""},
+        // twm sets no _NET_FRAME_EXTENTS: its frame (title bar, 2-pixel borders) is measured once shown
+        {"the default window, twm, 1280x800", "twm", "1280x800", 1280, 800, {}, false, true, ""},
+        // the mirror's frame has a resize grip the main window's lacks
+        {"a mirror of the screen's size, openbox, 1280x800", "openbox", "1280x800", 1280, 800,
+         {"--second-window-size", "1280x800"}, true, false, ""},
+        {"a mirror of the screen's size, twm, 1024x600", "twm", "1024x600", 1024, 600,
+         {"--second-window-size", "1024x600"}, true, false, ""},
+        // the display holds 800x600; the title bar does not
+        {"a size cut by the frame, openbox, 1024x600", "openbox", "1024x600", 1024, 600, {"--window-size", "800x600"},
+         false, false,
+         "window size: 800 x 600 is larger than the display less the window manager's frame :: using 800 x 579"},
+    };
+    std::string missing;
+    for (const Desktop& desk : desktops) {
+        SCOPED_TRACE(desk.name);
+        if (!velumo_test::on_path(desk.manager)) {
+            missing += std::string(" ") + desk.name + ";";
+            continue;
+        }
+        run_on(desk);
     }
+    if (!missing.empty()) GTEST_SKIP() << "not run, its window manager is not installed:" << missing;
 }

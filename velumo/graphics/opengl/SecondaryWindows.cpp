@@ -365,7 +365,10 @@ PWindow* createWindow(int width, int height, const std::string& title) {
         return nullptr;
     }
 
-    SUBSYSTEM_GRAPHICS_OPENGL::fit_window_size(width, height, "createWindow");
+    // fitted with the frame the window manager draws around this window, not the main one's
+    SUBSYSTEM_GRAPHICS_OPENGL::DesktopFit fit = SUBSYSTEM_GRAPHICS_OPENGL::begin_desktop_fit(width, height);
+    width                                     = fit.w;
+    height                                    = fit.h;
     carry_gl_attributes_over();
     const platform::WindowFlags flags = platform::WINDOW_OPENGL | platform::WINDOW_HIDDEN | platform::WINDOW_RESIZABLE |
                                         platform::WINDOW_HIGH_PIXEL_DENSITY;
@@ -376,6 +379,9 @@ PWindow* createWindow(int width, int height, const std::string& title) {
         warning("createWindow: could not create window: ", SDL_GetError());
         return nullptr;
     }
+    SUBSYSTEM_GRAPHICS_OPENGL::fit_hidden_window(window, fit, "createWindow", true);
+    width  = fit.w;
+    height = fit.h;
     int pixel_width = 0, pixel_height = 0;
     pixel_size_or(window, width, height, pixel_width, pixel_height);
 
@@ -388,6 +394,9 @@ PWindow* createWindow(int width, int height, const std::string& title) {
     if (context != nullptr) SDL_GL_SetSwapInterval(0);
 
     platform::show_window(window);
+    SUBSYSTEM_GRAPHICS_OPENGL::fit_shown_window(window, fit, "createWindow");
+    width  = fit.w;
+    height = fit.h;
     pixel_size_or(window, width, height, pixel_width, pixel_height);
     if (context == nullptr) {
         warning("createWindow: could not create a shared GL context ( ", SDL_GetError(),

@@ -63,7 +63,7 @@ start_row() {
       run --out /dev/stdout >"$work/out.txt" 2>&1 || echo $? >"$work/status" ;;
     stderr-data-stdout-closed) # `--out /dev/stderr >&- 2>data`: the line naming the log goes nowhere
       run --out /dev/stderr >&- 2>"$work/err.txt" || echo $? >"$work/status" ;;
-    stderr-data-stdout-full) # `--out /dev/stderr >/dev/full 2>data`
+    stderr-data-stdout-full) # `--out /dev/stderr 2>data` with standard output a full device
       run --out /dev/stderr >"$work/full" 2>"$work/err.txt" || echo $? >"$work/status" ;;
     stderr-data-stdout-file) # `--out /dev/stderr 2>&1 >file | sox ...`
       { run --out /dev/stderr 2>&1 >"$work/out.txt" || echo $? >"$work/status"; } | cat >"$work/err.txt" ;;
@@ -109,7 +109,7 @@ rows=(
 )
 command -v script >/dev/null 2>&1 && rows+=("joined-data-terminal terminal.txt - out.txt")
 rows+=("stderr-data-stdout-closed build/build-output.log - err.txt")
-# a full disk's standard output: a private /dev/full, where this user may make one
+# a full disk's standard output: a private character node made here (1, 7), where this user may make one
 if mknod "$work/full" c 1 7 2>/dev/null && { : >"$work/full"; } 2>/dev/null; then
   rows+=("stderr-data-stdout-full build/build-output.log - err.txt")
 else

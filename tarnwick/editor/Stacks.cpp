@@ -124,7 +124,7 @@ Vec3 centre_and_spread(const std::vector<TarnwickEntity*>& entities, float& spre
 } // namespace
 
 Vec3 group_centre(const std::vector<TarnwickEntity*>& entities, float& spread) {
-    return centre_and_spread(entities, spread, position_of);
+    return centre_and_spread(entities, spread, place_of);
 }
 
 Vec3 group_centre(float& spread) {

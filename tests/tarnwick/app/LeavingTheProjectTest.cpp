@@ -44,6 +44,7 @@
 #include "tarnwick/scene/Scene.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/support/LogLines.h"
+#include "tarnwick/support/TypedKeys.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/TimeUtils.h"
 #include "velumo/data/json/JSONObject.h"
@@ -58,6 +59,10 @@
 namespace fs = std::filesystem;
 using namespace tarnwick;
 using namespace std::chrono_literals;
+using tarnwick_test::keys;
+using tarnwick_test::press;
+using tarnwick_test::press_ctrl;
+using tarnwick_test::typed;
 
 namespace {
 
@@ -87,22 +92,6 @@ const WorkRow work_rows[] = {
     {Work::value_typed, "a parameter value being typed"},
 };
 
-KeyEventState typed(uint32_t key, uint32_t scancode = 4) {
-    KeyEventState e;
-    e.key           = key;
-    e.scancode      = scancode;
-    e.unshifted_key = key;
-    return e;
-}
-void press(uint32_t key, uint32_t scancode = 4) { key_pressed(typed(key, scancode)); }
-void press_ctrl(uint32_t key) {
-    ctrl_held = true;
-    press(key);
-    ctrl_held = false;
-}
-void keys(const std::string& text) {
-    for (char c : text) press(static_cast<unsigned char>(c));
-}
 void press_return() { press(0x0d, scancode_return); }
 
 void dispatch(uint16_t type) {

@@ -1,12 +1,11 @@
 #pragma once
-// The key and mouse hooks with a scene and no window: keys typed one by one
-// as the framework hands them over, and a fixture that puts every editor,
+// The key and mouse hooks with a scene and no window (keys typed as
+// support/TypedKeys.h types them): a fixture that puts every editor,
 // view and scene global they touch back at its start value around each test,
 // with the command table built and the console captured. The program's own
 // select_next_entity is put back too, since other tests replace it.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,31 +27,9 @@
 #include "tarnwick/scene/TransportClock.h"
 #include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/LogLines.h"
+#include "tarnwick/support/TypedKeys.h"
 
 namespace tarnwick_test {
-
-inline tarnwick::KeyEventState typed(uint32_t key, uint32_t scancode = 4, uint16_t modifiers = 0) {
-    tarnwick::KeyEventState e;
-    e.key           = key;
-    e.scancode      = scancode;
-    e.modifiers     = modifiers;
-    e.unshifted_key = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
-    return e;
-}
-
-inline void press(uint32_t key, uint32_t scancode = 4, uint16_t modifiers = 0) {
-    tarnwick::key_pressed(typed(key, scancode, modifiers));
-}
-
-inline void press_ctrl(uint32_t key) {
-    tarnwick::ctrl_held = true;
-    press(key);
-    tarnwick::ctrl_held = false;
-}
-
-inline void keys(const std::string& text) {
-    for (char c : text) press(static_cast<uint32_t>(static_cast<unsigned char>(c)));
-}
 
 inline std::vector<tarnwick::TarnwickEntity*> entities_of(const tarnwick::TarnwickScene& scene) {
     std::vector<tarnwick::TarnwickEntity*> out;

@@ -37,6 +37,7 @@
 #include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/support/LogLines.h"
+#include "tarnwick/support/TypedKeys.h"
 #include "velumo/core/TimeUtils.h"
 #include "velumo/runtime/EventDispatch.h"
 #include "velumo/runtime/FileDialogs.h"
@@ -47,6 +48,10 @@
 namespace fs = std::filesystem;
 using namespace tarnwick;
 using namespace std::chrono_literals;
+using tarnwick_test::keys;
+using tarnwick_test::press;
+using tarnwick_test::press_ctrl;
+using tarnwick_test::typed;
 
 namespace {
 
@@ -60,22 +65,6 @@ velumo::FrameworkEvent event_of(uint16_t type) {
 
 void dispatch(uint16_t type) { velumo::dispatch_event(event_of(type)); }
 
-KeyEventState typed(uint32_t key, uint32_t scancode = 4) {
-    KeyEventState e;
-    e.key           = key;
-    e.scancode      = scancode;
-    e.unshifted_key = key;
-    return e;
-}
-void press(uint32_t key, uint32_t scancode = 4) { key_pressed(typed(key, scancode)); }
-void press_ctrl(uint32_t key) {
-    ctrl_held = true;
-    press(key);
-    ctrl_held = false;
-}
-void keys(const std::string& text) {
-    for (char c : text) press(static_cast<unsigned char>(c));
-}
 
 // the warning has been on screen as long as a reader needs, and not past its time
 void drawn_a_reading_ago() { note_leave_warning_drawn(velumo::millis() - warning_read_ms); }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/ChildSpawn.h"
@@ -218,6 +219,21 @@ testing::AssertionResult WindowedSession::take_window(const std::string& canvas,
         if (testing::AssertionResult answered = wait_for_log(answer, before + press_number); !answered) return answered;
     }
     return testing::AssertionSuccess();
+}
+
+std::string WindowedSession::other_window(const std::string& title) {
+    std::string found;
+    const testing::AssertionResult shown = wait_for("a visible window named '" + title + "' besides the taken one", [&] {
+        const std::optional<std::string> ids = xdotool({"search", "--onlyvisible", "--name", title});
+        if (!ids.has_value()) return false;
+        std::istringstream lines(*ids);
+        for (std::string id; std::getline(lines, id);) {
+            if (!id.empty() && id != window_) found = id;
+        }
+        return !found.empty();
+    });
+    if (!shown) ADD_FAILURE() << shown.message();
+    return found;
 }
 
 namespace {

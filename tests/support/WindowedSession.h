@@ -117,6 +117,10 @@ public:
     // to the window under the pointer as well.
     testing::AssertionResult take_window(const std::string& canvas, int x, int y, const std::string& title = "Tarnwick");
     std::string window() const { return window_; } // xdotool's id of the window, once taken
+    // Waits for a visible window whose name matches `title` (as xdotool's
+    // search takes it, ignoring case) other than the taken one: its id, or a
+    // test failure and "" when none shows while the program runs.
+    std::string other_window(const std::string& title);
 
     // Asks the taken window to close as a window manager's close button does
     // (the WM_DELETE_WINDOW message of WM_PROTOCOLS); false when the message

@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,20 +117,7 @@ public:
 
     // The visible window other than the taken one (xdotool's search ignores
     // case: the second window is "tarnwick", the main one "Tarnwick").
-    std::string second_window() {
-        std::string found;
-        const testing::AssertionResult shown = session.wait_for("the second window", [&] {
-            const std::optional<std::string> ids = session.xdotool({"search", "--onlyvisible", "--name", "^tarnwick$"});
-            if (!ids.has_value()) return false;
-            std::istringstream lines(*ids);
-            for (std::string id; std::getline(lines, id);) {
-                if (!id.empty() && id != session.window()) found = id;
-            }
-            return !found.empty();
-        });
-        if (!shown) ADD_FAILURE() << shown.message();
-        return found;
-    }
+    std::string second_window() { return session.other_window("^tarnwick$"); }
 
     // Another X client destroys the window (XDestroyWindow), as
     // `xdotool windowclose` does; the display lives on.

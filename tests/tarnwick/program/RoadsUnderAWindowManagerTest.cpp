@@ -30,7 +30,6 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,20 +189,7 @@ public:
     }
 
     // The mirror window: the visible one named only "tarnwick".
-    std::string mirror_window() {
-        std::string found;
-        const testing::AssertionResult shown = session.wait_for("the mirror window", [&] {
-            const std::optional<std::string> ids = session.xdotool({"search", "--onlyvisible", "--name", "^tarnwick$"});
-            if (!ids.has_value()) return false;
-            std::istringstream lines(*ids);
-            for (std::string id; std::getline(lines, id);) {
-                if (!id.empty() && id != session.window()) found = id;
-            }
-            return !found.empty();
-        });
-        if (!shown) ADD_FAILURE() << shown.message();
-        return found;
-    }
+    std::string mirror_window() { return session.other_window("^tarnwick$"); }
 
     testing::AssertionResult edit() {
         if (!session.press("g") || !session.press("1")) return testing::AssertionFailure() << "xdotool failed";

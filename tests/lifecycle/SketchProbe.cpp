@@ -59,6 +59,7 @@ velumo::PAudio* audio_create(const velumo::AudioSettings& request) {
 void        audio_update_loop() { note("audio.update_loop"); }
 void        audio_shutdown() { note("audio.shutdown"); }
 void        audio_silence() { note("audio.silence"); }
+void        audio_stop_callbacks() { note("audio.stop_callbacks"); }
 const char* audio_name() { return "Test audio"; }
 
 // ---- recorders ------------------------------------------------------------------
@@ -137,6 +138,7 @@ velumo::SubsystemAudio* new_audio_record() {
     record->update_loop         = audio_update_loop;
     record->shutdown            = audio_shutdown;
     record->silence             = audio_silence;
+    record->stop_callbacks      = audio_stop_callbacks;
     record->name                = audio_name;
     return record;
 }
@@ -169,7 +171,10 @@ void update() {
     if (probe::hooks.update) probe::hooks.update();
 }
 void post() { probe::note("post"); }
-void shutdown() { probe::note("shutdown"); }
+void shutdown() {
+    probe::note("shutdown");
+    if (probe::hooks.shutdown) probe::hooks.shutdown();
+}
 void windowClosed() { probe::note("windowClosed"); }
 void windowResized(int w, int h) { probe::note("windowResized " + std::to_string(w) + "x" + std::to_string(h)); }
 void keyPressed() {

@@ -24,6 +24,7 @@ struct SketchHooks {
     std::function<void()>                                draw;
     std::function<void()>                                update;
     std::function<void()>                                key_pressed;
+    std::function<void()>                                shutdown;
 };
 
 extern SketchHooks              hooks;

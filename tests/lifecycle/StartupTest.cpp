@@ -230,33 +230,57 @@ TEST_F(Startup, MainGraphicsDecidesTheSketchSizeAndGetsAPixelArray) {
 }
 
 TEST_F(Startup, QuitKeepsTheWorkBeforeTheWindowsAndFreesOnlyTheRuntimesRecords) {
-    // the sketch's own records live on the stack: freeing one would be caught
-    Subsystem                  own_hid_events{};
-    SubsystemLibraries         own_libraries{};
-    own_hid_events.shutdown = [] { probe::journal.push_back("own_hid.shutdown"); };
-    own_libraries.shutdown  = [] { probe::journal.push_back("own_libraries.shutdown"); };
-    probe::hooks.settings   = [&] {
-        size(100, 100);
-        audio(0, 2, 48000, 256, DEFAULT, DEFAULT, true);
-        create_subsystem_graphics_callback = probe::new_graphics_record;
-        create_subsystem_audio_callback    = probe::new_audio_record;
-        subsystem_hid_events               = &own_hid_events;
-        subsystem_libraries                = &own_libraries;
-        add_subsystem(recorder_a.get()); // registered first, in settings()
+    // the audio hooks stop before the sketch's shutdown keeps the user's
+    // work (they read what it frees), and that comes before anything that
+    // may wait for ever: closing the audio devices waits for their own
+    // threads (a device that accepts no more sound holds its thread in its
+    // write), the libraries' secondary windows and the main window talk to
+    // the window server. An audio record that cannot stop its hooks alone
+    // is shut down whole first.
+    struct Row {
+        bool                     stops_callbacks;
+        std::vector<std::string> journal;
     };
-    ASSERT_EQ(start(), AppResult::Continue);
-    probe::journal.clear();
-    AppQuit(nullptr, AppResult::Success);
-    // the audio thread is gone before the sketch's shutdown keeps the user's
-    // work, and that comes before anything that talks to the window server
-    // (the libraries' secondary windows, the main window)
-    EXPECT_EQ(probe::journal, (std::vector<std::string>{"audio.shutdown", "shutdown", "own_hid.shutdown",
-                                                        "own_libraries.shutdown", "gfx.shutdown", "recA.shutdown"}));
-    EXPECT_EQ(g, nullptr);
-    EXPECT_EQ(a, nullptr);
-    EXPECT_EQ(subsystem_hid_events, nullptr);
-    EXPECT_EQ(subsystem_libraries, nullptr);
-    EXPECT_FALSE(is_initialized());
+    const Row rows[] = {
+        {true,
+         {"audio.stop_callbacks", "shutdown", "audio.shutdown", "own_hid.shutdown", "own_libraries.shutdown",
+          "gfx.shutdown", "recA.shutdown"}},
+        {false,
+         {"audio.shutdown", "shutdown", "own_hid.shutdown", "own_libraries.shutdown", "gfx.shutdown", "recA.shutdown"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stops_callbacks ? "a record that stops its hooks" : "a record without");
+        // the sketch's own records live on the stack: freeing one would be caught
+        Subsystem          own_hid_events{};
+        SubsystemLibraries own_libraries{};
+        own_hid_events.shutdown = [] { probe::journal.push_back("own_hid.shutdown"); };
+        own_libraries.shutdown  = [] { probe::journal.push_back("own_libraries.shutdown"); };
+        PAudio* seen_by_shutdown = nullptr;
+        probe::hooks.settings    = [&] {
+            size(100, 100);
+            audio(0, 2, 48000, 256, DEFAULT, DEFAULT, true);
+            create_subsystem_graphics_callback = probe::new_graphics_record;
+            create_subsystem_audio_callback    = probe::new_audio_record;
+            subsystem_hid_events               = &own_hid_events;
+            subsystem_libraries                = &own_libraries;
+            add_subsystem(recorder_a.get()); // registered first, in settings()
+        };
+        probe::hooks.shutdown = [&] { seen_by_shutdown = a; };
+        ASSERT_EQ(start(), AppResult::Continue);
+        if (!row.stops_callbacks) subsystem_audio->stop_callbacks = nullptr;
+        PAudio* const device = a;
+        probe::journal.clear();
+        AppQuit(nullptr, AppResult::Success);
+        EXPECT_EQ(probe::journal, row.journal);
+        // the device the sketch's shutdown sees is the run's while it is still open
+        EXPECT_EQ(seen_by_shutdown, row.stops_callbacks ? device : nullptr);
+        EXPECT_EQ(g, nullptr);
+        EXPECT_EQ(a, nullptr);
+        EXPECT_EQ(subsystem_hid_events, nullptr);
+        EXPECT_EQ(subsystem_libraries, nullptr);
+        EXPECT_FALSE(is_initialized());
+        probe::reset();
+    }
 }
 
 // The run ended from inside a call that cannot return (the display lost

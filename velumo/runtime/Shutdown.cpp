@@ -40,6 +40,12 @@ void free_subsystem_records() {
     free_if_owned(subsystem_hid_events, subsystem_ownership.hid_events);
 }
 
+// The audio subsystem's shutdown closes every device and frees `a`.
+void close_audio(bool registered) {
+    if (registered && subsystem_audio->shutdown != nullptr) subsystem_audio->shutdown();
+    a = nullptr;
+}
+
 } // namespace
 
 void AppQuit(void*, platform::AppResult) {
@@ -49,14 +55,20 @@ void AppQuit(void*, platform::AppResult) {
     stop_update_thread();
     close_file_dialogs();
     const std::vector<Subsystem*> subsystems = registered_subsystems();
-    // the audio thread reads what the sketch's shutdown frees
-    if (is_registered(subsystems, subsystem_audio) && subsystem_audio->shutdown != nullptr) subsystem_audio->shutdown();
-    // the audio subsystem's shutdown has closed the main device and freed `a`
-    a = nullptr;
+    // the audio hooks read what the sketch's shutdown frees, so they stop
+    // first; the devices close after the work is kept (Subsystem.h)
+    const bool audio        = is_registered(subsystems, subsystem_audio);
+    const bool closes_later = audio && subsystem_audio->stop_callbacks != nullptr;
+    if (closes_later) {
+        subsystem_audio->stop_callbacks();
+    } else {
+        close_audio(audio);
+    }
     if (!sketch_shutdown_called) {
         sketch_shutdown_called = true;
         call_shutdown();
     }
+    if (closes_later) close_audio(audio);
     for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) {
         if (*it != nullptr && *it != subsystem_audio && (*it)->shutdown != nullptr) (*it)->shutdown();
     }

@@ -53,6 +53,13 @@ struct SubsystemAudio : Subsystem {
     // a lock the ending thread holds). The devices stay open to the
     // process's end.
     void (*silence)() = nullptr;
+    // The run's orderly end, before the sketch's shutdown keeps its work:
+    // every device stops handing blocks to the sketch's audio hooks, and a
+    // callback under way is waited for. The devices close after that
+    // shutdown (`shutdown`), since closing one waits for its own thread,
+    // which a device that accepts no more sound holds for ever. A record
+    // without it is shut down whole before the sketch's shutdown.
+    void (*stop_callbacks)() = nullptr;
 };
 
 struct SubsystemLibraries : Subsystem {

@@ -9,6 +9,7 @@
 // (AudioBlockDelivery.h). The platform's streams behave as the newer SDL's
 // (velumo/platform/PlatformAudio.h), on SDL2.
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "velumo/audio/PAudio.h"
@@ -136,12 +137,42 @@ void audio_event(const FrameworkEvent& event) {
     }
 }
 
-// Closing a device waits for its audio thread, so nothing runs in a
-// callback once the streams and the PAudio buffers are freed. The last
-// report comes first: a device that runs dry while it is being stopped is
-// no fault of the run.
+// Set once the devices stopped handing blocks to the sketch, whose last
+// report came then: a device that runs dry from that moment on is no fault
+// of the run.
+bool delivery_stopped = false;
+
+// Every device stops handing blocks to the sketch's audio hooks, and a
+// callback under way is waited for until `until` (none: until it returns).
+// The devices themselves stay open.
+void stop_delivery(std::optional<std::chrono::steady_clock::time_point> until) {
+    if (!delivery_stopped) report_audio_errors_at_end();
+    delivery_stopped = true;
+    for (AudioDeviceStreams* record : audio_device_streams) {
+        if (record != nullptr) record->running.store(false);
+    }
+    for (AudioDeviceStreams* record : audio_device_streams) {
+        while (record != nullptr && record->callbacks_under_way.load() != 0 &&
+               (!until || std::chrono::steady_clock::now() < *until))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The orderly end, before the sketch's shutdown keeps its work: the hooks
+// read what that shutdown frees, and a callback under way waits for nothing
+// the ending thread holds.
+void stop_callbacks() {
+    stop_delivery(std::nullopt);
+}
+
+// Closing a device waits for its audio thread: the callback, and also the
+// driver's own write, which a device that accepts no more sound holds for
+// ever. So the orderly end closes them only after the sketch's shutdown. The
+// last report comes first: a device that runs dry while it is being stopped
+// is no fault of the run.
 void shutdown_audio() {
-    report_audio_errors_at_end();
+    if (!delivery_stopped) report_audio_errors_at_end();
+    delivery_stopped = false;
     for (AudioDeviceStreams* record : audio_device_streams) {
         if (record == nullptr) continue;
         record->running.store(false, std::memory_order_release);
@@ -155,22 +186,13 @@ void shutdown_audio() {
     audio_device_streams.clear();
 }
 
-// The run's end from inside a call that cannot return: closing a device
-// waits for its callback, which may wait for a lock the ending thread holds.
-// The devices stop handing blocks to the sketch; a callback under way is
-// given a grace to end (one whose hook waits for nothing ends well within
-// it), after which it is left waiting. The process's end ends their thread.
+// The run's end from inside a call that cannot return: a callback under way
+// may wait for a lock the ending thread holds. It is given a grace to end
+// (one whose hook waits for nothing ends well within it), after which it is
+// left waiting; the devices are never closed, and the process's end ends
+// their thread.
 void silence_audio() {
-    report_audio_errors_at_end();
-    for (AudioDeviceStreams* record : audio_device_streams) {
-        if (record != nullptr) record->running.store(false);
-    }
-    const auto until = std::chrono::steady_clock::now() + last_callback_grace;
-    for (AudioDeviceStreams* record : audio_device_streams) {
-        while (record != nullptr && record->callbacks_under_way.load() != 0 &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    stop_delivery(std::chrono::steady_clock::now() + last_callback_grace);
 }
 
 const char* audio_name() {
@@ -231,6 +253,7 @@ SubsystemAudio* create_subsystem_audio_sdl() {
     record->update_loop         = update_audio;
     record->shutdown            = shutdown_audio;
     record->silence             = silence_audio;
+    record->stop_callbacks      = stop_callbacks;
     record->event               = audio_event;
     record->name                = audio_name;
     record->start_device        = start_device;

@@ -262,6 +262,7 @@ constexpr Ends by_the_signal = Ends::by_the_signal;
 // shutdown that the first one started, or that exit() started and the
 // first stop found under way; a slow frame and a stuck one beside busy
 // loops, where the grace is longer by the clock than what the sketch ran
+// (a slow frame's work done on the main thread or on a worker it joins)
 constexpr SketchCase sketches[] = {
     {"settings", "sleep", 1, SIGTERM, by_the_signal, false},
     {"settings", "sleep", 1, SIGINT, by_the_signal, false},
@@ -283,6 +284,7 @@ constexpr SketchCase sketches[] = {
     {"slow-frame", "sleep", 1, SIGINT, in_order, true, true},
     {"slow-frame", "spin", 1, SIGTERM, in_order, true, false, true},
     {"slow-frame", "sleep", 1, SIGINT, in_order, true, false, true},
+    {"slow-frame", "worker", 1, SIGTERM, in_order, true, false, true},
     {"draw", "spin", 1, SIGINT, by_the_signal, false, false, true},
     {"draw", "sleep", 1, SIGTERM, by_the_signal, false, false, true},
 };

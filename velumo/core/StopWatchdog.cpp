@@ -2,9 +2,10 @@
 // side touches only lock-free atomics, clock_gettime and sem_post, all of
 // which a signal handler may call; the thread allocates nothing and takes no
 // lock either, so that a program stuck holding one (the allocator's) still
-// ends. It learns how long a thread waited for a processor from the kernel's
-// schedstat (open, read, close), the only account that tells a thread kept
-// from running by a busy machine from one that sleeps or spins of its own.
+// ends. It learns how long each thread waited for a processor from the
+// kernel's schedstat (open, read, close; the threads listed by getdents64
+// into its own buffer), the only account that tells a thread kept from
+// running by a busy machine from one that sleeps or spins of its own.
 #include "velumo/core/StopWatchdog.h"
 
 #include <fcntl.h>
@@ -14,11 +15,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstddef>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "velumo/core/StopSignals.h"
@@ -29,7 +33,6 @@ namespace {
 
 std::atomic<bool>     owned{false};     // the program ends on every stop at its own pace
 std::atomic<bool>     watching{false};  // the watch's thread waits on `arrived`
-std::atomic<pid_t>    watched{0};       // the main thread, whose time the grace counts
 std::atomic<unsigned> arrivals{0};      // stops that have arrived
 std::atomic<unsigned> taken{0};         // of those, how many a look took
 std::atomic<int>      last_signal{0};   // the signal of the latest arrival
@@ -98,15 +101,83 @@ int64_t waited_for_processor(pid_t thread) {
     return waited;
 }
 
-// What the watch reads at the end of each piece of the grace.
-struct Reading {
-    int64_t now;         // CLOCK_MONOTONIC
-    int64_t main_waited; // the main thread's wait for a processor so far, or -1
-    int64_t own_waited;  // this thread's, or -1
+// Every thread of this process (but the watch) and how long it had waited
+// for a processor, at one reading. Room for a fixed number: the watch
+// allocates nothing, and a thread past the room is not counted.
+struct ThreadWaits {
+    static constexpr size_t room = 512;
+    pid_t                   thread[room];
+    int64_t                 waited[room];
+    size_t                  count = 0;
 };
 
-Reading read_clocks(pid_t main, pid_t self) {
-    return Reading{monotonic_now(), main > 0 ? waited_for_processor(main) : -1, waited_for_processor(self)};
+// Reads the threads' waits into `now`; false when the kernel does not list
+// them or say how long they waited.
+bool read_thread_waits(ThreadWaits& now, pid_t self) {
+    now.count    = 0;
+    const int fd = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(8) char entries[4096];
+    bool            read_all = true;
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
+        if (got <= 0) {
+            read_all = got == 0;
+            break;
+        }
+        // each entry: inode (8 bytes), offset (8), its length (2), type (1), name
+        for (long at = 0; at < got;) {
+            unsigned short length = 0;
+            std::memcpy(&length, entries + at + 16, sizeof length);
+            const char* name   = entries + at + 19;
+            pid_t       thread = 0;
+            for (; *name >= '0' && *name <= '9'; ++name) thread = thread * 10 + (*name - '0');
+            if (length == 0) break;
+            at += length;
+            if (*name != '\0' || thread <= 0 || thread == self || now.count == ThreadWaits::room) continue;
+            const int64_t waited = waited_for_processor(thread);
+            if (waited < 0) continue; // ended since the listing
+            now.thread[now.count] = thread;
+            now.waited[now.count] = waited;
+            ++now.count;
+        }
+    }
+    ::close(fd);
+    return read_all && now.count > 0;
+}
+
+// The most any one thread waited for a processor between two readings (a
+// thread new since the first: all its wait).
+int64_t most_waited_between(const ThreadWaits& before, const ThreadWaits& now) {
+    int64_t most = 0;
+    for (size_t i = 0; i < now.count; ++i) {
+        int64_t since = now.waited[i];
+        for (size_t j = 0; j < before.count; ++j) {
+            if (before.thread[j] == now.thread[i]) {
+                since -= before.waited[j];
+                break;
+            }
+        }
+        most = std::max(most, since);
+    }
+    return most;
+}
+
+// What the watch reads at the end of each piece of the grace: the clock,
+// its own wait for a processor (or -1) and the other threads' (`known`
+// false when the kernel did not say), in one of two buffers taken in turn.
+struct Reading {
+    int64_t      now;        // CLOCK_MONOTONIC
+    int64_t      own_waited; // this thread's wait for a processor so far, or -1
+    ThreadWaits* threads;
+    bool         known;
+};
+
+ThreadWaits thread_waits[2]; // only the watch's thread reads them
+
+Reading read_clocks(pid_t self, ThreadWaits& into) {
+    const bool known = read_thread_waits(into, self);
+    return Reading{monotonic_now(), waited_for_processor(self), &into, known};
 }
 
 bool untaken(unsigned due) {
@@ -116,36 +187,41 @@ bool untaken(unsigned due) {
 
 // Waits out the grace of the stop numbered `due`, in pieces, from the
 // watch's first look at it; true when it is still untaken at the end. The
-// grace counts the time the main thread could run: the clock's time less
-// the main thread's waits for a processor (a busy machine's, however long)
-// and less the time the process was stopped, which the watch sees in its own
-// pieces: a piece that ended later than its time by more than this thread
-// waited for a processor was not lived by the process (SIGSTOP, CTRL+Z).
-// Both waits come from the kernel's account; without it, the clock counts,
-// and only a piece far past its time is taken for a stop, a few times (a
-// machine too busy to wake the watch on time looks the same).
+// grace counts the time the program could run: the clock's time less, in
+// each piece, the longest any of its threads waited for a processor (the
+// main thread on a busy machine, however long, and as well a thread it
+// waits for: a worker it joins, the GL driver's rendering threads) and less
+// the time the process was stopped, which the watch sees in its own pieces:
+// a piece that ended later than its time by more than this thread waited
+// for a processor was not lived by the process (SIGSTOP, CTRL+Z). Both
+// waits come from the kernel's account; without it, the clock counts, and
+// only a piece far past its time is taken for a stop, a few times (a
+// machine too busy to wake the watch on time looks the same). Each thread
+// waits for a processor only part of the time, so a program stuck where
+// nothing looks is ended all the same, later by the clock on a busy machine.
 bool grace_runs_out(unsigned due) {
-    const pid_t   main  = watched.load();
-    const pid_t   self  = calling_thread();
-    const Reading first = read_clocks(main, self);
-    Reading       last  = first;
-    int64_t       main_waited = 0; // since the first look
-    int64_t       stopped     = 0;
-    int           guesses     = 0;
-    int64_t       wake        = first.now; // when this thread was due to run
+    const pid_t   self    = calling_thread();
+    int           turn    = 0;
+    const Reading first   = read_clocks(self, thread_waits[turn]);
+    Reading       last    = first;
+    int64_t       waited  = 0; // since the first look
+    int64_t       stopped = 0;
+    int           guesses = 0;
+    int64_t       wake    = first.now; // when this thread was due to run
     for (;;) {
         if (!untaken(due)) return false;
-        const Reading now     = read_clocks(main, self);
+        turn                  = 1 - turn;
+        const Reading now     = read_clocks(self, thread_waits[turn]);
         const int64_t overrun = now.now - wake;
-        if (now.own_waited >= 0 && last.own_waited >= 0 && now.main_waited >= 0 && last.main_waited >= 0) {
+        if (now.own_waited >= 0 && last.own_waited >= 0 && now.known && last.known) {
             stopped += std::max<int64_t>(0, overrun - (now.own_waited - last.own_waited));
-            main_waited += now.main_waited - last.main_waited;
+            waited += std::min(most_waited_between(*last.threads, *now.threads), now.now - last.now);
         } else if (overrun > not_running_ns && guesses < most_not_running) {
             stopped += overrun;
             ++guesses;
         }
         last                    = now;
-        const int64_t could_run = now.now - first.now - main_waited - stopped;
+        const int64_t could_run = now.now - first.now - waited - stopped;
         if (could_run >= grace_ns) return true;
         wake = now.now + std::min(piece_ns, grace_ns - could_run);
         sleep_until(wake);
@@ -190,7 +266,6 @@ void* watch_untaken_stops(void*) {
 
 void watch_for_untaken_stops() {
     if (owned.load() || watching.load()) return;
-    watched.store(calling_thread());
     sem_init(&arrived, 0, 0);
     sigset_t stops, previous;
     sigemptyset(&stops);

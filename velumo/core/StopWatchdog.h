@@ -16,13 +16,15 @@
 // started it, or, when the program ended itself (exit(), its window closed),
 // the first that arrives while the end runs; the end goes on (the sketch's
 // `shutdown()` runs to its end) and the run's status is that of a stop.
-// The grace counts only time the program's main thread could run: the
-// clock's time less what that thread spent waiting for a processor and less
-// the time the process was stopped (SIGSTOP, CTRL+Z). A frame that is slow
-// only because the machine is busy on every core is not stuck; a program
-// stuck in a long sleep is ended half a second after the stop, one stuck in
-// an endless loop once its main thread has run half a second (by the clock,
-// that many times longer as the processor is shared). Where the kernel does
+// The grace counts only time the program could run: the clock's time less
+// what its threads spent waiting for a processor (in each moment, the
+// longest wait of any one thread: the main thread's, or that of a thread it
+// waits for, a worker it joins or the GL driver's rendering threads) and
+// less the time the process was stopped (SIGSTOP, CTRL+Z). A frame that is
+// slow only because the machine is busy on every core is not stuck; a
+// program stuck in a long sleep is ended half a second after the stop, one
+// stuck in an endless loop once its main thread has run half a second (by
+// the clock, that many times longer as the processor is shared). Where the kernel does
 // not say how long a thread waited (no /proc), the grace counts the clock,
 // and a piece of it that ended far past its time counts as stopped, a few
 // times a stop, so that a machine too busy to wake the watch on time still
@@ -44,12 +46,12 @@
 namespace velumo {
 
 // how long after its arrival a stop may wait for a look that takes it, in
-// time the main thread could run (see above)
+// time the program could run (see above)
 inline constexpr int untaken_stop_grace_ms = 500;
 
 // Starts the watch, unless the program owns every stop or it runs already.
-// The main thread, whose looks take the stops and whose time the grace
-// counts, before the stop handlers are installed.
+// The main thread, whose looks take the stops, before the stop handlers are
+// installed.
 void watch_for_untaken_stops();
 
 // The program ends on every stop at its own pace: the watch never acts in it.

@@ -4,13 +4,14 @@
 // or "nowhere"; "exit" ends the run itself with exit() in its second frame
 // and sticks nowhere, "exit-shutdown" does the same and then sticks in its
 // shutdown; "slow-frame" spends 200 ms in the frame that first sees the
-// stop (of its own sleeps, or of its own processor time when it spins), so
+// stop (of its own sleeps, or of its own processor time when it spins, on
+// the main thread or, "worker", on a thread the main thread joins), so
 // that a look comes only after them; "fork" makes a
 // child (fork, no exec) that loops for ever, says "child <pid>", and reports
 // each frame how that child ended once it did ("child ended by signal <n>").
 // The second argument says how it sticks ("sleep": a loop of short sleeps,
-// "spin": a busy loop). It writes "ready" on its standard output each time a
-// stop may be sent: just before it sticks, and in its second frame (where
+// "spin": a busy loop; "worker": a busy loop on another thread). It writes
+// "ready" on its standard output each time a stop may be sent: just before it sticks, and in its second frame (where
 // the one that sticks in mousePressed presses the mouse itself), or, for
 // the ones that exit, at the start of their shutdown. Its shutdown takes
 // longer than a stop may wait for a look (as a sketch that saves its work
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "StandInSubsystems.h"
@@ -36,6 +38,7 @@ namespace {
 std::string       stuck_in = "nowhere";
 bool              exits    = false; // ends the run itself with exit()
 bool              sleeps   = true;
+bool              worker   = false; // the slow frame spins on a thread it joins
 volatile bool     spinning = true; // read each turn: no optimiser may drop the busy loop
 pid_t             child    = 0;    // the "fork" one's child, until it is reaped
 
@@ -83,9 +86,14 @@ void look_late_at_the_stop() {
         for (int piece = 0; piece < 20; ++piece) ::usleep(10000);
         return;
     }
-    const long long until = thread_cpu_ms() + 200;
-    while (spinning && thread_cpu_ms() < until) {
-    }
+    const auto spin = [] {
+        const long long until = thread_cpu_ms() + 200;
+        while (spinning && thread_cpu_ms() < until) {
+        }
+    };
+    if (!worker) return spin();
+    std::thread spinner(spin);
+    spinner.join();
 }
 
 void make_a_looping_child() {
@@ -119,7 +127,10 @@ void arguments(const std::vector<std::string>& args) {
         exits    = true;
         stuck_in = stuck_in == "exit" ? "nowhere" : stuck_in.substr(5);
     }
-    if (args.size() > 1) sleeps = args[1] != "spin";
+    if (args.size() > 1) {
+        worker = args[1] == "worker";
+        sleeps = args[1] != "spin" && !worker;
+    }
 }
 
 void settings() {

@@ -31,8 +31,11 @@
 #include "velumo/graphics/PShader.h"
 #include "velumo/graphics/opengl/PWindow.h"
 #include "velumo/graphics/tessellation/StrokeCodes.h"
+#include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/WindowFlags.h"
 #include "velumo/runtime/ImageSaving.h"
 #include "velumo/runtime/OffscreenGraphics.h"
+#include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/RunState.h"
 #include "velumo/runtime/SketchGlobals.h"
 
@@ -51,11 +54,13 @@ uint64_t stamp() { return benchmark.enabled ? monotonic_ns() : 0; }
 // how long a benchmark waits after its first frame for the audio device's first block
 constexpr double benchmark_audio_limit_seconds = 10.0;
 
-void draw_splash(velumo::PGraphics& g) {
-    if (splash_buffers[0] == nullptr || splash_buffers[1] == nullptr) return;
+// The start-up splash over the frame while it fades; whether it drew (what
+// lies under it is covered).
+bool draw_splash(velumo::PGraphics& g) {
+    if (splash_buffers[0] == nullptr || splash_buffers[1] == nullptr) return false;
     if (splash_start < 0) splash_start = velumo::millis();
     const float t = static_cast<float>(velumo::millis() - splash_start) / 1500.0f;
-    if (t >= 1.0f) return;
+    if (t >= 1.0f) return false;
 
     velumo::PGraphics* src = splash_buffers[0];
     velumo::PGraphics* dst = splash_buffers[1];
@@ -83,6 +88,16 @@ void draw_splash(velumo::PGraphics& g) {
     g.image(splash_buffers[0], -splash_width / 2.0f, -splash_height / 2.0f, splash_width, splash_height);
     g.popMatrix();
     g.noTint();
+    return true;
+}
+
+// Whether the main window shows what it draws: a minimized or hidden window
+// goes on drawing frames no one sees. A run without a window counts as shown.
+bool window_shown() {
+    velumo::platform::Window* window = velumo::get_sdl_window();
+    if (window == nullptr) return true;
+    return (velumo::platform::get_window_flags(window) &
+            (velumo::platform::WINDOW_MINIMIZED | velumo::platform::WINDOW_HIDDEN)) == 0;
 }
 
 void draw_second_window() {
@@ -185,8 +200,11 @@ void draw_hook() {
         }
         stamps.scene_shown = stamp();
         draw_overlays(*g, velumo::width, &draw_info_overlay);
-        note_leave_warning_drawn(velumo::millis()); // the overlays show a waiting warning
-        draw_splash(*g);
+        // the overlays show a waiting warning, but its reading time counts
+        // only from a frame the user sees: not one under the splash, nor in
+        // a minimized or hidden window
+        const bool splash_drawn = draw_splash(*g);
+        if (!splash_drawn && window_shown()) note_leave_warning_drawn(velumo::millis());
         stamps.overlays_drawn = stamp();
         draw_second_window();
         stamps.second_window_drawn = stamp();

@@ -56,9 +56,11 @@ bool has_unsaved_changes();
 LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms);
 
 // The frame hook's two moments. A frame begins at `now_ms`: a request
-// handled from the next turn on came after it. A frame has drawn its
-// overlays, and a waiting warning with them, at `now_ms`: the warning's time
-// on screen counts from the first such frame.
+// handled from the next turn on came after it. A frame the user sees has
+// drawn its overlays, and a waiting warning with them, at `now_ms`: the
+// warning's time on screen counts from the first such frame (the hook does
+// not note one drawn in a minimized or hidden window or under the start-up
+// splash, so a warning no one could see waits, as one not yet drawn does).
 void note_frame_begun(int64_t now_ms);
 void note_leave_warning_drawn(int64_t now_ms);
 

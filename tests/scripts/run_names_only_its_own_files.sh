@@ -11,7 +11,7 @@ set -euo pipefail
 root=$1
 source "$(dirname "${BASH_SOURCE[0]}")/run_scratch.sh"
 make_run_scratch "$root" run-script
-never_starting_xvfb
+stand_in_xvfb
 cat >"$work/build/tarnwick/tarnwick" <<'PROGRAM'
 #!/bin/sh
 echo "arguments: $*"

@@ -14,7 +14,7 @@ set -euo pipefail
 root=$1
 source "$(dirname "${BASH_SOURCE[0]}")/run_scratch.sh"
 make_run_scratch "$root" run-stop
-never_starting_xvfb
+stand_in_xvfb
 cat >"$work/build/tarnwick/tarnwick" <<'PROGRAM'
 #!/usr/bin/perl
 # Each stop it gets is written down, every delivery (a shell would run its

@@ -6,8 +6,8 @@
 # a package installer and a cmake that succeed without a word, and the
 # folders a run writes into (build/tarnwick/data, home). A test replaces a
 # stand-in it needs to speak or fail, and adds the X server and the program
-# it needs; `never_starting_xvfb` is an X server that never comes up (the
-# script waits for it, then goes on).
+# it needs; `stand_in_xvfb` is an X server that names its display and then
+# serves nothing (the stand-in programs need no display).
 
 make_run_scratch() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/$2.XXXXXX")
@@ -19,8 +19,8 @@ make_run_scratch() {
   chmod +x "$work/scripts/run" "$work/scripts/install-deps" "$work/bin/cmake"
 }
 
-never_starting_xvfb() {
-  printf '#!/bin/sh\nexec sleep 30\n' >"$work/bin/Xvfb"
+stand_in_xvfb() {
+  printf '#!/bin/sh\necho 1999 >&3\nexec sleep 30 3>&-\n' >"$work/bin/Xvfb"
   chmod +x "$work/bin/Xvfb"
 }
 

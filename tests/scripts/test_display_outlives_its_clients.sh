@@ -12,7 +12,6 @@ command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 1; }
 unset DISPLAY
 . "$root/scripts/xvfb-display.sh"
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
-# numbers of their own, clear of the servers scripts/test (90-140) and scripts/run (150-199) start
-start_xvfb 700 799
+start_xvfb
 [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] || { echo "no X server came up on $DISPLAY"; exit 1; }
 "$churn" 4 400

@@ -21,7 +21,10 @@ int end_run_in_place(void (*record_stop)()) {
         sketch_shutdown_called = true;
         call_shutdown();
     }
-    if (take_stop_signal() != 0) return stopped_exit_status();
+    const bool stopped = take_stop_signal() != 0;
+    // a quit already on its way out: the status it settled once its shutdown had run
+    if (const int ended = ended_run_status.load(); ended >= 0) return ended;
+    if (stopped) return stopped_exit_status();
     return exit_failed.load() ? 1 : 0;
 }
 

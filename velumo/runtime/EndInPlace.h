@@ -12,14 +12,15 @@
 // user's work and says in one line what the stop left. Nothing here waits
 // on the display or for a lock: the audio devices, the window, its GL
 // context and SDL's video are left to the process's end, which the caller
-// brings without exit handlers. A callback left waiting may go on once the
+// brings without exit handlers (standard output and error are flushed only
+// as far as they take it at once: Logging.h). A callback left waiting may go on once the
 // lock it waits for is let go: what the sketch's shutdown frees that such a
 // hook reads, it frees under that lock (Tarnwick's scene lock), leaving
 // what the hook can still play.
 //
 // The end counts as the run's orderly end for the watch over untaken stops
 // (StopWatchdog.h). After the sketch's shutdown has run (a quit already on
-// its way out) it only gives the status that quit would have had.
+// its way out) it only gives the status that quit settled then (RunState.h).
 namespace velumo {
 
 // `record_stop` records the stop (once, whatever calls it). Gives the

@@ -16,7 +16,7 @@ int end_run_in_place(void (*record_stop)()) {
         record_stop();
         note_orderly_end();
         if (subsystem_audio != nullptr && subsystem_audio->silence != nullptr) subsystem_audio->silence();
-        stop_update_thread();
+        stop_update_thread_in_place();
         close_file_dialogs();
         sketch_shutdown_called = true;
         call_shutdown();

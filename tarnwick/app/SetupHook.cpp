@@ -114,7 +114,7 @@ void main() {
 )";
 
 [[noreturn]] void end_start_up() {
-    std::fflush(nullptr);
+    velumo::flush_standard_streams_at_end();
     std::_Exit(1);
 }
 

@@ -297,6 +297,38 @@ TEST(Logging, StderrOnTerminalButStdoutRedirectedCarriesNoEscapes) {
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
 }
 
+namespace {
+
+// Runs the log probe with `args`, its standard output and error one full
+// pipe whose reader never reads; its exit status, or -1 when it was still
+// waiting for the reader 20 s later (or died by a signal).
+int run_into_a_full_pipe(const std::vector<std::string>& args) {
+    velumo_test::TempDir dir;
+    const auto           fifo = dir / "console";
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return -1;
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
+    if (reader < 0 || !velumo_test::fill_fifo(fifo)) return -1; // full, and it stays so: its reader holds it open
+    velumo_test::ChildSetup setup;
+    setup.stdout_file = fifo;
+    setup.stderr_file = fifo;
+    const pid_t pid   = velumo_test::spawn_child(args, {}, setup);
+    if (pid <= 0) return -1;
+    // the limit only catches a hang
+    const auto until  = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int        status = 0;
+    pid_t      ended  = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(reader);
+    return ended != 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
 // Once a stop has arrived, a line waits for a stream that does not take it
 // (a pipe into a paused pager, `2>&1 | less`) 50 ms at most, whatever number
 // of further stops arrives and whenever: one that lands inside that wait
@@ -314,31 +346,17 @@ TEST(Logging, NoStopTurnsALineIntoAWaitForTheReader) {
     for (const auto& [count, apart, own] : rows) {
         SCOPED_TRACE(std::to_string(count) + " stops " + std::to_string(apart) + " ms apart" +
                      (own ? "" : ", no descriptor left"));
-        velumo_test::TempDir dir;
-        const auto           fifo = dir / "console";
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
-        ASSERT_GE(reader, 0);
-        ASSERT_TRUE(velumo_test::fill_fifo(fifo)); // full, and it stays so: its reader holds it open
-        velumo_test::ChildSetup setup;
-        setup.stdout_file = fifo;
-        setup.stderr_file = fifo;
         std::vector<std::string> args{VELUMO_LOG_PROBE, "--stopped", std::to_string(count), std::to_string(apart)};
         if (!own) args.push_back("no-descriptor");
-        const pid_t pid = velumo_test::spawn_child(args, {}, setup);
-        ASSERT_GT(pid, 0);
-        // six lines of at most 50 ms each; the limit only catches a hang
-        const auto until  = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int        status = 0;
-        pid_t      ended  = 0;
-        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (ended == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        ::close(reader);
-        EXPECT_NE(ended, 0) << "still waiting for the reader 20 s later";
-        EXPECT_TRUE(ended == 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        // six lines of at most 50 ms each
+        EXPECT_EQ(run_into_a_full_pipe(args), 0) << "-1: still waiting for the reader 20 s later";
     }
+}
+
+// A stop without a signal (the display lost, a window destroyed, the
+// program's connection killed: the watch records it on its own thread)
+// ends a line that already waits for its reader, as a signal's stop does.
+TEST(Logging, AStopWithoutASignalEndsALineThatWaitsForTheReader) {
+    EXPECT_EQ(run_into_a_full_pipe({VELUMO_LOG_PROBE, "--watched-stop"}), 0)
+        << "-1: still waiting for the reader 20 s later";
 }

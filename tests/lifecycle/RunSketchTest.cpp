@@ -18,7 +18,9 @@
 #include "support/TestPaths.h"
 #include "velumo/core/AllocatorThresholds.h"
 #include "velumo/runtime/Lifecycle.h"
+#include "velumo/runtime/LibraryListener.h"
 #include "velumo/runtime/RunState.h"
+#include "velumo/runtime/SubsystemLibraries.h"
 
 namespace {
 
@@ -66,6 +68,46 @@ TEST(RunSketch, AStoppedRunEndsWithTheSignalsStatus) {
         EXPECT_EQ(velumo::run_sketch(1, no_arguments), 128 + signal);
         EXPECT_TRUE(probe::journal_has("shutdown"));
         EXPECT_FALSE(probe::journal_has("draw 2")) << "a frame was drawn after the stop";
+        velumo::clear_stop_signal();
+    }
+    probe::reset();
+}
+
+// A stop that arrives once the sketch's shutdown() has returned (here while
+// a library, which goes down after it, shuts down) cut nothing the sketch
+// kept: the run keeps the status of the road that ended it.
+TEST(RunSketch, AStopAfterTheSketchsShutdownKeepsTheRoadsStatus) {
+    velumo_test::StopSignalScope handlers;
+    struct LateStop final : velumo::LibraryListener {
+        void setup_pre() override {}
+        void setup_post() override {}
+        void update() override {}
+        void draw_pre() override {}
+        void draw_post() override {}
+        void event(const velumo::FrameworkEvent&) override {}
+        void event_in_update_loop(velumo::FrameworkEvent&) override {}
+        void shutdown() override { velumo_test::raise_stop(SIGINT); }
+    };
+    struct Case {
+        const char*           what;
+        std::function<void()> draw;
+        int                   exit_code;
+    };
+    const Case cases[] = {
+        {"exit()", [] { velumo::exit(); }, 0},
+        {"exit_with_failure()", [] { velumo::exit_with_failure(); }, 1},
+        {"SIGTERM", [] { velumo_test::raise_stop(SIGTERM); }, 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe::reset();
+        velumo::clear_stop_signal();
+        LateStop late;
+        probe::hooks.setup = [&late] { velumo::register_library_listener(&late); };
+        probe::hooks.draw  = c.draw;
+        EXPECT_EQ(velumo::run_sketch(1, no_arguments), c.exit_code);
+        EXPECT_EQ(velumo::stop_signal(), SIGINT) << "the late stop came";
+        velumo::unregister_library_listener(&late);
         velumo::clear_stop_signal();
     }
     probe::reset();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "support/ChildSpawn.h"
+#include "support/FullFifo.h"
 #include "support/TestPaths.h"
 
 // last: Xlib's macros (None, Status, Bool) would rename what follows
@@ -95,6 +97,9 @@ WindowedSession::WindowedSession(fs::path home) : home_(std::move(home)) {}
 WindowedSession::~WindowedSession() {
     end_child(program_);
     end_child(xserver_);
+    relaying_.store(false);
+    if (relay_.joinable()) relay_.join();
+    if (output_reader_ >= 0) ::close(output_reader_);
 }
 
 pid_t WindowedSession::spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& name,
@@ -144,6 +149,48 @@ bool WindowedSession::launch(std::vector<std::string> args, std::vector<std::str
     env.insert(env.begin(), {"DISPLAY=" + display_, "HOME=" + home_.string()});
     program_ = spawn(std::move(args), environment_with(env), "program", file_size_limit);
     return program_ != 0;
+}
+
+bool WindowedSession::launch_into_a_pipe(std::vector<std::string> args, std::vector<std::string> env) {
+    const fs::path pipe = home_ / "program.pipe";
+    if (::mkfifo(pipe.c_str(), 0600) != 0) return false;
+    output_reader_ = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (output_reader_ < 0) return false;
+    std::ofstream(home_ / "program.out").close();
+    relaying_.store(true);
+    relay_ = std::thread([this] {
+        std::ofstream out(home_ / "program.out", std::ios::binary | std::ios::app);
+        char          block[4096];
+        while (relaying_.load()) {
+            pollfd ready{output_reader_, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0) continue;
+            const ssize_t got = ::read(output_reader_, block, sizeof block);
+            if (got > 0) out.write(block, got).flush();
+            else std::this_thread::sleep_for(20ms); // no writer yet, or none any more
+        }
+    });
+    env.insert(env.begin(), {"DISPLAY=" + display_, "HOME=" + home_.string()});
+    const fs::path no_input = home_ / "stdin.empty";
+    std::ofstream(no_input).close();
+    ChildSetup setup;
+    setup.stdin_file  = no_input;
+    setup.stdout_file = pipe;
+    setup.stderr_file = home_ / "program.err";
+    setup.search_path = true;
+    program_          = spawn_child(std::move(args), environment_with(env), setup);
+    return program_ != 0;
+}
+
+bool WindowedSession::stall_output() {
+    if (output_reader_ < 0) return false;
+    relaying_.store(false);
+    if (relay_.joinable()) relay_.join();
+    return fill_fifo(home_ / "program.pipe");
+}
+
+bool WindowedSession::waits_in_a_pipe() const {
+    if (program_ <= 0) return false;
+    return read_file("/proc/" + std::to_string(program_) + "/wchan").find("pipe_write") != std::string::npos;
 }
 
 std::string WindowedSession::log() const {

@@ -30,11 +30,13 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/StateWait.h"
@@ -85,6 +87,16 @@ public:
     // False when it could not start.
     bool  launch(std::vector<std::string> args, std::vector<std::string> env = {},
                  rlim_t file_size_limit = RLIM_INFINITY);
+    // The same, with standard output a pipe that the session reads into the
+    // file log() reads, until `stall_output`.
+    bool  launch_into_a_pipe(std::vector<std::string> args, std::vector<std::string> env = {});
+    // Stops reading that pipe and fills it: the program's next line into its
+    // standard output waits for a reader that never reads, as into a pager
+    // left on a page (`tarnwick | less`). The pipe stays full to the
+    // session's end. False without such a pipe.
+    bool  stall_output();
+    // Whether the program's main thread waits in a write into a pipe.
+    bool  waits_in_a_pipe() const;
     pid_t program() const { return program_; } // 0 before the launch and once reaped
     std::string log() const;                    // standard output, then standard error, so far
 
@@ -139,6 +151,9 @@ private:
     std::string           window_;
     pid_t                 xserver_ = 0;
     pid_t                 program_ = 0;
+    int                   output_reader_ = -1; // launch_into_a_pipe's read end, held open to the end
+    std::atomic<bool>     relaying_{false};
+    std::thread           relay_;
 };
 
 } // namespace velumo_test

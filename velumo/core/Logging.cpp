@@ -16,6 +16,7 @@
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio_ext.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,6 +357,22 @@ void console_text(const std::string& text) {
         return;
     }
     log_detail::write_text(log_detail::console_fd(), text);
+}
+
+// dup2 puts a descriptor of the stream's own, on which no write waits, in
+// place of the shared one: the process ends right after, so nothing else
+// writes through it to the reader's loss.
+void flush_standard_streams_at_end() {
+    for (FILE* stream : {stdout, stderr}) {
+        if (ftrylockfile(stream) != 0) continue; // another thread is inside a write through it
+        const int fd = ::fileno(stream);
+        if (__fpending(stream) > 0 && (fd == STDOUT_FILENO || fd == STDERR_FILENO)) {
+            const int route = log_detail::after_stop_route(fd);
+            if (route >= 0) ::dup2(route, fd);
+            if (route >= 0 || route == log_detail::route_direct) fflush_unlocked(stream);
+        }
+        funlockfile(stream);
+    }
 }
 
 void hold_console_lines() { log_detail::holding = true; }

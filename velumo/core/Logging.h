@@ -64,6 +64,14 @@ void release_console_lines();
 // with their wait.
 void console_text(const std::string& text);
 
+// The last write of a process that ends without exit handlers (std::_Exit)
+// after a stop: what the C library holds for standard output and error (a
+// sketch's printf), each as far as its stream takes it at once. A stream
+// that another thread is writing through (into a pipe no one reads) is
+// left, and so is every other stream: a device's driver thread may hold one
+// for ever (SDL's disk audio driver, stuck in its write).
+void flush_standard_streams_at_end();
+
 std::string timestamp();
 bool        terminal_colors_enabled();
 std::string console_color();

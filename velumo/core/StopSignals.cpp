@@ -107,6 +107,24 @@ extern "C" void on_stop_signal(int signal) {
     errno = saved_errno;
 }
 
+// A stop without a signal wakes the main thread's blocking call as a stop
+// signal passed on to it does: this signal, whose handler does nothing,
+// installed without SA_RESTART. SIGURG, since by default it is ignored and
+// nothing in the program uses it (only a socket's out-of-band data, asked
+// for with F_SETOWN, would send it).
+constexpr int wake_signal = SIGURG;
+std::atomic<bool> wake_installed{false};
+
+extern "C" void on_wake(int) {}
+
+void install_wake() {
+    struct sigaction action{};
+    action.sa_handler = on_wake;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a blocking call returns EINTR
+    if (sigaction(wake_signal, &action, nullptr) == 0) wake_installed.store(true);
+}
+
 void install(int signal) {
     struct sigaction current{};
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
@@ -131,6 +149,13 @@ extern "C" void default_stop_actions_in_forked_child() {
         sigemptyset(&fallback.sa_mask);
         sigaction(signal, &fallback, nullptr);
     }
+    struct sigaction current{};
+    if (sigaction(wake_signal, nullptr, &current) == 0 && current.sa_handler == on_wake) {
+        struct sigaction fallback{};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(wake_signal, &fallback, nullptr);
+    }
 }
 
 std::atomic<bool> fork_hook_registered{false};
@@ -141,6 +166,7 @@ void install_stop_signal_handlers() {
     main_thread.store(this_thread(), std::memory_order_relaxed);
     if (!fork_hook_registered.exchange(true)) pthread_atfork(nullptr, nullptr, default_stop_actions_in_forked_child);
     for (const int signal : stop_signals) install(signal);
+    install_wake();
     // a write into a pipe whose reader has gone fails with EPIPE instead of ending the process
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
@@ -181,11 +207,15 @@ const char* stop_signal_name(int signal) {
 
 // The cause is stored before the signal it stands for, and both before the
 // stop: a thread that sees the stop (or the signal) sees what brought it.
+// Then the main thread is woken, as a stop signal that reached another
+// thread is passed on to it.
 void stop_without_signal(int signal, const char* why) {
     cause.store(why, std::memory_order_relaxed);
     caused.store(signal, std::memory_order_release);
     received.store(signal, std::memory_order_release);
     count_arrival(without_signal, signal);
+    const pid_t main = main_thread.load(std::memory_order_relaxed);
+    if (main > 0 && wake_installed.load() && this_thread() != main) ::syscall(SYS_tgkill, ::getpid(), main, wake_signal);
 }
 
 void clear_stop_signal() {

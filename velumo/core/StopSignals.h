@@ -22,7 +22,8 @@
 // ignores SIGHUP, and a shell ignores SIGINT for its background jobs so that
 // a CTRL+C meant for the foreground job does not reach them.
 // A child made by fork gets the default action back for each stop signal
-// that has the handler, and no other change: nothing in it would take a
+// that has the handler (and for SIGURG, see `stop_without_signal`), and no
+// other change: nothing in it would take a
 // stop (it has neither the frame loop nor the watch), and the handler would
 // leave it sitting on every stop, even once its parent has ended.
 //
@@ -103,9 +104,12 @@ const char* stop_signal_name(int signal);
 // the hangup of its terminal, SIGHUP. It counts even while `signal` itself
 // is ignored (a run under `nohup` still loses its display), and reaches the
 // watch over untaken stops as a signal's stop does: a program stuck where
-// nothing looks is ended by `signal`. Any thread (the watchers of the
-// display call it), and async-signal-safe: it only stores atomics, reads the
-// clock and posts the watch's semaphore.
+// nothing looks is ended by `signal`. It ends the main thread's blocking
+// call as a stop signal does (a console line waiting for a reader gives up
+// 50 ms after it): the main thread is sent a signal whose handler does
+// nothing, SIGURG, installed with the stop handlers. Any thread (the
+// watchers of the display call it), and async-signal-safe: it only stores
+// atomics, reads the clock, posts the watch's semaphore and sends a signal.
 void stop_without_signal(int signal, const char* cause);
 
 // Forgets a stop that arrived (tests).

@@ -5,9 +5,9 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 
+#include "velumo/core/Logging.h"
 #include "velumo/platform/VideoDrivers.h"
 #include "velumo/platform/X11SessionWatch.h"
 
@@ -27,7 +27,7 @@ int on_connection_lost(Display*) {
     }
     const DisplayLossEnding ending = installed_ending.load();
     const int               status = ending != nullptr ? ending() : 1;
-    std::fflush(nullptr);
+    flush_standard_streams_at_end();
     std::_Exit(status);
 }
 

@@ -4,9 +4,9 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 
+#include "velumo/core/Logging.h"
 #include "velumo/platform/VideoDrivers.h"
 #include "velumo/platform/X11SessionWatch.h"
 
@@ -80,7 +80,7 @@ void notice_loss_once() {
     notice_loss_once();
     const WindowGoneEnding ending = installed_ending.load();
     const int              status = ending != nullptr ? ending() : 1;
-    std::fflush(nullptr);
+    flush_standard_streams_at_end();
     std::_Exit(status);
 }
 

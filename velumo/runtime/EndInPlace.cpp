@@ -16,12 +16,15 @@ int end_run_in_place(void (*record_stop)()) {
         record_stop();
         note_orderly_end();
         if (subsystem_audio != nullptr && subsystem_audio->silence != nullptr) subsystem_audio->silence();
-        stop_update_thread();
+        stop_update_thread_in_place();
         close_file_dialogs();
         sketch_shutdown_called = true;
         call_shutdown();
     }
-    if (take_stop_signal() != 0) return stopped_exit_status();
+    const bool stopped = take_stop_signal() != 0;
+    // a quit already on its way out: the status it settled once its shutdown had run
+    if (const int ended = ended_run_status.load(); ended >= 0) return ended;
+    if (stopped) return stopped_exit_status();
     return exit_failed.load() ? 1 : 0;
 }
 

@@ -5,21 +5,24 @@
 // on its way out runs here, on the thread that met the end, which may hold
 // any lock its caller took (an application's scene lock around a window
 // title): the stop is recorded, the audio devices stop handing blocks to
-// the sketch's audio hooks (closing a device would wait for its callback,
-// and the callback may wait for such a lock: a callback under way gets a
-// short grace to end, then is left where it waits), the update thread is
-// joined, the file dialogs closed, and the sketch's shutdown keeps the
-// user's work and says in one line what the stop left. Nothing here waits
-// on the display or for a lock: the audio devices, the window, its GL
-// context and SDL's video are left to the process's end, which the caller
-// brings without exit handlers. A callback left waiting may go on once the
+// the sketch's audio hooks (closing a device would wait for its thread),
+// the update thread is stopped, the file dialogs closed, and the sketch's
+// shutdown keeps the user's work and says in one line what the stop left.
+// The shutdown never runs while an audio callback or `update()` runs the
+// sketch's code, however long that takes; one whose thread only waits for a
+// lock this thread holds cannot go on before the process ends, and is left
+// where it waits (LockWaits.h). Nothing here waits on the display or for a
+// lock: the audio devices, the window, its GL context and SDL's video are
+// left to the process's end, which the caller brings without exit handlers
+// (standard output and error are flushed only as far as they take it at
+// once: Logging.h). A callback left waiting may go on once the
 // lock it waits for is let go: what the sketch's shutdown frees that such a
 // hook reads, it frees under that lock (Tarnwick's scene lock), leaving
 // what the hook can still play.
 //
 // The end counts as the run's orderly end for the watch over untaken stops
 // (StopWatchdog.h). After the sketch's shutdown has run (a quit already on
-// its way out) it only gives the status that quit would have had.
+// its way out) it only gives the status that quit settled then (RunState.h).
 namespace velumo {
 
 // `record_stop` records the stop (once, whatever calls it). Gives the

@@ -8,6 +8,7 @@
 #include "velumo/platform/AppLoop.h"
 #include "velumo/runtime/EventDispatch.h"
 #include "velumo/runtime/FrameLoop.h"
+#include "velumo/runtime/RunState.h"
 #include "velumo/runtime/Shutdown.h"
 #include "velumo/runtime/Startup.h"
 
@@ -57,8 +58,12 @@ int run_sketch(int argc, char** argv) {
     callbacks.event   = guarded_event;
     callbacks.quit    = guarded_quit;
     const int status  = platform::run_app(argc, argv, callbacks);
-    // a stopped run says so to the shell, whatever its last turn answered
-    return take_stop_signal() != 0 ? stopped_exit_status() : status;
+    // a stopped run says so to the shell, whatever its last turn answered;
+    // a stop after the sketch's shutdown only ended the way out's waits
+    const bool stopped = take_stop_signal() != 0;
+    const int  ended   = ended_run_status.exchange(-1);
+    if (ended >= 0) return ended;
+    return stopped ? stopped_exit_status() : status;
 }
 
 } // namespace velumo

@@ -7,6 +7,7 @@ std::atomic<bool> running{true};
 std::atomic<bool> exit_failed{false};
 std::atomic<bool> no_loop{false};
 std::atomic<bool> redraw_requested{false};
+std::atomic<int>  ended_run_status{-1};
 
 bool setup_pending          = true;
 bool paused                 = false;

@@ -26,6 +26,12 @@ extern bool stopped_in_setup;       // a stop came before setup() returned: no i
 extern bool stopped_during_input;   // a stop came while input was handed over: what waits behind it is dropped
 extern bool sketch_shutdown_called; // the quit has called the sketch's shutdown (never twice)
 
+// The run's exit status as it stood once the sketch's shutdown had run (-1
+// before): a stop that arrives after it only ends the waits of the way out,
+// and the process ends with the status of the road that ended the run.
+// Not reset by reset_run_state; the process entry takes it (exchange -1).
+extern std::atomic<int> ended_run_status;
+
 extern int64_t last_frame_time; // schedule point of the current frame
 extern int64_t last_rate_time;  // when the previous frame was drawn
 extern int     frameCount;      // frames drawn so far

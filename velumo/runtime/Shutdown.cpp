@@ -1,8 +1,14 @@
 // Quit: see Shutdown.h.
 #include "velumo/runtime/Shutdown.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
+#include "velumo/core/Logging.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/core/StopWatchdog.h"
 #include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/PixelBuffer.h"
@@ -46,9 +52,43 @@ void close_audio(bool registered) {
     a = nullptr;
 }
 
+// Closing a device waits for its thread, which a device that takes no more
+// sound holds in the driver's write for as long as it takes none (a hung
+// sound server). So the devices close on a thread of their own while this
+// one waits in pieces, hearing the stops: once closing has taken a second
+// it says on one line what it waits for, and a stop that arrives meanwhile,
+// other than the one that ended the run, ends the process at once with the
+// run's status. The sketch's shutdown has run; the process's end ends the
+// device's thread, as an end in place leaves it (EndInPlace.h).
+void close_audio_hearing_stops(bool registered) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> closed{false};
+    std::thread       closer([&closed, registered] {
+        close_audio(registered);
+        closed.store(true);
+    });
+    const HeldStop          the_runs_own_stop;
+    const Clock::time_point say_at = Clock::now() + std::chrono::seconds(1);
+    bool                    said   = false;
+    while (!closed.load()) {
+        if (stop_signal_unless_held() != 0) {
+            take_stop_signal();
+            flush_standard_streams_at_end();
+            std::_Exit(ended_run_status.load());
+        }
+        if (!said && Clock::now() >= say_at) {
+            said = true;
+            warning("waiting for an audio device that takes no more sound to close: the program ends once it "
+                    "does, or on a stop");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    closer.join();
+}
+
 } // namespace
 
-void AppQuit(void*, platform::AppResult) {
+void AppQuit(void*, platform::AppResult result) {
     // a stop that finds the end under way waits for it, as the frame loop's
     // end would: the sketch's shutdown keeps the user's work
     note_orderly_end();
@@ -68,7 +108,10 @@ void AppQuit(void*, platform::AppResult) {
         sketch_shutdown_called = true;
         call_shutdown();
     }
-    if (closes_later) close_audio(audio);
+    // the road's status: the work is kept, a later stop only ends waits
+    ended_run_status.store(take_stop_signal() != 0 ? stopped_exit_status()
+                                                   : result == platform::AppResult::Failure ? 1 : 0);
+    if (closes_later) close_audio_hearing_stops(audio);
     for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) {
         if (*it != nullptr && *it != subsystem_audio && (*it)->shutdown != nullptr) (*it)->shutdown();
     }

@@ -1,11 +1,16 @@
 // The optional update thread: see UpdateThread.h.
 #include "velumo/runtime/UpdateThread.h"
 
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
 
+#include "velumo/core/LockWaits.h"
 #include "velumo/core/Logging.h"
 #include "velumo/runtime/SketchCallbacks.h"
 
@@ -18,14 +23,23 @@ std::mutex              update_mutex;
 std::condition_variable update_condition;
 bool                    update_thread_running = true;
 bool                    update_requested      = false;
+// Set under the mutex before the sketch's update() runs, and cleared once it
+// has returned: the end in place asks what the thread does meanwhile.
+std::atomic<bool>       update_under_way{false};
+std::atomic<pid_t>      update_thread_id{0};
 
 void update_thread_body() {
+    update_thread_id.store(current_thread_id());
     for (;;) {
         std::unique_lock<std::mutex> lock(update_mutex);
         update_condition.wait(lock, [] { return !update_thread_running || update_requested; });
         if (!update_thread_running) return;
         update_requested = false;
+        update_under_way.store(true);
         lock.unlock();
+        const struct Returned {
+            ~Returned() { update_under_way.store(false); }
+        } returned;
         try {
             call_update();
         } catch (const std::exception& failure) {
@@ -63,6 +77,29 @@ void stop_update_thread() {
     }
     update_condition.notify_all();
     if (update_thread.joinable()) update_thread.join();
+}
+
+// Once `update()` is not under way, the thread has seen the stop or will at
+// its next look, and ends: it is joined. One left waiting is detached.
+void stop_update_thread_in_place() {
+    {
+        std::lock_guard<std::mutex> lock(update_mutex);
+        update_thread_running = false;
+    }
+    update_condition.notify_all();
+    if (!update_thread.joinable()) return;
+    if (update_thread.get_id() == std::this_thread::get_id()) { // the end met inside update() itself
+        update_thread.detach();
+        return;
+    }
+    while (update_under_way.load()) {
+        if (waits_for_a_lock_held_here(update_thread_id.load())) {
+            update_thread.detach();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    update_thread.join();
 }
 
 } // namespace velumo

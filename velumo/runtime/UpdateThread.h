@@ -14,5 +14,10 @@ void start_update_thread();
 void request_update();
 // Stops and joins the thread; nothing when none was started.
 void stop_update_thread();
+// The same for the run's end in place, on a thread that may hold a lock
+// `update()` waits for (EndInPlace.h): waits while `update()` runs, however
+// long, but not while all it does is wait for a lock this thread holds
+// (LockWaits.h); such a thread is left to the process's end.
+void stop_update_thread_in_place();
 
 } // namespace velumo

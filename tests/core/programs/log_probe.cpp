@@ -8,12 +8,17 @@
 // `--stopped COUNT APART_MS no-descriptor` does the same with no descriptor
 // left to open (as where /proc is not mounted), so the logger cannot open
 // its streams again and must guard its writes on the shared descriptors.
+// `--watched-stop` logs a line with no stop arrived, and once that line waits
+// for its reader, another thread records a stop without a signal, as the
+// watch over the display does when the display ends: it must end too.
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,9 +76,34 @@ int stopped_run(int count, int apart_ms, bool no_descriptor) {
     return 0;
 }
 
+// Whether the main thread (the process's first) waits in a write into a pipe.
+bool main_thread_waits_in_a_pipe() {
+    std::ifstream     wchan("/proc/self/wchan");
+    const std::string where{std::istreambuf_iterator<char>(wchan), std::istreambuf_iterator<char>()};
+    return where.find("pipe_write") != std::string::npos;
+}
+
+void* record_watched_stop(void*) {
+    // a line that has not begun its write yet sees the stop before it waits
+    for (int i = 0; i < 200 && !main_thread_waits_in_a_pipe(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    velumo::stop_without_signal(SIGHUP, "the display was lost");
+    return nullptr;
+}
+
+int watched_stop_run() {
+    velumo::install_stop_signal_handlers();
+    pthread_t watch{};
+    if (pthread_create(&watch, nullptr, record_watched_stop, nullptr) != 0) return 2;
+    velumo::console("a line before the stop");
+    pthread_join(watch, nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--watched-stop") == 0) return watched_stop_run();
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--stopped") == 0)
         return stopped_run(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 && std::strcmp(argv[4], "no-descriptor") == 0);
     const std::string message = argc > 1 ? argv[1] : "probe";

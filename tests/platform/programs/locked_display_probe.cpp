@@ -1,18 +1,25 @@
-// A sketch whose audio hook waits for a lock that its draw() holds while
-// draw() talks to the X server, as an application that keeps the audio
-// thread off its scene with a mutex does. In its third frame draw() takes
-// the lock, waits until the audio hook waits for it, says "holding" (the
-// test then ends the X server), waits until the display's loss is a stop
-// (the watch hears the hang-up) and makes a round trip to the server, still
-// holding the lock: the call meets the loss, and the run ends from inside
-// it. Its shutdown() says "shutdown ( <the stop> )", as a sketch that keeps
-// its work says what it kept.
+// A sketch whose draw() talks to the X server, in its third frame, while
+// another thread of the sketch's runs its code: the audio hook or update()
+// (on its own thread, `update_in_thread`). The environment's PROBE_MODE
+// says what that thread does:
+//   hook-waits, update-waits: it waits for a lock that draw() holds, as an
+//     application that keeps the audio thread off its scene with a mutex;
+//   hook-runs, update-runs:   it runs on (a sleep) until 2 s after the stop.
+// draw() waits until the other thread is at it, says "other thread at it"
+// (the test then ends the X server), waits until the display's loss is a
+// stop (the watch hears the hang-up) and makes a round trip to the server,
+// still holding the lock: the call meets the loss, and the run ends from
+// inside it. Its shutdown() says "shutdown ( <the stop> )", as a sketch that
+// keeps its work says what it kept, and "overlap" when it ran while the
+// other thread was inside the sketch's code.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -23,7 +30,17 @@
 namespace {
 
 std::mutex        scene;
-std::atomic<bool> hook_waits{false};
+std::atomic<bool> other_at_it{false};  // the other thread waits for the lock, or runs on
+std::atomic<bool> other_inside{false}; // the other thread is inside the sketch's code past its wait
+
+const char* mode() {
+    const char* named = std::getenv("PROBE_MODE");
+    return named != nullptr ? named : "hook-waits";
+}
+
+bool mode_is(const char* name) { return std::strcmp(mode(), name) == 0; }
+bool hook_mode() { return mode_is("hook-waits") || mode_is("hook-runs"); }
+bool waits_mode() { return mode_is("hook-waits") || mode_is("update-waits"); }
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -37,27 +54,51 @@ void round_trip_to_the_server() {
         XSync(info.info.x11.display, False);
 }
 
+// What the other thread does each time it runs the sketch's code.
+void other_thread_turn() {
+    if (waits_mode()) {
+        // the hook comes back once a block; update() comes back by itself
+        // until the stop, since the frame loop asks for no update while
+        // draw() holds the lock
+        do {
+            other_at_it.store(true);
+            const std::lock_guard<std::mutex> hold(scene);
+            other_at_it.store(false);
+        } while (!hook_mode() && velumo::stop_signal() == 0 && ::usleep(1000) == 0);
+        return;
+    }
+    if (other_at_it.exchange(true)) return; // once: its first turn runs on
+    other_inside.store(true);
+    while (velumo::stop_signal() == 0) ::usleep(1000);
+    ::usleep(2'000'000);
+    other_inside.store(false);
+}
+
 } // namespace
 
 void settings() {
     velumo::size(160, 120);
-    velumo::audio(0, 2, 48000, 256, velumo::DEFAULT, velumo::DEFAULT, true);
+    if (hook_mode()) velumo::audio(0, 2, 48000, 256, velumo::DEFAULT, velumo::DEFAULT, true);
+    else velumo::update_in_thread = true;
 }
 
 void draw() {
     if (velumo::frameCount != 2) return;
     const std::lock_guard<std::mutex> hold(scene);
-    while (!hook_waits.load()) ::usleep(1000);
-    say("holding");
+    while (!other_at_it.load()) ::usleep(1000);
+    say("other thread at it");
     while (velumo::stop_signal() == 0) ::usleep(1000);
     round_trip_to_the_server();
     say("the call returned");
 }
 
-void audioEvent(velumo::PAudio&) {
-    hook_waits.store(true);
-    const std::lock_guard<std::mutex> hold(scene);
-    hook_waits.store(false);
+void update() {
+    if (!hook_mode()) other_thread_turn();
 }
 
-void shutdown() { say(std::string("shutdown ( ") + velumo::stop_signal_name(velumo::settle_stop_signal()) + " )"); }
+void audioEvent(velumo::PAudio&) { other_thread_turn(); }
+
+void shutdown() {
+    say(std::string("shutdown ( ") + velumo::stop_signal_name(velumo::settle_stop_signal()) + " )" +
+        (other_inside.load() ? " overlap" : ""));
+}

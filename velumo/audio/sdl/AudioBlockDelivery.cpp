@@ -7,6 +7,7 @@
 #include "velumo/audio/MovieAudioRegistry.h"
 #include "velumo/audio/PAudio.h"
 #include "velumo/audio/sdl/AudioDeviceStreams.h"
+#include "velumo/core/LockWaits.h"
 #include "velumo/core/Logging.h"
 #include "velumo/runtime/Settings.h"
 #include "velumo/runtime/SketchCallbacks.h"
@@ -143,23 +144,32 @@ namespace {
 
 // Counted before the callback reads `running`, both sequentially consistent:
 // the silencing, which clears `running` and then waits for the count to
-// fall, never misses a callback that has read it still set.
+// fall, never misses a callback that has read it still set. The thread is
+// named first, so that one counted is always named: an end in place asks
+// what it waits for (SubsystemAudioSDL.cpp).
 class CallbackUnderWay {
 public:
-    explicit CallbackUnderWay(AudioDeviceStreams& record) : record_(record) { record_.callbacks_under_way.fetch_add(1); }
-    ~CallbackUnderWay() { record_.callbacks_under_way.fetch_sub(1); }
+    CallbackUnderWay(AudioDeviceStreams& record, std::atomic<pid_t>& thread) : record_(record), thread_(thread) {
+        thread_.store(current_thread_id());
+        record_.callbacks_under_way.fetch_add(1);
+    }
+    ~CallbackUnderWay() {
+        record_.callbacks_under_way.fetch_sub(1);
+        thread_.store(0);
+    }
     CallbackUnderWay(const CallbackUnderWay&)            = delete;
     CallbackUnderWay& operator=(const CallbackUnderWay&) = delete;
 
 private:
     AudioDeviceStreams& record_;
+    std::atomic<pid_t>& thread_;
 };
 
 } // namespace
 
 void audio_output_stream_callback(void* userdata, platform::AudioStream* stream, int additional_amount, int) {
     auto*                  record = static_cast<AudioDeviceStreams*>(userdata);
-    const CallbackUnderWay under_way(*record);
+    const CallbackUnderWay under_way(*record, record->output_callback_thread);
     if (!record->running.load()) return;
     PAudio* device = record->device;
     if (device == nullptr) return;
@@ -181,7 +191,7 @@ void audio_output_stream_callback(void* userdata, platform::AudioStream* stream,
 
 void audio_input_stream_callback(void* userdata, platform::AudioStream* stream, int, int) {
     auto*                  record = static_cast<AudioDeviceStreams*>(userdata);
-    const CallbackUnderWay under_way(*record);
+    const CallbackUnderWay under_way(*record, record->input_callback_thread);
     if (!record->running.load()) return;
     PAudio* device = record->device;
     if (device == nullptr) return;

@@ -16,6 +16,8 @@
 // record only through its stream callback's userdata, and reads `running`
 // (release on the main thread, acquire on the audio thread) before anything
 // else: everything a callback touches is final before `running` is set.
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -36,6 +38,9 @@ struct AudioDeviceStreams {
     platform::AudioStream*    output_stream = nullptr;
     std::atomic<bool>         running{false};
     std::atomic<int>          callbacks_under_way{0}; // counted before `running` is read
+    // the kernel's id of the thread each callback under way runs on, 0 when none
+    std::atomic<pid_t>        output_callback_thread{0};
+    std::atomic<pid_t>        input_callback_thread{0};
 };
 
 // One platform device as a device list describes it.

@@ -8,13 +8,16 @@
 // audio thread reaches a device only through its stream callback
 // (AudioBlockDelivery.h). The platform's streams behave as the newer SDL's
 // (velumo/platform/PlatformAudio.h), on SDL2.
+#include <sys/types.h>
+
+#include <atomic>
 #include <chrono>
-#include <optional>
 #include <thread>
 
 #include "velumo/audio/PAudio.h"
 #include "velumo/audio/sdl/AudioBlockDelivery.h"
 #include "velumo/audio/sdl/AudioDeviceStreams.h"
+#include "velumo/core/LockWaits.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/ReportFormat.h"
 #include "velumo/platform/PlatformEvent.h"
@@ -26,9 +29,6 @@ namespace velumo {
 namespace {
 
 using platform::AudioDeviceID;
-
-// the longest the run's end in place waits for a callback under way
-constexpr std::chrono::milliseconds last_callback_grace{250};
 
 void rule(bool double_line) {
     console(separator_line(double_line, 78));
@@ -142,10 +142,22 @@ void audio_event(const FrameworkEvent& event) {
 // of the run.
 bool delivery_stopped = false;
 
+// Whether every callback of the record under way waits for a lock this
+// thread holds (LockWaits.h): such a one cannot go on before the process
+// ends.
+bool only_waits_for_this_thread(const AudioDeviceStreams& record) {
+    for (const std::atomic<pid_t>* thread : {&record.output_callback_thread, &record.input_callback_thread}) {
+        const pid_t id = thread->load();
+        if (id != 0 && !waits_for_a_lock_held_here(id)) return false;
+    }
+    return true;
+}
+
 // Every device stops handing blocks to the sketch's audio hooks, and a
-// callback under way is waited for until `until` (none: until it returns).
-// The devices themselves stay open.
-void stop_delivery(std::optional<std::chrono::steady_clock::time_point> until) {
+// callback under way is waited for until it returns; in place, not while
+// all it does is wait for a lock this thread holds. The devices themselves
+// stay open.
+void stop_delivery(bool in_place) {
     if (!delivery_stopped) report_audio_errors_at_end();
     delivery_stopped = true;
     for (AudioDeviceStreams* record : audio_device_streams) {
@@ -153,7 +165,7 @@ void stop_delivery(std::optional<std::chrono::steady_clock::time_point> until) {
     }
     for (AudioDeviceStreams* record : audio_device_streams) {
         while (record != nullptr && record->callbacks_under_way.load() != 0 &&
-               (!until || std::chrono::steady_clock::now() < *until))
+               !(in_place && only_waits_for_this_thread(*record)))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -162,7 +174,7 @@ void stop_delivery(std::optional<std::chrono::steady_clock::time_point> until) {
 // read what that shutdown frees, and a callback under way waits for nothing
 // the ending thread holds.
 void stop_callbacks() {
-    stop_delivery(std::nullopt);
+    stop_delivery(false);
 }
 
 // Closing a device waits for its audio thread: the callback, and also the
@@ -186,13 +198,13 @@ void shutdown_audio() {
     audio_device_streams.clear();
 }
 
-// The run's end from inside a call that cannot return: a callback under way
-// may wait for a lock the ending thread holds. It is given a grace to end
-// (one whose hook waits for nothing ends well within it), after which it is
-// left waiting; the devices are never closed, and the process's end ends
-// their thread.
+// The run's end from inside a call that cannot return, on a thread that
+// may hold a lock a callback under way waits for: the sketch's shutdown
+// never runs while a callback runs the sketch's code, however long it takes,
+// and a callback that only waits for such a lock is left waiting. The
+// devices are never closed, and the process's end ends their thread.
 void silence_audio() {
-    stop_delivery(std::chrono::steady_clock::now() + last_callback_grace);
+    stop_delivery(true);
 }
 
 const char* audio_name() {

@@ -191,6 +191,11 @@ void forget_own_window(Window* window) {
     if ((state & gone) != 0) put_back_unmap(connection, id);
 }
 
+bool window_gone(Window* window) {
+    const OwnWindow* record = record_of(x_id_of(window));
+    return record != nullptr && (record->state.load() & gone) != 0;
+}
+
 void video_ends() {
     if (program_connection.exchange(nullptr) != nullptr) forget_program_connection();
 }

@@ -69,6 +69,12 @@ void note_own_window(Window* window);
 void note_window_shown(Window* window);
 void forget_own_window(Window* window);
 
+// Whether the program knows the window gone: its destroy by another client
+// was heard, or a request naming it failed (main thread). The GL door
+// (PlatformGL.h) asks it before every make-current and swap. False for a
+// window never told, and on other video drivers.
+bool window_gone(Window* window);
+
 // Before SDL's video closes its connection: the watch forgets it, so that
 // the program's own end of it is never heard as a killed client.
 void video_ends();

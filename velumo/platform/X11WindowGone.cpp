@@ -75,7 +75,7 @@ void notice_loss_once() {
     if (notice != nullptr && !loss_noticed.exchange(true)) notice();
 }
 
-// SDL waits for the window's map inside this very call: the run ends here.
+// The window's making cannot go on: the run ends here, inside this very call.
 [[noreturn]] void end_in_place() {
     notice_loss_once();
     const WindowGoneEnding ending = installed_ending.load();

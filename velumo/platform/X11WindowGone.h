@@ -27,13 +27,14 @@
 // (under a reparenting window manager such as openbox it often does not).
 // Such a window gets one put back in SDL's queue first.
 //
-// A window destroyed before its first show has returned cannot be waited
-// for: SDL's show waits for the window's MapNotify, which never comes, and
-// nothing looks at the stop meanwhile. That can only happen while the
-// program opens its windows, before anything was drawn or edited, so the
-// handler then runs the ending it was given in place, on the thread whose
-// request failed, and ends the process with the status the ending gives
-// (one line, nothing to keep). The ending makes no call to the display.
+// A window destroyed before its first show has returned ends the run at
+// the first request that fails for it (the show's own, its GL context's):
+// the start-up would go on making a window that is gone. That can only
+// happen while the program opens its windows, before anything was drawn or
+// edited, so the handler then runs the ending it was given in place, on the
+// thread whose request failed, and ends the process with the status the
+// ending gives (one line, nothing to keep). The ending makes no call to the
+// display.
 //
 // Xlib's error handler is per process, and SDL's video puts back at its end
 // the handler it found at its start, before it closes its connection (where

@@ -22,10 +22,13 @@
 // (Xlib's own, which prints it and ends the process).
 //
 // The program's own destroy of a window another client destroyed never
-// waits for it: SDL hides a window before it destroys it and waits for the
-// window's UnmapNotify, which for a window that is gone may never come
-// (under a reparenting window manager such as openbox it often does not).
-// Such a window gets one put back in SDL's queue first.
+// waits for it: SDL hides a window before it destroys it, asks the server
+// whether it is mapped (and reads an answer it never got when the window is
+// gone) and then waits for the window's UnmapNotify, which for a window that
+// is gone may never come (under a reparenting window manager such as
+// openbox it often does not). Such a window gets one put back in SDL's
+// queue first, which SDL takes at once: it then holds the window as hidden,
+// and its destroy neither asks nor waits.
 //
 // A window destroyed before its first show has returned ends the run at
 // the first request that fails for it (the show's own, its GL context's):
@@ -63,7 +66,8 @@ void stop_on_window_gone(WindowGoneNotice notice, WindowGoneEnding ending);
 // The program's own windows, told by the code that makes them (main thread):
 // made (hidden, not yet shown), its first show returned, and destroyed by the
 // program itself (before it does; a window gone by then, heard or found so
-// on the watch's connection, gets the UnmapNotify that SDL's hide waits for).
+// on the watch's connection, gets the UnmapNotify that SDL's hide waits for,
+// and SDL takes it: SDL's events are pumped there).
 // The first window also tells the watch of SDL's connection. Other video
 // drivers: nothing.
 void note_own_window(Window* window);

@@ -1,7 +1,10 @@
 // Another client destroying one of the program's own windows is a stop, said
 // once, as soon as it happens, also while the program makes no request of
 // its own; a window destroyed before its show ends the program in place
-// rather than leave SDL waiting for its map. Another client killing the
+// rather than leave SDL waiting for its map. Taking down a window that is
+// gone asks the server nothing about it, so never waits for its unmap, even
+// when SDL still holds it as shown (an unmap it took for a window manager's
+// reparenting). Another client killing the
 // program's own client (its connection closed, its windows destroyed with
 // it) is the display's loss, heard as soon as it happens, and never a
 // destroy. Every other X error, also one about another resource of the
@@ -34,6 +37,7 @@ struct GoneCase {
     int         losses;  // "lost" lines
     bool        heard;   // heard while the program made no request
     bool        ends_in_place;
+    bool        held_shown = false; // SDL held the window as shown when it went
 };
 
 void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.meets; }
@@ -77,6 +81,11 @@ TEST_P(WindowGone, CountsOnlyTheProgramsOwnWindowsAndNeverHangs) {
     EXPECT_EQ(lines_of(out, "lost"), static_cast<size_t>(c.losses)) << out << err;
     EXPECT_EQ(lines_of(out, "heard"), c.heard ? 1u : 0u) << out << err;
     EXPECT_EQ(lines_of(out, "ended in place"), c.ends_in_place ? 1u : 0u) << out << err;
+    EXPECT_EQ(lines_of(out, "held shown"), c.held_shown ? 1u : 0u) << out << err;
+    EXPECT_EQ(lines_of(out, "asked about the gone window"), 0u) << out << err;
+    if (c.status == 0) {
+        EXPECT_EQ(lines_of(out, "done"), 1u) << out << err;
+    }
     EXPECT_EQ(err.find("X Error") != std::string::npos, c.status == 1) << err;
     for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"})
         EXPECT_EQ(err.find(crash), std::string::npos) << err;
@@ -88,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, WindowGone,
                                            GoneCase{"destroyed", 0, 1, 0, false, false},
                                            GoneCase{"destroyed-unasked", 0, 1, 0, true, false},
                                            GoneCase{"destroyed-unshown", 3, 1, 0, false, true},
+                                           GoneCase{"destroyed-unmap-unseen", 0, 1, 0, true, false, true},
                                            GoneCase{"killed-unasked", 3, 0, 1, true, true}),
                          [](const ::testing::TestParamInfo<GoneCase>& info) {
                              std::string name = info.param.meets;

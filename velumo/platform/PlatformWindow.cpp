@@ -10,6 +10,7 @@
 #include "velumo/platform/PlatformSurface.h"
 #include "velumo/platform/X11Extras.h"
 #include "velumo/platform/X11WindowGone.h"
+#include "velumo/platform/X11WindowMap.h"
 
 namespace velumo::platform {
 
@@ -48,6 +49,11 @@ SDL_Window* create_with_argb_visual(const char* title, int x, int y, int w, int 
     if (window == nullptr) window = SDL_CreateWindow(title, x, y, w, h, sdl2_flags);
     return window;
 }
+
+// How long a show waits for the window manager to map the window: one that
+// answers at all does in milliseconds; past it the program goes on and the
+// window shows when the window manager maps it (X11WindowMap.h).
+constexpr int map_wait_ms = 2000;
 
 } // namespace
 
@@ -90,7 +96,9 @@ void adopt_window(SDL_Window* window) {
 
 void show_window(SDL_Window* window) {
     if (window == nullptr) return;
-    SDL_ShowWindow(window);
+    // SDL's show of a window it finds unmapped waits for the map with no bound
+    const WindowMap map = map_window(window, map_wait_ms);
+    if (map == WindowMap::mapped || map == WindowMap::other) SDL_ShowWindow(window);
     note_window_shown(window);
 }
 

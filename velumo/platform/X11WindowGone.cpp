@@ -1,6 +1,7 @@
 // A window of ours destroyed by another client, as a stop: see X11WindowGone.h.
 #include "velumo/platform/X11WindowGone.h"
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
 #include <atomic>
@@ -75,7 +76,7 @@ void notice_loss_once() {
     if (notice != nullptr && !loss_noticed.exchange(true)) notice();
 }
 
-// SDL waits for the window's map inside this very call: the run ends here.
+// The window's making cannot go on: the run ends here, inside this very call.
 [[noreturn]] void end_in_place() {
     notice_loss_once();
     const WindowGoneEnding ending = installed_ending.load();
@@ -122,12 +123,15 @@ void on_window_destroyed(unsigned long id) {
 }
 
 // SDL's hide of a window it holds as shown (its destroy hides it first)
-// waits in XIfEvent for the window's UnmapNotify, which for a window another
-// client destroyed may never come: one put back at the head of SDL's queue
-// ends that wait at once, and one SDL does not wait for is dropped as any
-// event of a window SDL no longer has. No request goes to the server.
-void put_back_unmap(Display* connection, unsigned long id) {
-    if (connection == nullptr) return;
+// asks the server whether the window is mapped, and reads an answer it never
+// got when that request fails; taken as mapped, the window is then waited
+// for in XIfEvent until its UnmapNotify comes, which for a window another
+// client destroyed may be never (its own was taken, or SDL took it for a
+// window manager's reparenting). One put back at the head of SDL's queue and
+// taken by SDL at once makes SDL hold the window as hidden: its destroy then
+// neither asks nor waits.
+void put_back_unmap(Window* window, Display* connection, unsigned long id) {
+    if (connection == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0) return;
     XEvent unmap{};
     unmap.xunmap.type       = UnmapNotify;
     unmap.xunmap.send_event = True;
@@ -135,6 +139,7 @@ void put_back_unmap(Display* connection, unsigned long id) {
     unmap.xunmap.event      = id;
     unmap.xunmap.window     = id;
     XPutBackEvent(connection, &unmap);
+    SDL_PumpEvents();
 }
 
 } // namespace
@@ -188,7 +193,12 @@ void forget_own_window(Window* window) {
     unsigned state = record->state.load();
     while (!record->state.compare_exchange_weak(state, (state & gone) != 0 ? state : 0)) {
     }
-    if ((state & gone) != 0) put_back_unmap(connection, id);
+    if ((state & gone) != 0) put_back_unmap(window, connection, id);
+}
+
+bool window_gone(Window* window) {
+    const OwnWindow* record = record_of(x_id_of(window));
+    return record != nullptr && (record->state.load() & gone) != 0;
 }
 
 void video_ends() {

@@ -22,18 +22,22 @@
 // (Xlib's own, which prints it and ends the process).
 //
 // The program's own destroy of a window another client destroyed never
-// waits for it: SDL hides a window before it destroys it and waits for the
-// window's UnmapNotify, which for a window that is gone may never come
-// (under a reparenting window manager such as openbox it often does not).
-// Such a window gets one put back in SDL's queue first.
+// waits for it: SDL hides a window before it destroys it, asks the server
+// whether it is mapped (and reads an answer it never got when the window is
+// gone) and then waits for the window's UnmapNotify, which for a window that
+// is gone may never come (under a reparenting window manager such as
+// openbox it often does not). Such a window gets one put back in SDL's
+// queue first, which SDL takes at once: it then holds the window as hidden,
+// and its destroy neither asks nor waits.
 //
-// A window destroyed before its first show has returned cannot be waited
-// for: SDL's show waits for the window's MapNotify, which never comes, and
-// nothing looks at the stop meanwhile. That can only happen while the
-// program opens its windows, before anything was drawn or edited, so the
-// handler then runs the ending it was given in place, on the thread whose
-// request failed, and ends the process with the status the ending gives
-// (one line, nothing to keep). The ending makes no call to the display.
+// A window destroyed before its first show has returned ends the run at
+// the first request that fails for it (the show's own, its GL context's):
+// the start-up would go on making a window that is gone. That can only
+// happen while the program opens its windows, before anything was drawn or
+// edited, so the handler then runs the ending it was given in place, on the
+// thread whose request failed, and ends the process with the status the
+// ending gives (one line, nothing to keep). The ending makes no call to the
+// display.
 //
 // Xlib's error handler is per process, and SDL's video puts back at its end
 // the handler it found at its start, before it closes its connection (where
@@ -62,12 +66,19 @@ void stop_on_window_gone(WindowGoneNotice notice, WindowGoneEnding ending);
 // The program's own windows, told by the code that makes them (main thread):
 // made (hidden, not yet shown), its first show returned, and destroyed by the
 // program itself (before it does; a window gone by then, heard or found so
-// on the watch's connection, gets the UnmapNotify that SDL's hide waits for).
+// on the watch's connection, gets the UnmapNotify that SDL's hide waits for,
+// and SDL takes it: SDL's events are pumped there).
 // The first window also tells the watch of SDL's connection. Other video
 // drivers: nothing.
 void note_own_window(Window* window);
 void note_window_shown(Window* window);
 void forget_own_window(Window* window);
+
+// Whether the program knows the window gone: its destroy by another client
+// was heard, or a request naming it failed (main thread). The GL door
+// (PlatformGL.h) asks it before every make-current and swap. False for a
+// window never told, and on other video drivers.
+bool window_gone(Window* window);
 
 // Before SDL's video closes its connection: the watch forgets it, so that
 // the program's own end of it is never heard as a killed client.

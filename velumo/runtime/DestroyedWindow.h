@@ -6,7 +6,8 @@
 // keeps the user's work before the windows are taken down, and taking down
 // the destroyed one waits for nothing, X11WindowGone.h), instead of Xlib
 // ending the process on the error. A window destroyed before it was first
-// shown ends the run in place (EndInPlace.h): SDL would wait for it for ever.
+// shown ends the run in place (EndInPlace.h), at the first of its requests
+// that fails.
 namespace velumo {
 
 // Start-up calls it once the video driver is up.

@@ -4,8 +4,8 @@
 // functions on the main and an offscreen canvas, the 3-D canvas's depth test
 // and the hint that turns it off, a window resize followed by the canvas,
 // eight samples falling back to what the driver has, a second window that
-// mirrors the main canvas and closes, and the showcase that scripts/run
-// starts.
+// mirrors the main canvas and closes, the main or the second window
+// destroyed by another program, and the showcase that scripts/run starts.
 //
 // The test programs keep the GL driver loaded (KeepDriverLoaded.h, beside the
 // stand-in subsystems) and run with the leak check, minus its walk over
@@ -202,6 +202,21 @@ TEST(GLSketchRun, SecondWindowMirrorsTheMainCanvasAndCloses) {
 }
 
 // A relative name lands beside the program, and the line says where.
+// Once the run has heard that another program destroyed a window, no
+// context is made current on it and nothing is swapped into it, in the
+// frame that heard it and on the way out; the stop's status is SIGHUP's.
+TEST(GLSketchRun, NothingReachesAWindowAnotherProgramDestroyed) {
+    for (const char* which : {"main", "mirror"}) {
+        SCOPED_TRACE(which);
+        const ChildRun r = run(std::string(VELUMO_GL_PROGRAMS_DIR) + "/gl_window_gone", which, true);
+        ASSERT_TRUE(r.has("heard")) << r.output;
+        EXPECT_EQ(r.exit_code, 129) << r.output;
+        for (const char* reached :
+             {"made current on the gone window", "swapped the gone window", "the gone window is current"})
+            EXPECT_FALSE(r.has(reached)) << reached << "\n" << r.output;
+    }
+}
+
 TEST(GLSketchRun, ScreenshotNamesTheFolderOfARelativeName) {
     const std::string name = "screenshot-named-relative.png";
     const std::string full = std::string(VELUMO_EXAMPLES_DIR) + "/" + name;

@@ -6,6 +6,12 @@
 //   "destroyed-unasked"  its window destroyed by another client, and no request
 //                   of its own after: it waits (no call to the server) to hear it
 //   "destroyed-unshown"  its window destroyed by another client before its show
+//   "destroyed-unmap-unseen"  unmapped and put under the root by another
+//                   client, as a window manager's reparenting does (SDL takes
+//                   the unmap for that and holds the window as shown: "held
+//                   shown"), then destroyed by it; the program takes it down
+//                   once it has heard, and says whether that asked the server
+//                   about the gone window ("asked about the gone window")
 //   "killed-unasked"  its client killed by another one (XKillClient, as
 //                   `xkill` does), and no request of its own: it waits to
 //                   hear it, then meets the closed connection
@@ -17,6 +23,7 @@
 // goes on to Xlib's handler, which exits 1.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,6 +73,27 @@ void destroy_elsewhere(::Window window, bool kill = false) {
     XCloseDisplay(other);
 }
 
+// As a window manager does when it lets a window go: unmapped, then put
+// back under the root, on a connection of its own.
+void unmap_and_reparent_elsewhere(::Window window) {
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr) return;
+    XUnmapWindow(other, window);
+    XReparentWindow(other, window, DefaultRootWindow(other), 0, 0);
+    XSync(other, False);
+    XCloseDisplay(other);
+}
+
+// Errors of requests that ask about the gone window, before they go on.
+::Window          asked_about = 0;
+std::atomic<bool> asked{false};
+XErrorHandler     handler_before = nullptr;
+
+int note_asks(Display* connection, XErrorEvent* error) {
+    if (error->resourceid == asked_about && error->request_code == X_GetWindowAttributes) asked.store(true);
+    return handler_before != nullptr ? handler_before(connection, error) : 0;
+}
+
 // A last resort only: the watch hears it at once.
 void wait_to_hear() {
     for (int waited = 0; notices.load() == 0 && waited < 60'000; waited += 10)
@@ -105,12 +133,22 @@ int main(int argc, char** argv) {
     } else if (meets == "destroyed-unasked") {
         destroy_elsewhere(own);
         wait_to_hear();
+    } else if (meets == "destroyed-unmap-unseen") {
+        unmap_and_reparent_elsewhere(own);
+        XSync(connection, False);
+        SDL_PumpEvents();
+        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) say("held shown\n");
+        destroy_elsewhere(own);
+        wait_to_hear();
+        asked_about    = own;
+        handler_before = XSetErrorHandler(&note_asks);
     } else if (meets == "killed-unasked") {
         destroy_elsewhere(own, true);
         wait_to_hear();
     }
     XSync(connection, False);
     platform::destroy_window(window);
+    if (asked.load()) say("asked about the gone window\n");
     platform::platform_quit();
     say("done\n");
     return 0;

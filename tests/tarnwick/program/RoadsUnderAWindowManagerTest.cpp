@@ -168,15 +168,26 @@ public:
     DesktopSession(const DesktopSession&)            = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
-    // The X server, openbox on it (once it announces itself on the root
-    // window), the program on both, its main window taken.
-    testing::AssertionResult start(bool second_window = false) {
+    // The X server and openbox on it, once it announces itself on the root
+    // window; with `applications`, openbox's per-application rules, on two
+    // desktops.
+    testing::AssertionResult start_desktop(const std::string& applications = "") {
         if (!session.start_display()) return testing::AssertionFailure() << "no X server\n" << session.display_log();
+        std::vector<std::string> command = {"openbox"};
+        if (!applications.empty()) {
+            velumo_test::write_file(home / "rc.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <desktops><number>2</number></desktops>
+  <applications>)" + applications + R"(</applications>
+</openbox_config>
+)");
+            command = {"openbox", "--config-file", (home / "rc.xml").string()};
+        }
         velumo_test::ChildSetup setup;
         setup.search_path = true;
         setup.stdout_file = home / "openbox.out";
         setup.stderr_file = home / "openbox.err";
-        window_manager    = velumo_test::spawn_child({"openbox"},
+        window_manager    = velumo_test::spawn_child(command,
                                                      velumo_test::environment_with({"DISPLAY=" + session.display()}), setup);
         if (window_manager == 0) return testing::AssertionFailure() << "openbox did not start";
         testing::AssertionResult managed = velumo_test::wait_for_state(
@@ -187,12 +198,31 @@ public:
             },
             100ms);
         if (!managed) return managed << "\n" << velumo_test::read_file(home / "openbox.err");
+        return testing::AssertionSuccess();
+    }
+
+    bool launch(bool second_window = false) {
         std::vector<std::string> command = {TARNWICK_PROGRAM, "--resource-path", resources.string(),
                                             "--window-size=640x360", "--fps", "20", "--project", project.string()};
         if (second_window) command.push_back("--second-window");
-        if (!session.launch(command, {"SDL_AUDIODRIVER=dummy"}))
-            return testing::AssertionFailure() << "the program did not start";
+        return session.launch(command, {"SDL_AUDIODRIVER=dummy"});
+    }
+
+    // The desktop, the program on it, its main window taken.
+    testing::AssertionResult start(bool second_window = false) {
+        if (testing::AssertionResult desktop = start_desktop(); !desktop) return desktop;
+        if (!launch(second_window)) return testing::AssertionFailure() << "the program did not start";
         return session.take_window("640x360", 300, 200, "^tarnwick - song");
+    }
+
+    // The program's main window as openbox has taken it (given a desktop),
+    // shown or not; "" until then.
+    std::string placed_window() {
+        const std::optional<std::string> found = session.xdotool({"search", "--name", "^tarnwick"});
+        if (!found || found->empty()) return "";
+        const std::string window = found->substr(0, found->find('\n'));
+        const std::optional<std::string> desktop = session.run_client({"xprop", "-id", window, "_NET_WM_DESKTOP"});
+        return desktop && desktop->find(" = ") != std::string::npos ? window : "";
     }
 
     // The mirror window: the visible one named only "tarnwick".
@@ -347,6 +377,68 @@ TEST_P(UnderAWindowManager, EndsTheRunAndKeepsTheWork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, UnderAWindowManager, testing::ValuesIn(road_cases()), case_name);
+
+// An ordinary rule of the window manager opens the program iconified or on
+// another desktop: openbox then leaves its window unmapped until the user
+// shows it. The program's show waits for the map for a bounded time only,
+// hearing the stops meanwhile, and the start-up goes on. SIGTERM ends the
+// run as openbox takes the window (while the show waits) and once the
+// program runs, unseen.
+enum class Moment { as_it_is_placed, once_running };
+
+struct RuleCase {
+    const char* name;
+    const char* applications; // openbox's per-application rules
+    Moment      moment;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
+
+const RuleCase rule_cases[] = {
+    {"on_another_desktop_as_it_is_placed", R"(<application class="*"><desktop>2</desktop></application>)",
+     Moment::as_it_is_placed},
+    {"on_another_desktop_once_running", R"(<application class="*"><desktop>2</desktop></application>)",
+     Moment::once_running},
+    {"iconified_as_it_is_placed", R"(<application class="*"><iconic>yes</iconic></application>)",
+     Moment::as_it_is_placed},
+    {"iconified_once_running", R"(<application class="*"><iconic>yes</iconic></application>)", Moment::once_running},
+};
+
+class UnderAWindowManagerRule : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(UnderAWindowManagerRule, ARunItsWindowManagerKeepsUnmappedEndsOnSIGTERM) {
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
+    if (!velumo_test::on_path("openbox")) GTEST_SKIP() << "openbox is not installed: no window manager";
+    DesktopSession s;
+    ASSERT_TRUE(s.start_desktop(GetParam().applications));
+    ASSERT_TRUE(s.launch()) << "the program did not start";
+    std::string window;
+    ASSERT_TRUE(s.session.wait_for("openbox to take the main window",
+                                   [&] { return !(window = s.placed_window()).empty(); }))
+        << s.session.log();
+    if (GetParam().moment == Moment::once_running) {
+        ASSERT_TRUE(s.session.wait_for_log("scene canvas: 640x360")) << s.session.log();
+        EXPECT_TRUE(s.session.xdotool({"search", "--onlyvisible", "--name", "^tarnwick"}).value_or("").empty())
+            << "the window shows: the rule did not hold it back";
+    }
+
+    const pid_t pid = s.session.program();
+    s.session.signal(SIGTERM);
+    ASSERT_TRUE(velumo_test::wait_for_end(pid, "SIGTERM")) << s.session.log();
+    const std::optional<velumo_test::Ending> ending = s.session.wait_end();
+    ASSERT_TRUE(ending.has_value()) << s.session.log();
+    const std::string all = s.session.log();
+    EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;
+    EXPECT_EQ(ending->status, 143) << all;
+    for (const char* crash : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "XIO:",
+                              "X connection", "X Error"})
+        EXPECT_EQ(all.find(crash), std::string::npos) << crash << "\n" << all;
+    EXPECT_EQ(velumo_test::read_file(s.project / "project.json"), s.saved_project) << "the saved project was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, UnderAWindowManagerRule, testing::ValuesIn(rule_cases),
+                         [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 TEST(LeavingUnderAWindowManager, AWarningOnAMinimizedWindowWaitsForTheWindowToShow) {
     if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())

@@ -15,6 +15,7 @@
 #include "velumo/graphics/opengl/GLUtilities.h"
 #include "velumo/graphics/opengl/GpuBackendOpenGL.h"
 #include "velumo/platform/PlatformDisplays.h"
+#include "velumo/platform/PlatformGL.h"
 #include "velumo/platform/PlatformWindow.h"
 #include "velumo/platform/VideoDrivers.h"
 #include "velumo/platform/WindowFlags.h"
@@ -287,12 +288,12 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
     fit_hidden_window(window, fit, "window size", !get_window_config().fullscreen);
     known_frame = fit.frame;
 
-    SDL_GL_MakeCurrent(window, context);
+    platform::make_gl_current(window, context);
     swap_control_works = SDL_GL_SetSwapInterval(vsync.get() ? 1 : 0) == 0;
     platform::show_window(window);
 
     if (gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress)) == 0) {
-        SDL_GL_MakeCurrent(window, nullptr);
+        platform::release_gl_context(window);
         SDL_GL_DeleteContext(context);
         context = nullptr;
         unregister_and_destroy_window(window);
@@ -320,7 +321,7 @@ void destroy(platform::Window*& window, void*& context) {
     if (context != nullptr) {
         remove_opengl_gpu_backend();
         OGL_invalidate_state();
-        if (window != nullptr) SDL_GL_MakeCurrent(window, nullptr);
+        platform::release_gl_context(window);
         SDL_GL_DeleteContext(context);
         context = nullptr;
     }

@@ -20,6 +20,7 @@
 #include "velumo/graphics/opengl/GLWindowContext.h"
 #include "velumo/graphics/opengl/PGraphicsOpenGL_3.h"
 #include "velumo/graphics/opengl/PWindow.h"
+#include "velumo/platform/PlatformGL.h"
 #include "velumo/platform/PlatformWindow.h"
 #include "velumo/platform/WindowFlags.h"
 #include "velumo/runtime/LibraryListener.h"
@@ -47,7 +48,7 @@ void* main_context() {
 void make_main_current() {
     platform::Window* window  = get_sdl_window();
     void*             context = main_context();
-    if (window != nullptr && context != nullptr) SDL_GL_MakeCurrent(window, context);
+    if (window != nullptr && context != nullptr) platform::make_gl_current(window, context);
 }
 
 // The framebuffer to read a canvas's finished picture from: the resolved
@@ -100,7 +101,7 @@ void sync_size(PWindow& w) {
 void destroy(PWindow* w, bool main_alive) {
     if (w->context != nullptr) {
         if (main_alive && w->framebuffer != 0 && w->window != nullptr) {
-            SDL_GL_MakeCurrent(w->window, w->context);
+            platform::make_gl_current(w->window, w->context);
             glDeleteFramebuffers(1, &w->framebuffer);
         }
         w->framebuffer = 0;
@@ -130,8 +131,9 @@ void present(PWindow& w, GLsync fence, bool& shared_swap_started, int& saved_int
     const bool   sizes  = canvas_width > 0 && canvas_height > 0 && window_pixel_w > 0 && window_pixel_h > 0;
     const GLenum filter = canvas_width == window_pixel_w && canvas_height == window_pixel_h ? GL_NEAREST : GL_LINEAR;
 
+    // a window another program destroyed gets no frame (PlatformGL.h)
     if (w.context != nullptr) {
-        SDL_GL_MakeCurrent(w.window, w.context);
+        if (!platform::make_gl_current(w.window, w.context)) return;
         if (fence != nullptr) glWaitSync(fence, 0, GL_TIMEOUT_IGNORED);
         if (sizes && canvas.texture_id > 0) {
             if (w.framebuffer == 0) glGenFramebuffers(1, &w.framebuffer);
@@ -142,14 +144,14 @@ void present(PWindow& w, GLsync fence, bool& shared_swap_started, int& saved_int
             glBlitFramebuffer(0, 0, canvas_width, canvas_height, 0, 0, window_pixel_w, window_pixel_h,
                               GL_COLOR_BUFFER_BIT, filter);
         }
-        SDL_GL_SwapWindow(w.window);
+        platform::swap_gl_window(w.window);
         return;
     }
     if (!interval_read) {
         saved_interval = SDL_GL_GetSwapInterval();
         interval_read  = true;
     }
-    SDL_GL_MakeCurrent(w.window, main_context());
+    if (!platform::make_gl_current(w.window, main_context())) return;
     if (!shared_swap_started) {
         SDL_GL_SetSwapInterval(0);
         shared_swap_started = true;
@@ -162,7 +164,7 @@ void present(PWindow& w, GLsync fence, bool& shared_swap_started, int& saved_int
                           filter);
         OGL_invalidate_framebuffer_state();
     }
-    SDL_GL_SwapWindow(w.window);
+    platform::swap_gl_window(w.window);
 }
 
 void close_requested_windows() {
@@ -385,7 +387,7 @@ PWindow* createWindow(int width, int height, const std::string& title) {
     int pixel_width = 0, pixel_height = 0;
     pixel_size_or(window, width, height, pixel_width, pixel_height);
 
-    SDL_GL_MakeCurrent(main_window, shared);
+    platform::make_gl_current(main_window, shared);
     int share = 0;
     SDL_GL_GetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, &share);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
@@ -403,7 +405,7 @@ PWindow* createWindow(int width, int height, const std::string& title) {
                 " ). presenting through the main context instead, which is slower.");
     }
 
-    SDL_GL_MakeCurrent(main_window, shared);
+    platform::make_gl_current(main_window, shared);
     PGraphics* canvas = createGraphics(pixel_width, pixel_height, -1);
     if (canvas == nullptr) {
         warning("createWindow: could not create the window's canvas");

@@ -21,6 +21,7 @@
 #include "velumo/graphics/opengl/SecondaryWindows.h"
 #include "velumo/graphics/opengl/WindowMetrics.h"
 #include "velumo/platform/PlatformDisplays.h"
+#include "velumo/platform/PlatformGL.h"
 #include "velumo/platform/PlatformWindow.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
 #include "velumo/runtime/FrameClock.h"
@@ -121,6 +122,8 @@ void setup_post() {
 
 void draw_pre() {
     OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::draw_pre(begin)");
+    // a window whose end was heard since the last frame leaves the context now, before anything draws
+    if (main_window != nullptr && main_context != nullptr) platform::make_gl_current(main_window, main_context);
     if (PGraphics* graphics = g.get()) graphics->beginDraw();
     OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::draw_pre(end)");
 }
@@ -128,10 +131,11 @@ void draw_pre() {
 void draw_post() {
     OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::draw_post(begin)");
     PGraphics* graphics = g.get();
-    if (main_window != nullptr && graphics != nullptr) {
-        graphics->endDraw();
+    if (main_window != nullptr && graphics != nullptr) graphics->endDraw();
+    // a window another program destroyed gets no frame (PlatformGL.h)
+    if (graphics != nullptr && platform::make_gl_current(main_window, main_context)) {
         if (graphics->render_to_offscreen && graphics->framebuffer_id != 0) graphics->present_framebuffer(true);
-        SDL_GL_SwapWindow(main_window);
+        platform::swap_gl_window(main_window);
         if (swap_check.swap_finished(static_cast<double>(steady_now_ns()) / 1e9)) {
             // the swap returned at once throughout: it does not pace, whatever it accepted
             pacing.result = false;
@@ -144,7 +148,7 @@ void draw_post() {
 
 void shutdown() {
     swap_check.stop();
-    if (main_context != nullptr && main_window != nullptr) SDL_GL_MakeCurrent(main_window, main_context);
+    if (main_context != nullptr && main_window != nullptr) platform::make_gl_current(main_window, main_context);
     close_secondary_windows_before_main_context();
     PGraphics* graphics = g.get();
     g                   = nullptr;

@@ -5,15 +5,14 @@
 // look (settings(), setup(), draw(), an input callback), and one whose
 // orderly end is stuck when a second stop comes; a sketch that is not stuck
 // ends in order, as the frame loop ends it, and so does one whose own end
-// (exit()) was under way when the stop came, that was stopped (SIGSTOP)
-// and continued before its look, or whose frame is slow only because busy
-// loops share its processor. A stop that no signal brings (the display
+// (exit()) was under way when the stop came, or that was stopped (SIGSTOP)
+// and continued before its look (a busy machine: StopOnABusyMachineTest.cpp).
+// A stop that no signal brings (the display
 // ended, the window destroyed by another program) ends a sketch stuck in
 // draw() the same way, by SIGHUP. A child the sketch makes by fork, which
 // has neither frame loop nor watch, is ended by each stop signal.
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +20,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -114,59 +112,6 @@ struct SketchCase {
     Ends        ends;
     bool        shutdown_finishes;  // the sketch's shutdown runs to its end
     bool        paused = false;     // stopped (SIGSTOP) once it saw the stop, continued after twice the grace
-    bool        crowded = false;    // shares its processor with busy loops from its first "ready" on
-};
-
-// Busy loops on the one processor the sketch runs on, as a machine busy on
-// every core shares each of them: all the sketch's threads get a share of
-// it, and a slow frame takes several times longer by the clock than what it
-// ran. The loops end with the object.
-class CrowdedProcessor {
-public:
-    CrowdedProcessor() {
-        sched_getaffinity(0, sizeof allowed_, &allowed_);
-        CPU_ZERO(&one_);
-        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-            if (CPU_ISSET(cpu, &allowed_)) {
-                CPU_SET(cpu, &one_);
-                break;
-            }
-        }
-    }
-    ~CrowdedProcessor() {
-        for (const pid_t loop : loops_) {
-            ::kill(loop, SIGKILL);
-            ::waitpid(loop, nullptr, 0);
-        }
-    }
-    CrowdedProcessor(const CrowdedProcessor&)            = delete;
-    CrowdedProcessor& operator=(const CrowdedProcessor&) = delete;
-
-    // Runs `start` on the processor: what it starts (and every thread of that) runs there.
-    pid_t start_there(const std::function<pid_t()>& start) const {
-        sched_setaffinity(0, sizeof one_, &one_);
-        const pid_t started = start();
-        sched_setaffinity(0, sizeof allowed_, &allowed_);
-        return started;
-    }
-
-    void crowd(int loops) {
-        for (int loop = 0; loop < loops; ++loop) {
-            loops_.push_back(start_there([] {
-                const pid_t pid = ::fork();
-                if (pid == 0) {
-                    for (;;) busy_turns = busy_turns + 1;
-                }
-                return pid;
-            }));
-        }
-    }
-
-private:
-    static inline volatile unsigned long busy_turns = 0;
-    cpu_set_t                            allowed_{};
-    cpu_set_t                            one_{};
-    std::vector<pid_t>                   loops_;
 };
 
 void PrintTo(const SketchCase& c, std::ostream* out) { *out << c.stuck_in << " " << strsignal(c.signal); }
@@ -185,11 +130,8 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
     velumo_test::ChildSetup setup;
     setup.stdout_file = folder.path() / "out.txt";
     setup.stderr_file = folder.path() / "err.txt";
-    CrowdedProcessor        processor;
-    const pid_t             child = processor.start_there([&] {
-        return velumo_test::spawn_child({VELUMO_STUCK_SKETCH, c.stuck_in, c.how},
-                                        velumo_test::headless_environment(folder.path()), setup);
-    });
+    const pid_t             child = velumo_test::spawn_child({VELUMO_STUCK_SKETCH, c.stuck_in, c.how},
+                                                             velumo_test::headless_environment(folder.path()), setup);
     ASSERT_GT(child, 0);
 
     const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
@@ -205,7 +147,6 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (c.crowded && stop == 1) processor.crowd(4);
         ::kill(child, c.signal);
     }
     int paused_status = 0;
@@ -248,8 +189,7 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
 
 std::string sketch_case_name(const ::testing::TestParamInfo<SketchCase>& info) {
     std::string name = std::string(info.param.stuck_in) + "_" + info.param.how + "_" +
-                       (info.param.signal == SIGTERM ? "SIGTERM" : "SIGINT") + (info.param.paused ? "_paused" : "") +
-                       (info.param.crowded ? "_crowded" : "");
+                       (info.param.signal == SIGTERM ? "SIGTERM" : "SIGINT") + (info.param.paused ? "_paused" : "");
     for (char& letter : name)
         if (letter == '-') letter = '_';
     return name;
@@ -260,9 +200,8 @@ constexpr Ends by_the_signal = Ends::by_the_signal;
 
 // each stuck place with one way of sticking; the second stop reaches a
 // shutdown that the first one started, or that exit() started and the
-// first stop found under way; a slow frame and a stuck one beside busy
-// loops, where the grace is longer by the clock than what the sketch ran
-// (a slow frame's work done on the main thread or on a worker it joins)
+// first stop found under way; a slow frame whose process is stopped and
+// continued before it looks
 constexpr SketchCase sketches[] = {
     {"settings", "sleep", 1, SIGTERM, by_the_signal, false},
     {"settings", "sleep", 1, SIGINT, by_the_signal, false},
@@ -282,11 +221,6 @@ constexpr SketchCase sketches[] = {
     {"exit-shutdown", "spin", 2, SIGINT, by_the_signal, true},
     {"slow-frame", "sleep", 1, SIGTERM, in_order, true, true},
     {"slow-frame", "sleep", 1, SIGINT, in_order, true, true},
-    {"slow-frame", "spin", 1, SIGTERM, in_order, true, false, true},
-    {"slow-frame", "sleep", 1, SIGINT, in_order, true, false, true},
-    {"slow-frame", "worker", 1, SIGTERM, in_order, true, false, true},
-    {"draw", "spin", 1, SIGINT, by_the_signal, false, false, true},
-    {"draw", "sleep", 1, SIGTERM, by_the_signal, false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, StoppedSketch, ::testing::ValuesIn(sketches), sketch_case_name);

@@ -4,31 +4,39 @@
 // program stuck where nothing looks (a sketch's settings(), setup(), draw()
 // or input callback in an endless loop or a long sleep) would sit on every
 // stop for ever. Once started, a thread of its own, which no stop signal
-// reaches, waits for each stop the handler reports: when no look that ends
-// the program on it (`take_stop_signal()`) came within
-// `untaken_stop_grace_ms` of its arrival, it writes one line on standard
-// error (none when the stream would make it wait), gives the signal its
-// default action back and sends it again, so that the program ends as it
-// would have without the handlers: by the signal (a core for SIGQUIT, where
-// the limits allow one). Each stop needs a look of its own: a second CTRL+C
-// while the orderly end that the first one started is stuck ends the
-// program. An orderly end takes one stop as such a look would: the one that
-// started it, or, when the program ended itself (exit(), its window closed),
-// the first that arrives while the end runs; the end goes on (the sketch's
-// `shutdown()` runs to its end) and the run's status is that of a stop.
-// The grace counts only time the program could run: the clock's time less
-// what its threads spent waiting for a processor (in each moment, the
-// longest wait of any one thread: the main thread's, or that of a thread it
-// waits for, a worker it joins or the GL driver's rendering threads) and
-// less the time the process was stopped (SIGSTOP, CTRL+Z). A frame that is
-// slow only because the machine is busy on every core is not stuck; a
-// program stuck in a long sleep is ended half a second after the stop, one
-// stuck in an endless loop once its main thread has run half a second (by
-// the clock, that many times longer as the processor is shared). Where the kernel does
-// not say how long a thread waited (no /proc), the grace counts the clock,
-// and a piece of it that ended far past its time counts as stopped, a few
-// times a stop, so that a machine too busy to wake the watch on time still
-// ends a stuck program.
+// reaches, waits for each stop the handler reports; when no look that ends
+// the program on it (`take_stop_signal()`) came in time, it writes one line
+// on standard error (none when the stream would make it wait), gives the
+// signal its default action back and sends it again, so that the program
+// ends as it would have without the handlers: by the signal (a core for
+// SIGQUIT, where the limits allow one).
+//
+// In time means, for the first stop of a run: before the main thread, whose
+// looks take the stops, has spent `untaken_stop_grace_ms` of its own since
+// the stop's arrival, and in any case within `untaken_stop_bound_ms` of the
+// clock. Its own time is what it ran and what it slept of its own accord;
+// not the time it waited for a processor (a busy machine), nor the time it
+// was blocked waiting for the program's own work (a child process it waits
+// for, a thread it joins, a lock or a condition another thread of the
+// program holds: the GL driver's rendering threads), nor the time the
+// process was stopped (SIGSTOP, CTRL+Z). So a program stuck in a loop or a
+// sleep of its own ends half a second of its own after the stop (by the
+// clock, that many times longer as its processor is shared), and a frame
+// slow only because the machine is busy ends in order; the bound ends what
+// the facts cannot tell from slow work (a deadlock, a child that never
+// ends, a machine too busy to give the main thread half a second), whatever
+// the load and however many threads the program runs. Where the kernel does
+// not say how the main thread spent its time (no /proc), its own time is
+// the clock's, less the pieces of it that ended far past their time.
+//
+// Each stop needs a look of its own: every later stop of the run (the user
+// asking again, whether the first is still untaken or the orderly end it
+// started is slow) ends the program unless a look takes it within
+// `later_stop_grace_ms`. An orderly end takes one stop as such a look
+// would: the one that started it, or, when the program ended itself
+// (exit(), its window closed), the first that arrives while the end runs;
+// the end goes on (the sketch's `shutdown()` runs to its end) and the run's
+// status is that of a stop.
 //
 // A stop that no signal brings (the display lost, the window destroyed:
 // StopSignals.h) is watched as a signal's stop, and ends the program by the
@@ -45,9 +53,16 @@
 // program with a `main` of its own (a benchmark, a test runner) has no watch.
 namespace velumo {
 
-// how long after its arrival a stop may wait for a look that takes it, in
-// time the program could run (see above)
+// how much of its own time (see above) the main thread may spend after the
+// first stop's arrival before a look takes it
 inline constexpr int untaken_stop_grace_ms = 500;
+
+// how long by the clock after its arrival the first stop may wait for a
+// look, whatever the main thread does meanwhile
+inline constexpr int untaken_stop_bound_ms = 5000;
+
+// how long by the clock after its arrival a later stop may wait for a look
+inline constexpr int later_stop_grace_ms = 100;
 
 // Starts the watch, unless the program owns every stop or it runs already.
 // The main thread, whose looks take the stops, before the stop handlers are

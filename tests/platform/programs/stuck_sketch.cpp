@@ -4,13 +4,16 @@
 // or "nowhere"; "exit" ends the run itself with exit() in its second frame
 // and sticks nowhere, "exit-shutdown" does the same and then sticks in its
 // shutdown; "slow-frame" spends 200 ms in the frame that first sees the
-// stop (of its own sleeps, or of its own processor time when it spins, on
-// the main thread or, "worker", on a thread the main thread joins), so
-// that a look comes only after them; "fork" makes a
+// stop (of its own sleeps, or of processor time: its own when it spins, a
+// thread's it joins ("worker") or a child process's it waits for
+// ("child")), so that a look comes only after them; "fork" makes a
 // child (fork, no exec) that loops for ever, says "child <pid>", and reports
 // each frame how that child ended once it did ("child ended by signal <n>").
 // The second argument says how it sticks ("sleep": a loop of short sleeps,
-// "spin": a busy loop; "worker": a busy loop on another thread). It writes
+// "spin": a busy loop; "child": a wait for a child process that never ends).
+// A third, a number, starts that many busy threads of its own in setup(),
+// which share its processors with the main thread for good.
+// It writes
 // "ready" on its standard output each time a stop may be sent: just before it sticks, and in its second frame (where
 // the one that sticks in mousePressed presses the mouse itself), or, for
 // the ones that exit, at the start of their shutdown. Its shutdown takes
@@ -18,6 +21,7 @@
 // does) and then says "shutdown ( <the stop> )", so a run that ended in
 // order shows it only when nothing cut its shutdown short.
 #include <SDL2/SDL.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +43,8 @@ std::string       stuck_in = "nowhere";
 bool              exits    = false; // ends the run itself with exit()
 bool              sleeps   = true;
 bool              worker   = false; // the slow frame spins on a thread it joins
+bool              in_child = false; // the slow frame spins in a child process, the stuck one waits for one
+int               busy_threads = 0; // started in setup(), never ended
 volatile bool     spinning = true; // read each turn: no optimiser may drop the busy loop
 pid_t             child    = 0;    // the "fork" one's child, until it is reaped
 
@@ -49,9 +55,32 @@ void say(const std::string& line) {
 
 void say_ready() { say("ready"); }
 
+// Only what a child of a threaded process may do: no allocation. It ends
+// with the sketch, whichever way that ends.
+[[noreturn]] void be_a_child_that_never_ends(pid_t parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(0);
+    for (;;) ::pause();
+}
+
+// A wait that no stop ends: the stop's EINTR only starts it again.
+void wait_for(pid_t process) {
+    while (::waitpid(process, nullptr, 0) != process) {
+    }
+}
+
+[[noreturn]] void wait_for_a_child_that_never_ends() {
+    const pid_t parent = ::getpid();
+    const pid_t made   = ::fork();
+    if (made == 0) be_a_child_that_never_ends(parent);
+    wait_for(made);
+    for (;;) ::pause();
+}
+
 void stick_if(const char* place) {
     if (stuck_in != place) return;
     say_ready();
+    if (in_child) wait_for_a_child_that_never_ends();
     if (sleeps) {
         for (;;) ::usleep(10000);
     }
@@ -91,9 +120,26 @@ void look_late_at_the_stop() {
         while (spinning && thread_cpu_ms() < until) {
         }
     };
+    if (in_child) {
+        const pid_t made = ::fork();
+        if (made == 0) {
+            spin();
+            ::_exit(0);
+        }
+        return wait_for(made);
+    }
     if (!worker) return spin();
     std::thread spinner(spin);
     spinner.join();
+}
+
+void start_busy_threads() {
+    for (int started = 0; started < busy_threads; ++started) {
+        std::thread([] {
+            while (spinning) {
+            }
+        }).detach();
+    }
 }
 
 void make_a_looping_child() {
@@ -128,9 +174,11 @@ void arguments(const std::vector<std::string>& args) {
         stuck_in = stuck_in == "exit" ? "nowhere" : stuck_in.substr(5);
     }
     if (args.size() > 1) {
-        worker = args[1] == "worker";
-        sleeps = args[1] != "spin" && !worker;
+        worker   = args[1] == "worker";
+        in_child = args[1] == "child";
+        sleeps   = args[1] == "sleep";
     }
+    if (args.size() > 2) busy_threads = std::stoi(args[2]);
 }
 
 void settings() {
@@ -139,7 +187,10 @@ void settings() {
     stick_if("settings");
 }
 
-void setup() { stick_if("setup"); }
+void setup() {
+    start_busy_threads();
+    stick_if("setup");
+}
 
 void draw() {
     stick_if("draw");

@@ -332,10 +332,12 @@ TEST_P(UnderAWindowManager, EndsTheRunAndKeepsTheWork) {
         ASSERT_TRUE(s.start_reload(*samples)) << s.session.log();
     }
 
-    const pid_t             pid         = s.session.program();
-    const std::uintmax_t    read_before = io_bytes(pid, "rchar: ");
-    const Clock::time_point taken       = Clock::now();
+    const pid_t             pid   = s.session.program();
+    const Clock::time_point taken = Clock::now();
     s.take(row.road, mirror);
+    // counted once the road is taken: until the client that takes it (xdotool)
+    // has done so, which on a loaded machine takes a while, the reload reads on
+    const std::uintmax_t read_before = io_bytes(pid, "rchar: ");
     ASSERT_TRUE(velumo_test::wait_for_end(pid, row.name)) << s.session.log();
     const double         seconds = std::chrono::duration<double>(Clock::now() - taken).count();
     const std::uintmax_t read    = io_bytes(pid, "rchar: ") - read_before;

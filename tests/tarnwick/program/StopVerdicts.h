@@ -44,7 +44,11 @@ void expect_stopped(const ProgramRun& run, int signal, const std::string& line) 
 // the stop's `line`, since the work a stop cuts short says nothing of what
 // it did not finish (a sample not loaded, a project not opened), as the
 // layers below a stop say nothing. Lines begin with their time stamp, the
-// same clock for standard output and error.
+// same clock for standard output and error, to the millisecond: the two
+// streams are ordered only by it, and a problem line in the millisecond of
+// `began` may have come just before it (a video driver without cursors
+// warns so at set-up's cursor step, a moment before the project's load in
+// a fast build), while the stop comes far later.
 void expect_only_the_stop_after(const ProgramRun& run, const std::string& began, const std::string& line) {
     constexpr size_t stamp = 23; // "2026-12-14 17:53:50.053"
     std::vector<std::string> lines;
@@ -60,7 +64,7 @@ void expect_only_the_stop_after(const ProgramRun& run, const std::string& began,
     std::string others;
     for (const std::string& one : lines) {
         const bool problem = one.find("VELUMO.WARNING") != std::string::npos || one.find("VELUMO.ERROR") != std::string::npos;
-        if (problem && one.substr(0, stamp) >= from && one.find(line) == std::string::npos) others += one + "\n";
+        if (problem && one.substr(0, stamp) > from && one.find(line) == std::string::npos) others += one + "\n";
     }
     EXPECT_EQ(others, "") << "lines of the work the stop cut short";
 }

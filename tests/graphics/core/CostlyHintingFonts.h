@@ -77,7 +77,10 @@ inline std::string call_tree_font(size_t count) {
 // a number in a charstring or a DICT, from -32768 to 32767
 inline std::string cff_number(int32_t value) {
     if (value >= -107 && value <= 107) return u8(static_cast<uint32_t>(value + 139));
-    return "\x1c" + u16(static_cast<uint32_t>(value) & 0xffff);
+    // appended: GCC 12 at -O2 takes "\x1c" + a std::string for an overlapping copy (-Wrestrict)
+    std::string number = "\x1c";
+    number += u16(static_cast<uint32_t>(value) & 0xffff);
+    return number;
 }
 
 // a CFF INDEX of four-byte offsets

@@ -1,20 +1,26 @@
-// What a font whose hinting costs far more than its bytes costs a sketch:
-// the 96-letter font of CostlyHintingFonts.h (every letter half a second of
-// FreeType's hinting, were it all run), and the CFF font of 96 letters
-// calling a tree of subroutines, each opened by loadFont, from a file and
-// from bytes with the default character set and measured by textWidth("A"),
-// which builds its atlas. peak_mb is the process's peak resident memory
-// during the run.
+// What a font whose glyphs cost far more than their bytes costs a sketch in
+// all, on each road a sketch takes: opened by loadFont (a data URI) or from
+// bytes and measured by textWidth("A"), which builds its atlas; from bytes
+// at 20 sizes; at two pixel densities; get_text_contours of 20 letters,
+// called 5 times; and all of those one after another from the same bytes.
+// The fonts are the costly ones of CostlyHintingFonts.h: 10 letters of 64
+// hinted loads over a 20-level call tree (4.5 KB), one glyph of 32,000
+// points interpolated in an 18-level call tree, and a CFF font of 96
+// letters calling a 13-level tree of subroutines of 600 sums (9 KB).
+// Each iteration opens contents of its own (the font's bytes and a tail no
+// reader looks at), as a font's budget is kept for the process's life.
+// cpu_s is the process's processor time for the road, peak_mb its peak
+// resident memory during the run.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
+#include <time.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "graphics/core/CostlyHintingFonts.h"
+#include "support/Base64.h"
 #include "velumo/graphics/MediaLoading.h"
 #include "velumo/graphics/PFont.h"
 
@@ -36,59 +42,91 @@ double peak_resident_mb() {
     return 0.0;
 }
 
-enum class Source { load_font, file, bytes };
+double process_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
-const char* source_name(Source source) {
-    switch (source) {
-        case Source::load_font: return "loadFont(path)";
-        case Source::file: return "PFont(path)";
-        default: return "PFont(bytes, n)";
+enum Road { load_font, bytes, sizes, densities, outlines, all };
+
+const char* road_name(int road) {
+    switch (road) {
+        case load_font: return "loadFont(data URI)";
+        case bytes: return "PFont(bytes, n)";
+        case sizes: return "20 sizes";
+        case densities: return "two densities";
+        case outlines: return "outlines x5";
+        default: return "all of them";
     }
 }
 
-void open_and_measure(benchmark::State& state, const std::string& bytes, const char* name) {
-    const auto source = static_cast<Source>(state.range(0));
-    // a folder of this run's own, so no one else's file stands at the name
-    std::string folder = (std::filesystem::temp_directory_path() / "velumo-bench-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string path = folder + "/" + name;
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-    }
-    reset_peak_resident();
-    for (auto _ : state) {
-        std::unique_ptr<velumo::PFont> font;
-        switch (source) {
-            case Source::load_font: font.reset(velumo::loadFont(path, 16.0f)); break;
-            case Source::file: font = std::make_unique<velumo::PFont>(path, 16.0f); break;
-            case Source::bytes:
-                font = std::make_unique<velumo::PFont>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                       16.0f);
-                break;
-        }
-        if (font == nullptr) {
-            state.SkipWithError("the font did not load");
+void use(const std::string& font_bytes, int road) {
+    const auto data = reinterpret_cast<const uint8_t*>(font_bytes.data());
+    switch (road) {
+        case load_font: {
+            std::unique_ptr<velumo::PFont> font(
+                velumo::loadFont("data:font/ttf;base64," + velumo_test::base64(font_bytes), 16.0f));
+            if (font != nullptr) benchmark::DoNotOptimize(font->get_text_width("A", 1));
             break;
         }
-        benchmark::DoNotOptimize(font->get_text_width("A", 1));
+        case bytes: {
+            velumo::PFont font(data, font_bytes.size(), 16.0f);
+            benchmark::DoNotOptimize(font.get_text_width("A", 1));
+            break;
+        }
+        case sizes:
+            for (int size = 16; size < 36; ++size) {
+                velumo::PFont font(data, font_bytes.size(), static_cast<float>(size));
+                benchmark::DoNotOptimize(font.get_text_width("A", 1));
+            }
+            break;
+        case densities: {
+            velumo::PFont font(data, font_bytes.size(), 16.0f);
+            benchmark::DoNotOptimize(font.get_text_width("A", 1));
+            benchmark::DoNotOptimize(font.get_text_width("A", 2));
+            break;
+        }
+        case outlines: {
+            velumo::PFont font(data, font_bytes.size(), 16.0f);
+            std::string   text;
+            for (const uint32_t point : letters(20)) text += utf8(point);
+            for (int call = 0; call < 5; ++call) {
+                velumo::TextContours contours;
+                font.get_text_contours(text, contours);
+                benchmark::DoNotOptimize(contours.data());
+            }
+            break;
+        }
+        default:
+            for (int each = load_font; each < all; ++each) use(font_bytes, each);
+            break;
     }
+}
+
+void run(benchmark::State& state, const std::string& font_bytes) {
+    static int tail = 0; // across every run of the process
+    const auto road = static_cast<int>(state.range(0));
+    double     cpu  = 0.0;
+    reset_peak_resident();
+    for (auto _ : state) {
+        const std::string contents = font_bytes + "iteration " + std::to_string(tail++);
+        const double      start    = process_seconds();
+        use(contents, road);
+        cpu += process_seconds() - start;
+    }
+    state.counters["cpu_s"]   = cpu / static_cast<double>(state.iterations());
     state.counters["peak_mb"] = peak_resident_mb();
-    state.SetLabel(source_name(source));
-    std::filesystem::remove_all(folder);
+    state.SetLabel(road_name(road));
 }
 
-void BM_CallTreeFontTextWidth(benchmark::State& state) {
-    open_and_measure(state, call_tree_font(96), "call-tree.ttf");
-}
-BENCHMARK(BM_CallTreeFontTextWidth)->DenseRange(0, 2)->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_CallTreeFont(benchmark::State& state) { run(state, call_tree_font(10)); }
+BENCHMARK(BM_CallTreeFont)->DenseRange(load_font, all)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_SubroutineTreeFontTextWidth(benchmark::State& state) {
-    open_and_measure(state, subroutine_tree_font(96, 13, 40), "subroutine-tree.otf");
-}
-BENCHMARK(BM_SubroutineTreeFontTextWidth)->DenseRange(0, 2)->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_InterpolationTreeFont(benchmark::State& state) { run(state, interpolation_tree_font(32000, 18)); }
+BENCHMARK(BM_InterpolationTreeFont)->DenseRange(load_font, all)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SubroutineTreeFont(benchmark::State& state) { run(state, subroutine_tree_font(96, 13, 600)); }
+BENCHMARK(BM_SubroutineTreeFont)->DenseRange(load_font, all)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,13 +2,15 @@
 // The FreeType and HarfBuzz side of a PFont: the face and its one shaping
 // buffer (FontData), one record per pixel density with its own FreeType
 // size, HarfBuzz font, glyph records and atlas (FontSize), and the placed
-// glyph bitmaps (GlyphInfo).
+// glyph bitmaps (GlyphInfo), and the outlines get_text_contours has drawn
+// (GlyphPath).
 //
 // Internal to the font files (and their tests): PFont.h names none of this,
 // so a sketch never sees FreeType or HarfBuzz. A face has one active size at
 // a time; every user of a FontSize activates it first (get_font_size does).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -18,7 +20,7 @@
 #include <hb.h>
 
 #include "velumo/graphics/BitmapGlyphCost.h"
-#include "velumo/graphics/HintingBudget.h"
+#include "velumo/graphics/GlyphLoadBudget.h"
 #include "velumo/graphics/OutlineGlyphCost.h"
 
 namespace velumo {
@@ -62,6 +64,16 @@ struct FontSize {
     void copy_atlas_rgba(uint8_t* out) const;
 };
 
+// A glyph's unhinted outline at the size of the record of pixel density 1,
+// as get_text_contours draws it.
+struct GlyphPath {
+    std::vector<FT_Vector> points;
+    std::vector<char>      tags;
+    std::vector<short>     contour_ends;
+    int                    flags   = 0;
+    bool                   outline = false; // false: the glyph draws nothing
+};
+
 struct FontData {
     FT_Library                                         library = nullptr;
     FT_Face                                            face    = nullptr; // null when loading failed
@@ -69,7 +81,10 @@ struct FontData {
     std::vector<uint8_t>                               font_bytes;        // the memory source's copy
     BitmapGlyphCost                                    bitmap_cost;       // of the face's composite bitmap glyphs
     OutlineGlyphCost                                   outline_cost;      // of its composite outline glyphs
-    HintingBudget                                      hinting;           // what its hinted loads may cost
+    std::shared_ptr<GlyphLoadBudget>                   loads;             // what its contents' glyph loads may cost
+    std::string                                        name;              // the font as log lines name it
+    std::unordered_map<uint32_t, GlyphPath>            paths;             // get_text_contours' outlines
+    size_t                                             path_points = 0;   // held in paths
     std::unordered_map<int32_t, std::unique_ptr<FontSize>> sizes;
 
     FontData();

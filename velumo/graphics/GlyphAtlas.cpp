@@ -96,25 +96,45 @@ std::vector<uint8_t> copy_coverage(const FT_Bitmap& bitmap) {
     return bytes;
 }
 
-// Loads a glyph as `flags` ask (without the auto-hinter where a glyph of the
-// face is over OutlineGlyphCost's budget, without hinting where the glyph
-// is made of more outlines than it hints or the face's hinting is past its
-// HintingBudget), unless its outline is made of more outlines than
-// OutlineGlyphCost allows, or the face's active size has an embedded
-// bitmap for it that is made of more bitmaps than BitmapGlyphCost allows, or
-// that declares a side past BITMAP_GLYPH_MAX_SIDE: that is read first
-// without decoding (FreeType reads a PNG glyph's header alone, and a
-// composite glyph's own metrics), and such a glyph is not loaded.
+// Renders the outline a load left in the slot, as FT_LOAD_RENDER would have.
+FT_Error render_slot(FT_GlyphSlot slot, FT_Int32 flags) {
+    if ((flags & FT_LOAD_RENDER) == 0 || (flags & FT_LOAD_NO_SCALE) != 0 || slot->format == FT_GLYPH_FORMAT_BITMAP ||
+        slot->format == FT_GLYPH_FORMAT_COMPOSITE) {
+        return 0;
+    }
+    FT_Render_Mode mode = FT_LOAD_TARGET_MODE(flags);
+    if (mode == FT_RENDER_MODE_NORMAL && (flags & FT_LOAD_MONOCHROME) != 0) mode = FT_RENDER_MODE_MONO;
+    return FT_Render_Glyph(slot, mode);
+}
+
+// Loads a glyph as `flags` ask, paid from the font's GlyphLoadBudget: not
+// at all once it is spent, and a glyph whose load spends it is dropped.
+// Without the auto-hinter where a glyph of the face is over
+// OutlineGlyphCost's budget, without hinting where the glyph is made of
+// more outlines or points than it hints; not loaded when its outline is
+// made of more outlines than OutlineGlyphCost allows, or the face's active
+// size has an embedded bitmap for it that is made of more bitmaps than
+// BitmapGlyphCost allows, or that declares a side past
+// BITMAP_GLYPH_MAX_SIDE (unless the load asks for the outline alone): that
+// is read first without decoding (FreeType reads a PNG glyph's header
+// alone, and a composite glyph's own metrics).
+// Rendering follows the load, so the pixels it adds to the budget are known.
 bool load_glyph(FontData& data, uint32_t index, FT_Int32 flags) {
+    GlyphLoadBudget::Meter meter(*data.loads, data.name);
+    if (!meter.open()) return false;
     FT_Face face = data.face;
     if (!data.outline_cost.within_budget(face, index)) return false;
-    if (FT_HAS_FIXED_SIZES(face) &&
+    if (FT_HAS_FIXED_SIZES(face) && (flags & FT_LOAD_NO_BITMAP) == 0 &&
         (!data.bitmap_cost.within_budget(face, index) ||
          (FT_Load_Glyph(face, index, FT_LOAD_SBITS_ONLY | FT_LOAD_BITMAP_METRICS_ONLY) == 0 &&
           (face->glyph->bitmap.width > BITMAP_GLYPH_MAX_SIDE || face->glyph->bitmap.rows > BITMAP_GLYPH_MAX_SIDE)))) {
         return false;
     }
-    return data.hinting.load_glyph(face, index, data.outline_cost.load_flags(face, index, flags)) == 0;
+    const FT_Int32 load_flags = data.outline_cost.load_flags(face, index, flags);
+    if (FT_Load_Glyph(face, index, load_flags & ~FT_LOAD_RENDER) != 0 || !meter.within()) return false;
+    if (render_slot(face->glyph, load_flags) != 0) return false;
+    meter.rendered(uint64_t{face->glyph->bitmap.width} * face->glyph->bitmap.rows);
+    return meter.within();
 }
 
 // A glyph's outline extent at the record's full pixel size, 26.6 units.
@@ -238,9 +258,7 @@ float cap_height_of(FontData& data, int32_t ascent) {
     if (os2 != nullptr && os2->version > 1 && os2->sCapHeight > 0) {
         return static_cast<float>(FT_MulFix(os2->sCapHeight, face->size->metrics.y_scale)) / 64.0f;
     }
-    const FT_UInt h = FT_Get_Char_Index(face, 'H');
-    if (data.outline_cost.within_budget(face, h) &&
-        data.hinting.load_glyph(face, h, data.outline_cost.load_flags(face, h, FT_LOAD_NO_BITMAP)) == 0) {
+    if (load_glyph(data, FT_Get_Char_Index(face, 'H'), FT_LOAD_NO_BITMAP)) {
         return static_cast<float>(face->glyph->metrics.horiBearingY) / 64.0f;
     }
     return static_cast<float>(ascent);

@@ -77,10 +77,23 @@ bool OutlineGlyphCost::auto_hinter_safe(FT_Face face) {
     return auto_hint_safe_;
 }
 
+uint32_t OutlineGlyphCost::points(FT_Face face, uint32_t glyph) {
+    const auto found = points_.find(glyph);
+    if (found != points_.end()) return found->second;
+    uint32_t count = 0;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        count = static_cast<uint32_t>(std::max<int>(0, face->glyph->outline.n_points));
+    }
+    points_.emplace(glyph, count);
+    return count;
+}
+
 FT_Int32 OutlineGlyphCost::load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags) {
     if (face == nullptr) return flags;
     if (!read_) read_tables(face);
-    if (glyf_ && (flags & FT_LOAD_NO_HINTING) == 0 && tally_.loads(glyph) > HINTED_LOAD_BUDGET) {
+    if (glyf_ && (flags & FT_LOAD_NO_HINTING) == 0 &&
+        (tally_.loads(glyph) > HINTED_LOAD_BUDGET || points(face, glyph) > HINTED_POINT_BUDGET)) {
         flags |= FT_LOAD_NO_HINTING;
     }
     return hinted_flags(face, flags);

@@ -26,9 +26,17 @@
 // dozen loads at most, so a glyph of more than HINTED_LOAD_BUDGET loads is
 // loaded without hinting (load_flags) by the atlas and the cap height: its
 // outline stays exact and costs what the unhinted load does. The shaper and
-// glyph outlines load every glyph unhinted already. The count bounds how
-// many runs one glyph asks for, not what a run costs: what a face's hinting
-// costs across all its glyphs is its HintingBudget's.
+// glyph outlines load every glyph unhinted already.
+//
+// One run of a program is what FreeType will not cut (a million
+// instructions), and an instruction may touch every point of the glyph
+// (IUP, SHZ): a glyph of 32,000 points whose program interpolates them a
+// sixth of a million times takes 4.5 s for one run. So a TrueType glyph of
+// more than HINTED_POINT_BUDGET points, its components' included, is loaded
+// without hinting too, its points counted by an unhinted load first (once
+// a glyph); one run of a glyph within costs at most 0.3 s. Real glyphs are
+// far smaller (DejaVu Sans at most 852 points, JetBrains Mono 440). What a
+// font's loads cost across all its glyphs is its GlyphLoadBudget's.
 //
 // Each glyph's component list is read through FreeType itself, loading the
 // glyph alone without its components (FT_LOAD_NO_RECURSE), so it is found
@@ -38,6 +46,7 @@
 // table holds no such composites. One object serves one face; a glyph is
 // the same at every size, so one count serves all of them.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include <ft2build.h>
@@ -55,6 +64,8 @@ public:
     static constexpr uint32_t MAX_DEPTH = 64;
     // outline loads a glyph may cost and still be hinted
     static constexpr uint32_t HINTED_LOAD_BUDGET = 64;
+    // points a glyph may have and still be hinted
+    static constexpr uint32_t HINTED_POINT_BUDGET = 2048;
 
     // false, with one warning per face, when loading `glyph`'s outline would
     // take more than COMPONENT_BUDGET outline loads or nests past MAX_DEPTH
@@ -63,7 +74,8 @@ public:
 
     // the flags of a load of `glyph`, asked after within_budget: hinted_flags,
     // and FT_LOAD_NO_HINTING added when the glyph costs more than
-    // HINTED_LOAD_BUDGET outline loads
+    // HINTED_LOAD_BUDGET outline loads or has more than HINTED_POINT_BUDGET
+    // points; loads the glyph unhinted to count them, once
     FT_Int32 load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags);
 
 private:
@@ -77,7 +89,8 @@ private:
     // the glyph's component glyph ids, as FreeType reads them
     static bool components(FT_Face face, uint32_t glyph, std::vector<uint32_t>& ids);
 
-    void read_tables(FT_Face face);
+    uint32_t points(FT_Face face, uint32_t glyph);
+    void     read_tables(FT_Face face);
     void warn(uint32_t glyph);
 
     bool                read_           = false;
@@ -87,6 +100,7 @@ private:
     bool                auto_hint_safe_ = true;
     bool                warned_         = false;
     GlyphComponentTally tally_{MAX_DEPTH};
+    std::unordered_map<uint32_t, uint32_t> points_; // of the glyphs counted
 };
 
 } // namespace velumo

@@ -4,6 +4,7 @@
 #include "velumo/graphics/PFont.h"
 
 #include "velumo/core/DataURI.h"
+#include "velumo/core/LoadFile.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
 #include "velumo/core/TextUtils.h"
@@ -100,16 +101,18 @@ void PFont::load(const uint8_t* bytes, size_t length, const std::string& path) {
         error("PFont / FT_Init_FreeType failed");
         return;
     }
-    HintingBudget::watch(data.library); // before the face, whose interpreter it wraps
+    GlyphLoadBudget::watch(data.library); // before the face, whose interpreter it wraps
     data.buffer = hb_buffer_create();
+    // A file is read whole, as bytes are copied: the budget of its glyph
+    // loads is the contents', whichever road they came by.
     if (!path.empty()) {
         if (!file_exists(path)) {
             error("PFont / file not found: '", logged_name(path), "'");
             return;
         }
-        if (FT_New_Face(data.library, path.c_str(), 0, &data.face) != 0) {
-            data.face = nullptr;
-            error("PFont / FT_New_Face failed: ", logged_name(path));
+        std::string reason;
+        if (!read_file(path, data.font_bytes, reason)) {
+            error("PFont / failed to read '", logged_name(path), "' (", reason, ")");
             return;
         }
     } else {
@@ -118,14 +121,19 @@ void PFont::load(const uint8_t* bytes, size_t length, const std::string& path) {
             return;
         }
         data.font_bytes.assign(bytes, bytes + length);
-        if (FT_New_Memory_Face(data.library, data.font_bytes.data(), static_cast<FT_Long>(data.font_bytes.size()),
-                               0, &data.face) != 0) {
-            data.face = nullptr;
-            error("PFont / FT_New_Memory_Face failed");
-            return;
-        }
     }
-    data.hinting.name_font(path.empty() ? font_name(data.face, length) : in_quotes(logged_name(path)));
+    if (FT_New_Memory_Face(data.library, data.font_bytes.data(), static_cast<FT_Long>(data.font_bytes.size()), 0,
+                           &data.face) != 0) {
+        data.face = nullptr;
+        if (path.empty()) {
+            error("PFont / FT_New_Memory_Face failed");
+        } else {
+            error("PFont / FT_New_Face failed: ", logged_name(path));
+        }
+        return;
+    }
+    data.loads = GlyphLoadBudget::of_contents(data.font_bytes.data(), data.font_bytes.size());
+    data.name  = path.empty() ? font_name(data.face, length) : in_quotes(logged_name(path));
     text_size    = font_size;
     text_leading = 1.2f * font_size;
 }

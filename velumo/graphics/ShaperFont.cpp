@@ -1,8 +1,10 @@
 // A HarfBuzz font over FreeType whose glyph loads pass the outline budget
-// (see ShaperFont.h): hb-ft's font is the parent of one whose functions for
-// extents, contour points and vertical origins (those hb-ft loads a glyph
-// for) check the glyph and then ask the parent; every other function is
-// HarfBuzz's default, which asks the parent.
+// and are paid from the font's GlyphLoadBudget (see ShaperFont.h): hb-ft's
+// font is the parent of one whose functions for extents, contour points
+// and vertical origins (those hb-ft loads a glyph for) check the glyph and
+// then ask the parent, under a meter; every other function is HarfBuzz's
+// default, which asks the parent (advances, which hb-ft reads from the
+// metrics tables without loading a glyph).
 #include "velumo/graphics/ShaperFont.h"
 
 #include <hb-ft.h>
@@ -13,24 +15,31 @@ namespace velumo {
 
 namespace {
 
-bool glyph_within_budget(void* font_data, hb_codepoint_t glyph) {
-    FontData& data = *static_cast<FontData*>(font_data);
-    return data.outline_cost.within_budget(data.face, glyph);
+// the parent's answer for a glyph within the outline budget, while the
+// font's loads are within theirs; false (no answer) otherwise
+template <typename Ask>
+hb_bool_t ask_within_budget(void* font_data, hb_codepoint_t glyph, Ask ask) {
+    FontData&                    data = *static_cast<FontData*>(font_data);
+    GlyphLoadBudget::Meter meter(*data.loads, data.name);
+    return meter.open() && data.outline_cost.within_budget(data.face, glyph) && ask() && meter.within();
 }
 
 hb_bool_t shaper_glyph_extents(hb_font_t* font, void* font_data, hb_codepoint_t glyph, hb_glyph_extents_t* extents, void*) {
-    return glyph_within_budget(font_data, glyph) && hb_font_get_glyph_extents(hb_font_get_parent(font), glyph, extents);
+    return ask_within_budget(font_data, glyph,
+                             [&] { return hb_font_get_glyph_extents(hb_font_get_parent(font), glyph, extents); });
 }
 
 hb_bool_t shaper_glyph_contour_point(hb_font_t* font, void* font_data, hb_codepoint_t glyph, unsigned int point_index,
                               hb_position_t* x, hb_position_t* y, void*) {
-    return glyph_within_budget(font_data, glyph) &&
-           hb_font_get_glyph_contour_point(hb_font_get_parent(font), glyph, point_index, x, y);
+    return ask_within_budget(font_data, glyph, [&] {
+        return hb_font_get_glyph_contour_point(hb_font_get_parent(font), glyph, point_index, x, y);
+    });
 }
 
 hb_bool_t shaper_glyph_v_origin(hb_font_t* font, void* font_data, hb_codepoint_t glyph, hb_position_t* x, hb_position_t* y,
                          void*) {
-    return glyph_within_budget(font_data, glyph) && hb_font_get_glyph_v_origin(hb_font_get_parent(font), glyph, x, y);
+    return ask_within_budget(font_data, glyph,
+                             [&] { return hb_font_get_glyph_v_origin(hb_font_get_parent(font), glyph, x, y); });
 }
 
 hb_font_funcs_t* budgeted_funcs() {

@@ -5,7 +5,9 @@
 // anchor on a contour point, a vertical origin). Each of those loads asks
 // the face's OutlineGlyphCost first, as every other reader of outlines does:
 // a glyph over the budget has no extents, contour points or origin for the
-// shaper, so a mark over it is placed as over a glyph without ink.
+// shaper, so a mark over it is placed as over a glyph without ink; so has
+// every glyph once the font's GlyphLoadBudget is spent, the loads being
+// paid from it.
 // Advances are read from the metrics tables (hb-ft asks FreeType for them
 // without hinting, which FreeType answers without loading the glyph).
 #include <hb.h>

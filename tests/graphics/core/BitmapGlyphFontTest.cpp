@@ -527,14 +527,23 @@ TEST_F(BitmapGlyphFontTest, ACompositeOutlineGlyphCostsLittleOnEveryRoadAndUse) 
         OutlineUse         use;
         std::string        name, path, uri;
     };
+    // each case from contents of its own (the font's bytes and a tail no
+    // reader looks at): what a font's glyph loads may cost is one budget
+    // for its contents, and the cases measure each road's own
+    std::vector<OutlineFont> contents;
+    contents.reserve(fonts.size() * std::size(kRoads) * std::size(kOutlineUses));
     std::vector<OutlineCase> cases;
-    for (size_t i = 0; i < fonts.size(); ++i) {
-        const std::string name = "outline-" + std::to_string(i) + ".ttf";
-        const std::string path = (base_ / "data" / name).string();
-        velumo_test::write_file(base_ / "data" / name, fonts[i].bytes);
-        const std::string uri = "data:font/ttf;base64," + base64(fonts[i].bytes);
+    for (const OutlineFont& font : fonts) {
         for (Road road : kRoads) {
-            for (OutlineUse use : kOutlineUses) cases.push_back({&fonts[i], road, use, name, path, uri});
+            for (OutlineUse use : kOutlineUses) {
+                contents.push_back(font);
+                contents.back().bytes += "case " + std::to_string(cases.size());
+                const std::string name = "outline-" + std::to_string(cases.size()) + ".ttf";
+                const std::string path = (base_ / "data" / name).string();
+                velumo_test::write_file(base_ / "data" / name, contents.back().bytes);
+                const std::string uri = "data:font/ttf;base64," + base64(contents.back().bytes);
+                cases.push_back({&contents.back(), road, use, name, path, uri});
+            }
         }
     }
     std::vector<std::string> expected;

@@ -5,9 +5,13 @@
 // program lifts its first point, so hinted and unhinted glyphs draw apart,
 // and then calls the top of a binary tree of 20 levels of functions from
 // the font program: FreeType stops the run at its limit of a million
-// instructions, once for each of the 63 uses. CFF: each letter a square
-// whose charstring calls the top of a binary tree of global subroutines.
+// instructions, once for each of the 63 uses. TrueType too: a glyph of
+// thousands of points (a few hundred bytes) whose program interpolates them
+// in a tree of function calls, alone or used by a composite. CFF: each
+// letter a square whose charstring calls the top of a binary tree of
+// global subroutines.
 // Letters are the default character set's characters but the space, 'A' first.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -72,12 +76,66 @@ inline std::string call_tree_font(size_t count) {
     return sfnt(tables);
 }
 
+// TrueType instructions: INSTCTRL, IUP[y]
+inline const std::string kInstructionControl = "\x8E", kInterpolateY = "\x30";
+
+// A contour of `points` points (a square, the rest on its last corner, so a
+// few hundred bytes hold them) with the glyph program given.
+inline std::string many_point_outline(uint32_t points, const std::string& program) {
+    // flags: on the curve (1), x the same (0x10), y the same (0x20), a word
+    // for the other; repeated (8) by the next byte's count
+    std::string flags = u8(0x31) + u8(0x11) + u8(0x21) + u8(0x11);
+    for (uint32_t left = points - 4; left > 0;) {
+        const uint32_t run = std::min<uint32_t>(left, 256);
+        flags += run == 1 ? u8(0x31) : u8(0x39) + u8(run - 1);
+        left -= run;
+    }
+    return u16(1) + u16(0) + u16(0) + u16(500) + u16(500) + u16(points - 1) +
+           u16(static_cast<uint32_t>(program.size())) + program + flags + u16(500) + u16(500) + u16(0x10000 - 500);
+}
+
+// One letter, 'A': a glyph of `points` points whose program turns
+// FreeType's backward compatibility off (so IUP runs in full however often
+// it is asked), lifts its first point and calls the top of a binary tree of
+// `levels` levels of functions whose leaves interpolate the glyph's
+// untouched points: one run, cut at a million instructions, asks for a
+// sixth of a million interpolations of every point. With `uses`, 'A' is a
+// composite of that many uses of such a glyph, each use a run of its own,
+// and a last run of the composite's own program over all their points.
+inline std::string interpolation_tree_font(uint32_t points, uint32_t levels, uint32_t uses = 0) {
+    std::string font_program;
+    for (uint32_t level = 0; level < levels; ++level) {
+        font_program += kPush + u8(level) + kDefine + kPush + u8(level + 1) + kCall + kPush + u8(level + 1) + kCall + kEnd;
+    }
+    font_program += kPush + u8(levels) + kDefine + kInterpolateY + kEnd;
+    const std::string program = "\xB1\x04\x03" + kInstructionControl + kLiftFirstPoint + kPush + u8(0) + kCall;
+
+    std::vector<std::string> glyphs{"", many_point_outline(points, program)};
+    if (uses > 0) {
+        // the composite runs the program too, over all its uses' points: the
+        // last component says instructions follow (WE_HAVE_INSTRUCTIONS)
+        std::string composite = composite_outline(std::vector<uint32_t>(uses, 1));
+        composite[composite.size() - 6] |= 0x01;
+        glyphs.push_back(composite + u16(static_cast<uint32_t>(program.size())) + program);
+    }
+    const uint32_t    letter = uses > 0 ? 2 : 1;
+    const std::string maxp   = u32(0x00010000) + u16(static_cast<uint32_t>(glyphs.size())) + u16(points) + u16(1) +
+                             u16(points * uses) + u16(uses) + u16(2) + u16(0) + u16(0) + u16(levels + 1) + u16(0) +
+                             u16(16) + u16(static_cast<uint32_t>(program.size())) + u16(uses) + u16(uses > 0 ? 1 : 0);
+    auto tables = outline_tables(glyphs, maxp, character_map({{'A', letter}}));
+    tables.emplace_back("fpgm", font_program);
+    return sfnt(tables);
+}
+
 // ---- CFF ------------------------------------------------------------------------
 
 // a number in a charstring or a DICT, from -32768 to 32767
 inline std::string cff_number(int32_t value) {
     if (value >= -107 && value <= 107) return u8(static_cast<uint32_t>(value + 139));
-    return "\x1c" + u16(static_cast<uint32_t>(value) & 0xffff);
+    // appended: GCC 12 at -O2 takes "\x1c" + a std::string for an overlapping copy (-Wrestrict)
+    std::string number = "\x1c";
+    number += u16(static_cast<uint32_t>(value) & 0xffff);
+    return number;
 }
 
 // a CFF INDEX of four-byte offsets

@@ -95,6 +95,11 @@ void show_window(SDL_Window* window) {
     note_window_shown(window);
 }
 
+void show_window_without_focus(SDL_Window* window) {
+    ask_no_focus_when_shown(window);
+    show_window(window);
+}
+
 void destroy_window(SDL_Window* window) {
     if (window == nullptr) return;
     records().erase(SDL_GetWindowID(window));

@@ -33,6 +33,9 @@ void adopt_window(Window* window);
 // Shows the window: its first show is the end of its making
 // (X11WindowGone.h), so windows are made hidden and shown through this.
 void show_window(Window* window);
+// Shows the window as show_window does, asking the window manager to leave
+// the keyboard with the window that has it (X11Extras.h).
+void show_window_without_focus(Window* window);
 void destroy_window(Window* window);
 
 WindowFlags get_window_flags(Window* window); // 0 for null

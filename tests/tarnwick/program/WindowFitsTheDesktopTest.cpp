@@ -7,7 +7,8 @@
 // With a panel that keeps the screen's last rows the window lies above it;
 // out of a remembered fullscreen (CTRL+f) the window comes back fitted.
 // The mirror window, whose frame has a resize grip below, fits with its own
-// frame, and a cut names what it was cut to fit.
+// frame, opens without taking the keyboard (a CTRL+q typed as soon as both
+// windows show ends the run), and a cut names what it was cut to fit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +110,7 @@ struct Desktop {
     int                      panel_rows = 0;  // a panel keeps the screen's last rows
     bool                     fullscreen = false; // remembered fullscreen, left with CTRL+f once the window shows
     bool                     mirror     = false; // a second window named "tarnwick" opens beside the main one
+    bool                     quit_by_key = false; // CTRL+q typed as soon as the windows show ends the run
     bool                     ops_row    = false; // the main window is uncovered: its OPS last row is on the screen
     const char*              log_line   = "";    // a line the log must hold, or ""
     std::string size() const { return std::to_string(w) + "x" + std::to_string(h); }
@@ -165,10 +167,12 @@ void run_on(const Desktop& desk) {
         }, 200ms));
     }
 
-    // frames for 3 s at least, past the splash's fade (1.5 s), while the screen is grabbed
-    const fs::path           shot = home / "window.png";
+    // frames for 3 s at least, past the splash's fade (1.5 s), while the
+    // screen is grabbed; a run that a key ends has a minute
+    const bool               quit_by_key = desk.quit_by_key;
+    const fs::path           shot        = home / "window.png";
     std::vector<std::string> args{TARNWICK_PROGRAM, "--resource-path", resources.string(), "--fps", "10",
-                                  "--quit-after-frames", desk.fullscreen ? "50" : "30"};
+                                  "--quit-after-frames", quit_by_key ? "600" : desk.fullscreen ? "50" : "30"};
     args.insert(args.end(), desk.args.begin(), desk.args.end());
     ASSERT_TRUE(session.launch(args, {"SDL_AUDIODRIVER=dummy", "TARNWICK_SCREENSHOT=" + shot.string()}));
     ASSERT_TRUE(session.wait_for_log("VELUMO.CONSOLE : scene canvas: ")) << session.log();
@@ -181,6 +185,10 @@ void run_on(const Desktop& desk) {
         if (mirror != 0) mirror_placed = placement_of(display, mirror);
         return placed.has_value() && (!desk.mirror || mirror_placed.has_value());
     }, 100ms)) << session.log();
+    // typed to whichever window has the keyboard, as a user types
+    if (quit_by_key) {
+        ASSERT_TRUE(session.press("ctrl+q"));
+    }
     if (desk.fullscreen) {
         ASSERT_TRUE(session.press("ctrl+f"));
         ASSERT_TRUE(session.wait_for_log("VELUMO.CONSOLE : fullscreen off")) << session.log();
@@ -204,6 +212,10 @@ void run_on(const Desktop& desk) {
     const std::optional<velumo_test::Ending> ending = session.wait_end();
     ASSERT_TRUE(ending.has_value());
     EXPECT_TRUE(ending->exited && ending->status == 0) << session.log();
+    if (quit_by_key) {
+        EXPECT_EQ(session.log().find("`--quit-after-frames`"), std::string::npos)
+            << "CTRL+q, typed once the windows showed, did not reach the main window\n" << session.log();
+    }
 
     const std::string where = " in the " + area.text() + " free on a " + desk.size() + " screen";
     EXPECT_TRUE(placed->frame.inside(area.x, area.y, area.w, area.h))
@@ -270,13 +282,23 @@ TEST(WindowFitsTheDesktop, TheWindowsAndTheirFramesLieOnTheScreenUnderAWindowMan
          .ops_row    = true,
          .log_line   = "window size: 1920 x 1080 is larger than the display less the window manager's frame :: "
                        "using 1022 x 579"},
-        // the mirror's frame has a resize grip the main window's lacks
+        // the mirror's frame has a resize grip the main window's lacks; it
+        // opens after the main window, which keeps the keyboard (twm gives it
+        // to the window under the pointer, whichever that is)
         {.name    = "a mirror of the screen's size, openbox, 1280x800",
          .manager = "openbox",
          .w       = 1280,
          .h       = 800,
          .args    = {"--second-window-size", "1280x800"},
-         .mirror  = true},
+         .mirror  = true,
+         .quit_by_key = true},
+        {.name        = "the default mirror, openbox, 1024x600",
+         .manager     = "openbox",
+         .w           = 1024,
+         .h           = 600,
+         .args        = {"--second-window"},
+         .mirror      = true,
+         .quit_by_key = true},
         {.name    = "a mirror of the screen's size, twm, 1024x600",
          .manager = "twm",
          .w       = 1024,

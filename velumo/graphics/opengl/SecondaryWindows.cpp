@@ -394,7 +394,8 @@ PWindow* createWindow(int width, int height, const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share);
     if (context != nullptr) SDL_GL_SetSwapInterval(0);
 
-    platform::show_window(window);
+    // the keyboard stays with the main window
+    platform::show_window_without_focus(window);
     platform::fit_shown_window(window, fit, "createWindow");
     width  = fit.w;
     height = fit.h;

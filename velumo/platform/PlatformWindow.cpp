@@ -8,6 +8,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/platform/PlatformSurface.h"
+#include "velumo/platform/WindowFit.h"
 #include "velumo/platform/X11Extras.h"
 #include "velumo/platform/X11WindowGone.h"
 #include "velumo/platform/X11WindowMap.h"
@@ -102,9 +103,15 @@ void show_window(SDL_Window* window) {
     note_window_shown(window);
 }
 
+void show_window_without_focus(SDL_Window* window) {
+    ask_no_focus_when_shown(window);
+    show_window(window);
+}
+
 void destroy_window(SDL_Window* window) {
     if (window == nullptr) return;
     records().erase(SDL_GetWindowID(window));
+    forget_window_fit(window);
     forget_own_window(window);
     SDL_DestroyWindow(window);
 }
@@ -153,7 +160,12 @@ bool set_window_fullscreen(SDL_Window* window, bool fullscreen) {
         SDL_SetError("invalid window");
         return false;
     }
-    if (!fullscreen) return SDL_SetWindowFullscreen(window, 0) == 0;
+    if (!fullscreen) {
+        const bool was_fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
+        if (was_fullscreen) fit_after_fullscreen(window, "window size");
+        return true;
+    }
     // SDL2 would report the display's size for a window that keeps its own
     if (const char* refused = nullptr; !fullscreen_can_be_granted(&refused)) {
         SDL_SetError("%s", refused);
@@ -207,7 +219,7 @@ void get_window_position(Window* window, int& x, int& y) {
 }
 
 void set_window_size(Window* window, int w, int h) {
-    if (window) SDL_SetWindowSize(window, w, h);
+    if (window) fit_window_size(window, w, h, "window size");
 }
 
 void get_window_size(Window* window, int& w, int& h) {
@@ -216,6 +228,11 @@ void get_window_size(Window* window, int& w, int& h) {
 
 uint32_t get_window_id(Window* window) {
     return window ? SDL_GetWindowID(window) : 0;
+}
+
+DisplayID get_window_display(Window* window) {
+    const int index = window ? SDL_GetWindowDisplayIndex(window) : -1;
+    return index < 0 ? 0 : display_id_from_index(index);
 }
 
 bool remembered_pixel_size(uint32_t window_id, int& w, int& h) {
@@ -235,6 +252,7 @@ void remember_pixel_size(uint32_t window_id, int w, int h) {
 
 void forget_all_windows() {
     records().clear();
+    forget_all_window_fits();
 }
 
 } // namespace velumo::platform

@@ -33,6 +33,9 @@ void adopt_window(Window* window);
 // Shows the window: its first show is the end of its making
 // (X11WindowGone.h), so windows are made hidden and shown through this.
 void show_window(Window* window);
+// Shows the window as show_window does, asking the window manager to leave
+// the keyboard with the window that has it (X11Extras.h).
+void show_window_without_focus(Window* window);
 void destroy_window(Window* window);
 
 WindowFlags get_window_flags(Window* window); // 0 for null
@@ -45,15 +48,17 @@ bool get_window_size_in_pixels(Window* window, int* w, int* h);
 // fullscreen at the desktop's resolution (the default).
 bool set_window_fullscreen_mode(Window* window, const DisplayMode* mode);
 // Going fullscreen is refused (false, the window unchanged) where the
-// display cannot grant it (fullscreen_can_be_granted).
+// display cannot grant it (fullscreen_can_be_granted). Leaving it fits the
+// window to the desktop again, centred (WindowFit.h).
 bool set_window_fullscreen(Window* window, bool fullscreen);
 
 // Shows the window only where the shape's alpha is non-zero; a null shape
 // makes the whole window visible again. Only for transparent windows.
 bool set_window_shape(Window* window, Surface* shape);
 
-// Title, position, size in screen coordinates and id; the setters do nothing
-// and the getters leave their outputs untouched (or answer "" and 0) for null.
+// Title, position, size in screen coordinates, display and id; the setters
+// do nothing and the getters leave their outputs untouched (or answer "" and
+// 0) for null. A size set is fitted to the desktop (WindowFit.h).
 void        set_window_title(Window* window, const char* title);
 std::string get_window_title(Window* window);
 void        set_window_position(Window* window, int x, int y);
@@ -61,6 +66,7 @@ void        get_window_position(Window* window, int& x, int& y);
 void        set_window_size(Window* window, int w, int h);
 void        get_window_size(Window* window, int& w, int& h);
 uint32_t    get_window_id(Window* window);
+DisplayID   get_window_display(Window* window); // 0 when unknown
 
 // The last pixel size the adapter saw for a window id, and its update. The
 // event pump uses them; false when the window is unknown.

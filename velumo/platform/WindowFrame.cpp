@@ -39,8 +39,8 @@ int read_longs(Display* display, ::Window window, Atom property, Atom type, long
 }
 
 // An EWMH window manager runs (its check window is named on the root) and
-// lists the frame request among what it supports.
-bool manager_offers_frame_request(Display* display, Atom request) {
+// lists `feature` (the frame request, fullscreen) among what it supports.
+bool manager_offers(Display* display, Atom feature) {
     const ::Window root  = DefaultRootWindow(display);
     const Atom     check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     const Atom     list  = XInternAtom(display, "_NET_SUPPORTED", True);
@@ -49,7 +49,7 @@ bool manager_offers_frame_request(Display* display, Atom request) {
     constexpr int supported_most = 1024;
     long          supported[supported_most];
     const int     n = read_longs(display, root, list, XA_ATOM, supported, supported_most);
-    return std::find(supported, supported + n, static_cast<long>(request)) != supported + n;
+    return std::find(supported, supported + n, static_cast<long>(feature)) != supported + n;
 }
 
 bool read_extents(Display* display, ::Window window, Atom property, FrameExtents& extents) {
@@ -58,6 +58,16 @@ bool read_extents(Display* display, ::Window window, Atom property, FrameExtents
     // a window manager's own answer, kept sane: no side below 0 or past a screen's worth
     const auto side = [](long v) { return static_cast<int>(std::clamp(v, 0L, 16384L)); };
     extents = FrameExtents{side(values[0]), side(values[1]), side(values[2]), side(values[3])};
+    return true;
+}
+
+// SDL's X connection and the window's X id; false on another video driver
+bool x11_window_of(Window* window, Display*& display, ::Window& id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    display = info.info.x11.display;
+    id      = info.info.x11.window;
     return true;
 }
 
@@ -73,7 +83,7 @@ bool request_frame_extents(Window* window, FrameExtents& extents, int wait_ms) {
     const ::Window target  = info.info.x11.window;
     const Atom     request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", True);
     const Atom     answer  = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-    if (request == None || !manager_offers_frame_request(display, request)) return false;
+    if (request == None || !manager_offers(display, request)) return false;
 
     XEvent event{};
     event.xclient.type         = ClientMessage;
@@ -101,6 +111,33 @@ bool window_manager_runs(Window* window) {
     XWindowAttributes root{};
     if (XGetWindowAttributes(info.info.x11.display, DefaultRootWindow(info.info.x11.display), &root) == 0) return false;
     return (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+bool read_frame_extents(Window* window, FrameExtents& extents) {
+    Display* display = nullptr;
+    ::Window id      = 0;
+    if (!x11_window_of(window, display, id)) return false;
+    const Atom answer = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    return answer != None && read_extents(display, id, answer, extents);
+}
+
+bool wait_until_windowed(Window* window, int wait_ms) {
+    Display* display = nullptr;
+    ::Window id      = 0;
+    if (!x11_window_of(window, display, id)) return true;
+    const Atom state      = XInternAtom(display, "_NET_WM_STATE", True);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (state == None || fullscreen == None || !manager_offers(display, fullscreen)) return true;
+    // the manager's own word that it took the window out: its state without fullscreen
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+        constexpr int states_most = 32;
+        long          states[states_most];
+        const int     n = read_longs(display, id, state, XA_ATOM, states, states_most);
+        if (std::find(states, states + n, static_cast<long>(fullscreen)) == states + n) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 FrameExtents frame_around(const DisplayRect& window, const DisplayRect& frame) {

@@ -4,16 +4,15 @@
 // frame lies wholly on the screen, and the screen's own pixels (not the
 // window's: the part of a window past the screen's edge is drawn all the
 // same) show the OPS overlay's last row (CTRL+q QUIT) as the window drew it.
+// With a panel that keeps the screen's last rows the window lies above it;
+// out of a remembered fullscreen (CTRL+f) the window comes back fitted.
 // The mirror window, whose frame has a resize grip below, fits with its own
-// frame, and a cut names what it was cut to fit.
+// frame, opens without taking the keyboard (a CTRL+q typed as soon as both
+// windows show ends the run), and a cut names what it was cut to fit.
 #include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/DesktopWindows.h"
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
 #include "support/WindowedSession.h"
 #include "velumo/core/Color.h"
@@ -32,83 +33,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using velumo_test::WindowedSession;
 
 namespace {
 
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    std::string text() const {
-        return std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," + std::to_string(y);
-    }
-    bool inside(int screen_w, int screen_h) const { return x >= 0 && y >= 0 && x + w <= screen_w && y + h <= screen_h; }
-};
+using velumo_test::Placement;
+using velumo_test::placement_of;
+using Rect = velumo_test::ScreenRect;
 
 // An X error on the test's connection (the window gone as the run ends)
 // fails that call, not the test program, as Xlib's default handler would.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// a window manager (openbox, twm) on the session's display, ended with the test
-class WindowManager {
-public:
-    WindowManager(const std::string& name, const std::string& display) {
-        std::vector<std::string> env = velumo_test::environment_with({"DISPLAY=" + display});
-        std::vector<char*>       envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = name;
-        char*       argv[]  = {program.data(), nullptr};
-        if (::posix_spawnp(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = 0;
-    }
-    ~WindowManager() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    WindowManager(const WindowManager&)            = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = 0;
-};
-
-// The rectangles of a client window and of the top-level window holding it
-// (the window manager's frame), in root coordinates, once the window manager
-// has put the client in a frame and shown it.
-struct Placement {
-    Rect client, frame;
-};
-
-std::optional<Placement> placement_of(Display* display, ::Window client) {
-    XWindowAttributes about{};
-    if (XGetWindowAttributes(display, client, &about) == 0 || about.map_state != IsViewable) return std::nullopt;
-    Placement placed;
-    ::Window  child = 0;
-    XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &placed.client.x, &placed.client.y,
-                          &child);
-    placed.client.w = about.width;
-    placed.client.h = about.height;
-    ::Window top    = client;
-    for (;;) {
-        ::Window     root = 0, parent = 0;
-        ::Window*    children = nullptr;
-        unsigned int count    = 0;
-        if (XQueryTree(display, top, &root, &parent, &children, &count) == 0) return std::nullopt;
-        if (children != nullptr) XFree(children);
-        if (parent == root) break;
-        top = parent;
-    }
-    if (top == client) return std::nullopt; // not framed yet
-    XWindowAttributes frame{};
-    if (XGetWindowAttributes(display, top, &frame) == 0) return std::nullopt;
-    placed.frame = {frame.x, frame.y, frame.width + 2 * frame.border_width, frame.height + 2 * frame.border_width};
-    return placed;
-}
 
 // The screen's pixels of `area` (clipped to the screen), row by row, as packed colours.
 struct ScreenPart {
@@ -163,18 +100,24 @@ int lowest_text_row(const velumo::PImage& picture) {
 // the rows of the window grabbed from the screen: its lower right, where OPS ends
 constexpr int grabbed_rows = 80;
 
-// One desktop: a window manager on a screen, the program's arguments, and
-// what the run must show.
+// One desktop: a window manager on a screen, maybe a panel, the program's
+// arguments and state, what the test does, and what the run must show.
 struct Desktop {
     const char*              name;
     const char*              manager; // "openbox" or "twm"
-    const char*              size;
     int                      w, h;
-    std::vector<std::string> args;        // beyond the resource path and the frame count
-    bool                     mirror;      // a second window named "tarnwick" opens beside the main one
-    bool                     ops_row;     // the main window is uncovered: its OPS last row is on the screen
-    const char*              log_line;    // a line the log must hold, or ""
+    std::vector<std::string> args       = {}; // beyond the resource path and the frame count
+    int                      panel_rows = 0;  // a panel keeps the screen's last rows
+    bool                     fullscreen = false; // remembered fullscreen, left with CTRL+f once the window shows
+    bool                     mirror     = false; // a second window named "tarnwick" opens beside the main one
+    bool                     quit_by_key = false; // CTRL+q typed as soon as the windows show ends the run
+    bool                     ops_row    = false; // the main window is uncovered: its OPS last row is on the screen
+    const char*              log_line   = "";    // a line the log must hold, or ""
+    std::string size() const { return std::to_string(w) + "x" + std::to_string(h); }
 };
+
+// the colour of the panel, which no OPS text has
+constexpr unsigned long panel_colour = 0xff00ff;
 
 // A shown window of the program: the mirror (named "tarnwick") or the main
 // one (named "Tarnwick", then after the project: "tarnwick - untitled"); 0 when none shows.
@@ -199,27 +142,37 @@ void run_on(const Desktop& desk) {
     velumo_test::TempDir home;
     const fs::path       resources = home / "res";
     fs::create_directories(resources);
-    velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": true})");
+    velumo_test::write_file(resources / "app-state.json", desk.fullscreen
+                                                              ? R"({"show_info": false, "show_ops": true, "fullscreen": true})"
+                                                              : R"({"show_info": false, "show_ops": true})");
     WindowedSession session(home.path());
-    ASSERT_TRUE(session.start_display(std::string(desk.size) + "x24")) << session.display_log();
-    const WindowManager manager(desk.manager, session.display());
+    ASSERT_TRUE(session.start_display(desk.size() + "x24")) << session.display_log();
+    const velumo_test::WindowManager manager(desk.manager, session.display());
     ASSERT_GT(manager.pid(), 0) << desk.manager << " did not start";
     XSetErrorHandler(ignore_x_error);
     Display* display = XOpenDisplay(session.display().c_str());
     ASSERT_NE(display, nullptr);
     const std::unique_ptr<Display, int (*)(Display*)> closing(display, XCloseDisplay);
-    // a window manager, EWMH or not, holds the root's substructure redirection once it manages the screen
-    const auto managing = [&] {
-        XWindowAttributes root{};
-        return XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
-               (root.all_event_masks & SubstructureRedirectMask) != 0;
-    };
-    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "the window manager managing the screen", managing));
+    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "the window manager managing the screen",
+                                            [&] { return velumo_test::window_manager_manages(display); }));
+    // where windows may go: the screen, less the panel's rows once the manager keeps them
+    Rect area{0, 0, desk.w, desk.h - desk.panel_rows};
+    std::unique_ptr<velumo_test::BottomPanel> panel;
+    if (desk.panel_rows > 0) {
+        panel = std::make_unique<velumo_test::BottomPanel>(display, desk.panel_rows, panel_colour);
+        ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "the panel's rows kept out of the work area", [&] {
+            panel->claim_rows();
+            const std::optional<Rect> work = velumo_test::work_area(display);
+            return work && work->x == area.x && work->y == area.y && work->w == area.w && work->h == area.h;
+        }, 200ms));
+    }
 
-    // frames for 3 s at least, past the splash's fade (1.5 s), while the screen is grabbed
-    const fs::path           shot = home / "window.png";
+    // frames for 3 s at least, past the splash's fade (1.5 s), while the
+    // screen is grabbed; a run that a key ends has a minute
+    const bool               quit_by_key = desk.quit_by_key;
+    const fs::path           shot        = home / "window.png";
     std::vector<std::string> args{TARNWICK_PROGRAM, "--resource-path", resources.string(), "--fps", "10",
-                                  "--quit-after-frames", "30"};
+                                  "--quit-after-frames", quit_by_key ? "600" : desk.fullscreen ? "50" : "30"};
     args.insert(args.end(), desk.args.begin(), desk.args.end());
     ASSERT_TRUE(session.launch(args, {"SDL_AUDIODRIVER=dummy", "TARNWICK_SCREENSHOT=" + shot.string()}));
     ASSERT_TRUE(session.wait_for_log("VELUMO.CONSOLE : scene canvas: ")) << session.log();
@@ -232,6 +185,14 @@ void run_on(const Desktop& desk) {
         if (mirror != 0) mirror_placed = placement_of(display, mirror);
         return placed.has_value() && (!desk.mirror || mirror_placed.has_value());
     }, 100ms)) << session.log();
+    // typed to whichever window has the keyboard, as a user types
+    if (quit_by_key) {
+        ASSERT_TRUE(session.press("ctrl+q"));
+    }
+    if (desk.fullscreen) {
+        ASSERT_TRUE(session.press("ctrl+f"));
+        ASSERT_TRUE(session.wait_for_log("VELUMO.CONSOLE : fullscreen off")) << session.log();
+    }
 
     // the screen's pixels of the window, grabbed while it runs: the last
     // grabs before the end show the frame the picture holds
@@ -251,15 +212,18 @@ void run_on(const Desktop& desk) {
     const std::optional<velumo_test::Ending> ending = session.wait_end();
     ASSERT_TRUE(ending.has_value());
     EXPECT_TRUE(ending->exited && ending->status == 0) << session.log();
+    if (quit_by_key) {
+        EXPECT_EQ(session.log().find("`--quit-after-frames`"), std::string::npos)
+            << "CTRL+q, typed once the windows showed, did not reach the main window\n" << session.log();
+    }
 
-    EXPECT_TRUE(placed->frame.inside(desk.w, desk.h))
-        << "frame " << placed->frame.text() << " on a " << desk.size << " screen\n" << session.log();
-    EXPECT_TRUE(placed->client.inside(desk.w, desk.h))
-        << "window " << placed->client.text() << " on a " << desk.size << " screen";
+    const std::string where = " in the " + area.text() + " free on a " + desk.size() + " screen";
+    EXPECT_TRUE(placed->frame.inside(area.x, area.y, area.w, area.h))
+        << "frame " << placed->frame.text() << where << "\n" << session.log();
+    EXPECT_TRUE(placed->client.inside(area.x, area.y, area.w, area.h)) << "window " << placed->client.text() << where;
     if (desk.mirror) {
-        EXPECT_TRUE(mirror_placed->frame.inside(desk.w, desk.h))
-            << "mirror frame " << mirror_placed->frame.text() << " on a " << desk.size << " screen\n"
-            << session.log();
+        EXPECT_TRUE(mirror_placed->frame.inside(area.x, area.y, area.w, area.h))
+            << "mirror frame " << mirror_placed->frame.text() << where << "\n" << session.log();
     }
     if (*desk.log_line != '\0') {
         EXPECT_NE(session.log().find(desk.log_line), std::string::npos) << session.log();
@@ -288,7 +252,7 @@ void run_on(const Desktop& desk) {
     };
     EXPECT_TRUE(std::any_of(grabs.begin(), grabs.end(), shows_last_row))
         << "OPS's last row, at row " << last_row << " of the window, lies at row " << placed->client.y + last_row
-        << " of the screen, which has " << desk.h << " (" << grabs.size() << " grabs)";
+        << " of the screen, of which " << area.h << " are free (" << grabs.size() << " grabs)";
 }
 
 } // namespace
@@ -296,19 +260,59 @@ void run_on(const Desktop& desk) {
 TEST(WindowFitsTheDesktop, TheWindowsAndTheirFramesLieOnTheScreenUnderAWindowManager) {
     if (const std::string missing = WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
     const Desktop desktops[] = {
-        {"the default window, openbox, 1280x800", "openbox", "1280x800", 1280, 800, {}, false, true, ""},
-        {"the default window, openbox, 1024x600", "openbox", "1024x600", 1024, 600, {}, false, true, ""},
+        {.name = "the default window, openbox, 1280x800", .manager = "openbox", .w = 1280, .h = 800, .ops_row = true},
+        {.name = "the default window, openbox, 1024x600", .manager = "openbox", .w = 1024, .h = 600, .ops_row = true},
         // twm sets no _NET_FRAME_EXTENTS: its frame (title bar, 2-pixel borders) is measured once shown
-        {"the default window, twm, 1280x800", "twm", "1280x800", 1280, 800, {}, false, true, ""},
-        // the mirror's frame has a resize grip the main window's lacks
-        {"a mirror of the screen's size, openbox, 1280x800", "openbox", "1280x800", 1280, 800,
-         {"--second-window-size", "1280x800"}, true, false, ""},
-        {"a mirror of the screen's size, twm, 1024x600", "twm", "1024x600", 1024, 600,
-         {"--second-window-size", "1024x600"}, true, false, ""},
+        {.name = "the default window, twm, 1280x800", .manager = "twm", .w = 1280, .h = 800, .ops_row = true},
+        // the panel above the window would hide OPS's last rows
+        {.name     = "the default window above a panel, openbox, 1024x600",
+         .manager  = "openbox",
+         .w        = 1024,
+         .h        = 600,
+         .panel_rows = 30,
+         .ops_row  = true,
+         .log_line = "window size: 1920 x 1080 is larger than the display's usable area less the window manager's "
+                     "frame :: using 1022 x 549"},
+        // fullscreen at start asks no frame; CTRL+f asks the default size back
+        {.name       = "CTRL+f out of a remembered fullscreen, openbox, 1024x600",
+         .manager    = "openbox",
+         .w          = 1024,
+         .h          = 600,
+         .fullscreen = true,
+         .ops_row    = true,
+         .log_line   = "window size: 1920 x 1080 is larger than the display less the window manager's frame :: "
+                       "using 1022 x 579"},
+        // the mirror's frame has a resize grip the main window's lacks; it
+        // opens after the main window, which keeps the keyboard (twm gives it
+        // to the window under the pointer, whichever that is)
+        {.name    = "a mirror of the screen's size, openbox, 1280x800",
+         .manager = "openbox",
+         .w       = 1280,
+         .h       = 800,
+         .args    = {"--second-window-size", "1280x800"},
+         .mirror  = true,
+         .quit_by_key = true},
+        {.name        = "the default mirror, openbox, 1024x600",
+         .manager     = "openbox",
+         .w           = 1024,
+         .h           = 600,
+         .args        = {"--second-window"},
+         .mirror      = true,
+         .quit_by_key = true},
+        {.name    = "a mirror of the screen's size, twm, 1024x600",
+         .manager = "twm",
+         .w       = 1024,
+         .h       = 600,
+         .args    = {"--second-window-size", "1024x600"},
+         .mirror  = true},
         // the display holds 800x600; the title bar does not
-        {"a size cut by the frame, openbox, 1024x600", "openbox", "1024x600", 1024, 600, {"--window-size", "800x600"},
-         false, false,
-         "window size: 800 x 600 is larger than the display less the window manager's frame :: using 800 x 579"},
+        {.name     = "a size cut by the frame, openbox, 1024x600",
+         .manager  = "openbox",
+         .w        = 1024,
+         .h        = 600,
+         .args     = {"--window-size", "800x600"},
+         .log_line = "window size: 800 x 600 is larger than the display less the window manager's frame :: using "
+                     "800 x 579"},
     };
     std::string missing;
     for (const Desktop& desk : desktops) {

@@ -22,6 +22,7 @@
 #include "velumo/graphics/opengl/PWindow.h"
 #include "velumo/platform/PlatformGL.h"
 #include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/WindowFit.h"
 #include "velumo/platform/WindowFlags.h"
 #include "velumo/runtime/LibraryListener.h"
 #include "velumo/runtime/OffscreenGraphics.h"
@@ -368,9 +369,9 @@ PWindow* createWindow(int width, int height, const std::string& title) {
     }
 
     // fitted with the frame the window manager draws around this window, not the main one's
-    SUBSYSTEM_GRAPHICS_OPENGL::DesktopFit fit = SUBSYSTEM_GRAPHICS_OPENGL::begin_desktop_fit(width, height);
-    width                                     = fit.w;
-    height                                    = fit.h;
+    platform::DesktopFit fit = platform::begin_desktop_fit(width, height, platform::get_window_display(main_window));
+    width                    = fit.w;
+    height                   = fit.h;
     carry_gl_attributes_over();
     const platform::WindowFlags flags = platform::WINDOW_OPENGL | platform::WINDOW_HIDDEN | platform::WINDOW_RESIZABLE |
                                         platform::WINDOW_HIGH_PIXEL_DENSITY;
@@ -381,7 +382,7 @@ PWindow* createWindow(int width, int height, const std::string& title) {
         warning("createWindow: could not create window: ", SDL_GetError());
         return nullptr;
     }
-    SUBSYSTEM_GRAPHICS_OPENGL::fit_hidden_window(window, fit, "createWindow", true);
+    platform::fit_hidden_window(window, fit, "createWindow", true);
     width  = fit.w;
     height = fit.h;
     int pixel_width = 0, pixel_height = 0;
@@ -395,8 +396,9 @@ PWindow* createWindow(int width, int height, const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share);
     if (context != nullptr) SDL_GL_SetSwapInterval(0);
 
-    platform::show_window(window);
-    SUBSYSTEM_GRAPHICS_OPENGL::fit_shown_window(window, fit, "createWindow");
+    // the keyboard stays with the main window
+    platform::show_window_without_focus(window);
+    platform::fit_shown_window(window, fit, "createWindow");
     width  = fit.w;
     height = fit.h;
     pixel_size_or(window, width, height, pixel_width, pixel_height);

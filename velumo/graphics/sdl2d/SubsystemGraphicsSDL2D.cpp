@@ -1,5 +1,6 @@
 // The SDL 2D graphics subsystem: the process's one window and SDL renderer,
-// the main graphics sized to the window, window-resize handling, and the
+// the main graphics sized to the window (fitted to the desktop as every
+// window is, platform/WindowFit.h), window-resize handling, and the
 // frame bracket (beginDraw of `g`, then endDraw and a present).
 //
 // Built on SDL2's renderer. Shutdown deletes `g` first, then the renderer,
@@ -14,7 +15,9 @@
 #include "velumo/graphics/CurrentGraphics.h"
 #include "velumo/graphics/sdl2d/PGraphicsSDL2D.h"
 #include "velumo/graphics/sdl2d/SubsystemGraphicsSDL2D.h"
+#include "velumo/platform/PlatformDisplays.h"
 #include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/WindowFit.h"
 #include "velumo/runtime/ApplicationName.h"
 #include "velumo/runtime/BuiltinSubsystems.h"
 #include "velumo/runtime/PixelBuffer.h"
@@ -71,10 +74,17 @@ SubsystemFlags get_flags() {
 }
 
 bool init() {
+    const int display_count = SDL_GetNumVideoDisplays();
+    const int position      = sdl2d_window_position(display_index.is_set(), display_index.get(), display_count);
+    const int display       = display_index.is_set() && display_index.get() >= 0 && display_index.get() < display_count
+                                  ? display_index.get()
+                                  : 0;
+    // made no larger than the display holds, then fitted with its frame (platform/WindowFit.h)
+    platform::DesktopFit fit = platform::begin_desktop_fit(static_cast<int>(width), static_cast<int>(height),
+                                                           platform::display_id_from_index(display));
     // made hidden and shown below: a window is the program's own from its making (PlatformWindow.h)
     const uint32_t flags = sdl2_window_flags(get_window_config()) | SDL_WINDOW_HIDDEN;
-    if (SDL_CreateWindowAndRenderer(static_cast<int>(width), static_cast<int>(height), flags, &sdl_window, &sdl_renderer) !=
-        0) {
+    if (SDL_CreateWindowAndRenderer(fit.w, fit.h, flags, &sdl_window, &sdl_renderer) != 0) {
         sdl_window   = nullptr;
         sdl_renderer = nullptr;
         return false;
@@ -89,15 +99,22 @@ bool init() {
     // SDL2 has no renderer properties object; its capability flags stand in
     console(format_label("renderer property"), info.flags);
 
-    const int display_count = SDL_GetNumVideoDisplays();
-    const int position      = sdl2d_window_position(display_index.is_set(), display_index.get(), display_count);
     SDL_SetWindowPosition(sdl_window, position, position);
+    platform::fit_hidden_window(sdl_window, fit, "window size", !get_window_config().fullscreen);
     platform::show_window(sdl_window);
+    platform::fit_shown_window(sdl_window, fit, "window size");
     return true;
 }
 
 void setup_pre() {
     if (sdl_window == nullptr || !g) return;
+    // the canvas takes the window's size, which the fit may have cut
+    int window_width = 0, window_height = 0;
+    SDL_GetWindowSize(sdl_window, &window_width, &window_height);
+    if (window_width > 0 && window_height > 0) {
+        width  = static_cast<float>(window_width);
+        height = static_cast<float>(window_height);
+    }
     int framebuffer_width = 0, framebuffer_height = 0;
     if (SDL_GetWindowSizeInPixels(sdl_window, &framebuffer_width, &framebuffer_height), framebuffer_width <= 0) {
         warning("Failed to get window size in pixels.");

@@ -1,0 +1,120 @@
+// Every window a sketch sizes fits the desktop, whatever its canvas: a
+// sketch (programs/window_fit.cpp) asks for 1920 x 1080 on a smaller screen
+// under a window manager, by opening at that size on the SDL 2-D canvas
+// (under openbox, which says its frame, and twm, which is measured), by
+// set_window_size() after opening small, and by leaving fullscreen. The
+// window and the manager's frame lie on the screen, and the canvas has the
+// window's size. One run per row, on an X server of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/DesktopWindows.h"
+#include "support/StateWait.h"
+#include "support/TestPaths.h"
+#include "support/WindowedSession.h"
+
+// last: Xlib's macros (None, Status, Bool) would change what comes after
+#include <X11/Xlib.h>
+
+using namespace std::chrono_literals;
+using velumo_test::WindowedSession;
+
+namespace {
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+struct SketchDesk {
+    const char* name;
+    const char* manager; // "openbox" or "twm"
+    int         w, h;
+    const char* renderer; // FIT_RENDERER
+    const char* road;     // FIT_ROAD
+    const char* log_line; // a line the log must hold, or ""
+};
+
+// the sketch's one visible window, by its process id; 0 while none shows
+::Window sketch_window(WindowedSession& session) {
+    const std::optional<std::string> found =
+        session.xdotool({"search", "--onlyvisible", "--pid", std::to_string(session.program())});
+    if (!found || found->empty()) return 0;
+    return std::strtoul(found->substr(0, found->find('\n')).c_str(), nullptr, 10);
+}
+
+void run_sketch(const SketchDesk& desk) {
+    velumo_test::TempDir home;
+    WindowedSession      session(home.path());
+    const std::string    size = std::to_string(desk.w) + "x" + std::to_string(desk.h);
+    ASSERT_TRUE(session.start_display(size + "x24")) << session.display_log();
+    const velumo_test::WindowManager manager(desk.manager, session.display());
+    ASSERT_GT(manager.pid(), 0) << desk.manager << " did not start";
+    XSetErrorHandler(ignore_x_error);
+    Display* display = XOpenDisplay(session.display().c_str());
+    ASSERT_NE(display, nullptr);
+    const std::unique_ptr<Display, int (*)(Display*)> closing(display, XCloseDisplay);
+    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "the window manager managing the screen",
+                                            [&] { return velumo_test::window_manager_manages(display); }));
+
+    ASSERT_TRUE(session.launch({std::string(VELUMO_GL_PROGRAMS_DIR) + "/window_fit"},
+                               {std::string("FIT_RENDERER=") + desk.renderer, std::string("FIT_ROAD=") + desk.road,
+                                // the test looks at the window, not at the driver's last allocations
+                                "ASAN_OPTIONS=detect_leaks=0"}));
+    ::Window                               window = 0;
+    std::optional<velumo_test::Placement> placed;
+    ASSERT_TRUE(session.wait_for("the window framed and shown", [&] {
+        if (window == 0) window = sketch_window(session);
+        if (window != 0) placed = velumo_test::placement_of(display, window);
+        return placed.has_value();
+    }, 100ms)) << session.log();
+    // the last placement before the end is the one the sketch's road left
+    while (session.program() != 0 && !velumo_test::child_has_ended(session.program())) {
+        if (const std::optional<velumo_test::Placement> now = velumo_test::placement_of(display, window)) placed = now;
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::optional<velumo_test::Ending> ending = session.wait_end();
+    ASSERT_TRUE(ending.has_value());
+    EXPECT_TRUE(ending->exited && ending->status == 0) << session.log();
+    EXPECT_TRUE(placed->frame.inside(0, 0, desk.w, desk.h))
+        << "frame " << placed->frame.text() << " on a " << size << " screen\n" << session.log();
+    EXPECT_TRUE(placed->client.inside(0, 0, desk.w, desk.h))
+        << "window " << placed->client.text() << " on a " << size << " screen";
+    EXPECT_NE(session.log().find("window fit: canvas " + std::to_string(placed->client.w) + " x " +
+                                 std::to_string(placed->client.h)),
+              std::string::npos)
+        << "the canvas is not the window's " << placed->client.text() << "\n" << session.log();
+    if (*desk.log_line != '\0') {
+        EXPECT_NE(session.log().find(desk.log_line), std::string::npos) << session.log();
+    }
+}
+
+} // namespace
+
+TEST(SketchWindowFitsTheDesktop, WhateverItsCanvasAndHoweverItIsSized) {
+    if (const std::string missing = WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
+    const SketchDesk desks[] = {
+        {"the SDL 2-D canvas opened too large, openbox, 1280x800", "openbox", 1280, 800, "sdl2d", "open",
+         "window size: 1920 x 1080 is larger than the display less the window manager's frame :: using 1278 x 779"},
+        // twm says nothing of its frame: it is measured once the window shows
+        {"the SDL 2-D canvas opened too large, twm, 1024x600", "twm", 1024, 600, "sdl2d", "open", ""},
+        {"the SDL 2-D canvas resized past the screen, openbox, 1024x600", "openbox", 1024, 600, "sdl2d", "resize",
+         "window size: 1920 x 1080 is larger than the display less the window manager's frame :: using 1022 x 579"},
+        {"the OpenGL canvas out of fullscreen, openbox, 1024x600", "openbox", 1024, 600, "opengl", "fullscreen", ""},
+    };
+    std::string missing;
+    for (const SketchDesk& desk : desks) {
+        SCOPED_TRACE(desk.name);
+        if (!velumo_test::on_path(desk.manager)) {
+            missing += std::string(" ") + desk.name + ";";
+            continue;
+        }
+        run_sketch(desk);
+    }
+    if (!missing.empty()) GTEST_SKIP() << "not run, its window manager is not installed:" << missing;
+}

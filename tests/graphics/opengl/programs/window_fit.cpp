@@ -1,0 +1,47 @@
+// A sketch that sizes its window past the screen, on the canvas FIT_RENDERER
+// names ("sdl2d" for the SDL 2-D canvas, else OpenGL), by the road FIT_ROAD
+// names: "open" asks 1920 x 1080 of size(); "resize" opens at 640 x 480 and
+// asks 1920 x 1080 of set_window_size() on frame 5; "fullscreen" opens
+// fullscreen and leaves it (leaveFullscreen) on frame 5. It says the
+// canvas's size on frame 25 and ends itself on frame 30, at 10 frames a second.
+#include <cstdlib>
+#include <string>
+
+#include "KeepDriverLoaded.h"
+#include "velumo/Velumo.h"
+#include "velumo/runtime/SubsystemRegistry.h"
+
+using namespace velumo;
+
+namespace {
+
+std::string road() {
+    const char* named = std::getenv("FIT_ROAD");
+    return named != nullptr ? named : "open";
+}
+
+} // namespace
+
+void settings() {
+    const char* renderer = std::getenv("FIT_RENDERER");
+    const int   id = renderer != nullptr && std::string(renderer) == "sdl2d" ? RENDERER_SDL_2D : RENDERER_OPENGL_3_3_CORE;
+    if (road() == "resize") {
+        size(640, 480, id);
+    } else {
+        size(1920, 1080, id);
+    }
+    if (road() == "fullscreen") fullscreen.set(true);
+    frameRate(10);
+}
+
+void setup() {
+    if (subsystem_graphics->get_renderer_type() != RENDERER_SDL_2D) keep_gl_driver_loaded();
+}
+
+void draw() {
+    background(40, 80, 120);
+    if (frameCount == 5 && road() == "resize") set_window_size(1920, 1080);
+    if (frameCount == 5 && road() == "fullscreen") leaveFullscreen();
+    if (frameCount == 25) console("window fit: canvas ", width, " x ", height);
+    if (frameCount == 30) exit();
+}

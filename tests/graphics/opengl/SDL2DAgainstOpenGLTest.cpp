@@ -2,9 +2,10 @@
 // same calls on SDL's software, OpenGL and OpenGL ES 2 renderers, the
 // window's canvas and an offscreen one, all in one process: images magnified
 // and shrunk under each texture filter, strokes of several shapes and
-// weights, and translucent shapes and images over an opaque picture, read
-// back with their alpha. The OpenGL pictures are drawn first, then each SDL
-// renderer's in turn, each in a window of its own.
+// weights, translucent shapes and images over an opaque picture, read
+// back with their alpha, and a clear over the shapes drawn before it. The
+// OpenGL pictures are drawn first, then each SDL renderer's in turn, each in
+// a window of its own.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -372,6 +373,34 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
                 for (const int next : {pixel - 1, pixel + 1, pixel - CW, pixel + CW}) beside |= on_sdl_canvas.count(next) != 0;
                 if ((!shape.slanted || !beside) && missed++ < 3) ADD_FAILURE() << "this canvas leaves " << where(pixel);
             }
+        }
+    }
+}
+
+// ---- a clear in the drawing order ----
+
+// A clear covers what was drawn before it, wherever the flushes fall: a translucent ellipse and then a background,
+// drawn whole and with a flush between the two, give the background alone on every canvas.
+TEST_F(SDL2DAgainstOpenGLTest, AClearCoversTheShapesDrawnBeforeIt) {
+    const auto scene = [](bool flushed) {
+        return Scene{flushed ? "flushed after the ellipse" : "drawn whole", [flushed](PGraphics& c, Images&) {
+                         c.noStroke();
+                         c.fill(26.0f, 104.0f, 216.0f, 200.0f);
+                         c.ellipse(15, 66, 31, 38);
+                         if (flushed) c.flush();
+                         c.background(90.0f, 20.0f, 20.0f);
+                     }};
+    };
+    const std::vector<Scene> scenes{scene(false), scene(true)};
+    std::vector<Pictures>    all{{"OpenGL", true, on_opengl(scenes)}};
+    for (Pictures& sdl : on_sdl(scenes)) all.push_back(std::move(sdl));
+    for (const Pictures& canvas : all) {
+        SCOPED_TRACE(canvas.canvas);
+        ASSERT_EQ(canvas.of_scene.size(), 2u);
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            int other = 0;
+            for (const PackedColor c : canvas.of_scene[i]) other += (c & 0xffffffu) != 0x14145au ? 1 : 0;
+            EXPECT_EQ(other, 0) << scenes[i].name << ": pixels of " << CW * CH << " other than the background";
         }
     }
 }

@@ -121,17 +121,20 @@ TEST_F(SDL2DDrawing, AnUnknownTextureFilterIsRefused) {
     graphics()->release_texture(&image);
 }
 
-TEST_F(SDL2DDrawing, BackgroundClearsAtOnceAndShapesSubmittedBeforeItStillAppear) {
+// a clear is drawn in order: it covers the shapes drawn before it, which wait in the batch when it comes
+TEST_F(SDL2DDrawing, BackgroundCoversTheShapesDrawnBeforeIt) {
     g->beginDraw();
     g->background(255.0f);
     g->noStroke();
     g->fill(255.0f, 0.0f, 0.0f);
     g->rect(0, 0, 20, 20);
     g->background(0.0f, 0.0f, 128.0f);
-    EXPECT_TRUE(same_rgb(pixel(50, 50), 0, 0, 128)) << "the clear happens before the flush";
+    g->fill(0.0f, 255.0f, 0.0f);
+    g->rect(30, 30, 20, 20);
     g->endDraw();
-    EXPECT_TRUE(same_rgb(pixel(10, 10), 255, 0, 0));
-    EXPECT_TRUE(same_rgb(pixel(50, 50), 0, 0, 128));
+    EXPECT_TRUE(same_rgb(pixel(10, 10), 0, 0, 128));
+    EXPECT_TRUE(same_rgb(pixel(40, 40), 0, 255, 0));
+    EXPECT_TRUE(same_rgb(pixel(70, 70), 0, 0, 128));
 }
 
 TEST_F(SDL2DDrawing, AnOffscreenGraphicsIsDrawnOnGAsATextureWithoutCopies) {

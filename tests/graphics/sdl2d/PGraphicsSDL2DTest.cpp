@@ -233,7 +233,7 @@ TEST_F(SDL2DDrawing, AnImageRecolouredBetweenTwoDrawsShowsEachColourWhereItWasDr
 } // namespace velumo_test
 
 // A stroked triangle list is outlined triangle by triangle, not as one
-// polyline through all its vertices.
+// polyline through all its vertices, each outline closed.
 TEST(SDL2DStrokes, TriangleListsBecomeTheEdgesOfEachTriangle) {
     using namespace velumo;
     UShape shape;
@@ -243,6 +243,7 @@ TEST(SDL2DStrokes, TriangleListsBecomeTheEdgesOfEachTriangle) {
     convert_stroke_for_sdl2d(shape);
     EXPECT_EQ(shape.kind, LINES);
     EXPECT_EQ(shape.vertices.size(), 12u); // three edges per triangle, two ends per edge
+    EXPECT_TRUE(shape.closed);             // each triangle's edges one closed outline
     UShape points;
     points.kind = POINTS;
     points.vertices.resize(3);

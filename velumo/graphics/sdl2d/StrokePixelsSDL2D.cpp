@@ -188,6 +188,31 @@ void append_edge_pixels(const SDL_FPoint* ends, size_t count, bool outlines, con
     }
 }
 
+void pixel_runs(std::vector<SDL_FPoint>& pixels, std::vector<SDL_FRect>& runs) {
+    runs.clear();
+    keep_each_pixel_once(pixels); // row by row, left to right
+    size_t alone = 0;             // the pixels alone in their rows so far, kept at the front
+    for (size_t i = 0; i < pixels.size();) {
+        size_t end = i + 1;
+        while (end < pixels.size() && pixels[end].y == pixels[i].y && pixels[end].x == pixels[end - 1].x + 1.0f) ++end;
+        if (end - i > 1) {
+            runs.push_back(SDL_FRect{pixels[i].x, pixels[i].y, static_cast<float>(end - i), 1.0f});
+        } else {
+            pixels[alone++] = pixels[i];
+        }
+        i = end;
+    }
+    pixels.resize(alone);
+    std::sort(pixels.begin(), pixels.end(),
+              [](const SDL_FPoint& p, const SDL_FPoint& q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
+    for (size_t i = 0; i < pixels.size();) {
+        size_t end = i + 1;
+        while (end < pixels.size() && pixels[end].x == pixels[i].x && pixels[end].y == pixels[end - 1].y + 1.0f) ++end;
+        runs.push_back(SDL_FRect{pixels[i].x, pixels[i].y, 1.0f, static_cast<float>(end - i)});
+        i = end;
+    }
+}
+
 void keep_each_pixel_once(std::vector<SDL_FPoint>& pixels) {
     const auto before = [](const SDL_FPoint& p, const SDL_FPoint& q) { return p.y < q.y || (p.y == q.y && p.x < q.x); };
     const auto same   = [](const SDL_FPoint& p, const SDL_FPoint& q) { return p.x == q.x && p.y == q.y; };

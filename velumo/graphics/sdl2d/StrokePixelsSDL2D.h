@@ -55,4 +55,9 @@ void append_edge_pixels(const SDL_FPoint* ends, size_t count, bool outlines, con
 // Leaves each pixel once, so that a translucent stroke lays one layer of its colour.
 void keep_each_pixel_once(std::vector<SDL_FPoint>& pixels);
 
+// The pixels (each once) as rectangles on whole pixels, each a run along a row or, of what is left alone in its row,
+// along a column: SDL fills such a rectangle on exactly its pixels on every renderer, far cheaper than as many points
+// on its OpenGL ones. Reorders `pixels`.
+void pixel_runs(std::vector<SDL_FPoint>& pixels, std::vector<SDL_FRect>& runs);
+
 } // namespace velumo

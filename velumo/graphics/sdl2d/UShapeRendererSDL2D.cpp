@@ -270,10 +270,10 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
 }
 
 void UShapeRendererSDL2D::draw_stroke_pixels(const float color[4]) {
-    keep_each_pixel_once(stroke_pixels);
-    if (stroke_pixels.empty()) return;
+    pixel_runs(stroke_pixels, stroke_runs);
+    if (stroke_runs.empty()) return;
     set_draw_color(renderer, color);
-    SDL_RenderDrawPointsF(renderer, stroke_pixels.data(), static_cast<int>(stroke_pixels.size()));
+    SDL_RenderFillRectsF(renderer, stroke_runs.data(), static_cast<int>(stroke_runs.size()));
 }
 
 SDL_Texture* UShapeRendererSDL2D::white_texel() {
@@ -369,6 +369,9 @@ void UShapeRendererSDL2D::reset_frame_lists() {
     const size_t used_pixels = stroke_pixels.size();
     if (worth_shrinking(stroke_pixels, used_pixels)) stroke_pixels.shrink_to_fit();
     stroke_pixels.clear();
+    const size_t used_runs = stroke_runs.size();
+    if (worth_shrinking(stroke_runs, used_runs)) stroke_runs.shrink_to_fit();
+    stroke_runs.clear();
     const size_t used_points = line_points.size();
     if (worth_shrinking(line_points, used_points)) line_points.shrink_to_fit();
     line_points.clear();

@@ -119,7 +119,9 @@ void PGraphics::hint(uint16_t code) {
         case DISABLE_FRAMEBUFFER_COPY: framebuffer_copy_enabled = false; break;
         case ENABLE_DEPTH_SORT: depth_sort_enabled = true; break;
         case DISABLE_DEPTH_SORT: depth_sort_enabled = false; break;
-        default: break; // smooth lines belong to the renderer; unknown codes are ignored
+        case ENABLE_SMOOTH_LINES: line_smoothing_enabled = true; break;
+        case DISABLE_SMOOTH_LINES: line_smoothing_enabled = false; break;
+        default: break; // unknown codes are ignored
     }
 }
 

@@ -159,6 +159,7 @@ public:
     bool depth_test_enabled       = false;
     bool framebuffer_copy_enabled = true;
     bool depth_sort_enabled       = false;
+    bool line_smoothing_enabled   = false; // native lines drawn smoothed (the smooth-lines hints)
     bool flush_on_camera_change   = true; // camera and projection changes flush first
 
     // ---- construction ------------------------------------------------------------
@@ -183,6 +184,8 @@ public:
     virtual void endDraw();
     virtual void reset_matrices();
     virtual void end_draw_hook();
+    // clears the whole surface to the colour at once (background_f has drawn what waited)
+    virtual void clear_surface(float r, float g, float b, float a);
 
     virtual void arc(int mode, float x, float y, float w, float h, float start, float stop);
     virtual void circle(float x, float y, float diameter);
@@ -221,6 +224,8 @@ public:
     virtual void colorMode(int mode, float max1, float max2, float max3, float max_alpha);
     virtual void noFill();
     virtual void noStroke();
+    // A clear is drawn in order: the shapes still waiting are drawn first, then clear_surface clears the
+    // surface, so what was drawn before the clear lies under it wherever the flushes fall.
     virtual void background_f(float r, float g, float b, float a);
     virtual void background_f(float gray);
     virtual void fill_f(float r, float g, float b, float a);

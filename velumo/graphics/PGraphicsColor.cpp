@@ -157,9 +157,12 @@ void PGraphics::tint_f(float gray, float a) {
 // ---- background ------------------------------------------------------------------------
 
 void PGraphics::background_f(float r, float g, float b, float a) {
-    if (background_range_tested) return;
-    background_range_tested = true;
-    if (any_outside_unit_range(r, g, b, a)) warning("`background_f()` values should be in range [0, 1].");
+    if (!background_range_tested) {
+        background_range_tested = true;
+        if (any_outside_unit_range(r, g, b, a)) warning("`background_f()` values should be in range [0, 1].");
+    }
+    flush();
+    clear_surface(r, g, b, a);
 }
 
 void PGraphics::background_f(float gray) { background_f(gray, gray, gray, 1.0f); }

@@ -33,6 +33,8 @@ void PGraphics::endDraw() {
 
 void PGraphics::end_draw_hook() {}
 
+void PGraphics::clear_surface(float, float, float, float) {}
+
 void PGraphics::flush() {
     if (shape_renderer != nullptr) shape_renderer->flush(view_matrix, projection_matrix);
     light_states.clear(); // light indices of earlier records are void from here on

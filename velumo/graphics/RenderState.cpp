@@ -14,6 +14,7 @@ RenderState RenderState::of(const PGraphics& canvas) {
     state.point_render_mode     = canvas.point_render_mode;
     state.polygon_triangulation = canvas.polygon_triangulation;
     state.shape_render_order    = canvas.shape_render_order;
+    state.smooth_lines          = canvas.line_smoothing_enabled;
     return state;
 }
 
@@ -25,6 +26,7 @@ void RenderState::apply_to(PGraphics& canvas) const {
     canvas.point_render_mode     = point_render_mode;
     canvas.polygon_triangulation = polygon_triangulation;
     canvas.shape_render_order    = shape_render_order;
+    canvas.line_smoothing_enabled = smooth_lines;
 }
 
 } // namespace velumo

@@ -1,8 +1,8 @@
 #pragma once
 // RenderState: every setting of a canvas that a batching renderer reads when
 // it flushes rather than when a shape is drawn: the depth test and depth
-// sort, the blend mode, the stroke, point and polygon conversions and the
-// render order.
+// sort, the blend mode, the stroke, point and polygon conversions, the
+// render order and line smoothing.
 //
 // A batch is drawn long after its shapes were: a setting read at the flush
 // would reach back over every shape still waiting. So a batching renderer
@@ -10,9 +10,10 @@
 // shape comes under another state, and draws a batch under its own state,
 // whatever the canvas says by then. That is the one way a change of these
 // settings reaches the shapes that wait (the OpenGL canvas's blendMode and
-// the hints only set them), so a field left out here would reach back over
-// them. Whatever else a flush reads of its canvas (line smoothing, the
-// camera, textures) draws what waits itself when it changes.
+// the hints only set them, so a change that changes nothing draws nothing),
+// and a field left out here would reach back over them. Whatever else a
+// flush reads of its canvas (the camera, textures) draws what waits itself
+// when it changes.
 #include <cstdint>
 
 namespace velumo {
@@ -27,6 +28,7 @@ struct RenderState {
     int32_t point_render_mode     = 0;
     int32_t polygon_triangulation = 0;
     int32_t shape_render_order    = 0;
+    bool    smooth_lines          = false;
 
     bool operator==(const RenderState&) const = default;
 

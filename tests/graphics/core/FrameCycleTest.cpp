@@ -172,15 +172,16 @@ TEST(TextureDeletion, ImagesAndGraphicsDyingConcurrentlyDoNotRace) {
 TEST(Hints, EachCodeSwitchesItsFlagAndUnknownCodesChangeNothing) {
     struct Case {
         uint16_t code;
-        bool     depth_test, framebuffer_copy, depth_sort;
+        bool     depth_test, framebuffer_copy, depth_sort, smooth_lines;
     };
-    // defaults: depth test off, framebuffer copy on, depth sort off
+    // defaults: depth test off, framebuffer copy on, depth sort off, line smoothing off
     const Case cases[] = {
-        {ENABLE_DEPTH_TEST, true, true, false},        {DISABLE_DEPTH_TEST, false, true, false},
-        {ENABLE_FRAMEBUFFER_COPY, false, true, false}, {DISABLE_FRAMEBUFFER_COPY, false, false, false},
-        {ENABLE_DEPTH_SORT, false, true, true},        {DISABLE_DEPTH_SORT, false, true, false},
-        {164, false, true, false},                     {ENABLE_SMOOTH_LINES, false, true, false},
-        {static_cast<uint16_t>(0xFFFF), false, true, false},
+        {ENABLE_DEPTH_TEST, true, true, false, false},        {DISABLE_DEPTH_TEST, false, true, false, false},
+        {ENABLE_FRAMEBUFFER_COPY, false, true, false, false}, {DISABLE_FRAMEBUFFER_COPY, false, false, false, false},
+        {ENABLE_DEPTH_SORT, false, true, true, false},        {DISABLE_DEPTH_SORT, false, true, false, false},
+        {164, false, true, false, false},                     {ENABLE_SMOOTH_LINES, false, true, false, true},
+        {DISABLE_SMOOTH_LINES, false, true, false, false},
+        {static_cast<uint16_t>(0xFFFF), false, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -189,6 +190,7 @@ TEST(Hints, EachCodeSwitchesItsFlagAndUnknownCodesChangeNothing) {
         EXPECT_EQ(graphics.depth_test_enabled, c.depth_test);
         EXPECT_EQ(graphics.framebuffer_copy_enabled, c.framebuffer_copy);
         EXPECT_EQ(graphics.depth_sort_enabled, c.depth_sort);
+        EXPECT_EQ(graphics.line_smoothing_enabled, c.smooth_lines);
     }
 }
 

@@ -740,12 +740,21 @@ void main() { frag_color = vec4(0.0, 1.0, 1.0, 1.0); }
     delete fill;
 }
 
-TEST_F(CanvasOpenGL3Test, SmoothLineHintsSwitchLineSmoothing) {
-    auto canvas = make_canvas(8, 8, false);
-    canvas->hint(ENABLE_SMOOTH_LINES);
-    EXPECT_EQ(glIsEnabled(GL_LINE_SMOOTH), GL_TRUE);
-    canvas->hint(DISABLE_SMOOTH_LINES);
-    EXPECT_EQ(glIsEnabled(GL_LINE_SMOOTH), GL_FALSE);
+// Line smoothing is each canvas's own: a canvas's lines are drawn under its hint, whichever canvas drew last
+TEST_F(CanvasOpenGL3Test, EachCanvasDrawsItsLinesUnderItsOwnLineSmoothing) {
+    auto smoothed = make_canvas(8, 8, false);
+    auto plain    = make_canvas(8, 8, false);
+    smoothed->hint(ENABLE_SMOOTH_LINES);
+    plain->hint(DISABLE_SMOOTH_LINES);
+    const auto smoothing_of_its_lines = [](PGraphicsOpenGL_3& canvas) {
+        canvas.beginDraw();
+        canvas.line(1, 1, 6, 6);
+        canvas.endDraw();
+        return glIsEnabled(GL_LINE_SMOOTH);
+    };
+    EXPECT_EQ(smoothing_of_its_lines(*smoothed), GL_TRUE);
+    EXPECT_EQ(smoothing_of_its_lines(*plain), GL_FALSE);
+    EXPECT_EQ(smoothing_of_its_lines(*smoothed), GL_TRUE);
 }
 
 // ---- destruction ---------------------------------------------------------------------------------

@@ -8,8 +8,9 @@
 // item's place instead of layering), the 3-D canvas (the 3-D profile) with
 // and without the depth test, an offscreen canvas as createGraphics makes
 // it, and a canvas that draws straight into the window; the scenes are shapes,
-// images, text and textured shapes, each over and under plain shapes, and
-// textures that change between the shapes that show them (an image's pixels
+// images, text and textured shapes, each over and under plain shapes, a
+// clear among plain shapes, and textures that change between the shapes
+// that show them (an image's pixels
 // uploaded again or the image resized, an offscreen canvas drawn into again
 // or changed by a pixel operation, a canvas drawn into another with this one
 // flushed in between, an image's texture deleted, a canvas resized and so its
@@ -339,6 +340,13 @@ const Scene SCENES[] = {
          c.vertex(x + 8, y + 30, 0, 12);
          c.endShape();
          c.popMatrix();
+     }},
+    {"Cleared",
+     [](PGraphics& c, const Props&, int i, float x, float y, float z) {
+         // a clear in the midst covers the shapes drawn before it, waiting or not, and none after it
+         if (i == 7) c.background_f(0.3f, 0.5f, 0.2f, 1.0f);
+         c.noStroke();
+         plain_shape(c, i, x, y, z);
      }},
     {"ChangedFilter",
      [](PGraphics& c, const Props& props, int i, float x, float y, float z) {

@@ -2,15 +2,17 @@
 // every shape keeps its depth. Each change of a setting a flush reads (the
 // depth test, the blend mode, the stroke, point and polygon conversions,
 // line smoothing, the custom shader and its uniforms, the lights, a
-// texture's wrap and filter) is made between two groups of overlapping
+// texture's wrap and filter, and a clear) is made between two groups of overlapping
 // shapes and undone before a third; the picture drawn whole, with a flush
 // after every shape call, and with a read-back right after the changed group
 // must agree byte for byte, on the 3-D and the 2-D canvas.
 // Each field of the render state kept with the waiting shapes, changed alone
 // between a shape and the ones after it, draws as if the canvas were flushed
 // at the change, with nothing but that state to draw the first shape first
-// (blendMode and the depth-sort hints draw nothing themselves). The depth
-// sort orders what waits in one flush, only in the sorted order.
+// (blendMode and the depth-sort and smooth-lines hints draw nothing
+// themselves, and a change to what is already set leaves the shapes to
+// wait); a clear takes its place in that order too. The depth sort orders
+// what waits in one flush, only in the sorted order.
 // Every kind of shape (beginShape in each mode and each polygon method, rect,
 // ellipse, box) drawn at a depth covers the area of its perspective
 // projection.
@@ -113,6 +115,8 @@ const Change CHANGES[] = {
      },
      [](PGraphics& c, const Props&) { c.hint(DISABLE_SMOOTH_LINES); },
      [](PGraphics& c, const Props&) { c.hint(ENABLE_SMOOTH_LINES); }},
+    // a clear covers what was drawn before it, and nothing after it: undone by nothing
+    {"Clear", nothing, [](PGraphics& c, const Props&) { c.background(90.0f, 20.0f, 20.0f); }, nothing},
     {"CustomShader", nothing, [](PGraphics& c, const Props& p) { c.shader(p.shader); },
      [](PGraphics& c, const Props&) { c.resetShader(); }},
     {"ShaderUniform",
@@ -436,6 +440,7 @@ struct StateChange {
     void (*change)(PGraphics&);
     void (*after)(PGraphics&);
     void (*undo)(PGraphics&);
+    int samples = 4; // smoothed lines show only on a single-sample canvas
 };
 
 void nothing_to_prepare(PGraphics&) {}
@@ -496,6 +501,17 @@ const StateChange STATE_CHANGES[] = {
      [](PGraphics& c) { patch(c, SEE_THROUGH_RED, 14, 14, 10, 36); },
      [](PGraphics& c) { c.shape_render_order = SHAPE_RENDER_ORDER_SORTED; }, near_then_far,
      [](PGraphics& c) { c.shape_render_order = SHAPE_RENDER_ORDER_SUBMISSION; }},
+    {"SmoothLines", [](PGraphics& c) { c.stroke_render_mode = STROKE_RENDER_MODE_NATIVE; },
+     [](PGraphics& c) { stroked_line(c, 10, 20, 86, 40); }, [](PGraphics& c) { c.hint(ENABLE_SMOOTH_LINES); },
+     [](PGraphics& c) { stroked_line(c, 10, 40, 86, 20); }, [](PGraphics& c) { c.hint(DISABLE_SMOOTH_LINES); }, 1},
+    // a clear is drawn in order: the translucent ellipse waiting when it comes lies under it
+    {"Clear", nothing_to_prepare,
+     [](PGraphics& c) {
+         c.noStroke();
+         c.fill(26.0f, 104.0f, 216.0f, 200.0f);
+         c.ellipse(15, 66, 31, 38);
+     },
+     [](PGraphics& c) { c.background(90.0f, 20.0f, 20.0f); }, nothing_to_prepare, nothing_to_prepare},
 };
 
 enum class ChangePass { Whole, FlushedAtChange, Unchanged };
@@ -503,7 +519,6 @@ enum class ChangePass { Whole, FlushedAtChange, Unchanged };
 // On the 3-D canvas, each change drawn whole is the change with the canvas flushed right where it is made and
 // undone, and it shows. A change's one way to its shapes is the render state the renderer keeps with them.
 TEST_F(RenderStateChangesTest, EachSettingActsFromTheShapeAfterItsChange) {
-    make_canvas(static_cast<int>(PROFILE_3D));
     const auto draw = [this](const StateChange& change, ChangePass pass) {
         profile_state.apply_to(*canvas);
         canvas->beginDraw();
@@ -520,6 +535,7 @@ TEST_F(RenderStateChangesTest, EachSettingActsFromTheShapeAfterItsChange) {
     };
     for (const StateChange& change : STATE_CHANGES) {
         SCOPED_TRACE(change.name);
+        make_canvas(static_cast<int>(PROFILE_3D), change.samples);
         const std::vector<PackedColor> whole   = draw(change, ChangePass::Whole);
         const std::vector<PackedColor> flushed = draw(change, ChangePass::FlushedAtChange);
         EXPECT_EQ(differing(whole, flushed), 0) << "pixels of " << W * H << ", drawn whole";
@@ -527,23 +543,40 @@ TEST_F(RenderStateChangesTest, EachSettingActsFromTheShapeAfterItsChange) {
     }
 }
 
-// blendMode and the depth-sort hints draw nothing themselves; the next shape, under another render state than the
-// shapes that wait, draws them first.
-TEST_F(RenderStateChangesTest, BlendAndDepthSortChangesDrawWhatWaitsWithTheNextShape) {
+// A change of the render state draws nothing itself (blendMode, the depth-sort hints, line smoothing); the next
+// shape, under another render state than the shapes that wait, draws them first, and a change that changes nothing
+// leaves it to wait with them. A clear is drawn in order: it draws what waits at once.
+TEST_F(RenderStateChangesTest, ARenderStateChangeDrawsWhatWaitsOnlyWithTheNextShapeUnderIt) {
     if (!counting()) GTEST_SKIP() << "needs glad's debug loader";
+    struct Step {
+        const char* name;
+        void (*change)(PGraphics&);
+        int at_change;  // draw calls at the change
+        bool next_draws; // the next shape draws what waits
+    };
+    const Step steps[] = {
+        {"EnableDepthSort", [](PGraphics& c) { c.hint(ENABLE_DEPTH_SORT); }, 0, true},
+        {"DisableDepthSort", [](PGraphics& c) { c.hint(DISABLE_DEPTH_SORT); }, 0, true},
+        {"Add", [](PGraphics& c) { c.blendMode(ADD); }, 0, true},
+        {"AddAgain", [](PGraphics& c) { c.blendMode(ADD); }, 0, false},
+        {"EnableSmoothLines", [](PGraphics& c) { c.hint(ENABLE_SMOOTH_LINES); }, 0, true},
+        {"EnableSmoothLinesAgain", [](PGraphics& c) { c.hint(ENABLE_SMOOTH_LINES); }, 0, false},
+        {"DisableSmoothLines", [](PGraphics& c) { c.hint(DISABLE_SMOOTH_LINES); }, 0, true},
+        {"Clear", [](PGraphics& c) { c.background(90.0f, 20.0f, 20.0f); }, 1, false},
+    };
     make_canvas(static_cast<int>(PROFILE_3D));
     const auto draws = [this] { return count("glDrawArrays") + count("glDrawArraysInstanced"); };
     canvas->beginDraw();
     canvas->noStroke();
     canvas->rect(0, 0, 4, 4);
-    for (const int step : {0, 1, 2}) {
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
         reset_counts();
-        if (step == 0) canvas->hint(ENABLE_DEPTH_SORT);
-        if (step == 1) canvas->hint(DISABLE_DEPTH_SORT);
-        if (step == 2) canvas->blendMode(ADD);
-        EXPECT_EQ(draws(), 0) << "the change, step " << step;
+        step.change(*canvas);
+        EXPECT_EQ(draws(), step.at_change) << "the change";
+        reset_counts();
         canvas->rect(0, 0, 4, 4);
-        EXPECT_GE(draws(), 1) << "the next shape, step " << step;
+        EXPECT_EQ(draws(), step.next_draws ? 1 : 0) << "the next shape";
     }
     canvas->endDraw();
 }

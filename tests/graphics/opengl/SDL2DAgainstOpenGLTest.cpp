@@ -2,9 +2,10 @@
 // same calls on SDL's software, OpenGL and OpenGL ES 2 renderers, the
 // window's canvas and an offscreen one, all in one process: images magnified
 // and shrunk under each texture filter, strokes of several shapes and
-// weights, and translucent shapes and images over an opaque picture, read
-// back with their alpha. The OpenGL pictures are drawn first, then each SDL
-// renderer's in turn, each in a window of its own.
+// weights, translucent shapes and images over an opaque picture, read
+// back with their alpha, and a clear over the shapes drawn before it. The
+// OpenGL pictures are drawn first, then each SDL renderer's in turn, each in
+// a window of its own.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -303,6 +304,8 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
              c.scale(3);
              c.rect(10, 5, 20, 15);
          }},
+        // the right side a hair right of a whole column: OpenGL's stroke takes the column right of it
+        {"rect(60, 10, 11.005, 20)", false, 20, [](PGraphics& c) { c.rect(60, 10, 11.005f, 20); }},
         {"a level line", false, 10, [](PGraphics& c) { c.line(10, 10, 40, 10); }},
         {"an upright line", false, 30, [](PGraphics& c) { c.line(10, 20, 10, 40); }},
         {"lines between pixel centres", false, 40, [](PGraphics& c) {
@@ -315,7 +318,20 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
              c.line(5, 70, 100, 71);
          }},
         {"a steep line", true, 30, [](PGraphics& c) { c.line(100, 5, 90, 60); }},
+        // ends between pixel centres, where OpenGL's stroke ends square across the line: the pixel of its end
+        // column may lie beyond that end
+        {"slanted lines with ends off the pixel grid", true, 75, [](PGraphics& c) {
+             c.line(22.88f, 75.62f, 90.14f, 2.45f);
+             c.line(13.46f, 41.9f, 57.56f, 79.4f);
+             c.line(70.73f, 46.29f, 97.08f, 75.58f);
+             c.line(86.36f, 5.72f, 97.66f, 16.19f);
+         }},
         {"an ellipse", true, 45, [](PGraphics& c) { c.ellipse(60, 45, 30, 20); }},
+        {"more ellipses", true, 27, [](PGraphics& c) {
+             c.ellipse(67.41f, 36.0f, 24.38f, 21.51f);
+             c.ellipse(26.34f, 31.49f, 15.2f, 8.45f);
+             c.ellipse(42.46f, 26.57f, 12.13f, 11.11f);
+         }},
         {"a triangle", true, 70, [](PGraphics& c) { c.triangle(20, 60, 50, 80, 10, 85); }},
         {"an open polyline", true, 30, [](PGraphics& c) {
              c.beginShape();
@@ -376,11 +392,39 @@ TEST_F(SDL2DAgainstOpenGLTest, StrokesCoverThePixelsOfOpenGLsStrokes) {
     }
 }
 
+// ---- a clear in the drawing order ----
+
+// A clear covers what was drawn before it, wherever the flushes fall: a translucent ellipse and then a background,
+// drawn whole and with a flush between the two, give the background alone on every canvas.
+TEST_F(SDL2DAgainstOpenGLTest, AClearCoversTheShapesDrawnBeforeIt) {
+    const auto scene = [](bool flushed) {
+        return Scene{flushed ? "flushed after the ellipse" : "drawn whole", [flushed](PGraphics& c, Images&) {
+                         c.noStroke();
+                         c.fill(26.0f, 104.0f, 216.0f, 200.0f);
+                         c.ellipse(15, 66, 31, 38);
+                         if (flushed) c.flush();
+                         c.background(90.0f, 20.0f, 20.0f);
+                     }};
+    };
+    const std::vector<Scene> scenes{scene(false), scene(true)};
+    std::vector<Pictures>    all{{"OpenGL", true, on_opengl(scenes)}};
+    for (Pictures& sdl : on_sdl(scenes)) all.push_back(std::move(sdl));
+    for (const Pictures& canvas : all) {
+        SCOPED_TRACE(canvas.canvas);
+        ASSERT_EQ(canvas.of_scene.size(), 2u);
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            int other = 0;
+            for (const PackedColor c : canvas.of_scene[i]) other += (c & 0xffffffu) != 0x14145au ? 1 : 0;
+            EXPECT_EQ(other, 0) << scenes[i].name << ": pixels of " << CW * CH << " other than the background";
+        }
+    }
+}
+
 // ---- alpha ----
 
 // Translucent shapes and images over an opaque picture leave it opaque, as on OpenGL; over a cleared one they leave
 // their own alpha. SDL's OpenGL renderers blend as OpenGL does, within a level; its software renderer truncates where
-// OpenGL rounds, within two.
+// OpenGL rounds, within two levels for each translucent layer one over another.
 TEST_F(SDL2DAgainstOpenGLTest, TranslucentShapesAndImagesLeaveTheAlphaOfOpenGLs) {
     const auto with_background = [](bool opaque, void (*draw)(PGraphics&, Images&)) {
         return [opaque, draw](PGraphics& c, Images& images) {
@@ -393,6 +437,7 @@ TEST_F(SDL2DAgainstOpenGLTest, TranslucentShapesAndImagesLeaveTheAlphaOfOpenGLs)
     struct Row {
         const char* name;
         void (*draw)(PGraphics&, Images&);
+        int layers = 1; // translucent layers one over another
     };
     const Row rows[] = {
         {"a rect at alpha 128", [](PGraphics& c, Images&) {
@@ -412,6 +457,18 @@ TEST_F(SDL2DAgainstOpenGLTest, TranslucentShapesAndImagesLeaveTheAlphaOfOpenGLs)
              c.tint(255.0f, 100.0f);
              c.image(&images.checker, 10, 50, 32, 32);
          }},
+        // SDL's software renderer is off by up to two levels for each layer: the layer under keeps its own
+        {"two images tinted to alpha 100, one over the other", [](PGraphics& c, Images& images) {
+             c.tint(255.0f, 100.0f);
+             c.image(&images.checker, 10, 50, 32, 32);
+             c.image(&images.checker, 18, 54, 32, 32);
+         }, 2},
+        {"two images tinted to alpha 200 and 30, one over the other", [](PGraphics& c, Images& images) {
+             c.tint(255.0f, 200.0f);
+             c.image(&images.gradient, 5, 5, 64, 64);
+             c.tint(255.0f, 30.0f);
+             c.image(&images.gradient, 40, 20, 64, 64);
+         }, 2},
     };
     std::vector<Scene> scenes;
     for (const bool opaque : {true, false}) {
@@ -426,7 +483,8 @@ TEST_F(SDL2DAgainstOpenGLTest, TranslucentShapesAndImagesLeaveTheAlphaOfOpenGLs)
         for (size_t i = 0; i < scenes.size(); ++i) {
             SCOPED_TRACE(sdl.canvas + ", " + scenes[i].name);
             const bool software = sdl.canvas.rfind("software", 0) == 0;
-            EXPECT_LE(largest_difference(sdl.of_scene[i], opengl[i], sdl.holds_alpha), software ? 2 : 1);
+            const int  layers   = rows[i % std::size(rows)].layers;
+            EXPECT_LE(largest_difference(sdl.of_scene[i], opengl[i], sdl.holds_alpha), software ? 2 * layers : 1);
             if (!sdl.holds_alpha || i >= std::size(rows)) continue;
             int translucent = 0;
             for (const PackedColor c : sdl.of_scene[i]) translucent += channel(c, 3) != 255;

@@ -121,17 +121,20 @@ TEST_F(SDL2DDrawing, AnUnknownTextureFilterIsRefused) {
     graphics()->release_texture(&image);
 }
 
-TEST_F(SDL2DDrawing, BackgroundClearsAtOnceAndShapesSubmittedBeforeItStillAppear) {
+// a clear is drawn in order: it covers the shapes drawn before it, which wait in the batch when it comes
+TEST_F(SDL2DDrawing, BackgroundCoversTheShapesDrawnBeforeIt) {
     g->beginDraw();
     g->background(255.0f);
     g->noStroke();
     g->fill(255.0f, 0.0f, 0.0f);
     g->rect(0, 0, 20, 20);
     g->background(0.0f, 0.0f, 128.0f);
-    EXPECT_TRUE(same_rgb(pixel(50, 50), 0, 0, 128)) << "the clear happens before the flush";
+    g->fill(0.0f, 255.0f, 0.0f);
+    g->rect(30, 30, 20, 20);
     g->endDraw();
-    EXPECT_TRUE(same_rgb(pixel(10, 10), 255, 0, 0));
-    EXPECT_TRUE(same_rgb(pixel(50, 50), 0, 0, 128));
+    EXPECT_TRUE(same_rgb(pixel(10, 10), 0, 0, 128));
+    EXPECT_TRUE(same_rgb(pixel(40, 40), 0, 255, 0));
+    EXPECT_TRUE(same_rgb(pixel(70, 70), 0, 0, 128));
 }
 
 TEST_F(SDL2DDrawing, AnOffscreenGraphicsIsDrawnOnGAsATextureWithoutCopies) {
@@ -230,7 +233,7 @@ TEST_F(SDL2DDrawing, AnImageRecolouredBetweenTwoDrawsShowsEachColourWhereItWasDr
 } // namespace velumo_test
 
 // A stroked triangle list is outlined triangle by triangle, not as one
-// polyline through all its vertices.
+// polyline through all its vertices, each outline closed.
 TEST(SDL2DStrokes, TriangleListsBecomeTheEdgesOfEachTriangle) {
     using namespace velumo;
     UShape shape;
@@ -240,6 +243,7 @@ TEST(SDL2DStrokes, TriangleListsBecomeTheEdgesOfEachTriangle) {
     convert_stroke_for_sdl2d(shape);
     EXPECT_EQ(shape.kind, LINES);
     EXPECT_EQ(shape.vertices.size(), 12u); // three edges per triangle, two ends per edge
+    EXPECT_TRUE(shape.closed);             // each triangle's edges one closed outline
     UShape points;
     points.kind = POINTS;
     points.vertices.resize(3);

@@ -1,8 +1,10 @@
 // The pixels the SDL 2-D canvas draws for a stroke: bounded by the canvas
 // whatever the line's length, none for a line that is not there, each pixel
-// once for a translucent stroke whose pieces meet.
+// once for a translucent stroke whose pieces meet, and handed to SDL as
+// rectangles that cover each once.
 #include <cmath>
 #include <limits>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -55,6 +57,31 @@ TEST(StrokePixelsSDL2D, ALineThatIsNotThereHasNoPixels) {
     const SDL_FPoint        one[1] = {{10, 10}};
     append_polyline_pixels(one, 1, true, CANVAS, single);
     EXPECT_TRUE(single.empty());
+}
+
+// The rectangles a stroke's pixels go to SDL as cover each of them once and nothing else: runs along rows, and the
+// pixels alone in their rows as runs along columns.
+TEST(StrokePixelsSDL2D, TheRunsCoverEachPixelOnce) {
+    // an outline's corner, a diagonal, a pixel twice and one alone, out of order
+    std::vector<SDL_FPoint> pixels = {{5, 3}, {3, 3}, {4, 3}, {3, 4}, {3, 5}, {3, 6}, {10, 10}, {11, 11},
+                                      {12, 12}, {4, 3}, {20, 1}, {3, 5}};
+    const std::set<std::pair<int, int>> wanted = {{5, 3}, {3, 3}, {4, 3}, {3, 4}, {3, 5}, {3, 6},
+                                                  {10, 10}, {11, 11}, {12, 12}, {20, 1}};
+    std::vector<SDL_FRect> runs;
+    velumo::pixel_runs(pixels, runs);
+    std::multiset<std::pair<int, int>> covered;
+    for (const SDL_FRect& run : runs) {
+        ASSERT_TRUE(run.w == 1.0f || run.h == 1.0f);
+        for (int x = 0; x < static_cast<int>(run.w); ++x) {
+            for (int y = 0; y < static_cast<int>(run.h); ++y) {
+                covered.insert({static_cast<int>(run.x) + x, static_cast<int>(run.y) + y});
+            }
+        }
+    }
+    EXPECT_EQ(covered.size(), wanted.size());
+    const std::set<std::pair<int, int>> distinct(covered.begin(), covered.end());
+    EXPECT_EQ(distinct, wanted);
+    EXPECT_EQ(runs.size(), 6u); // the corner's row and column, the three of the diagonal and the one alone
 }
 
 class TranslucentStrokeSDL2D : public SDL2DFixture {};

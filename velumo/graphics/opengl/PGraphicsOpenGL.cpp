@@ -68,8 +68,7 @@ void PGraphicsOpenGL::flush() {
     PGraphics::flush();
 }
 
-void PGraphicsOpenGL::background_f(float r, float g, float b, float a) {
-    PGraphics::background_f(r, g, b, a);
+void PGraphicsOpenGL::clear_surface(float r, float g, float b, float a) {
     bind_render_target();
     auto&      mask      = OGL_state_cache.depth_mask;
     const bool known_off = mask.known && mask.value == 0;

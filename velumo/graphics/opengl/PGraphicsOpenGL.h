@@ -21,7 +21,6 @@ namespace velumo {
 class PGraphicsOpenGL : public PGraphics {
 public:
     using PGraphics::background;
-    using PGraphics::background_f;
     using PGraphics::texture_wrap;
 
     PGraphicsOpenGL() = default;
@@ -35,7 +34,7 @@ public:
     void endDraw() override;
     void flush() override;
     // clears the colour and depth buffers of this canvas's framebuffer
-    void background_f(float r, float g, float b, float a) override;
+    void clear_surface(float r, float g, float b, float a) override;
     void blendMode(int mode) override;
     void set_default_state() override; // clear to 0xff202020, blend mode 128
     bool is_opengl_renderer() override;

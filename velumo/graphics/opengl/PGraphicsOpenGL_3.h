@@ -2,7 +2,7 @@
 // PGraphicsOpenGL_3: the OpenGL 3.3 core canvas, for the main window and for
 // every offscreen canvas. It owns its shape renderer (UShapeRendererOpenGL_3
 // with the eleven role programs), the present program, and the framebuffer
-// it draws into; it gives the light, material, shader and hint operations of
+// it draws into; it gives the light, material and shader operations of
 // PGraphics their OpenGL bodies.
 //
 // A multisampled canvas never shows its multisample texture: as an image it
@@ -14,7 +14,7 @@
 // GL object it owns once and forgets its name; it needs the canvas's context
 // current. Main thread only. The file set: PGraphicsOpenGL_3.cpp (life cycle
 // and frame), PGraphicsOpenGL_3Framebuffer.cpp (framebuffer state and GPU
-// copy), PGraphicsOpenGL_3Lights.cpp (lights, shaders, hints),
+// copy), PGraphicsOpenGL_3Lights.cpp (lights, shaders, textures),
 // PGraphicsOpenGL_3PixelTransfer.cpp (pixels to and from the GPU).
 #include <cstdint>
 #include <string>
@@ -101,7 +101,7 @@ public:
     void copy(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) override;
     bool blit_copy(PGraphicsOpenGL_3* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);
 
-    // ---- lights, shaders, textures and hints (PGraphicsOpenGL_3Lights.cpp) --------
+    // ---- lights, shaders and textures (PGraphicsOpenGL_3Lights.cpp) ---------------
     void     lights() override;
     void     noLights() override;
     void     ambientLight(float r, float g, float b, float x = 0.0f, float y = 0.0f, float z = 0.0f) override;
@@ -120,7 +120,6 @@ public:
     void     resetShader() override;
     PShader* loadShader(const std::string& vertex_source, const std::string& fragment_source,
                         const std::string& geometry_source = "") override;
-    void     hint(uint16_t code) override;
 
     // ---- pixel transfer (PGraphicsOpenGL_3PixelTransfer.cpp) ---------------------
     // The picture as RGBA bytes, bottom row first, at the framebuffer's size

@@ -1,5 +1,5 @@
-// PGraphicsOpenGL_3's lights and material, custom shaders, the current
-// texture and its hints.
+// PGraphicsOpenGL_3's lights and material, custom shaders and the current
+// texture.
 //
 // A light is fixed where it is added: its position goes through view x model
 // and its direction through the upper 3 x 3 of the same product, so the lit
@@ -201,20 +201,6 @@ void PGraphicsOpenGL_3::resetShader() {
 PShader* PGraphicsOpenGL_3::loadShader(const std::string& vertex_source, const std::string& fragment_source,
                                        const std::string& geometry_source) {
     return OGL_load_shader(vertex_source, fragment_source, geometry_source);
-}
-
-void PGraphicsOpenGL_3::hint(uint16_t code) {
-    PGraphics::hint(code);
-    // line smoothing is GL state, read by native lines when they are drawn: the waiting ones are drawn first
-    const bool smoothing = code == ENABLE_SMOOTH_LINES || code == DISABLE_SMOOTH_LINES;
-    if (smoothing && renderer != nullptr && !renderer->shapes.empty()) flush();
-    if (code == ENABLE_SMOOTH_LINES) {
-        glEnable(GL_LINE_SMOOTH);
-        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    } else if (code == DISABLE_SMOOTH_LINES) {
-        glDisable(GL_LINE_SMOOTH);
-        glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
-    }
 }
 
 } // namespace velumo

@@ -44,6 +44,14 @@ void UShapeRendererOpenGL_3::flush(const Mat4& view, const Mat4& projection) {
         const RenderState live = RenderState::of(*graphics);
         batch_state.apply_to(*graphics);
         reset_flush_state();
+        // native lines read line smoothing from GL as they are drawn: each batch sets its own
+        if (graphics->line_smoothing_enabled) {
+            glEnable(GL_LINE_SMOOTH);
+            glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        } else {
+            glDisable(GL_LINE_SMOOTH);
+            glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
+        }
         stroke_stencil.begin_flush();
         next_stroke_group = 0;
         flush_view       = view;

@@ -1,9 +1,9 @@
 // PGraphicsSDL2D: render targets, background clears and the texture hooks
 // of the SDL 2D back end.
 //
-// `background` clears the SDL renderer's current target at once, without
-// flushing: shapes submitted earlier in the frame are drawn at endDraw, over
-// the cleared target.
+// A clear (`background`) is drawn in order: PGraphics draws the shapes
+// waiting in the batch first, then the SDL renderer's current target is
+// cleared.
 #include "velumo/graphics/sdl2d/PGraphicsSDL2D.h"
 
 #include <SDL2/SDL.h>
@@ -164,7 +164,7 @@ void PGraphicsSDL2D::flush() {
     if (current != own) SDL_SetRenderTarget(renderer, current);
 }
 
-void PGraphicsSDL2D::background_f(float r, float g, float b, float a) {
+void PGraphicsSDL2D::clear_surface(float r, float g, float b, float a) {
     if (renderer == nullptr) return;
     if (render_to_offscreen) SDL2D_texture_will_change(render_target);
     SDL_SetRenderDrawColor(renderer, channel_byte(r), channel_byte(g), channel_byte(b), channel_byte(a));

@@ -29,7 +29,6 @@ class TextureCacheSDL2D;
 class PGraphicsSDL2D : public PGraphics {
 public:
     using PGraphics::background;
-    using PGraphics::background_f;
 
     SDL_Renderer*      renderer      = nullptr; // not owned
     TextureCacheSDL2D* texture_cache = nullptr; // owned
@@ -41,7 +40,7 @@ public:
     void        beginDraw() override;
     void        endDraw() override;
     void        flush() override;
-    void        background_f(float r, float g, float b, float a) override;
+    void        clear_surface(float r, float g, float b, float a) override;
     void        blendMode(int mode) override;
     void        texture(PImage* image) override;
     // the current texture's filter: NEAREST samples the nearest texel; LINEAR, and MIPMAP (SDL makes no mipmaps),

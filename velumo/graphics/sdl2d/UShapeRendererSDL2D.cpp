@@ -80,10 +80,15 @@ bool worth_shrinking(const std::vector<T>& list, size_t used) {
 } // namespace
 
 // Strokes are drawn as the pixels of lines: triangle and quad kinds become the
-// edges of their primitives, other kinds one polyline of their vertices.
+// edges of their primitives, marked closed (each primitive's edges one closed
+// outline, as OpenGL strokes it), other kinds one polyline of their vertices;
+// a list of lines stays separate segments, whatever endShape was given.
 void convert_stroke_for_sdl2d(UShape& shape) {
     if (shape.kind == POINTS) return;
+    const bool outlines = shape.kind >= TRIANGLES && shape.kind <= QUAD_STRIP;
+    if (shape.kind == LINES) shape.closed = false;
     convert_shape_to_lines(shape);
+    if (outlines) shape.closed = true;
 }
 
 UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache,
@@ -223,12 +228,14 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         // consecutive segments of one colour are drawn together, each pixel once
         for (size_t i = 0; i + 1 < n;) {
             const float* color = shape.vertices[i].color;
-            stroke_pixels.clear();
+            line_points.clear();
             for (; i + 1 < n && std::equal(color, color + 4, shape.vertices[i].color); i += 2) {
-                append_segment_pixels(project_to_screen(m, shape.vertices[i].position, width, height),
-                                      project_to_screen(m, shape.vertices[i + 1].position, width, height), canvas,
-                                      stroke_pixels, shape.stroke_weight);
+                line_points.push_back(project_to_screen(m, shape.vertices[i].position, width, height));
+                line_points.push_back(project_to_screen(m, shape.vertices[i + 1].position, width, height));
             }
+            stroke_pixels.clear();
+            append_edge_pixels(line_points.data(), line_points.size(), shape.closed, canvas, stroke_pixels,
+                               shape.stroke_weight);
             draw_stroke_pixels(color);
         }
         return;
@@ -263,10 +270,10 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
 }
 
 void UShapeRendererSDL2D::draw_stroke_pixels(const float color[4]) {
-    keep_each_pixel_once(stroke_pixels);
-    if (stroke_pixels.empty()) return;
+    pixel_runs(stroke_pixels, stroke_runs);
+    if (stroke_runs.empty()) return;
     set_draw_color(renderer, color);
-    SDL_RenderDrawPointsF(renderer, stroke_pixels.data(), static_cast<int>(stroke_pixels.size()));
+    SDL_RenderFillRectsF(renderer, stroke_runs.data(), static_cast<int>(stroke_runs.size()));
 }
 
 SDL_Texture* UShapeRendererSDL2D::white_texel() {
@@ -362,6 +369,9 @@ void UShapeRendererSDL2D::reset_frame_lists() {
     const size_t used_pixels = stroke_pixels.size();
     if (worth_shrinking(stroke_pixels, used_pixels)) stroke_pixels.shrink_to_fit();
     stroke_pixels.clear();
+    const size_t used_runs = stroke_runs.size();
+    if (worth_shrinking(stroke_runs, used_runs)) stroke_runs.shrink_to_fit();
+    stroke_runs.clear();
     const size_t used_points = line_points.size();
     if (worth_shrinking(line_points, used_points)) line_points.shrink_to_fit();
     line_points.clear();

@@ -42,6 +42,7 @@ public:
     std::vector<SDL_Vertex>   geometry_vertices;
     std::vector<SDL_FPoint>   line_points;
     std::vector<SDL_FPoint>   stroke_pixels;
+    std::vector<SDL_FRect>    stroke_runs;
 
     // `draw_waiting` flushes the owner into its own target, for a texture the waiting shapes read that is about
     // to change (see TextureReadsSDL2D)

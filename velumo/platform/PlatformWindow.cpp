@@ -8,6 +8,7 @@
 
 #include "velumo/core/Logging.h"
 #include "velumo/platform/PlatformSurface.h"
+#include "velumo/platform/WindowSight.h"
 #include "velumo/platform/X11Extras.h"
 #include "velumo/platform/X11WindowGone.h"
 
@@ -84,6 +85,7 @@ SDL_Window* create_window(const char* title, int x, int y, int w, int h, WindowF
 void adopt_window(SDL_Window* window) {
     if (window == nullptr) return;
     note_own_window(window);
+    follow_window_sight(window);
     // made shown: SDL's show has already returned
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) note_window_shown(window);
 }
@@ -98,6 +100,7 @@ void destroy_window(SDL_Window* window) {
     if (window == nullptr) return;
     records().erase(SDL_GetWindowID(window));
     forget_own_window(window);
+    forget_window_sight(window);
     SDL_DestroyWindow(window);
 }
 

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "tarnwick/editor/KeyCommands.h"
 #include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/editor/MousePosition.h"
+#include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/ResourcePaths.h"
@@ -332,6 +334,7 @@ TEST_F(OpenThroughTheDoor, ACancelledDialogOrAFolderThatIsNoProjectAsksNothing) 
         SCOPED_TRACE(cancelled ? "cancelled" : "no project");
         dialog_answers(cancelled ? "" : dir.path().string(), cancelled ? 1 : 0);
         log.clear();
+        osd_lines.clear();
         press_ctrl_o();
         const std::string all = ::testing::PrintToString(log.console()) + ::testing::PrintToString(log.problems());
         EXPECT_EQ(all.find("UNSAVED CHANGES"), std::string::npos) << all;
@@ -342,10 +345,31 @@ TEST_F(OpenThroughTheDoor, ACancelledDialogOrAFolderThatIsNoProjectAsksNothing) 
                 << all;
         } else {
             EXPECT_NE(all.find("is not a project"), std::string::npos) << all;
+            EXPECT_EQ(std::count(osd_lines.begin(), osd_lines.end(), "OPEN REFUSED ( NOT A PROJECT )"), 1)
+                << "the refusal is not on screen";
         }
         EXPECT_EQ(root_scene.generators.size(), 1u);
         EXPECT_FALSE(waiting_leave_warning(velumo::millis()).has_value());
     }
+}
+
+// A confirmed OPEN of a folder that stopped being a project while its
+// warning waited refuses on screen as in the log, and replaces nothing.
+TEST_F(OpenThroughTheDoor, AConfirmedOpenOfAFolderThatIsNoProjectSaysSoOnScreen) {
+    dialog_answers(other.string());
+    keys("g1");
+    press_ctrl_o();
+    ASSERT_EQ(waiting_leave_warning(velumo::millis()), LeaveCommand::open_project);
+    fs::remove(other / "project.json");
+    drawn_a_reading_ago();
+    log.clear();
+    osd_lines.clear();
+    press_ctrl('o');
+    const std::string all = ::testing::PrintToString(log.problems());
+    EXPECT_NE(all.find("is not a project"), std::string::npos) << all;
+    EXPECT_EQ(std::count(osd_lines.begin(), osd_lines.end(), "OPEN REFUSED ( NOT A PROJECT )"), 1)
+        << "the refusal is only in the log";
+    EXPECT_EQ(root_scene.generators.size(), 1u);
 }
 
 // What counts as an edit still being made: what its end would record.

@@ -4,9 +4,10 @@
 // rolled up to its title bar, behind the program's own `--second-window`
 // mirror, moved off the screen, minimized, or on a desktop that is not
 // shown. Two closes 2.5 s apart, as a user who saw nothing happen sends
-// them: the program stays and asks; the request brings the window where the
-// user sees it; once the warning has really been on screen, a close
-// confirms it and the run ends with 0.
+// them (the second 2.5 s after the program answered the first): the program
+// stays and asks; the request brings the window where the user sees it;
+// once the warning has really been on screen, a close confirms it and the
+// run ends with 0.
 //
 // While the two closes come the window manager is held (SIGSTOP), so the
 // window stays as the row left it whatever the program asks of it: the
@@ -136,6 +137,8 @@ public:
         if (mirror) command.push_back("--second-window");
         if (!session.launch(command, {"SDL_AUDIODRIVER=dummy"}))
             return testing::AssertionFailure() << "the program did not start";
+        // the mirror shown first: it takes the keyboard as it opens, and the main window takes it back
+        if (mirror && session.other_window("^tarnwick$").empty()) return testing::AssertionFailure() << "no mirror";
         return session.take_window("640x360", 300, 200, "^tarnwick - song");
     }
 
@@ -235,9 +238,13 @@ TEST_P(LeavingOutOfSight, TwoClosesKeepTheEditUntilTheWarningIsSeen) {
     const Clock::time_point first = Clock::now();
     ASSERT_TRUE(d.session.request_close());
     ASSERT_TRUE(d.session.wait_for_log(warning)) << "the close did not ask\n" << d.session.log();
-    std::this_thread::sleep_until(first + 2500ms);
+    // 2.5 s after the program answered the first: a warning on screen would
+    // have been read by then, however slowly the machine answered
+    const Clock::time_point answered = Clock::now();
+    std::this_thread::sleep_until(answered + 2500ms);
     ASSERT_TRUE(d.session.request_close()) << "the second close found no window: the program ended\n"
                                            << d.session.log();
+    std::printf("the first close answered in %.2f s\n", std::chrono::duration<double>(answered - first).count());
     ::kill(d.manager, SIGCONT);
 
     ASSERT_TRUE(d.wait_window("the main window brought where the user sees it",

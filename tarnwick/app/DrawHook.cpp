@@ -31,8 +31,6 @@
 #include "velumo/graphics/PShader.h"
 #include "velumo/graphics/opengl/PWindow.h"
 #include "velumo/graphics/tessellation/StrokeCodes.h"
-#include "velumo/platform/PlatformWindow.h"
-#include "velumo/platform/WindowFlags.h"
 #include "velumo/runtime/ImageSaving.h"
 #include "velumo/runtime/OffscreenGraphics.h"
 #include "velumo/runtime/PlatformWrappers.h"
@@ -91,14 +89,11 @@ bool draw_splash(velumo::PGraphics& g) {
     return true;
 }
 
-// Whether the main window shows what it draws: a minimized or hidden window
-// goes on drawing frames no one sees. A run without a window counts as shown.
-bool window_shown() {
-    velumo::platform::Window* window = velumo::get_sdl_window();
-    if (window == nullptr) return true;
-    return (velumo::platform::get_window_flags(window) &
-            (velumo::platform::WINDOW_MINIMIZED | velumo::platform::WINDOW_HIDDEN)) == 0;
-}
+// Whether the main window shows what it draws, as the window system reports
+// it: a window minimized, hidden, covered, rolled up, on another desktop or
+// off the screen goes on drawing frames no one sees. A run without a window
+// counts as shown.
+bool window_shown() { return velumo::sdl_window_in_sight(); }
 
 void draw_second_window() {
     if (second_window == nullptr || scene_canvas == nullptr || second_window->canvas == nullptr) return;
@@ -201,10 +196,11 @@ void draw_hook() {
         stamps.scene_shown = stamp();
         draw_overlays(*g, velumo::width, &draw_info_overlay);
         // the overlays show a waiting warning, but its reading time counts
-        // only from a frame the user sees: not one under the splash, nor in
-        // a minimized or hidden window
+        // only from frames the user sees: not under the splash, nor in a
+        // window out of sight (asked only while a warning waits to be read)
         const bool splash_drawn = draw_splash(*g);
-        if (!splash_drawn && window_shown()) note_leave_warning_drawn(velumo::millis());
+        if (leave_warning_unread(velumo::millis()))
+            note_leave_warning_frame(velumo::millis(), !splash_drawn && window_shown());
         stamps.overlays_drawn = stamp();
         draw_second_window();
         stamps.second_window_drawn = stamp();

@@ -1,6 +1,8 @@
 // The edit still being made: see EditInProgress.h.
 #include "tarnwick/editor/EditInProgress.h"
 
+#include <cstdint>
+
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/ParameterEditor.h"
@@ -26,6 +28,15 @@ bool edit_in_progress() {
         if (text != nullptr && text != &value_entry && text->text != text_before_edit) return true;
     }
     return typed_value_changed();
+}
+
+std::string edit_in_progress_mark() {
+    if (!edit_in_progress()) return "";
+    const TarnwickTextEditable* text  = editing_text();
+    std::string                 mark  = std::to_string(pending_undo) + " " + (text != nullptr ? text->text : "");
+    if (creating_path != nullptr) mark += " " + std::to_string(creating_path->handles.size());
+    // which entity's text: the same words typed into another comment are another edit
+    return mark + " " + std::to_string(reinterpret_cast<std::uintptr_t>(text));
 }
 
 std::string edit_left_out_of_a_copy() {

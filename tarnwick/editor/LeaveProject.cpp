@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "tarnwick/editor/CommandTable.h"
+#include "tarnwick/editor/EditInProgress.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ProjectPath.h"
@@ -12,6 +13,7 @@
 #include "velumo/core/TextUtils.h"
 #include "velumo/core/TimeUtils.h"
 #include "velumo/runtime/FileDialogs.h"
+#include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/RunState.h"
 
 namespace tarnwick {
@@ -45,12 +47,13 @@ bool answer_quit_request() { return may_leave_project(LeaveCommand::quit); }
 } // namespace
 
 bool may_leave_project(LeaveCommand command) {
-    switch (ask_to_leave(command, request_time(velumo::millis()))) {
-    case LeaveAnswer::go:
-    case LeaveAnswer::go_keeping_work: return true;
-    case LeaveAnswer::repeated: return false;
-    case LeaveAnswer::warned: break;
-    }
+    const LeaveAnswer answer = ask_to_leave(command, request_time(velumo::millis()), edit_in_progress_mark());
+    if (answer == LeaveAnswer::go || answer == LeaveAnswer::go_keeping_work) return true;
+    // the warning, or the request again, where the user sees it: a window
+    // covered, rolled up, minimized, on another desktop or off the screen
+    // comes forward, and the warning's reading time waits for it to show
+    velumo::sdl_bring_window_forward();
+    if (answer == LeaveAnswer::repeated) return false;
     warning = warning_for(command);
     velumo::console(warning);
     return false;

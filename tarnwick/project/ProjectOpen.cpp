@@ -70,6 +70,7 @@ bool open_project(const std::string& path) {
         velumo::warning("'", velumo::quoted_name(path), "' is not a project ( a `", project_extension,
                         "` folder holding `",
                         project_file_name, "` ). nothing changes.");
+        osd("OPEN REFUSED ( NOT A PROJECT )"); // the log line names the folder
         return false;
     }
 

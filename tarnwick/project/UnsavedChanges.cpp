@@ -1,6 +1,8 @@
 // Unsaved work and the rule of leaving the project: see UnsavedChanges.h.
 #include "tarnwick/project/UnsavedChanges.h"
 
+#include <string>
+
 #include "tarnwick/project/ProjectContext.h"
 
 namespace tarnwick {
@@ -8,7 +10,10 @@ namespace tarnwick {
 namespace {
 
 bool                        unsaved = false;
+uint64_t                    changes = 0;              // edits recorded since the start
 std::optional<LeaveCommand> warned;                   // the command whose warning waits
+uint64_t                    changes_warned = 0;       // the work the warning named: the edits recorded then,
+std::string                 edit_warned;              // and the edit being made then
 std::optional<int64_t>      warning_drawn_at_ms;      // none: not on screen yet
 bool                        keep_at_end         = false;
 std::optional<int64_t>      frame_begun_at_ms;        // the last frame's beginning
@@ -25,7 +30,10 @@ bool someone_confirms(LeaveCommand command) { return command != LeaveCommand::fr
 
 } // namespace
 
-void note_project_change() { unsaved = true; }
+void note_project_change() {
+    unsaved = true;
+    ++changes;
+}
 
 void mark_project_saved() {
     unsaved = false;
@@ -39,7 +47,7 @@ bool has_unsaved_changes() {
     return unsaved || (project_context.edit_in_progress && project_context.edit_in_progress());
 }
 
-LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms) {
+LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms, const std::string& edit_being_made) {
     if (!has_unsaved_changes()) {
         warned.reset();
         return LeaveAnswer::go;
@@ -48,14 +56,17 @@ LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms) {
         keep_at_end = true;
         return LeaveAnswer::go_keeping_work;
     }
-    if (warned == command) {
+    // a confirmation covers only the work the warning named
+    if (warned == command && changes == changes_warned && edit_being_made == edit_warned) {
         if (!warning_drawn_at_ms || request_ms - *warning_drawn_at_ms < warning_read_ms) return LeaveAnswer::repeated;
         if (within_warning_time(request_ms)) {
             warned.reset();
             return LeaveAnswer::go;
         }
     }
-    warned = command;
+    warned         = command;
+    changes_warned = changes;
+    edit_warned    = edit_being_made;
     warning_drawn_at_ms.reset();
     frames_after_reading = 0;
     return LeaveAnswer::warned;
@@ -70,6 +81,19 @@ int64_t request_time(int64_t now_ms) { return frame_begun_at_ms.value_or(now_ms)
 
 void note_leave_warning_drawn(int64_t now_ms) {
     if (warned && !warning_drawn_at_ms) warning_drawn_at_ms = now_ms;
+}
+
+void note_leave_warning_frame(int64_t now_ms, bool seen) {
+    if (seen) {
+        note_leave_warning_drawn(now_ms);
+    } else if (leave_warning_unread(now_ms)) {
+        // out of sight before it could be read: its time on screen starts again once it shows
+        warning_drawn_at_ms.reset();
+    }
+}
+
+bool leave_warning_unread(int64_t now_ms) {
+    return warned && (!warning_drawn_at_ms || now_ms - *warning_drawn_at_ms < warning_read_ms);
 }
 
 std::optional<LeaveCommand> waiting_leave_warning(int64_t request_ms) {

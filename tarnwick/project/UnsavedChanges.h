@@ -12,17 +12,21 @@
 //
 // The rule. Nothing unsaved: every command goes ahead. Unsaved work: a
 // command someone is there to confirm (quit, NEW, OPEN) first only warns;
-// the same command again goes ahead once the warning has been drawn on
-// screen for `warning_read_ms`, and until `leave_confirm_ms` after it was
-// drawn (or, when frames take longer than that, until the first frame that
-// began after the reading time). A request before that is the first one
-// again: it neither confirms nor restarts the wait. One after it warns anew,
-// and another command's request warns for that command. A request is judged
-// by the earliest it can have come (request_time). A command no one is there
-// to confirm (the frame count of `--quit-after-frames`) goes ahead, and the
-// work is kept on the way out as a stop keeps it. Main thread only.
+// the same command again goes ahead once the warning has been on screen,
+// seen, for `warning_read_ms`, and until `leave_confirm_ms` after it was
+// first seen (or, when frames take longer than that, until the first frame
+// that began after the reading time). A request before that is the first
+// one again: it neither confirms nor restarts the wait. One after it warns
+// anew, and another command's request warns for that command. A
+// confirmation covers only the work the warning named: after an edit
+// recorded or an edit in progress begun or changed since, the request is a
+// first one again. A request is judged by the earliest it can have come
+// (request_time). A command no one is there to confirm (the frame count of
+// `--quit-after-frames`) goes ahead, and the work is kept on the way out as
+// a stop keeps it. Main thread only.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tarnwick {
 
@@ -52,17 +56,24 @@ void note_project_change();
 void mark_project_saved();
 bool has_unsaved_changes();
 
-// The rule's answer to `command` requested at `request_ms` (request_time).
-LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms);
+// The rule's answer to `command` requested at `request_ms` (request_time),
+// with `edit_being_made` telling the edit in progress as it stands ("" for
+// none; tarnwick/editor/EditInProgress.h).
+LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms, const std::string& edit_being_made = "");
 
-// The frame hook's two moments. A frame begins at `now_ms`: a request
-// handled from the next turn on came after it. A frame the user sees has
-// drawn its overlays, and a waiting warning with them, at `now_ms`: the
-// warning's time on screen counts from the first such frame (the hook does
-// not note one drawn in a minimized or hidden window or under the start-up
-// splash, so a warning no one could see waits, as one not yet drawn does).
+// The frame hook's moments. A frame begins at `now_ms`: a request handled
+// from the next turn on came after it. A frame has drawn its overlays, and a
+// waiting warning with them, at `now_ms`, `seen` or not: the warning's time
+// on screen counts from the first frame the user sees (not one under the
+// start-up splash, nor one the window system reports out of sight), and a
+// frame out of sight before the reading time is over makes it start again at
+// the next one seen; a warning no one could see waits, as one not yet drawn
+// does. note_leave_warning_drawn is a seen frame's note; the hook asks
+// whether the warning waits to be read before it asks the window system.
 void note_frame_begun(int64_t now_ms);
+void note_leave_warning_frame(int64_t now_ms, bool seen);
 void note_leave_warning_drawn(int64_t now_ms);
+bool leave_warning_unread(int64_t now_ms);
 
 // The time a request handled at `now_ms` is judged by: the earliest it can
 // have come, the beginning of the last frame (it waited for that frame's

@@ -10,10 +10,12 @@
 
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
+#include "tarnwick/editor/ParameterEditor.h"
 #include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/engine/AudioEvent.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
+#include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/Version.h"
 #include "tarnwick/scene/ViewState.h"
@@ -82,7 +84,10 @@ std::string room_text() {
 }
 
 std::string operation_text() {
-    if (editing_text() != nullptr) {
+    // what is typed into: a parameter's value, the project's or a room's NAME, or a comment
+    if (const TarnwickTextEditable* text = editing_text()) {
+        if (text == &value_entry) return "EDIT " + value_entry_parameter;
+        if (text == &project_name_text) return "EDIT NAME";
         return dynamic_cast<TarnwickGeneratorRoom*>(parameter_target) != nullptr ? "EDIT NAME" : "EDIT COMMENT";
     }
     if (pending_create != nullptr) return "CREATE " + pending_create->keyword;

@@ -9,6 +9,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/platform/PlatformSurface.h"
 #include "velumo/platform/WindowFit.h"
+#include "velumo/platform/WindowSight.h"
 #include "velumo/platform/X11Extras.h"
 #include "velumo/platform/X11WindowGone.h"
 #include "velumo/platform/X11WindowMap.h"
@@ -91,6 +92,7 @@ SDL_Window* create_window(const char* title, int x, int y, int w, int h, WindowF
 void adopt_window(SDL_Window* window) {
     if (window == nullptr) return;
     note_own_window(window);
+    follow_window_sight(window);
     // made shown: SDL's show has already returned
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) note_window_shown(window);
 }
@@ -113,6 +115,7 @@ void destroy_window(SDL_Window* window) {
     records().erase(SDL_GetWindowID(window));
     forget_window_fit(window);
     forget_own_window(window);
+    forget_window_sight(window);
     SDL_DestroyWindow(window);
 }
 

@@ -10,6 +10,7 @@
 #include "velumo/platform/PlatformInit.h"
 #include "velumo/platform/PlatformPaths.h"
 #include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/WindowSight.h"
 
 namespace velumo {
 
@@ -95,6 +96,14 @@ void sdl_get_window_size(int& width, int& height) {
 
 uint32_t sdl_get_window_id() {
     return platform::get_window_id(registered_window);
+}
+
+bool sdl_window_in_sight() {
+    return platform::window_in_sight(registered_window);
+}
+
+void sdl_bring_window_forward() {
+    if (registered_window != nullptr) platform::bring_window_forward(registered_window);
 }
 
 void get_display_size(int& width, int& height) {

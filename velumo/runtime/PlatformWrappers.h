@@ -37,6 +37,12 @@ void        sdl_set_window_size(int width, int height);
 void        sdl_get_window_size(int& width, int& height);
 uint32_t    sdl_get_window_id();
 
+// Whether the user can see the main window now, and the request to bring it
+// where the user sees it (velumo/platform/WindowSight.h). True, and nothing,
+// while none is registered.
+bool sdl_window_in_sight();
+void sdl_bring_window_forward();
+
 // The primary display's current mode in pixels; 0 by 0 with a warning when
 // it cannot be measured.
 void get_display_size(int& width, int& height);

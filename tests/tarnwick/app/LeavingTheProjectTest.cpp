@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -308,8 +309,9 @@ TEST_F(LeavingTheProject, EveryCommandGoesAheadOnlyWithNothingUnsaved) {
 }
 
 // Two requests to quit close together are one request: the second came
-// before anyone could read the warning the first put up. A request once a
-// frame has shown the warning for the reading time confirms it.
+// before anyone could read the warning the first put up, which a frame
+// between them showed. A request once a frame has shown the warning for the
+// reading time confirms it.
 TEST_F(LeavingTheProject, TwoRequestsCloseTogetherAreOne) {
     struct Pair {
         const char*           name;
@@ -328,14 +330,61 @@ TEST_F(LeavingTheProject, TwoRequestsCloseTogetherAreOne) {
             make(Work::edit);
             velumo_test::LogCapture log;
             pair.first();
+            // the frame after the request draws the warning where the user sees it
+            const int64_t shown_at = velumo::millis();
+            note_frame_begun(shown_at);
+            note_leave_warning_frame(shown_at, true);
             std::this_thread::sleep_for(apart);
+            note_frame_begun(velumo::millis()); // the second request waits for the next frame's turn
             pair.second();
             EXPECT_TRUE(velumo::running) << "the edit was dropped";
             EXPECT_EQ(root_scene.generators.size(), 1u);
             EXPECT_EQ(log.console().size(), 1u) << "one warning line";
-            note_leave_warning_drawn(velumo::millis() - warning_read_ms);
+            note_frame_begun(shown_at + warning_read_ms); // a frame a reading after the warning showed
             pair.second();
             EXPECT_FALSE(velumo::running) << "the request once the warning was read did not confirm it";
+        }
+    }
+}
+
+// A confirmation covers only what the warning named: after the warning, a
+// new edit (a generator made, a comment typed) and the same command again
+// once the warning was read is a first request again. It warns anew and
+// keeps the new edit; the request once that warning was read confirms it.
+TEST_F(LeavingTheProject, AnEditAfterTheWarningMakesTheNextRequestAFirstOne) {
+    struct Edit {
+        const char* name;
+        const char* keys;
+        size_t      generators, comments; // the project once it is made
+    };
+    const Edit edits[] = {{"a generator", "g1", 2, 0}, {"a comment typed", "?hi", 1, 1}};
+    for (const Command command : {Command::close_button, Command::ctrl_q, Command::ctrl_n}) {
+        for (const Edit& edit : edits) {
+            const char* name = command == Command::ctrl_n ? "CTRL+n" : command == Command::ctrl_q ? "CTRL+q" : "the close button";
+            SCOPED_TRACE(std::string(name) + ", then " + edit.name);
+            make(Work::edit);
+            velumo_test::LogCapture log;
+            take(command);
+            ASSERT_EQ(log.console().size(), 1u) << "no warning";
+            note_leave_warning_drawn(velumo::millis() - warning_read_ms); // read
+            keys(edit.keys);
+            take(command);
+            EXPECT_TRUE(velumo::running) << "the new edit was dropped";
+            EXPECT_EQ(root_scene.generators.size(), edit.generators) << "the project was replaced";
+            EXPECT_EQ(root_scene.comments.size(), edit.comments);
+            const std::vector<std::string> lines = log.console();
+            const std::string              all   = ::testing::PrintToString(lines);
+            const auto warnings = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("UNSAVED CHANGES") != std::string::npos;
+            });
+            EXPECT_EQ(warnings, 2) << "no second warning\n" << all;
+            note_leave_warning_drawn(velumo::millis() - warning_read_ms);
+            take(command);
+            if (command == Command::ctrl_n) {
+                EXPECT_TRUE(root_scene.generators.empty()) << "the confirmation made no new project\n" << all;
+            } else {
+                EXPECT_FALSE(velumo::running) << "the confirmation did not quit";
+            }
         }
     }
 }

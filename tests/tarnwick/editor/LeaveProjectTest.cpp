@@ -1,10 +1,12 @@
 // The door of every command that leaves the project and the rule it asks.
 //
 // The rule, on its own clock: nothing unsaved goes ahead; unsaved work warns
-// first; the same command confirms only once the warning has been drawn for
+// first; the same command confirms only once the warning has been seen for
 // the reading time and until the confirmation time after that; sooner is
-// the first request again, later warns anew; another command warns for
-// itself; the frame count goes ahead and leaves the work to keep.
+// the first request again, later warns anew; a frame out of sight before the
+// reading time is over starts it again; an edit since the warning makes the
+// next request a first one; another command warns for itself; the frame
+// count goes ahead and leaves the work to keep.
 //
 // The door, through the program's entry points: every road to quit (CTRL+q,
 // the close button, the platform's quit) asks once and then confirms; OPEN
@@ -14,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +35,7 @@
 #include "tarnwick/editor/KeyCommands.h"
 #include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/editor/MousePosition.h"
+#include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/project/ProjectContext.h"
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/ResourcePaths.h"
@@ -72,12 +76,13 @@ void drawn_a_reading_ago() { note_leave_warning_drawn(velumo::millis() - warning
 } // namespace
 
 TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
-    enum Kind { request, frame, drawn };
+    enum Kind { request, frame, drawn, unseen, edit };
     struct Step {
         Kind         kind;
         int64_t      at_ms;
         LeaveCommand command = LeaveCommand::quit;
         LeaveAnswer  answer  = LeaveAnswer::go;
+        const char*  editing = ""; // the edit in progress as the request finds it
     };
     struct Case {
         const char*       what;
@@ -129,6 +134,25 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
         {"OPEN confirmed", true,
          {{request, 0, C::open_project, A::warned}, shown, {request, 1500, C::open_project, A::go}}},
         {"the frame count has no one to confirm", true, {{request, 0, C::frame_count, A::go_keeping_work}}},
+        {"a frame out of sight before the reading time is over: the time starts again once it shows", true,
+         {warn, shown, {unseen, 900}, {drawn, 1200}, {request, 1700, C::quit, A::repeated},
+          {request, 1200 + warning_read_ms, C::quit, A::go}}},
+        {"out of sight once it was read: the confirmation stands", true,
+         {warn, shown, {unseen, 16 + warning_read_ms}, {request, 1500, C::quit, A::go}}},
+        {"an edit recorded after the warning: the next request is a first one", true,
+         {warn, shown, {edit, 500}, {request, 1500, C::quit, A::warned}, {drawn, 1516},
+          {request, 1516 + warning_read_ms, C::quit, A::go}}},
+        {"an edit after NEW's warning", true,
+         {{request, 0, C::new_project, A::warned}, shown, {edit, 500}, {request, 1500, C::new_project, A::warned}}},
+        {"an edit after OPEN's warning", true,
+         {{request, 0, C::open_project, A::warned}, shown, {edit, 500}, {request, 1500, C::open_project, A::warned}}},
+        {"an edit begun after the warning", true,
+         {warn, shown, {request, 1500, C::quit, A::warned, "comment 'h'"}}},
+        {"the edit in progress changed after the warning", true,
+         {{request, 0, C::quit, A::warned, "comment 'h'"}, shown, {request, 1500, C::quit, A::warned, "comment 'hi'"},
+          {drawn, 1516}, {request, 1516 + warning_read_ms, C::quit, A::go, "comment 'hi'"}}},
+        {"the edit in progress ended after the warning", true,
+         {{request, 0, C::quit, A::warned, "comment 'hi'"}, shown, {edit, 700}, {request, 1500, C::quit, A::warned}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,10 +161,12 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& step = c.steps[i];
             if (step.kind == frame) note_frame_begun(step.at_ms);
-            if (step.kind == drawn) note_leave_warning_drawn(step.at_ms);
+            if (step.kind == drawn) note_leave_warning_frame(step.at_ms, true);
+            if (step.kind == unseen) note_leave_warning_frame(step.at_ms, false);
+            if (step.kind == edit) note_project_change();
             if (step.kind != request) continue;
             SCOPED_TRACE("request at " + std::to_string(step.at_ms));
-            EXPECT_EQ(ask_to_leave(step.command, step.at_ms), step.answer);
+            EXPECT_EQ(ask_to_leave(step.command, step.at_ms, step.editing), step.answer);
         }
         const bool kept = c.steps.back().answer == A::go_keeping_work;
         EXPECT_EQ(work_to_keep_at_end(), kept);
@@ -308,6 +334,7 @@ TEST_F(OpenThroughTheDoor, ACancelledDialogOrAFolderThatIsNoProjectAsksNothing) 
         SCOPED_TRACE(cancelled ? "cancelled" : "no project");
         dialog_answers(cancelled ? "" : dir.path().string(), cancelled ? 1 : 0);
         log.clear();
+        osd_lines.clear();
         press_ctrl_o();
         const std::string all = ::testing::PrintToString(log.console()) + ::testing::PrintToString(log.problems());
         EXPECT_EQ(all.find("UNSAVED CHANGES"), std::string::npos) << all;
@@ -318,10 +345,31 @@ TEST_F(OpenThroughTheDoor, ACancelledDialogOrAFolderThatIsNoProjectAsksNothing) 
                 << all;
         } else {
             EXPECT_NE(all.find("is not a project"), std::string::npos) << all;
+            EXPECT_EQ(std::count(osd_lines.begin(), osd_lines.end(), "OPEN REFUSED ( NOT A PROJECT )"), 1)
+                << "the refusal is not on screen";
         }
         EXPECT_EQ(root_scene.generators.size(), 1u);
         EXPECT_FALSE(waiting_leave_warning(velumo::millis()).has_value());
     }
+}
+
+// A confirmed OPEN of a folder that stopped being a project while its
+// warning waited refuses on screen as in the log, and replaces nothing.
+TEST_F(OpenThroughTheDoor, AConfirmedOpenOfAFolderThatIsNoProjectSaysSoOnScreen) {
+    dialog_answers(other.string());
+    keys("g1");
+    press_ctrl_o();
+    ASSERT_EQ(waiting_leave_warning(velumo::millis()), LeaveCommand::open_project);
+    fs::remove(other / "project.json");
+    drawn_a_reading_ago();
+    log.clear();
+    osd_lines.clear();
+    press_ctrl('o');
+    const std::string all = ::testing::PrintToString(log.problems());
+    EXPECT_NE(all.find("is not a project"), std::string::npos) << all;
+    EXPECT_EQ(std::count(osd_lines.begin(), osd_lines.end(), "OPEN REFUSED ( NOT A PROJECT )"), 1)
+        << "the refusal is only in the log";
+    EXPECT_EQ(root_scene.generators.size(), 1u);
 }
 
 // What counts as an edit still being made: what its end would record.

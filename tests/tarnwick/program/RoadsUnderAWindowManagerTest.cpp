@@ -16,11 +16,6 @@
 // after it (judged by what it read, not by time). The time from the road to
 // the end is printed for each row.
 //
-// A close request to a minimized window with an unsaved edit warns where no
-// one sees it: the warning waits for the window to show again, and a second
-// request while it is minimized, however long after, confirms nothing.
-// Restored, the warning shows and a request once it was read ends the run.
-//
 // Each row is a case of its own (CTest runs them side by side), each session
 // with its own X server, window manager and home (support/WindowedSession.h).
 #include <gtest/gtest.h>
@@ -36,10 +31,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "ConfirmLeaving.h"
 #include "support/ChildSpawn.h"
 #include "support/StateWait.h"
 #include "support/TestPaths.h"
@@ -441,46 +434,3 @@ TEST_P(UnderAWindowManagerRule, ARunItsWindowManagerKeepsUnmappedEndsOnSIGTERM) 
 
 INSTANTIATE_TEST_SUITE_P(Rules, UnderAWindowManagerRule, testing::ValuesIn(rule_cases),
                          [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
-
-TEST(LeavingUnderAWindowManager, AWarningOnAMinimizedWindowWaitsForTheWindowToShow) {
-    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
-        GTEST_SKIP() << missing;
-    if (!velumo_test::on_path("openbox")) GTEST_SKIP() << "openbox is not installed: no window manager";
-    const std::string warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT";
-    const std::string answer  = "VELUMO.CONSOLE : INFO o";
-    DesktopSession    s;
-    ASSERT_TRUE(s.start()) << s.session.log();
-    ASSERT_TRUE(s.edit()) << s.session.log();
-
-    ASSERT_TRUE(s.session.xdotool({"windowminimize", s.session.window()}).has_value());
-    ASSERT_TRUE(s.session.wait_for("the main window minimized", [&] { return s.minimized(); })) << s.session.log();
-    ASSERT_TRUE(s.session.request_close());
-    ASSERT_TRUE(s.session.wait_for_log(warning)) << "the request did not warn\n" << s.session.log();
-    // a user's gap between two clicks, well past the warning's reading time:
-    // the second request comes after it whatever the machine's speed
-    std::this_thread::sleep_for(2500ms);
-    ASSERT_TRUE(s.session.request_close());
-
-    // The keys go after the second request: their answers show it left the program running.
-    ASSERT_TRUE(s.session.xdotool({"windowactivate", "--sync", s.session.window()}).has_value()) << s.session.log();
-    ASSERT_TRUE(s.session.wait_for("the main window restored", [&] { return s.restored(); })) << s.session.log();
-    const size_t answers = occurrences(s.session.log(), answer);
-    for (size_t n = 1; n <= 2; ++n) {
-        EXPECT_TRUE(s.session.press("ctrl+i"));
-        ASSERT_TRUE(s.session.wait_for_log(answer, answers + n))
-            << "a request to the minimized window confirmed a warning no one saw\n"
-            << s.session.log();
-    }
-
-    const std::optional<velumo_test::Ending> ending =
-        confirm_until_it_ends(s.session, [&] { s.session.request_close(); });
-    ASSERT_TRUE(ending.has_value()) << s.session.log();
-    const std::string all = s.session.log();
-    EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;
-    EXPECT_EQ(ending->status, 0) << all;
-    for (const char* crash : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "XIO:",
-                              "X connection", "X Error"})
-        EXPECT_EQ(all.find(crash), std::string::npos) << crash << "\n" << all;
-    EXPECT_EQ(all.find("stopped ("), std::string::npos) << all;
-    EXPECT_EQ(velumo_test::read_file(s.project / "project.json"), s.saved_project) << "the saved project was written";
-}

@@ -14,6 +14,7 @@
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/InfoFrame.h"
 #include "tarnwick/editor/OnScreenText.h"
+#include "tarnwick/editor/ParameterEditor.h"
 #include "tarnwick/engine/AudioEvent.h"
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/AppState.h"
@@ -252,6 +253,20 @@ TEST_F(InfoOverlayTest, OperationLineFollowsEditingAndPendingCreate) {
     parameter_target = &room;
     EXPECT_EQ(value_of("OPS"), "EDIT NAME");
     parameter_target = nullptr;
+
+    // a parameter's value typed: its parameter, not a comment
+    global_parameter_mode    = true;
+    value_entry_owner        = nullptr;
+    value_entry_owner_global = true;
+    value_entry_parameter    = "TEMPO";
+    value_entry.editing      = true;
+    EXPECT_EQ(value_of("OPS"), "EDIT TEMPO");
+    value_entry.editing = false;
+    // the project's NAME typed
+    project_name_text.editing = true;
+    EXPECT_EQ(value_of("OPS"), "EDIT NAME");
+    project_name_text.editing = false;
+    global_parameter_mode     = false;
 }
 
 TEST_F(InfoOverlayTest, LevelMeterBarsInTheTextPassOnly) {

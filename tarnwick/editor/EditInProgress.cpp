@@ -32,11 +32,19 @@ bool edit_in_progress() {
 
 std::string edit_in_progress_mark() {
     if (!edit_in_progress()) return "";
-    const TarnwickTextEditable* text  = editing_text();
-    std::string                 mark  = std::to_string(pending_undo) + " " + (text != nullptr ? text->text : "");
-    if (creating_path != nullptr) mark += " " + std::to_string(creating_path->handles.size());
+    const TarnwickTextEditable* text = editing_text();
+    // built by appending: GCC 12's -Wrestrict misreads "literal" + string&& at -O3
+    std::string mark = std::to_string(pending_undo);
+    mark += ' ';
+    if (text != nullptr) mark += text->text;
+    if (creating_path != nullptr) {
+        mark += ' ';
+        mark += std::to_string(creating_path->handles.size());
+    }
     // which entity's text: the same words typed into another comment are another edit
-    return mark + " " + std::to_string(reinterpret_cast<std::uintptr_t>(text));
+    mark += ' ';
+    mark += std::to_string(reinterpret_cast<std::uintptr_t>(text));
+    return mark;
 }
 
 std::string edit_left_out_of_a_copy() {

@@ -162,9 +162,7 @@ void draw_hook() {
     FrameStamps stamps;
     if (benchmark.enabled) {
         stamps.frame_start = monotonic_ns();
-        benchmark.frame_started(stamps.frame_start);
-        if (velumo::frameCount <= 1) {
-            benchmark.phase.store(PHASE_FIRST_FRAME);
+        if (benchmark.frame_started(stamps.frame_start)) {
             benchmark.set_window(static_cast<int>(velumo::width), static_cast<int>(velumo::height),
                                  velumo::pixelDensity(), second_window != nullptr ? second_window->width : 0,
                                  second_window != nullptr ? second_window->height : 0, fullscreen_request, "");
@@ -217,7 +215,6 @@ void draw_hook() {
     if (benchmark.enabled) {
         stamps.frame_end = monotonic_ns();
         benchmark.record_frame(stamps);
-        benchmark.phase.store(PHASE_STEADY);
         if (benchmark.audio_absent_at(stamps.frame_end, benchmark_audio_limit_seconds)) {
             // the run ends only once the device has run: without a block it would never end
             velumo::error("the benchmark got no audio block in ", benchmark_audio_limit_seconds,

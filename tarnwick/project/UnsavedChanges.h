@@ -19,14 +19,17 @@
 // again: it neither confirms nor restarts the wait. One after it warns anew,
 // and another command's request warns for that command. A request is judged
 // by the earliest it can have come (request_time). A command no one is there
-// to confirm (the frame count of `--quit-after-frames`) goes ahead, and the
-// work is kept on the way out as a stop keeps it. Main thread only.
+// to confirm (the frame count of `--quit-after-frames`, a benchmark's end)
+// goes ahead, and the work is kept on the way out as a stop keeps it. Main
+// thread only.
 #include <cstdint>
 #include <optional>
 
 namespace tarnwick {
 
-enum class LeaveCommand { quit, new_project, open_project, frame_count };
+// benchmark_end: every end of a benchmark (tarnwick/editor/BenchmarkEnd.h),
+// its window's requests to quit among them
+enum class LeaveCommand { quit, new_project, open_project, frame_count, benchmark_end };
 
 enum class LeaveAnswer {
     go,              // nothing unsaved, or the request confirms the warning

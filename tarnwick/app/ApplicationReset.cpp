@@ -1,8 +1,8 @@
 #include "tarnwick/app/ApplicationReset.h"
 
-#include "tarnwick/app/DrawHook.h"
 #include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/app/StartupHooks.h"
+#include "tarnwick/editor/BenchmarkEnd.h"
 #include "tarnwick/editor/EditorReset.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/FrameUpdate.h"
@@ -60,7 +60,7 @@ void reset_application_state() {
     reset_parameter_editor();
     reset_frame_update_state();
     reset_startup_globals();
-    benchmark_reported = false;
+    reset_benchmark_end();
     clear_seams(); // set-up, or the test, connects what it uses
 }
 

@@ -10,6 +10,7 @@
 
 #include "tarnwick/app/SetupHook.h"
 #include "tarnwick/app/StartupHooks.h"
+#include "tarnwick/editor/BenchmarkEnd.h"
 #include "tarnwick/editor/FrameUpdate.h"
 #include "tarnwick/editor/LeaveProject.h"
 #include "tarnwick/editor/RecordingCommands.h"
@@ -41,16 +42,12 @@ namespace tarnwick {
 
 velumo::PGraphics* scene_canvas = nullptr;
 int64_t            splash_start = -1;
-bool               benchmark_reported = false;
 
 namespace {
 
 std::vector<TarnwickEntity*> visible; // reused every frame
 
 uint64_t stamp() { return benchmark.enabled ? monotonic_ns() : 0; }
-
-// how long a benchmark waits after its first frame for the audio device's first block
-constexpr double benchmark_audio_limit_seconds = 10.0;
 
 // The start-up splash over the frame while it fades; whether it drew (what
 // lies under it is covered).
@@ -157,9 +154,7 @@ void draw_hook() {
     FrameStamps stamps;
     if (benchmark.enabled) {
         stamps.frame_start = monotonic_ns();
-        benchmark.frame_started(stamps.frame_start);
-        if (velumo::frameCount <= 1) {
-            benchmark.phase.store(PHASE_FIRST_FRAME);
+        if (benchmark.frame_started(stamps.frame_start)) {
             benchmark.set_window(static_cast<int>(velumo::width), static_cast<int>(velumo::height),
                                  velumo::pixelDensity(), second_window != nullptr ? second_window->width : 0,
                                  second_window != nullptr ? second_window->height : 0, fullscreen_request, "");
@@ -213,30 +208,13 @@ void draw_hook() {
     if (benchmark.enabled) {
         stamps.frame_end = monotonic_ns();
         benchmark.record_frame(stamps);
-        benchmark.phase.store(PHASE_STEADY);
+        // the run ends only once the device has run: without a block it would never end
         if (benchmark.audio_absent_at(stamps.frame_end, benchmark_audio_limit_seconds)) {
-            // the run ends only once the device has run: without a block it would never end
-            velumo::error("the benchmark got no audio block in ", benchmark_audio_limit_seconds,
-                          " s: the audio device does not run. nothing is measured.");
-            velumo::exit_with_failure();
+            end_benchmark(BenchmarkEnd::no_audio);
             return;
         }
         if (benchmark.finished()) {
-            // the first frame opens the window, but a run that had no room
-            // to measure a frame, or heard no audio block in its measured
-            // time, measured nothing of what its report names, and must not
-            // pass for one that did; a report that was asked for and not
-            // written fails the run, as in the offline render
-            if (const char* nothing = benchmark.nothing_measured()) {
-                velumo::error("the benchmark measured no ", nothing, " in the ", benchmark.seconds,
-                              " s from its first frame. no report.");
-                velumo::exit_with_failure();
-            } else if (benchmark.write_report()) {
-                benchmark_reported = true;
-                velumo::exit();
-            } else {
-                velumo::exit_with_failure();
-            }
+            end_benchmark(BenchmarkEnd::measured);
             return;
         }
     }
@@ -245,9 +223,7 @@ void draw_hook() {
         velumo::console("rendered ", quit_after_frames, " frames, quitting ( `--quit-after-frames` )");
         if (benchmark.enabled) {
             // a benchmark cut short measured nothing worth a report, and must not pass for one that did
-            velumo::error("the benchmark did not finish: `--quit-after-frames` ended it before its ", benchmark.seconds,
-                          " s. no report.");
-            velumo::exit_with_failure();
+            end_benchmark(BenchmarkEnd::frame_count);
         } else if (may_leave_project(LeaveCommand::frame_count) && !work_to_keep_at_end()) {
             velumo::exit();
         } else {

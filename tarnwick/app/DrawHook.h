@@ -6,7 +6,9 @@
 // profiler, the benchmark's frame record and --quit-after-frames, whose end
 // passes the door of every command that leaves the project (LeaveProject.h):
 // no one is there to confirm it, so unsaved work goes to the recovery copy
-// on the way out and the run ends with status 1.
+// on the way out and the run ends with status 1. A benchmark's ends taken
+// here (its measured time, an audio device that never ran, the frame count)
+// pass the same door (tarnwick/editor/BenchmarkEnd.h).
 //
 // The canvas lets the scene be drawn at a density of its own (sharper than
 // the window when a larger second window shows it) and be shown in both
@@ -22,7 +24,6 @@ namespace tarnwick {
 
 extern velumo::PGraphics* scene_canvas; // null until the first frame, or after a failed creation
 extern int64_t            splash_start; // millis() of the first splash frame, -1 before
-extern bool               benchmark_reported; // the benchmark wrote its report and ends the run
 
 // The density the scene canvas is drawn at: --scene-density when given, else
 // the window's density, raised to cover a larger second window.

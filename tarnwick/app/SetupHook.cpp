@@ -24,6 +24,7 @@
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ProjectPath.h"
+#include "tarnwick/project/RecoveryCopyList.h"
 #include "tarnwick/project/ResourceFolder.h"
 #include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/SampleLibrary.h"
@@ -371,6 +372,8 @@ void setup_hook() {
     if (velumo::stop_signal() != 0) return;
     root_scene.prepare_caches();
     update_window_title();
+    // what earlier runs kept and their last lines named, named again (a start that failed says nothing more)
+    if (velumo::is_running()) report_recovery_copies();
 
     // 17 - 19. MIDI clock out, OSC and the recorder's feed, or the benchmark
     open_remote_control();

@@ -4,8 +4,9 @@
 // remembered settings into the running application in fixed steps (fonts,
 // theme, colours, splash, icon atlas, cursor, command table, frame rate,
 // second window, resource folders, reverb, audio buffers, remembered
-// settings, project or sample library, caches and title, MIDI clock out and
-// OSC, or the benchmark's sizing).
+// settings, project or sample library, caches and title and the line naming
+// the recovery copies it finds, MIDI clock out and OSC, or the benchmark's
+// sizing).
 //
 // Two steps end the program with status 1 on a clear error line instead of
 // going on half-working: a UI font that cannot be loaded (every overlay

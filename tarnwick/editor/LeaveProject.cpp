@@ -3,8 +3,10 @@
 
 #include <filesystem>
 
+#include "tarnwick/editor/BenchmarkEnd.h"
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditInProgress.h"
+#include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/project/ProjectNames.h"
 #include "tarnwick/project/ProjectOpen.h"
 #include "tarnwick/project/ProjectPath.h"
@@ -37,12 +39,21 @@ std::string warning_for(LeaveCommand command) {
         again = binding(cmd::OPEN_PROJECT) + " AGAIN TO OPEN '" +
                 velumo::one_line_name(project_name_from_path(resolve_project_folder(folder_to_open))) + "'";
         break;
-    case LeaveCommand::frame_count: break; // no one to ask
+    case LeaveCommand::frame_count:
+    case LeaveCommand::benchmark_end: break; // no one to ask
     }
     return "UNSAVED CHANGES: " + again + " ( WITHIN " + std::to_string(leave_confirm_ms / 1000) + " SECONDS )";
 }
 
-bool answer_quit_request() { return may_leave_project(LeaveCommand::quit); }
+bool answer_quit_request() {
+    // a benchmark's window is not there to be asked: its request to quit is
+    // one of the benchmark's ends, which keep the work as the frame count's does
+    if (benchmark.enabled) {
+        end_benchmark(BenchmarkEnd::quit_request);
+        return true;
+    }
+    return may_leave_project(LeaveCommand::quit);
+}
 
 } // namespace
 

@@ -2,7 +2,9 @@
 // The one door of every command that leaves or replaces the running
 // project: a request to quit (the framework's velumo::request_quit, whose
 // guard this is: CTRL+q, the window's close button, the platform's quit
-// event from any source), NEW, OPEN and the end `--quit-after-frames` sets.
+// event from any source), NEW, OPEN, the end `--quit-after-frames` sets and
+// every end of a benchmark (BenchmarkEnd.h), a request to quit in its window
+// among them.
 // Each asks `may_leave_project` before it changes anything, and the rule of
 // unsaved work answers (tarnwick/project/UnsavedChanges.h): with unsaved
 // work the first request only warns, in one log line and on screen (the
@@ -24,8 +26,8 @@ namespace tarnwick {
 
 // True: go ahead now. False: do nothing now; the warning is shown (or
 // already was, for a request too soon to confirm it). The frame count's end
-// always goes ahead: with unsaved work it leaves that work to the recovery
-// copy the way out writes (work_to_keep_at_end).
+// and a benchmark's end always go ahead: with unsaved work they leave that
+// work to the recovery copy the way out writes (work_to_keep_at_end).
 bool may_leave_project(LeaveCommand command);
 
 // Makes every request to quit pass the door (the settings hook).

@@ -225,13 +225,18 @@ void Benchmark::record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t 
         audio_split[i].record(stage_times != nullptr ? ns_to_ms(stage_times[i]) : 0.0f);
 }
 
-void Benchmark::frame_started(uint64_t start_ns) {
-    if (first_frame_start.load(std::memory_order_relaxed) == 0)
+bool Benchmark::frame_started(uint64_t start_ns) {
+    const bool first = first_frame_start.load(std::memory_order_relaxed) == 0;
+    if (first) {
         first_frame_start.store(start_ns, std::memory_order_release);
+        phase.store(PHASE_FIRST_FRAME, std::memory_order_relaxed);
+    }
     if (in_window(start_ns)) measured_frame_open.store(start_ns, std::memory_order_release);
+    return first;
 }
 
 void Benchmark::record_frame(const FrameStamps& s) {
+    phase.store(PHASE_STEADY, std::memory_order_relaxed);
     const uint64_t previous = last_frame_start;
     last_frame_start        = s.frame_start;
     if (first_frame_start.load(std::memory_order_relaxed) == 0)

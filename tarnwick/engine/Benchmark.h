@@ -158,8 +158,10 @@ struct Benchmark {
                             uint32_t underruns);
     // A frame begins at `start_ns` (before record_frame of the same frame):
     // the first one opens the measured time at once, so the audio thread
-    // counts the blocks played while it is drawn.
-    void frame_started(uint64_t start_ns);
+    // counts the blocks played while it is drawn, and labels the underruns
+    // PHASE_FIRST_FRAME until it is recorded. True for the first frame.
+    bool frame_started(uint64_t start_ns);
+    // A frame has ended: the underruns from now on are PHASE_STEADY.
     void record_frame(const FrameStamps& stamps);
     // the window has closed, a little while ago, and the device has run
     bool finished() const;

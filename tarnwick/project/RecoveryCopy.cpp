@@ -41,8 +41,10 @@ std::string time_stamp() {
     return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y-%m-%d_%H-%M-%S", &local));
 }
 
+} // namespace
+
 // the open project's name, cut at a character boundary to leave room for the rest
-std::string project_name() {
+std::string recovery_copy_project_name() {
     std::string name = project_path.empty() ? std::string("untitled") : project_name_from_path(project_path);
     if (name.empty()) name = "untitled";
     if (name.size() > max_name_bytes) {
@@ -53,10 +55,12 @@ std::string project_name() {
     return name;
 }
 
+namespace {
+
 // Renames the finished copy `building` to its name inside `parent`, never
 // over an existing one: the first free of the name, "-2", "-3" ...
 std::string place_copy(TemporaryFolder& building, const fs::path& parent, int& reason) {
-    const std::string base = project_name() + "-" + time_stamp();
+    const std::string base = recovery_copy_project_name() + "-" + time_stamp();
     for (int n = 1; n < 1000; ++n) {
         std::string name = base;
         if (n > 1) {

@@ -40,4 +40,8 @@ inline constexpr const char* recovered_folder_name = "recovered";
 // ( 'a.wav': ... ), which are still in '...'").
 std::string write_recovery_copy(std::string& why, std::string& missing);
 
+// The name the copies of the open project begin with ("untitled" for a
+// project never saved), before "-" and the time stamp.
+std::string recovery_copy_project_name();
+
 } // namespace tarnwick

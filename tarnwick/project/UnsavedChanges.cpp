@@ -26,7 +26,9 @@ bool within_warning_time(int64_t request_ms) {
     return request_ms - *warning_drawn_at_ms <= leave_confirm_ms || frames_after_reading <= 1;
 }
 
-bool someone_confirms(LeaveCommand command) { return command != LeaveCommand::frame_count; }
+bool someone_confirms(LeaveCommand command) {
+    return command != LeaveCommand::frame_count && command != LeaveCommand::benchmark_end;
+}
 
 } // namespace
 

@@ -22,7 +22,7 @@
 // recorded or an edit in progress begun or changed since, the request is a
 // first one again. A request is judged by the earliest it can have come
 // (request_time). A command no one is there to confirm (the frame count of
-// `--quit-after-frames`) goes ahead, and the work is kept on the way out as
+// `--quit-after-frames`, a benchmark's end) goes ahead, and the work is kept on the way out as
 // a stop keeps it. Main thread only.
 #include <cstdint>
 #include <optional>
@@ -30,7 +30,9 @@
 
 namespace tarnwick {
 
-enum class LeaveCommand { quit, new_project, open_project, frame_count };
+// benchmark_end: every end of a benchmark (tarnwick/editor/BenchmarkEnd.h),
+// its window's requests to quit among them
+enum class LeaveCommand { quit, new_project, open_project, frame_count, benchmark_end };
 
 enum class LeaveAnswer {
     go,              // nothing unsaved, or the request confirms the warning

@@ -11,9 +11,12 @@
 #include "velumo/platform/PlatformAudio.h"
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -22,6 +25,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "velumo/core/WriteTarget.h"
 #include "velumo/platform/AudioByteQueue.h"
 
 namespace velumo::platform {
@@ -291,6 +295,39 @@ void close_devices_at_exit() {
     for (auto& [id, device] : logical_devices) close_backend(*device);
 }
 
+// SDL2's disk driver opens the file it plays into (SDL_DISKAUDIOFILE, else
+// "sdlaudio.raw") with a plain blocking open, which a FIFO no one reads
+// holds for ever: the main thread, before the first frame, with nothing
+// said and no stop heard. Such a FIFO is waited for here as the program's
+// own outputs wait for their reader (WriteTarget.h): one line saying so, and
+// a stop ends the wait. The writer opened here is held until SDL2 has opened
+// its own, so that a reader never meets a moment with no writer (`cat`
+// would take it for the end and leave).
+class DiskAudioReader {
+public:
+    explicit DiskAudioReader(bool recording) {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        if (recording || driver == nullptr || std::strcmp(driver, "disk") != 0) return;
+        const char*       named = SDL_getenv("SDL_DISKAUDIOFILE");
+        const std::string path  = named != nullptr ? named : "sdlaudio.raw";
+        struct stat       entry{};
+        if (::stat(path.c_str(), &entry) != 0 || !S_ISFIFO(entry.st_mode)) return;
+        writer_  = open_write_stream(path, FifoReader::wait);
+        stopped_ = writer_ < 0 && errno == EINTR; // any other failure, SDL2's own open tells
+    }
+    ~DiskAudioReader() {
+        if (writer_ >= 0) ::close(writer_);
+    }
+    DiskAudioReader(const DiskAudioReader&)            = delete;
+    DiskAudioReader& operator=(const DiskAudioReader&) = delete;
+
+    bool stopped() const { return stopped_; }
+
+private:
+    int  writer_  = -1;
+    bool stopped_ = false;
+};
+
 // Opens the SDL2 device in the client's format; SDL2 converts to the
 // hardware. Starts it unless the logical device is paused.
 bool open_backend(LogicalDevice& device, const AudioSpec& client) {
@@ -313,6 +350,11 @@ bool open_backend(LogicalDevice& device, const AudioSpec& client) {
         name = entry->has_name ? entry->name.c_str() : nullptr;
     }
     SDL_zero(device.obtained);
+    const DiskAudioReader reader(device.recording);
+    if (reader.stopped()) {
+        SDL_SetError("a stop ended the wait for the disk driver's reader");
+        return false;
+    }
     device.backend = SDL_OpenAudioDevice(name, device.recording ? 1 : 0, &want, &device.obtained, 0);
     if (device.backend == 0) return false;
     device.backend_spec = client;

@@ -1,6 +1,7 @@
 // The one line that ends a windowed run stopped by a signal, for each thing
 // the run can leave: a benchmark without its report, unsaved edits kept in a
-// recovery copy that the line names, or nothing unsaved; none without a stop.
+// recovery copy that the line names (a benchmark's too), or nothing unsaved;
+// none without a stop.
 // A take the stop finished is named on that line, never on lines of its own.
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@
 #include "support/LogCapture.h"
 #include "support/StopSignalScope.h"
 #include "support/TestPaths.h"
-#include "tarnwick/app/DrawHook.h"
 #include "tarnwick/app/StoppedRun.h"
+#include "tarnwick/editor/BenchmarkEnd.h"
 #include "tarnwick/editor/RecordingReport.h"
 #include "tarnwick/engine/Benchmark.h"
 #include "tarnwick/engine/SceneTree.h"
@@ -43,6 +44,10 @@ TEST(StoppedRun, OneLineSaysWhatTheStoppedRunLeft) {
         {"unsaved edits", SIGHUP, false, false, true, "stopped ( SIGHUP ): the unsaved edits are kept in '"},
         {"a benchmark cut short", SIGTERM, true, false, false, "the benchmark was stopped ( SIGTERM ): no report"},
         {"a benchmark stopped after its report", SIGTERM, true, true, false, ""},
+        {"a benchmark cut short, unsaved edits", SIGTERM, true, false, true,
+         "the benchmark was stopped ( SIGTERM ): no report; the unsaved edits are kept in '"},
+        {"a benchmark stopped after its report, unsaved edits", SIGTERM, true, true, true,
+         "stopped ( SIGTERM ): the unsaved edits are kept in '"},
         {"a take, nothing unsaved", SIGINT, false, false, false, take_line + "nothing was unsaved", true},
         {"a take and unsaved edits", SIGINT, false, false, true, take_line + "the unsaved edits are kept in '", true},
     };
@@ -90,8 +95,8 @@ TEST(StoppedRun, OneLineSaysWhatTheStoppedRunLeft) {
             MainThreadSceneLock lock;
             root_scene.clear();
         }
-        benchmark.enabled  = false;
-        benchmark_reported = false;
+        benchmark.enabled = false;
+        reset_benchmark_end();
         mark_project_saved();
         resource_folder.clear();
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -161,7 +162,7 @@ TEST(Benchmark, AudioBlocksAreRecordedInsideTheWindowOnly) {
     EXPECT_EQ(b.underrun_events[0].phase, PHASE_STARTUP);
     const std::string report = b.report_text();
     EXPECT_NE(report.find("\"underruns\": {\"total\": 2, \"after_startup\": 1, \"events\": [{\"time\": 0.200, "
-                          "\"phase\": \"startup\"}, {\"time\": 1.000, \"phase\": \"startup\"}]}"),
+                          "\"phase\": \"startup\"}, {\"time\": 1.000, \"phase\": \"steady\"}]}"),
               std::string::npos)
         << report;
 }
@@ -264,6 +265,30 @@ TEST(Benchmark, AudioBlocksAreCountedOverTheMeasuredFrames) {
     EXPECT_EQ(b.audio_compute.count.load(), 0u);
     b.record_frame(frame_at(2.6));
     EXPECT_EQ(b.frame_draw.count.load(), 1u);
+}
+
+// An underrun is labelled with the phase it came in: before the first frame
+// starts, while that frame is drawn, and once it has ended (the second
+// frame and every later one are steady).
+TEST(Benchmark, UnderrunsAreLabelledWithThePhaseTheyCameIn) {
+    Benchmark b;
+    b.seconds = 10.0f;
+    b.reserve();
+    audio_block(b, 0.0);
+    audio_block(b, 0.1, 1); // before the first frame
+    b.frame_started(frame_at(0.5).frame_start);
+    audio_block(b, 0.502, 2); // while the first frame is drawn
+    b.record_frame(frame_at(0.5));
+    audio_block(b, 0.51, 3); // between the two frames
+    b.frame_started(frame_at(0.52).frame_start);
+    audio_block(b, 0.522, 4); // while the second frame is drawn
+    b.record_frame(frame_at(0.52));
+    b.frame_started(frame_at(0.54).frame_start);
+    audio_block(b, 0.542, 5); // and the third
+    ASSERT_EQ(b.underrun_event_count.load(), 5u);
+    std::vector<std::string> phases;
+    for (size_t i = 0; i < 5; ++i) phases.emplace_back(benchmark_phase_name(static_cast<uint32_t>(b.underrun_events[i].phase)));
+    EXPECT_EQ(phases, (std::vector<std::string>{"startup", "first_frame", "steady", "steady", "steady"}));
 }
 
 // A finished run whose report would hold nothing of what it names ends with

@@ -7,6 +7,7 @@
 #include "velumo/audio/sdl/AudioDeviceStreams.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/ReportFormat.h"
+#include "velumo/core/StopSignals.h"
 #include "velumo/platform/PlatformInit.h"
 
 namespace velumo {
@@ -129,7 +130,7 @@ void open_output_side(AudioDeviceStreams& record, const PAudio& device) {
         if (source.freq != destination.freq) {
             warning("sample rate conversion from ", source.freq, " to ", destination.freq, " not working ... ATM");
         }
-    } else {
+    } else if (stop_signal() == 0) { // a stop that ended the wait for the device is the run's to tell
         error("could not bind output stream to device: ", platform::platform_error());
     }
 }

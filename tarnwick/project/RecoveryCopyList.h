@@ -1,0 +1,22 @@
+#pragma once
+// The recovery copies a start finds (RecoveryCopy.h), named on one line.
+// A copy is named on the last line of the run that kept it, which the user
+// may never read; so every start of the program names the copies of the
+// project it opens (an untitled start's are those of untitled projects),
+// oldest first, or, with none of them, says how many copies of other
+// projects the folder holds, and says how to open one (`--project`). A copy
+// is a project folder of `recovered/` named as a copy is named: a project's
+// name, "-", the local time stamp and perhaps "-n"; anything else there is
+// none. Main thread.
+#include <string>
+
+namespace tarnwick {
+
+// The line for the copies in `recovered` when the open project's copies
+// begin with `project_name`; empty when the folder holds no copy.
+std::string recovery_copies_line(const std::string& recovered, const std::string& project_name);
+
+// Says that line, when there is one, for the open project in the resource folder.
+void report_recovery_copies();
+
+} // namespace tarnwick

@@ -1,0 +1,84 @@
+// A recovery copy is named on the line of the run that kept it, and again
+// at every start: the start names the copies of the project it opens (an
+// untitled start's are those of untitled projects), or, with none of them,
+// says that the resource folder holds copies of other projects; one line,
+// which says how to open one. A folder of `recovered/` that is no copy (no
+// time stamp in its name, no project.json) is none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "support/TestPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const empty_project = R"({"version": 4, "id_counter": 1, "comments": [], "listeners": [],
+                                      "manipulators": [], "transporters": [], "generators": [],
+                                      "view": {"pan": {"x": 0, "y": 0}, "play": false, "scale": 1}})";
+
+void make_project(const fs::path& folder) {
+    fs::create_directories(folder);
+    velumo_test::write_file(folder / "project.json", empty_project);
+}
+
+} // namespace
+
+TEST(RecoveryCopiesAtStart, TheStartNamesTheCopiesOfItsProject) {
+    struct Case {
+        const char*              name;
+        bool                     untitled; // started without --project, else with 'song'
+        std::vector<std::string> copies;   // folders of recovered/ made as copies are
+        std::string              line;     // what follows the folder's name; empty: no line
+    };
+    const Case cases[] = {
+        {"copies of the project it opens",
+         false,
+         {"song-2026-01-02_03-04-05-2.tarnwick", "song-2026-01-02_03-04-05.tarnwick", "other-2026-01-01_00-00-00.tarnwick",
+          "song-notes.tarnwick"},
+         "recovery copies of 'song' in '@': 'song-2026-01-02_03-04-05.tarnwick', "
+         "'song-2026-01-02_03-04-05-2.tarnwick' ( open one with --project )"},
+        {"one copy of the project it opens",
+         false,
+         {"song-2026-01-02_03-04-05.tarnwick"},
+         "a recovery copy of 'song' in '@': 'song-2026-01-02_03-04-05.tarnwick' ( open it with --project )"},
+        {"copies of other projects only",
+         false,
+         {"other-2026-01-01_00-00-00.tarnwick", "untitled-2026-01-01_00-00-01.tarnwick", "song-notes.tarnwick"},
+         "'@' holds 2 recovery copies of other projects ( open one with --project )"},
+        {"an untitled start",
+         true,
+         {"untitled-2026-01-01_00-00-01.tarnwick", "other-2026-01-01_00-00-00.tarnwick"},
+         "a recovery copy of 'untitled' in '@': 'untitled-2026-01-01_00-00-01.tarnwick' ( open it with --project )"},
+        {"no copies", false, {"song-notes.tarnwick"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        velumo_test::TempDir home;
+        const fs::path       resources = home / "res";
+        const fs::path       recovered = resources / "recovered";
+        const fs::path       song      = home / "song.tarnwick";
+        make_project(song);
+        for (const std::string& copy : c.copies) make_project(recovered / copy);
+        // a folder named as a copy is, that holds no project
+        fs::create_directories(recovered / "song-2026-01-01_00-00-00.tarnwick");
+
+        std::vector<std::string> args{"--quit-after-frames", "1", "--resource-path", resources.string()};
+        if (!c.untitled) args.insert(args.end(), {"--project", song.string()});
+        const ProgramRun run = run_program(args, home.path());
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        expect_no_sanitizer_report(run);
+        if (c.line.empty()) {
+            EXPECT_EQ(run.out.find("recovery cop"), std::string::npos) << run.out;
+            continue;
+        }
+        std::string line = c.line;
+        line.replace(line.find('@'), 1, recovered.string());
+        EXPECT_NE(run.out.find("VELUMO.CONSOLE : " + line + "\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("recovery cop"), run.out.rfind("recovery cop")) << "more than one line\n" << run.out;
+    }
+}

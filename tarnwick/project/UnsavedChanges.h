@@ -22,8 +22,8 @@
 // recorded or an edit in progress begun or changed since, the request is a
 // first one again. A request is judged by the earliest it can have come
 // (request_time). A command no one is there to confirm (the frame count of
-// `--quit-after-frames`, a benchmark's end) goes ahead, and the work is kept on the way out as
-// a stop keeps it. Main thread only.
+// `--quit-after-frames`, a benchmark's end) goes ahead, and the work is kept
+// on the way out as a stop keeps it. Main thread only.
 #include <cstdint>
 #include <optional>
 #include <string>

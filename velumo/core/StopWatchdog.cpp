@@ -79,23 +79,26 @@ struct Reading {
     ThreadTimes own;
     ThreadTimes main;
     bool        known;
-    bool        main_waits_for_own_work;
+    bool        main_sleeps_of_its_own_accord;
 };
 
 Reading read_now(pid_t self) {
     Reading reading{};
     reading.known = read_thread_times(looking_thread, reading.main) && read_thread_times(self, reading.own);
-    reading.main_waits_for_own_work = reading.known && waits_for_own_work(looking_thread);
+    reading.main_sleeps_of_its_own_accord = reading.known && sleeps_of_its_own_accord(looking_thread);
     reading.now                     = monotonic_now();
     return reading;
 }
 
 // The main thread's own time since the first look at a stop, piece by
-// piece: what it ran, and the time it was blocked unless the reading finds
-// it blocked waiting for the program's own work; never its waits for a
-// processor, nor the time the process was stopped, which the watch sees in
-// its own pieces: a piece that ended later than its time by more than this
-// thread waited for a processor was not lived by the process.
+// piece: what it ran, and the rest of the piece when the reading finds it
+// sleeping of its own accord; never its waits for a processor, nor the time
+// the process was stopped, which the watch sees in its own pieces: a piece
+// that ended later than its time by more than this thread waited for a
+// processor was not lived by the process. The kernel adds a wait for a
+// processor to a thread's account only once the thread runs again, so on a
+// busy machine the rest of a piece is mostly such a wait not yet counted:
+// it is own time only when the thread is asleep at the reading.
 class MainThreadOwnTime {
 public:
     void start(pid_t self) {
@@ -115,7 +118,7 @@ public:
             const int64_t ran     = now.main.ran_ns - last_.main.ran_ns;
             const int64_t waited  = now.main.waited_ns - last_.main.waited_ns;
             const int64_t blocked = std::max<int64_t>(0, lived - ran - waited);
-            total_ += std::min(lived, ran + (now.main_waits_for_own_work ? 0 : blocked));
+            total_ += std::min(lived, ran + (now.main_sleeps_of_its_own_accord ? blocked : 0));
         } else if (overrun <= not_running_ns) {
             total_ += elapsed;
         }

@@ -15,11 +15,12 @@
 // looks take the stops, has spent `untaken_stop_grace_ms` of its own since
 // the stop's arrival, and in any case within `untaken_stop_bound_ms` of the
 // clock. Its own time is what it ran and what it slept of its own accord;
-// not the time it waited for a processor (a busy machine), nor the time it
-// was blocked waiting for the program's own work (a child process it waits
-// for, a thread it joins, a lock or a condition another thread of the
-// program holds: the GL driver's rendering threads), nor the time the
-// process was stopped (SIGSTOP, CTRL+Z). So a program stuck in a loop or a
+// not the time it waited for a processor (a busy machine), nor the time the
+// machine held it (the disk, memory), nor the time it was blocked waiting
+// for the program's own work (a child process it waits for, a thread it
+// joins, a lock or a condition another thread of the program holds: the GL
+// driver's rendering threads), nor the time the process was stopped
+// (SIGSTOP, CTRL+Z). So a program stuck in a loop or a
 // sleep of its own ends half a second of its own after the stop (by the
 // clock, that many times longer as its processor is shared), and a frame
 // slow only because the machine is busy ends in order; the bound ends what

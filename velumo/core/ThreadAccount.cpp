@@ -78,12 +78,20 @@ bool read_thread_times(pid_t thread, ThreadTimes& times) {
     return read_decimal_at(at, times.waited_ns);
 }
 
-bool waits_for_own_work(pid_t thread) {
+bool sleeps_of_its_own_accord(pid_t thread) {
+    // "<id> (<name>) <state> ...": the name may hold ')' itself, the numbers
+    // after the state none, and the name is at most 15 bytes
+    char stat[64];
+    if (!read_task_file_start(thread, "stat", stat, sizeof stat)) return false;
+    const char* closing = nullptr;
+    for (const char* at = stat; *at != '\0'; ++at)
+        if (*at == ')') closing = at;
+    if (closing == nullptr || closing[1] != ' ' || closing[2] != 'S') return false;
     char text[32]; // the call's number is all that is read
     if (!read_task_file_start(thread, "syscall", text, sizeof text)) return false;
     const char* at   = text;
     int64_t     call = 0;
-    return read_decimal_at(at, call) && *at == ' ' && is_a_wait_for_own_work(call);
+    return read_decimal_at(at, call) && *at == ' ' && !is_a_wait_for_own_work(call);
 }
 
 pid_t calling_thread_id() { return static_cast<pid_t>(::syscall(SYS_gettid)); }

@@ -33,7 +33,7 @@ TEST(WindowSight, IsSeenOnlyWhenEveryReportSaysSo) {
     };
     const Case cases[] = {
         {"shown, nothing above", [](SightFacts&) {}, true},
-        {"partly covered", [](SightFacts& f) { f.visibility = Visibility::partly_obscured; }, true},
+        {"partly covered", [](SightFacts& f) { f.visibility = Visibility::partly_obscured; }, false},
         {"covered whole (a maximized window above)", [](SightFacts& f) { f.visibility = Visibility::fully_obscured; },
          false},
         {"not mapped (minimized, or its desktop not shown)", [](SightFacts& f) { f.viewable = false; }, false},

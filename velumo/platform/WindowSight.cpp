@@ -25,7 +25,8 @@ bool in_sight(const SightFacts& facts) {
     if (!facts.viewable || facts.hidden || facts.shaded || !facts.on_current_desktop) return false;
     if (!placed_on_screen(facts.window, facts.screen)) return false;
     if (!facts.composited && facts.visibility != Visibility::unknown) {
-        return facts.visibility != Visibility::fully_obscured;
+        // a part covered may be the part that matters (a warning drawn at the top)
+        return facts.visibility == Visibility::unobscured;
     }
     return facts.has_focus && facts.nothing_above;
 }

@@ -5,8 +5,9 @@
 // In sight: mapped (with every window around it: not minimized, not on a
 // desktop that is not shown), neither hidden nor rolled up to its title bar
 // (_NET_WM_STATE), on the current desktop, as much of it on the screen as
-// fits there, and not fully obscured by the windows above it, as the X
-// server's own VisibilityNotify tells. Where the server cannot tell (a
+// fits there, and not obscured at all by the windows above it, as the X
+// server's own VisibilityNotify tells (a window kept above it that covers
+// a part, the part a message is drawn in perhaps, keeps it out of sight). Where the server cannot tell (a
 // compositing manager owns the screen, and every window counts as
 // unobscured then; or the window was shown before it was followed) the
 // window counts as seen only while it holds the input focus and no window

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "ConfirmLeaving.h"
+#include "OneEditProject.h"
 #include "support/ChildSpawn.h"
 #include "support/DesktopWindow.h"
 #include "support/StateWait.h"
@@ -81,25 +82,13 @@ const std::string warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN T
 
 class Desktop {
 public:
-    velumo_test::TempDir         home;
-    fs::path                     resources = home / "res";
-    fs::path                     project   = home / "song.tarnwick";
-    velumo_test::WindowedSession session{home.path()};
-    pid_t                        manager = 0;
-    std::string                  saved_project;
+    velumo_test::TempDir                    home;
+    OneEditProject                          files{home.path()};
+    velumo_test::WindowedSession            session{home.path()};
+    pid_t                                   manager = 0;
     std::optional<velumo_test::CoverWindow> cover;
 
-    Desktop() {
-        fs::create_directories(resources);
-        fs::create_directories(project);
-        velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
-        velumo_test::write_file(project / "project.json",
-                                R"({"version": 4, "id_counter": 1, "comments": [], "listeners": [],
-                                    "manipulators": [], "transporters": [], "generators": [],
-                                    "view": {"pan": {"x": 0, "y": 0}, "play": false, "scale": 1}})");
-        saved_project = velumo_test::read_file(project / "project.json");
-    }
-
+    Desktop() = default;
     ~Desktop() {
         if (manager > 0) {
             ::kill(manager, SIGCONT);
@@ -132,8 +121,8 @@ public:
             },
             100ms);
         if (!managed) return managed << "\n" << velumo_test::read_file(home / "manager.err");
-        std::vector<std::string> command = {TARNWICK_PROGRAM, "--resource-path", resources.string(),
-                                            "--window-size=640x360", "--fps", "20", "--project", project.string()};
+        std::vector<std::string> command = {TARNWICK_PROGRAM, "--resource-path", files.resources.string(),
+                                            "--window-size=640x360", "--fps", "20", "--project", files.project.string()};
         if (mirror) command.push_back("--second-window");
         if (!session.launch(command, {"SDL_AUDIODRIVER=dummy"}))
             return testing::AssertionFailure() << "the program did not start";
@@ -269,7 +258,7 @@ TEST_P(LeavingOutOfSight, TwoClosesKeepTheEditUntilTheWarningIsSeen) {
     for (const char* crash : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "XIO:", "X Error"})
         EXPECT_EQ(all.find(crash), std::string::npos) << crash << "\n" << all;
     EXPECT_EQ(all.find("stopped ("), std::string::npos) << all;
-    EXPECT_EQ(velumo_test::read_file(d.project / "project.json"), d.saved_project) << "the saved project was written";
+    EXPECT_EQ(velumo_test::read_file(d.files.project / "project.json"), d.files.saved) << "the saved project was written";
     std::printf("%s, %s: %.1f s\n", manager_name(row.manager), state_name(row.state),
                 std::chrono::duration<double>(Clock::now() - began).count());
 }

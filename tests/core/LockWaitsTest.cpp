@@ -1,7 +1,8 @@
-// Whether another thread waits for a mutex this thread holds: a thread that
-// waits for one (plain, recursive, priority-inheriting) is told apart from
-// one that waits for a mutex another thread holds, sleeps, waits on a
-// condition variable or runs.
+// Whether another thread waits for a lock this thread holds: a thread that
+// waits for a mutex held here (plain, recursive, priority-inheriting) or for
+// a reader-writer lock held here exclusively (to share it or to hold it) is
+// told apart from one that waits for a lock another thread holds, sleeps,
+// waits on a condition variable or runs.
 #include "velumo/core/LockWaits.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 
@@ -40,6 +42,9 @@ std::mutex           plain;
 std::recursive_mutex recursive;
 std::mutex           elsewhere; // held by a third thread
 pthread_mutex_t      inheriting;
+std::shared_mutex    reader_writer;
+std::shared_mutex    reader_writer_elsewhere; // held exclusively by a third thread
+std::shared_mutex    shared_elsewhere;        // shared by a third thread
 
 void spin_until(const std::atomic<bool>& done) {
     while (!done.load()) {
@@ -48,7 +53,7 @@ void spin_until(const std::atomic<bool>& done) {
 
 } // namespace
 
-TEST(LockWaits, AThreadWaitingForAMutexHeldHereIsToldApartFromEveryOtherWait) {
+TEST(LockWaits, AThreadWaitingForALockHeldHereIsToldApartFromEveryOtherWait) {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
@@ -66,8 +71,16 @@ TEST(LockWaits, AThreadWaitingForAMutexHeldHereIsToldApartFromEveryOtherWait) {
              pthread_mutex_lock(&inheriting);
              pthread_mutex_unlock(&inheriting);
          }},
+        {"a reader-writer lock held here, waited for shared", true,
+         [](std::atomic<bool>&) { const std::shared_lock<std::shared_mutex> hold(reader_writer); }},
+        {"a reader-writer lock held here, waited for exclusively", true,
+         [](std::atomic<bool>&) { const std::lock_guard<std::shared_mutex> hold(reader_writer); }},
         {"a mutex another thread holds", false,
          [](std::atomic<bool>&) { const std::lock_guard<std::mutex> hold(elsewhere); }},
+        {"a reader-writer lock another thread holds, waited for shared", false,
+         [](std::atomic<bool>&) { const std::shared_lock<std::shared_mutex> hold(reader_writer_elsewhere); }},
+        {"a reader-writer lock another thread shares, waited for exclusively", false,
+         [](std::atomic<bool>&) { const std::lock_guard<std::shared_mutex> hold(shared_elsewhere); }},
         {"a sleep", false,
          [](std::atomic<bool>& done) {
              while (!done.load()) std::this_thread::sleep_for(50ms);
@@ -89,9 +102,12 @@ TEST(LockWaits, AThreadWaitingForAMutexHeldHereIsToldApartFromEveryOtherWait) {
             const std::lock_guard<std::mutex>           hold_plain(plain);
             const std::lock_guard<std::recursive_mutex> hold_recursive(recursive);
             pthread_mutex_lock(&inheriting);
+            const std::lock_guard<std::shared_mutex> hold_reader_writer(reader_writer);
             std::atomic<bool> third_holds{false}, release_third{false};
             std::thread       third([&] {
-                const std::lock_guard<std::mutex> hold(elsewhere);
+                const std::lock_guard<std::mutex>         hold(elsewhere);
+                const std::lock_guard<std::shared_mutex>  hold_exclusively(reader_writer_elsewhere);
+                const std::shared_lock<std::shared_mutex> share(shared_elsewhere);
                 third_holds.store(true);
                 spin_until(release_third);
             });

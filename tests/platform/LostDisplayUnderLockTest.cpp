@@ -2,7 +2,9 @@
 // holds a lock of the sketch's, and another thread of the sketch's (the
 // audio hook, or update() on its own thread) is inside the sketch's code:
 // the run ends from inside that call. Its way out neither waits for a thread
-// that only waits for that lock (it cannot go on before the process ends)
+// that only waits for that lock (a mutex, or a reader-writer lock held
+// exclusively, waited for shared or exclusively: it cannot go on before the
+// process ends)
 // nor runs the sketch's shutdown() while such a thread runs the sketch's
 // code (a hook or update() that runs on 2 s past the stop is waited for).
 // shutdown() runs once (it keeps the work and says so) and the run ends as
@@ -53,7 +55,8 @@ TEST_P(LostDisplayUnderLock, EndsWithoutWaitingForTheLockOrOverlappingTheSketchs
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherThreads, LostDisplayUnderLock,
-                         ::testing::Values("hook-waits", "hook-runs", "update-waits", "update-runs"),
+                         ::testing::Values("hook-waits", "hook-runs", "update-waits", "update-runs",
+                                           "hook-waits-shared", "update-waits-shared", "update-waits-exclusive"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name) if (c == '-') c = '_';

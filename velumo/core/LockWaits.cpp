@@ -3,9 +3,16 @@
 // The C library (glibc) waits for a taken mutex with FUTEX_WAIT on the
 // mutex's lock word and the value 2 (taken, with waiters), and keeps the
 // owner's thread id in the mutex beside that word; a priority-inheriting
-// mutex keeps the owner in the word itself. A futex that is no mutex (a
-// condition variable's) is waited on with other values or holds no such
-// owner, so it is not taken for one held here.
+// mutex keeps the owner in the word itself. Its reader-writer lock
+// (pthread_rwlock_t, std::shared_mutex) keeps the thread that holds it
+// exclusively in __cur_writer; while one does, a reader waits for it on
+// __wrphase_futex and a writer on __writers_futex, both with the value 3
+// (the write phase, or the writer's ownership, plus "futex used"). A lock
+// held only shared records no holder: a writer that waits for its readers
+// (on __wrphase_futex, with 2) is never taken for one waiting here, since
+// whether this thread is among the readers cannot be told. A futex that is
+// no such lock (a condition variable's) is waited on with other values or
+// holds no such owner, so it is not taken for one held here.
 #include "velumo/core/LockWaits.h"
 
 #include <fcntl.h>
@@ -60,6 +67,20 @@ constexpr std::ptrdiff_t owner_from_lock_word =
     static_cast<std::ptrdiff_t>(offsetof(pthread_mutex_t, __data.__owner)) -
     static_cast<std::ptrdiff_t>(offsetof(pthread_mutex_t, __data.__lock));
 
+constexpr unsigned long waits_for_a_taken_mutex  = 2;
+constexpr unsigned long waits_for_a_rwlock_writer = 3;
+// __readers' low bits while a writer holds the lock: the write phase and
+// the writer's lock
+constexpr unsigned rwlock_written = 1U | 2U;
+
+// Whether the futex at `word`, taken as the member `word_offset` of a
+// reader-writer lock, belongs to one this thread holds exclusively.
+bool rwlock_written_by(std::uintptr_t word, size_t word_offset, pid_t self) {
+    pthread_rwlock_t lock;
+    return read_own(word - word_offset, &lock, sizeof lock) && lock.__data.__cur_writer == self &&
+           (lock.__data.__readers & rwlock_written) == rwlock_written;
+}
+
 } // namespace
 
 pid_t current_thread_id() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
@@ -74,7 +95,11 @@ bool waits_for_a_lock_held_here(pid_t thread) {
         std::uint32_t value = 0;
         return read_own(word, &value, sizeof value) && static_cast<pid_t>(value & FUTEX_TID_MASK) == self;
     }
-    if ((op != FUTEX_WAIT && op != FUTEX_WAIT_BITSET) || call.args[2] != 2) return false;
+    if (op != FUTEX_WAIT && op != FUTEX_WAIT_BITSET) return false;
+    if (call.args[2] == waits_for_a_rwlock_writer)
+        return rwlock_written_by(word, offsetof(pthread_rwlock_t, __data.__wrphase_futex), self) ||
+               rwlock_written_by(word, offsetof(pthread_rwlock_t, __data.__writers_futex), self);
+    if (call.args[2] != waits_for_a_taken_mutex) return false;
     int owner = 0;
     return read_own(word + owner_from_lock_word, &owner, sizeof owner) && owner == self;
 }

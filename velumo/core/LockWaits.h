@@ -1,9 +1,12 @@
 #pragma once
-// Whether another thread of this process waits for a mutex that the calling
-// thread holds, asked of the kernel and of the mutex: the thread is inside a
+// Whether another thread of this process waits for a lock that the calling
+// thread holds, asked of the kernel and of the lock: the thread is inside a
 // futex wait (its system call, /proc/self/task/<id>/syscall), and the futex
-// is the lock word of a mutex whose owner, as the C library records it
-// beside that word, is the calling thread.
+// is the lock word of a mutex, or a wait word of a reader-writer lock, whose
+// owner, as the C library records it beside that word, is the calling
+// thread. A reader-writer lock records its owner only while it is held
+// exclusively: a thread that waits for one the calling thread only shares
+// is not told from one that waits for another reader.
 //
 // For a way out that runs on a thread holding locks it never lets go (the
 // run's end in place, EndInPlace.h): a thread that waits for one of them
@@ -19,7 +22,8 @@ namespace velumo {
 pid_t current_thread_id();
 
 // Whether `thread` (a kernel thread id of this process) waits now for a
-// mutex the calling thread holds.
+// mutex, or a reader-writer lock, the calling thread holds (the latter
+// exclusively).
 bool waits_for_a_lock_held_here(pid_t thread);
 
 } // namespace velumo

@@ -4,6 +4,10 @@
 // says what that thread does:
 //   hook-waits, update-waits: it waits for a lock that draw() holds, as an
 //     application that keeps the audio thread off its scene with a mutex;
+//   hook-waits-shared, update-waits-shared, update-waits-exclusive: the
+//     lock is a reader-writer lock (std::shared_mutex) that draw() holds
+//     exclusively, and the other thread waits to share it or to hold it
+//     exclusively;
 //   hook-runs, update-runs:   it runs on (a sleep) until 2 s after the stop.
 // draw() waits until the other thread is at it, says "other thread at it"
 // (the test then ends the X server), waits until the display's loss is a
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "velumo/Velumo.h"
@@ -30,6 +35,7 @@
 namespace {
 
 std::mutex        scene;
+std::shared_mutex shared_scene;
 std::atomic<bool> other_at_it{false};  // the other thread waits for the lock, or runs on
 std::atomic<bool> other_inside{false}; // the other thread is inside the sketch's code past its wait
 
@@ -39,8 +45,25 @@ const char* mode() {
 }
 
 bool mode_is(const char* name) { return std::strcmp(mode(), name) == 0; }
-bool hook_mode() { return mode_is("hook-waits") || mode_is("hook-runs"); }
-bool waits_mode() { return mode_is("hook-waits") || mode_is("update-waits"); }
+bool hook_mode() { return std::strncmp(mode(), "hook-", 5) == 0; }
+bool waits_mode() { return std::strstr(mode(), "-waits") != nullptr; }
+bool shared_lock_mode() { return mode_is("hook-waits-shared") || mode_is("update-waits-shared"); }
+bool exclusive_lock_mode() { return mode_is("update-waits-exclusive"); }
+bool reader_writer_mode() { return shared_lock_mode() || exclusive_lock_mode(); }
+
+// The other thread's wait for the lock draw() holds, and its turn under it.
+void take_the_lock_in_turn() {
+    if (shared_lock_mode()) {
+        const std::shared_lock<std::shared_mutex> hold(shared_scene);
+        other_at_it.store(false);
+    } else if (exclusive_lock_mode()) {
+        const std::lock_guard<std::shared_mutex> hold(shared_scene);
+        other_at_it.store(false);
+    } else {
+        const std::lock_guard<std::mutex> hold(scene);
+        other_at_it.store(false);
+    }
+}
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -62,8 +85,7 @@ void other_thread_turn() {
         // draw() holds the lock
         do {
             other_at_it.store(true);
-            const std::lock_guard<std::mutex> hold(scene);
-            other_at_it.store(false);
+            take_the_lock_in_turn();
         } while (!hook_mode() && velumo::stop_signal() == 0 && ::usleep(1000) == 0);
         return;
     }
@@ -84,7 +106,10 @@ void settings() {
 
 void draw() {
     if (velumo::frameCount != 2) return;
-    const std::lock_guard<std::mutex> hold(scene);
+    std::unique_lock<std::mutex>        hold(scene, std::defer_lock);
+    std::unique_lock<std::shared_mutex> hold_shared(shared_scene, std::defer_lock);
+    if (reader_writer_mode()) hold_shared.lock();
+    else hold.lock();
     while (!other_at_it.load()) ::usleep(1000);
     say("other thread at it");
     while (velumo::stop_signal() == 0) ::usleep(1000);

@@ -97,11 +97,27 @@ bool window_awaiting_show_is_gone() {
     return false;
 }
 
+// Whether one of the program's windows is gone, as heard or as the server
+// says it now (on the watch's connection, never the one that failed).
+bool an_own_window_is_gone() {
+    for (OwnWindow& window : own_windows) {
+        const unsigned state = window.state.load();
+        if ((state & ours) == 0) continue;
+        if ((state & gone) != 0) return true;
+        if (!window_exists(window.id.load())) {
+            window.state.fetch_or(gone);
+            return true;
+        }
+    }
+    return false;
+}
+
 int on_protocol_error(Display* connection, XErrorEvent* error) {
     // the ending's own way out may meet the gone window again
     if (ending_in_place.load()) return 0;
     if (error != nullptr && installed_notice.load() != nullptr) {
-        OwnWindow* window = names_a_window(*error) ? record_of(error->resourceid) : nullptr;
+        const bool about_a_window = names_a_window(*error);
+        OwnWindow* window         = about_a_window ? record_of(error->resourceid) : nullptr;
         if (window != nullptr) {
             const unsigned state = window->state.fetch_or(gone);
             if ((state & awaits_show) != 0 && !ending_in_place.exchange(true)) end_in_place();
@@ -109,6 +125,13 @@ int on_protocol_error(Display* connection, XErrorEvent* error) {
             return 0;
         }
         if (window_awaiting_show_is_gone() && !ending_in_place.exchange(true)) end_in_place();
+        // what SDL asks after a failed question about a gone window of
+        // ours (a resized window's parent, read from a reply never got)
+        // names whatever id that left behind
+        if (about_a_window && an_own_window_is_gone()) {
+            notice_loss_once();
+            return 0;
+        }
     }
     return previous_handler != nullptr ? previous_handler(connection, error) : 0;
 }

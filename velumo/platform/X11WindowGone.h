@@ -19,7 +19,11 @@
 // exists: an error about another resource of the program (a pixmap it freed,
 // an id it never used) or another client's window (a drag's source gone),
 // and every other error, goes on to the handler that stood before this one
-// (Xlib's own, which prints it and ends the process).
+// (Xlib's own, which prints it and ends the process). One exception: once a
+// window of the program's is gone (heard, or the server says so), an error
+// that names any window is taken as that loss too. SDL, taking the events
+// of a resize, asks where the window lies and goes on from the failed
+// answer it never got: its next request names whatever id that left behind.
 //
 // The program's own destroy of a window another client destroyed never
 // waits for it: SDL hides a window before it destroys it, asks the server

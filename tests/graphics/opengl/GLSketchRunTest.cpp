@@ -204,13 +204,17 @@ TEST(GLSketchRun, SecondWindowMirrorsTheMainCanvasAndCloses) {
 // A relative name lands beside the program, and the line says where.
 // Once the run has heard that another program destroyed a window, no
 // context is made current on it and nothing is swapped into it, in the
-// frame that heard it and on the way out; the stop's status is SIGHUP's.
+// frame that heard it and on the way out; the stop's status is SIGHUP's,
+// and the sketch's shutdown runs. A window resized just before its destroy
+// ends the same way, though taking the resize's events then asks the server
+// about the gone window.
 TEST(GLSketchRun, NothingReachesAWindowAnotherProgramDestroyed) {
-    for (const char* which : {"main", "mirror"}) {
+    for (const char* which : {"main", "mirror", "main-resized", "mirror-resized"}) {
         SCOPED_TRACE(which);
         const ChildRun r = run(std::string(VELUMO_GL_PROGRAMS_DIR) + "/gl_window_gone", which, true);
         ASSERT_TRUE(r.has("heard")) << r.output;
         EXPECT_EQ(r.exit_code, 129) << r.output;
+        EXPECT_TRUE(r.has("shut down")) << r.output;
         for (const char* reached :
              {"made current on the gone window", "swapped the gone window", "the gone window is current"})
             EXPECT_FALSE(r.has(reached)) << reached << "\n" << r.output;

@@ -3,6 +3,11 @@
 //   "unused-id"     a request on a window id of its own range it never made
 //   "freed-pixmap"  a request on a pixmap it made and freed
 //   "destroyed"     its window destroyed by another client, then a request on it
+//   "destroyed-resized"  resized, then its window destroyed by another client
+//                   before the resize's events were taken: SDL, taking them,
+//                   asks the server where the window lies, and on what the
+//                   failed question leaves behind names a window that may be
+//                   no window at all
 //   "destroyed-unasked"  its window destroyed by another client, and no request
 //                   of its own after: it waits (no call to the server) to hear it
 //   "destroyed-unshown"  its window destroyed by another client before its show
@@ -130,6 +135,11 @@ int main(int argc, char** argv) {
     } else if (meets == "destroyed") {
         destroy_elsewhere(own);
         XMapWindow(connection, own);
+    } else if (meets == "destroyed-resized") {
+        SDL_SetWindowSize(window, 96, 80);
+        XSync(connection, False);
+        destroy_elsewhere(own);
+        SDL_PumpEvents();
     } else if (meets == "destroyed-unasked") {
         destroy_elsewhere(own);
         wait_to_hear();

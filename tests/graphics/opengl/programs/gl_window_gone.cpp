@@ -1,7 +1,10 @@
 // A main window and a mirror window, one of them (the argument: "main" or
 // "mirror") destroyed by another X client on frame 3, as
 // `xdotool windowclose` does. The frame waits until the run has heard it
-// (the stop it makes), then the run ends as a stop ends it.
+// (the stop it makes), then the run ends as a stop ends it, through the
+// sketch's shutdown ("shut down"). With "-resized" the window is resized in
+// every frame, and on frame 3 just before its destroy: the resize's events,
+// taken after it, ask the server about a window that is gone.
 //
 // Every context made current on a window and every swap the framework asks
 // of SDL passes through this program first (its own SDL_GL_MakeCurrent and
@@ -108,9 +111,19 @@ void draw() {
     fill(255, 0, 0);
     rect(40, 30, 80, 60);
     if (mirror != nullptr) mirror->canvas->image(g.get(), 0, 0, 160, 120);
-    if (frameCount != 3 || mirror == nullptr) return;
-    SDL_Window* window = which == "mirror" ? mirror->window : get_sdl_window();
-    gone_id            = x_id_of(window);
+    if (mirror == nullptr) return;
+    const bool  on_mirror = which.rfind("mirror", 0) == 0;
+    SDL_Window* window    = on_mirror ? mirror->window : get_sdl_window();
+    if (which.find("-resized") != std::string::npos) {
+        const int grown = frameCount % 2 == 1 ? 40 : 0;
+        if (on_mirror) {
+            SDL_SetWindowSize(window, 160 + grown, 120 + grown);
+        } else {
+            set_window_size(160 + grown, 120 + grown);
+        }
+    }
+    if (frameCount != 3) return;
+    gone_id = x_id_of(window);
     destroy_elsewhere(gone_id);
     // the watch hears it at once: the bound is a last resort
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -122,5 +135,6 @@ void draw() {
 }
 
 void shutdown() {
+    say("shut down");
     if (gone_id != 0 && current_glx_drawable() == gone_id) say("the gone window is current");
 }

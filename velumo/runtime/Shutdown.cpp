@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -55,22 +56,27 @@ void close_audio(bool registered) {
 // Closing a device waits for its thread, which a device that takes no more
 // sound holds in the driver's write for as long as it takes none (a hung
 // sound server). So the devices close on a thread of their own while this
-// one waits in pieces, hearing the stops: once closing has taken a second
-// it says on one line what it waits for, and a stop that arrives meanwhile,
-// other than the one that ended the run, ends the process at once with the
-// run's status. The sketch's shutdown has run; the process's end ends the
+// one waits in pieces, hearing the stops. After an orderly end, once
+// closing has taken a second it says on one line what it waits for, and a
+// stop that arrives meanwhile ends the process at once with the run's
+// status. A run that a stop ended waits for no further stop: its own stop
+// ends the wait at the first look, so only a device that closes within one
+// piece closes. The sketch's shutdown has run; the process's end ends the
 // device's thread, as an end in place leaves it (EndInPlace.h).
-void close_audio_hearing_stops(bool registered) {
+void close_audio_hearing_stops(bool registered, bool stopped) {
     using Clock = std::chrono::steady_clock;
     std::atomic<bool> closed{false};
     std::thread       closer([&closed, registered] {
         close_audio(registered);
         closed.store(true);
     });
-    const HeldStop          the_runs_own_stop;
+    std::optional<HeldStop> the_runs_own_stop;
+    if (!stopped) the_runs_own_stop.emplace();
     const Clock::time_point say_at = Clock::now() + std::chrono::seconds(1);
     bool                    said   = false;
-    while (!closed.load()) {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (closed.load()) break;
         if (stop_signal_unless_held() != 0) {
             take_stop_signal();
             flush_standard_streams_at_end();
@@ -81,7 +87,6 @@ void close_audio_hearing_stops(bool registered) {
             warning("waiting for an audio device that takes no more sound to close: the program ends once it "
                     "does, or on a stop");
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     closer.join();
 }
@@ -109,9 +114,9 @@ void AppQuit(void*, platform::AppResult result) {
         call_shutdown();
     }
     // the road's status: the work is kept, a later stop only ends waits
-    ended_run_status.store(take_stop_signal() != 0 ? stopped_exit_status()
-                                                   : result == platform::AppResult::Failure ? 1 : 0);
-    if (closes_later) close_audio_hearing_stops(audio);
+    const bool stopped = take_stop_signal() != 0;
+    ended_run_status.store(stopped ? stopped_exit_status() : result == platform::AppResult::Failure ? 1 : 0);
+    if (closes_later) close_audio_hearing_stops(audio, stopped);
     for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) {
         if (*it != nullptr && *it != subsystem_audio && (*it)->shutdown != nullptr) (*it)->shutdown();
     }

@@ -3,9 +3,10 @@
 // interface's may. Closing such a device waits for its thread, so a way out
 // that closes the devices before it keeps the user's work never keeps it.
 // The unsaved edit is kept in a recovery copy all the same and the stop's
-// one line names it. A run that ends in place (the display lost) closes no
-// device and ends at once; an orderly end (a stop, a destroyed window,
-// CTRL+q, the close button) then says on one line that it waits for the
+// one line names it. A stop (a signal, the display lost, a destroyed
+// window; in a benchmark too) ends the run without waiting for the device,
+// with its own status, and asks for no further stop; an orderly end
+// (CTRL+q, the close button) says on one line that it waits for the
 // device, and ends once the device moves again or at the next stop, with
 // the status of the road that ended the run (a later SIGINT is not it).
 //
@@ -18,10 +19,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "OneEditProject.h"
 #include "support/FullFifo.h"
@@ -70,28 +73,45 @@ private:
     std::thread       drainer_;
 };
 
-enum class DeviceRoad { hangup, display_lost, window_destroyed, quit_key, close_button };
+enum class DeviceRoad { sigterm, hangup, display_lost, window_destroyed, quit_key, close_button };
 enum class WaitEnds { by_itself, by_a_stop, by_the_device };
 
 struct DeviceRoadRow {
     const char* name;
+    bool        benchmark; // a --benchmark run of the project rather than --project
     DeviceRoad  road;
     WaitEnds    wait_ends;
-    const char* stop_name; // what the stop's line calls it; null: a quit with nothing unsaved
+    const char* stop_line; // the stop's line up to the copy it names; null: a quit with nothing unsaved
     int         status;
 };
 
 const DeviceRoadRow device_road_rows[] = {
-    {"hangup_then_a_stop", DeviceRoad::hangup, WaitEnds::by_a_stop, "SIGHUP", 129},
-    {"hangup_then_the_device_moves", DeviceRoad::hangup, WaitEnds::by_the_device, "SIGHUP", 129},
-    {"display_lost", DeviceRoad::display_lost, WaitEnds::by_itself, "the display was lost", 129},
-    {"window_destroyed_then_a_stop", DeviceRoad::window_destroyed, WaitEnds::by_a_stop,
-     "a window was destroyed by another program", 129},
-    {"quit_key_then_a_stop", DeviceRoad::quit_key, WaitEnds::by_a_stop, nullptr, 0},
-    {"close_button_then_the_device_moves", DeviceRoad::close_button, WaitEnds::by_the_device, nullptr, 0},
+    {"sigterm", false, DeviceRoad::sigterm, WaitEnds::by_itself, "stopped ( SIGTERM ): ", 143},
+    {"hangup", false, DeviceRoad::hangup, WaitEnds::by_itself, "stopped ( SIGHUP ): ", 129},
+    {"display_lost", false, DeviceRoad::display_lost, WaitEnds::by_itself, "stopped ( the display was lost ): ", 129},
+    {"window_destroyed", false, DeviceRoad::window_destroyed, WaitEnds::by_itself,
+     "stopped ( a window was destroyed by another program ): ", 129},
+    {"benchmark_sigterm", true, DeviceRoad::sigterm, WaitEnds::by_itself,
+     "the benchmark was stopped ( SIGTERM ): no report; ", 143},
+    {"quit_key_then_a_stop", false, DeviceRoad::quit_key, WaitEnds::by_a_stop, nullptr, 0},
+    {"close_button_then_the_device_moves", false, DeviceRoad::close_button, WaitEnds::by_the_device, nullptr, 0},
 };
 
 const char* const waiting_line = "waiting for an audio device that takes no more sound to close";
+
+// Once its stop's line is out, a run that waits for nothing ends in moments;
+// this bound only has to tell that from a wait for ever on a loaded machine.
+constexpr std::chrono::seconds ends_by_itself_within{60};
+
+// The copy that the line beginning with `stop_line` names in `log`, or "".
+std::filesystem::path copy_named(const std::string& log, const std::string& stop_line) {
+    const std::string start = stop_line + "the unsaved edits are kept in '";
+    const std::string end   = "' ( open it with --project )";
+    const size_t      at    = log.find(start);
+    if (at == std::string::npos || log.find(end, at) == std::string::npos) return {};
+    const size_t from = at + start.size();
+    return log.substr(from, log.find(end, from) - from);
+}
 
 class StuckAudioDevice : public ::testing::TestWithParam<DeviceRoadRow> {};
 
@@ -108,28 +128,34 @@ TEST_P(StuckAudioDevice, TheWorkIsKeptAndTheRunEndsWithItsRoadsStatus) {
     ASSERT_TRUE(device.full()) << "no full FIFO at " << device.path();
     velumo_test::WindowedSession session(home.path());
     ASSERT_TRUE(session.start_display()) << session.display_log();
-    ASSERT_TRUE(session.launch({TARNWICK_PROGRAM, "--resource-path", project.resources.string(),
-                                "--window-size=640x360", "--fps", "20", "--project", project.project.string()},
-                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + device.path().string()}));
+    std::vector<std::string> arguments = {TARNWICK_PROGRAM, "--resource-path", project.resources.string(),
+                                          "--window-size=640x360"};
+    if (row.benchmark) {
+        arguments.insert(arguments.end(), {"--benchmark", project.project.string(), "--seconds", "600"});
+    } else {
+        arguments.insert(arguments.end(), {"--fps", "20", "--project", project.project.string()});
+    }
+    ASSERT_TRUE(session.launch(arguments, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + device.path().string()}));
     ASSERT_TRUE(session.take_window("640x360", 450, 100)) << session.log();
-    if (row.stop_name != nullptr) {
+    if (row.stop_line != nullptr) {
         EXPECT_TRUE(session.press("g"));
         EXPECT_TRUE(session.press("1"));
         ASSERT_TRUE(session.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[")) << session.log();
     }
 
     switch (row.road) {
+    case DeviceRoad::sigterm: session.signal(SIGTERM); break;
     case DeviceRoad::hangup: session.signal(SIGHUP); break;
     case DeviceRoad::display_lost: session.end_display(); break;
     case DeviceRoad::window_destroyed: EXPECT_TRUE(session.xdotool({"windowclose", session.window()}).has_value()); break;
     case DeviceRoad::quit_key: EXPECT_TRUE(session.press("ctrl+q")); break;
     case DeviceRoad::close_button: EXPECT_TRUE(session.request_close()); break;
     }
-    if (row.stop_name != nullptr) {
-        const std::string line = std::string("stopped ( ") + row.stop_name + " ): the unsaved edits are kept in '";
+    if (row.stop_line != nullptr) {
+        const std::string line = std::string(row.stop_line) + "the unsaved edits are kept in '";
         ASSERT_TRUE(session.wait_for_log(line)) << "the way out waited for the device\n" << session.log();
         ASSERT_TRUE(session.wait_for_log("' ( open it with --project )")) << session.log();
-        const std::filesystem::path copy = OneEditProject::copy_named(session.log(), row.stop_name);
+        const std::filesystem::path copy = copy_named(session.log(), row.stop_line);
         EXPECT_EQ(copy.parent_path(), project.resources / "recovered");
         EXPECT_EQ(OneEditProject::generators_in(copy), 1) << "the copy lacks the edit";
         EXPECT_EQ(velumo_test::read_file(project.project / "project.json"), project.saved)
@@ -143,7 +169,8 @@ TEST_P(StuckAudioDevice, TheWorkIsKeptAndTheRunEndsWithItsRoadsStatus) {
             device.drain(); // the device moves again: its thread ends, and the run with it
         }
     }
-    const std::optional<velumo_test::Ending> ending = session.wait_end();
+    const std::optional<velumo_test::Ending> ending =
+        row.wait_ends == WaitEnds::by_itself ? session.wait_end(ends_by_itself_within) : session.wait_end();
     ASSERT_TRUE(ending.has_value()) << "still running\n" << session.log();
     const std::string all = session.log();
     EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;

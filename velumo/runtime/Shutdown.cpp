@@ -60,8 +60,9 @@ void close_audio(bool registered) {
 // closing has taken a second it says on one line what it waits for, and a
 // stop that arrives meanwhile ends the process at once with the run's
 // status. A run that a stop ended waits for no further stop: its own stop
-// ends the wait at the first look, so only a device that closes within one
-// piece closes. The sketch's shutdown has run; the process's end ends the
+// ends the wait once closing has taken that second, without a line (a
+// working device has closed by then, and the subsystems after it close as
+// on any end). The sketch's shutdown has run; the process's end ends the
 // device's thread, as an end in place leaves it (EndInPlace.h).
 void close_audio_hearing_stops(bool registered, bool stopped) {
     using Clock = std::chrono::steady_clock;
@@ -77,12 +78,14 @@ void close_audio_hearing_stops(bool registered, bool stopped) {
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (closed.load()) break;
-        if (stop_signal_unless_held() != 0) {
+        // a stopped run's own stop ends the wait once the device has had
+        // the second an orderly end gives it before it says it waits
+        if (stop_signal_unless_held() != 0 && (!stopped || Clock::now() >= say_at)) {
             take_stop_signal();
             flush_standard_streams_at_end();
             std::_Exit(ended_run_status.load());
         }
-        if (!said && Clock::now() >= say_at) {
+        if (!said && !stopped && Clock::now() >= say_at) {
             said = true;
             warning("waiting for an audio device that takes no more sound to close: the program ends once it "
                     "does, or on a stop");

@@ -189,14 +189,14 @@ void run_on(const Desktop& desk) {
         return placed.has_value() && (!desk.mirror || mirror_placed.has_value());
     }, 100ms)) << session.log();
     // typed to whichever window has the keyboard, as a user types, once the
-    // mirror does not hold it: a window manager that gave it the keyboard
-    // as it opened (fluxbox) has had it taken back
+    // main window holds it: a window manager that gave the mirror the
+    // keyboard as it opened (fluxbox) has had it taken back
     if (quit_by_key) {
-        ASSERT_TRUE(session.wait_for("the keyboard not with the mirror", [&] {
+        ASSERT_TRUE(session.wait_for("the keyboard with the main window", [&] {
             ::Window focus  = 0;
             int      revert = 0;
             XGetInputFocus(display, &focus, &revert);
-            return focus != mirror;
+            return focus == client;
         }, 100ms)) << session.log();
         ASSERT_TRUE(session.press("ctrl+q"));
     }

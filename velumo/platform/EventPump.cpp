@@ -7,10 +7,23 @@
 #include "velumo/platform/PlatformAudio.h"
 #include "velumo/platform/PlatformDisplays.h"
 #include "velumo/platform/PlatformWindow.h"
+#include "velumo/platform/X11KeyboardKeeping.h"
 
 namespace velumo::platform {
 
 namespace {
+
+// A window that opened without the keyboard hands it back when the window
+// manager gave it all the same, unless the user clicked or typed in it.
+void follow_keyboard_keeping(const SDL_Event& in) {
+    if (in.type == SDL_WINDOWEVENT && in.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        keyboard_gained(in.window.windowID);
+    } else if (in.type == SDL_MOUSEBUTTONDOWN) {
+        keyboard_used_in(in.button.windowID);
+    } else if (in.type == SDL_KEYDOWN) {
+        keyboard_used_in(in.key.windowID);
+    }
+}
 
 uint32_t window_event_type(uint8_t sdl2_window_event) {
     switch (sdl2_window_event) {
@@ -289,8 +302,10 @@ bool EventPump::next(PlatformEvent& out) {
         return true;
     }
     release_owned_text();
+    keyboard_keeping_reads_events();
     while (SDL_PollEvent(&native_)) {
         if (native_.type == SDL_DROPFILE || native_.type == SDL_DROPTEXT) owned_text_ = native_.drop.file;
+        follow_keyboard_keeping(native_);
         pending_count_ = translate_sdl2_event(native_, pending_);
         pending_index_ = 0;
         if (pending_count_ > 0) {

@@ -11,6 +11,7 @@
 #include "velumo/platform/WindowFit.h"
 #include "velumo/platform/WindowSight.h"
 #include "velumo/platform/X11Extras.h"
+#include "velumo/platform/X11KeyboardKeeping.h"
 #include "velumo/platform/X11WindowGone.h"
 #include "velumo/platform/X11WindowMap.h"
 
@@ -106,8 +107,10 @@ void show_window(SDL_Window* window) {
 }
 
 void show_window_without_focus(SDL_Window* window) {
+    keep_keyboard_from(window);
     ask_no_focus_when_shown(window);
     show_window(window);
+    keyboard_kept_window_shown(window);
 }
 
 void destroy_window(SDL_Window* window) {

@@ -34,7 +34,8 @@ void adopt_window(Window* window);
 // (X11WindowGone.h), so windows are made hidden and shown through this.
 void show_window(Window* window);
 // Shows the window as show_window does, asking the window manager to leave
-// the keyboard with the window that has it (X11Extras.h).
+// the keyboard with the window that has it (X11Extras.h), and taking it
+// back from a manager that gives it all the same (X11KeyboardKeeping.h).
 void show_window_without_focus(Window* window);
 void destroy_window(Window* window);
 

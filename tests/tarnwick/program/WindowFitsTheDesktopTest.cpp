@@ -5,10 +5,12 @@
 // window's: the part of a window past the screen's edge is drawn all the
 // same) show the OPS overlay's last row (CTRL+q QUIT) as the window drew it.
 // With a panel that keeps the screen's last rows the window lies above it;
-// out of a remembered fullscreen (CTRL+f) the window comes back fitted.
+// out of a remembered fullscreen (CTRL+f) the window comes back fitted, and
+// a remembered fullscreen twm does not grant opens fitted with its frame.
 // The mirror window, whose frame has a resize grip below, fits with its own
 // frame, opens without taking the keyboard (a CTRL+q typed as soon as both
-// windows show ends the run), and a cut names what it was cut to fit.
+// windows show ends the run; fluxbox gives it the keyboard, and the main
+// window takes it back), and a cut names what it was cut to fit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,11 +106,12 @@ constexpr int grabbed_rows = 80;
 // arguments and state, what the test does, and what the run must show.
 struct Desktop {
     const char*              name;
-    const char*              manager; // "openbox" or "twm"
+    const char*              manager; // "openbox", "twm" or "fluxbox"
     int                      w, h;
     std::vector<std::string> args       = {}; // beyond the resource path and the frame count
     int                      panel_rows = 0;  // a panel keeps the screen's last rows
-    bool                     fullscreen = false; // remembered fullscreen, left with CTRL+f once the window shows
+    bool                     fullscreen = false; // remembered fullscreen
+    bool                     leave_fullscreen = false; // CTRL+f typed once the window shows, to leave it
     bool                     mirror     = false; // a second window named "tarnwick" opens beside the main one
     bool                     quit_by_key = false; // CTRL+q typed as soon as the windows show ends the run
     bool                     ops_row    = false; // the main window is uncovered: its OPS last row is on the screen
@@ -185,11 +188,19 @@ void run_on(const Desktop& desk) {
         if (mirror != 0) mirror_placed = placement_of(display, mirror);
         return placed.has_value() && (!desk.mirror || mirror_placed.has_value());
     }, 100ms)) << session.log();
-    // typed to whichever window has the keyboard, as a user types
+    // typed to whichever window has the keyboard, as a user types, once the
+    // main window holds it: a window manager that gave the mirror the
+    // keyboard as it opened (fluxbox) has had it taken back
     if (quit_by_key) {
+        ASSERT_TRUE(session.wait_for("the keyboard with the main window", [&] {
+            ::Window focus  = 0;
+            int      revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            return focus == client;
+        }, 100ms)) << session.log();
         ASSERT_TRUE(session.press("ctrl+q"));
     }
-    if (desk.fullscreen) {
+    if (desk.leave_fullscreen) {
         ASSERT_TRUE(session.press("ctrl+f"));
         ASSERT_TRUE(session.wait_for_log("VELUMO.CONSOLE : fullscreen off")) << session.log();
     }
@@ -279,9 +290,19 @@ TEST(WindowFitsTheDesktop, TheWindowsAndTheirFramesLieOnTheScreenUnderAWindowMan
          .w          = 1024,
          .h          = 600,
          .fullscreen = true,
+         .leave_fullscreen = true,
          .ops_row    = true,
          .log_line   = "window size: 1920 x 1080 is larger than the display less the window manager's frame :: "
                        "using 1022 x 579"},
+        // twm grants no fullscreen: the window opens framed, and fits with its frame
+        {.name       = "a remembered fullscreen no window manager grants, twm, 1024x600",
+         .manager    = "twm",
+         .w          = 1024,
+         .h          = 600,
+         .fullscreen = true,
+         .ops_row    = true,
+         .log_line   = "window size: 1920 x 1080 is larger than the display less the window manager's frame :: "
+                       "using 1020 x 569"},
         // the mirror's frame has a resize grip the main window's lacks; it
         // opens after the main window, which keeps the keyboard (twm gives it
         // to the window under the pointer, whichever that is)
@@ -294,6 +315,14 @@ TEST(WindowFitsTheDesktop, TheWindowsAndTheirFramesLieOnTheScreenUnderAWindowMan
          .quit_by_key = true},
         {.name        = "the default mirror, openbox, 1024x600",
          .manager     = "openbox",
+         .w           = 1024,
+         .h           = 600,
+         .args        = {"--second-window"},
+         .mirror      = true,
+         .quit_by_key = true},
+        // fluxbox gives a new window the keyboard whatever its user time says
+        {.name        = "the default mirror, fluxbox, 1024x600",
+         .manager     = "fluxbox",
          .w           = 1024,
          .h           = 600,
          .args        = {"--second-window"},

@@ -172,7 +172,9 @@ bool init(platform::Window*& window, void*& context, const GLContextRequest& req
         }
     }
     created_samples = samples;
-    platform::fit_hidden_window(window, fit, "window size", !get_window_config().fullscreen);
+    // a fullscreen start no window manager grants leaves a framed window
+    platform::fit_hidden_window(window, fit, "window size",
+                                (platform::get_window_flags(window) & platform::WINDOW_FULLSCREEN) == 0);
 
     platform::make_gl_current(window, context);
     swap_control_works = SDL_GL_SetSwapInterval(vsync.get() ? 1 : 0) == 0;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "OnlyRecoveryCopy.h"
 #include "support/LogCapture.h"
 #include "support/StopSignalScope.h"
 #include "support/TestPaths.h"
@@ -238,14 +239,7 @@ protected:
     fs::path recovered() const { return dir / "res" / "recovered"; }
 
     // the one recovery copy's project.json, or ""
-    std::string kept_copy() const {
-        std::error_code ec;
-        if (!fs::is_directory(recovered(), ec)) return "";
-        std::vector<fs::path> copies;
-        for (const auto& entry : fs::directory_iterator(recovered())) copies.push_back(entry.path());
-        if (copies.size() != 1) return "";
-        return velumo_test::read_file(copies.front() / "project.json");
-    }
+    std::string kept_copy() const { return tarnwick_test::only_recovery_copy(recovered()); }
 };
 
 } // namespace

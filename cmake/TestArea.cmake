@@ -3,15 +3,14 @@
 # becomes part of velumo_test_<area>, whose GoogleTest cases are registered
 # with CTest under the given labels.
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
-# The framework's test programs run one process per GoogleTest suite (CTest
-# test `<suite>.*`), not one per case: under the sanitizers a process's start,
+# The test programs run one process per GoogleTest suite (CTest test
+# `<suite>.*`), not one per case: under the sanitizers a process's start,
 # its leak check and, in the GL areas, a display connection and a GL context
-# cost more than most cases, and the framework's cases pass together, as a
-# whole run of each program shows. The application's programs
-# (WHOLE_PROGRAM) keep one process per case beside their whole run. The
-# suites named in `each_case` get one CTest test per case (`<suite>.<case>`):
+# cost more than most cases, and the cases of a program pass together, as a
+# whole run of each program shows (the application's programs reset its
+# state before every case, and WHOLE_PROGRAM runs them all in one process
+# besides). The suites named in `each_case` get one CTest test per case (`<suite>.<case>`):
 # their cases each run whole programs for minutes on a loaded machine, and
 # together outlast any one limit that still catches a hang.
 # The suites are listed when CTest starts, so that a new case joins at once.
@@ -42,8 +41,8 @@ endfunction()
 # MAIN names a library with the program's own `main` in place of
 # GoogleTest's. WHOLE_PROGRAM also registers one more CTest test that runs
 # every case of the program in one process, in order, so a case that leaves
-# process-wide state behind for the next shows (CTest otherwise runs each
-# case in a process of its own).
+# process-wide state behind for a later suite shows (CTest otherwise runs
+# each suite in a process of its own).
 function(velumo_test_area area)
   cmake_parse_arguments(ARG "WHOLE_PROGRAM" "TIMEOUT;MAIN" "LABELS;LIBS;ALONE;EACH_CASE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -69,21 +68,12 @@ function(velumo_test_area area)
     list(APPEND alone_files ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   velumo_unity_batches(${target} ALONE ${alone_files})
-  # TIMEOUT: seconds for each CTest test (a case's, or a suite's: 900 unless given)
+  # TIMEOUT: seconds for each CTest test (a suite's or a case's: 900 unless given)
   set(suite_timeout 900)
   if(ARG_TIMEOUT)
     set(suite_timeout ${ARG_TIMEOUT})
-  else()
-    set(ARG_TIMEOUT 300)
   endif()
-  if(ARG_WHOLE_PROGRAM)
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
-  else()
-    velumo_suite_tests(${target} "${ARG_LABELS}" ${suite_timeout} "${ARG_EACH_CASE}")
-  endif()
+  velumo_suite_tests(${target} "${ARG_LABELS}" ${suite_timeout} "${ARG_EACH_CASE}")
   if(ARG_WHOLE_PROGRAM)
     add_test(NAME ${target}.whole_program COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${target}.whole_program PROPERTIES LABELS "${ARG_LABELS};whole_program" TIMEOUT 900)

@@ -157,27 +157,38 @@ TEST(BenchmarkEndsProgram, AnEndBeforeTheMeasuredTimeKeepsTheEditAndFails) {
 // its project. The measured time runs by the clock from the first frame,
 // which on a loaded machine takes tens of seconds in the sanitizer build (42
 // to 56 s from its start to the first answered key, six sessions side by
-// side on a machine loaded 20 to 30 times over): 150 s leaves time for the
-// edit.
+// side on a machine loaded 20 to 30 times over). A run of 20 s comes first;
+// only when its time ran out before the edit was made does a run of 150 s,
+// which leaves time for the edit there, follow it.
 TEST(BenchmarkEndsProgram, TheMeasuredTimeGivesItsReportAndKeepsTheEdit) {
     if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
         GTEST_SKIP() << missing;
-    Session s;
-    ASSERT_TRUE(s.start("150")) << s.log();
-    s.make_an_edit();
-    const std::optional<velumo_test::Ending> ending = s.session.wait_end();
-    ASSERT_TRUE(ending.has_value()) << "still running\n" << s.log();
-    const std::string all   = s.log();
-    const size_t      ended = all.find("benchmark report written to '");
-    ASSERT_NE(ended, std::string::npos) << all;
-    ASSERT_LT(all.find(edit_made), ended) << "the measured time ran out before the edit was made\n" << all;
-    EXPECT_TRUE(ending->exited && ending->status == 1) << ending->status << "\n" << all;
-    EXPECT_NE(all.find(" : the benchmark measured its 150 s: the unsaved edits are kept in '"), std::string::npos) << all;
-    const auto written = velumo::loadJSONObject(s.report.string());
-    ASSERT_NE(written, nullptr) << all;
-    EXPECT_EQ(written->getString("mode"), "benchmark");
-    const fs::path copy = s.recovery_copy();
-    ASSERT_FALSE(copy.empty()) << "no recovery copy named\n" << all;
-    EXPECT_EQ(generator_count(copy), 1) << "the copy lacks the edit\n" << all;
-    expect_no_crash(all);
+    for (const std::string seconds : {"20", "150"}) {
+        const bool last = seconds == "150";
+        Session    s;
+        const testing::AssertionResult started = s.start(seconds);
+        if (!started && !last) continue;
+        ASSERT_TRUE(started) << s.log();
+        const bool edited = s.session.press("g") && s.session.press("1") && s.session.wait_for_log(edit_made);
+        const std::optional<velumo_test::Ending> ending = s.session.wait_end();
+        ASSERT_TRUE(ending.has_value()) << "still running\n" << s.log();
+        const std::string all   = s.log();
+        const size_t      ended = all.find("benchmark report written to '");
+        ASSERT_NE(ended, std::string::npos) << all;
+        if (!last && (!edited || all.find(edit_made) > ended)) continue; // a longer time, for a loaded machine
+        ASSERT_TRUE(edited) << all;
+        ASSERT_LT(all.find(edit_made), ended) << "the measured time ran out before the edit was made\n" << all;
+        EXPECT_TRUE(ending->exited && ending->status == 1) << ending->status << "\n" << all;
+        EXPECT_NE(all.find(" : the benchmark measured its " + seconds + " s: the unsaved edits are kept in '"),
+                  std::string::npos)
+            << all;
+        const auto written = velumo::loadJSONObject(s.report.string());
+        ASSERT_NE(written, nullptr) << all;
+        EXPECT_EQ(written->getString("mode"), "benchmark");
+        const fs::path copy = s.recovery_copy();
+        ASSERT_FALSE(copy.empty()) << "no recovery copy named\n" << all;
+        EXPECT_EQ(generator_count(copy), 1) << "the copy lacks the edit\n" << all;
+        expect_no_crash(all);
+        return;
+    }
 }

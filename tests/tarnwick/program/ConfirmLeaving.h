@@ -22,12 +22,13 @@
 namespace {
 
 // The program's end after `request` confirmed its warning; nothing (and a
-// failure) when it still runs at the last-resort bound. `request` may find
-// the window gone once the program is on its way out.
-inline std::optional<velumo_test::Ending> confirm_until_it_ends(velumo_test::WindowedSession& session,
-                                                                const std::function<void()>& request) {
+// failure) when it still runs at `limit`. `request` may find the window
+// gone once the program is on its way out.
+inline std::optional<velumo_test::Ending> confirm_until_it_ends(
+    velumo_test::WindowedSession& session, const std::function<void()>& request,
+    std::chrono::steady_clock::duration limit = velumo_test::last_resort_wait) {
     using namespace std::chrono_literals;
-    const auto until = std::chrono::steady_clock::now() + velumo_test::last_resort_wait;
+    const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(700ms);
         if (std::optional<velumo_test::Ending> ending = session.wait_end(0s)) return ending;

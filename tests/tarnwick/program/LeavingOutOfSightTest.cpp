@@ -19,8 +19,8 @@
 // running.
 //
 // One program run per row; each row is a case of its own (CTest runs them
-// side by side), with its own X server, window manager and home. The time
-// each row took is printed.
+// side by side), with its own X server, window manager and home. Every wait
+// is bounded and names what it waited for. The time each row took is printed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnsweredKeys.h"
 #include "ConfirmLeaving.h"
 #include "OneEditProject.h"
 #include "support/ChildSpawn.h"
@@ -72,13 +73,12 @@ const char* state_name(OutOfSight state) {
 
 void PrintTo(const Row& row, std::ostream* out) { *out << manager_name(row.manager) << ", " << state_name(row.state); }
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 const std::string warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT";
+
+// Bounds far beyond a loaded machine's times, far below the last resort:
+// a row that waits longer fails, naming what it waited for.
+constexpr auto start_bound  = 4min;
+constexpr auto answer_bound = 90s;
 
 class Desktop {
 public:
@@ -119,7 +119,7 @@ public:
                 const std::optional<std::string> root = session.run_client({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
                 return root && root->find("window id") != std::string::npos;
             },
-            100ms);
+            100ms, start_bound);
         if (!managed) return managed << "\n" << velumo_test::read_file(home / "manager.err");
         std::vector<std::string> command = {TARNWICK_PROGRAM, "--resource-path", files.resources.string(),
                                             "--window-size=640x360", "--fps", "20", "--project", files.project.string()};
@@ -139,12 +139,18 @@ public:
     testing::AssertionResult wait_window(const std::string& what,
                                          const std::function<bool(const velumo_test::DesktopWindow&)>& wanted) {
         std::string last = "never read";
-        testing::AssertionResult reached = session.wait_for(what, [&] {
+        testing::AssertionResult reached = velumo_test::wait_for_state(session.program(), what, [&] {
             const std::optional<velumo_test::DesktopWindow> now = main_window();
             if (now) last = now->describe();
             return now && wanted(*now);
-        }, 100ms);
+        }, 100ms, answer_bound);
         return reached ? reached : reached << " ( the main window: " << last << " )";
+    }
+
+    testing::AssertionResult wait_log(const std::string& text) {
+        return velumo_test::wait_for_state(
+            session.program(), "the log line '" + text + "'",
+            [&] { return session.log().find(text) != std::string::npos; }, std::chrono::milliseconds(50), answer_bound);
     }
 
     testing::AssertionResult put_out_of_sight(OutOfSight state) {
@@ -220,13 +226,13 @@ TEST_P(LeavingOutOfSight, TwoClosesKeepTheEditUntilTheWarningIsSeen) {
     Desktop                 d;
     ASSERT_TRUE(d.start(row.manager, row.state == OutOfSight::behind_the_mirror)) << d.session.log();
     ASSERT_TRUE(d.session.press("g") && d.session.press("1"));
-    ASSERT_TRUE(d.session.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[")) << d.session.log();
+    ASSERT_TRUE(d.wait_log("VELUMO.CONSOLE : CREATE Generator Oscillator[")) << d.session.log();
     ASSERT_TRUE(d.put_out_of_sight(row.state)) << d.session.log();
 
     ::kill(d.manager, SIGSTOP);
     const Clock::time_point first = Clock::now();
     ASSERT_TRUE(d.session.request_close());
-    ASSERT_TRUE(d.session.wait_for_log(warning)) << "the close did not ask\n" << d.session.log();
+    ASSERT_TRUE(d.wait_log(warning)) << "the close did not ask\n" << d.session.log();
     // 2.5 s after the program answered the first: a warning on screen would
     // have been read by then, however slowly the machine answered
     const Clock::time_point answered = Clock::now();
@@ -241,17 +247,13 @@ TEST_P(LeavingOutOfSight, TwoClosesKeepTheEditUntilTheWarningIsSeen) {
         << "the program ended, or did not bring its window forward\n"
         << d.session.log();
     // the keys go after the second close: their answers show it left the program running
-    d.session.xdotool({"windowfocus", "--sync", d.session.window()});
     const std::string answer  = "VELUMO.CONSOLE : INFO o";
-    const size_t      answers = occurrences(d.session.log(), answer);
-    for (size_t n = 1; n <= 2; ++n) {
-        EXPECT_TRUE(d.session.press("ctrl+i"));
-        ASSERT_TRUE(d.session.wait_for_log(answer, answers + n))
-            << "a close confirmed a warning no one saw\n" << d.session.log();
-    }
+    const size_t      answers = times_in(d.session.log(), answer);
+    ASSERT_TRUE(press_until_answered(d.session, "ctrl+i", answer, answers + 2, answer_bound))
+        << "a close confirmed a warning no one saw\n" << d.session.log();
 
     const std::optional<velumo_test::Ending> ending =
-        confirm_until_it_ends(d.session, [&] { d.session.request_close(); });
+        confirm_until_it_ends(d.session, [&] { d.session.request_close(); }, answer_bound);
     ASSERT_TRUE(ending.has_value()) << d.session.log();
     const std::string all = d.session.log();
     EXPECT_TRUE(ending->exited && ending->status == 0) << ending->status << "\n" << all;

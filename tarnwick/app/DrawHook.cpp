@@ -86,11 +86,16 @@ bool draw_splash(velumo::PGraphics& g) {
     return true;
 }
 
-// Whether the main window shows what it draws, as the window system reports
-// it: a window minimized, hidden, covered, rolled up, on another desktop or
-// off the screen goes on drawing frames no one sees. A run without a window
-// counts as shown.
-bool window_shown() { return velumo::sdl_window_in_sight(); }
+// Whether the main window shows what it drew at `area`, as the window system
+// reports it: a window minimized, hidden, rolled up or on another desktop,
+// that place covered by another window or off the screen, goes on drawing
+// frames no one sees there. A run without a window counts as shown.
+bool window_shown(const OverlayArea& area) {
+    const float left = std::floor(area.x), top = std::floor(area.y);
+    return velumo::sdl_window_in_sight(static_cast<int>(left), static_cast<int>(top),
+                                       static_cast<int>(std::ceil(area.x + area.w - left)),
+                                       static_cast<int>(std::ceil(area.y + area.h - top)));
+}
 
 void draw_second_window() {
     if (second_window == nullptr || scene_canvas == nullptr || second_window->canvas == nullptr) return;
@@ -189,13 +194,14 @@ void draw_hook() {
             stamps.scene_drawn = stamp();
         }
         stamps.scene_shown = stamp();
-        draw_overlays(*g, velumo::width, &draw_info_overlay);
+        const OverlayArea warning = draw_overlays(*g, velumo::width, &draw_info_overlay);
         // the overlays show a waiting warning, but its reading time counts
-        // only from frames the user sees: not under the splash, nor in a
-        // window out of sight (asked only while a warning waits to be read)
+        // only from frames the user sees: not under the splash, nor where
+        // its place in the window is out of sight (asked only while a
+        // warning waits to be read)
         const bool splash_drawn = draw_splash(*g);
         if (leave_warning_unread(velumo::millis()))
-            note_leave_warning_frame(velumo::millis(), !splash_drawn && window_shown());
+            note_leave_warning_frame(velumo::millis(), !splash_drawn && window_shown(warning));
         stamps.overlays_drawn = stamp();
         draw_second_window();
         stamps.second_window_drawn = stamp();

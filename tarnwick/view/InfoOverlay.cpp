@@ -224,13 +224,21 @@ std::string recording_text(bool recording, uint64_t frames, uint32_t rate) {
     return std::string("ON ") + buffer;
 }
 
-void draw_leave_warning(velumo::PGraphics& g, float x, float& y) {
+OverlayArea draw_leave_warning(velumo::PGraphics& g, float x, float& y) {
     const std::string warning = leave_warning_text();
-    if (warning.empty()) return;
+    if (warning.empty()) return {};
     g.fill(foreground_color());
     g.textFont(osd_body_font);
-    draw_message_block(g, wrap_to_width(warning, line_columns(g, x)), y, x);
+    const std::vector<std::string> lines = wrap_to_width(warning, line_columns(g, x));
+    // each line's box is one line high, centred on its text (OnScreenDisplay.cpp)
+    OverlayArea drawn;
+    drawn.x = x;
+    drawn.y = y + (g.textDescent() - g.textAscent()) / 2.0f - osd_line_height / 2.0f;
+    drawn.h = static_cast<float>(lines.size()) * osd_line_height;
+    for (const std::string& line : lines) drawn.w = std::max(drawn.w, g.textWidth(line));
+    draw_message_block(g, lines, y, x);
     g.textFont(nullptr);
+    return drawn;
 }
 
 void draw_info_overlay(velumo::PGraphics& g, float x, float y) {

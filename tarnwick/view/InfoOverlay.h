@@ -21,6 +21,7 @@
 #include <string>
 
 #include "tarnwick/editor/InfoFrame.h"
+#include "tarnwick/view/OnScreenDisplay.h"
 
 namespace velumo {
 class PGraphics;
@@ -37,7 +38,9 @@ void draw_info_overlay(velumo::PGraphics& g, float x, float y);
 // baseline at y, wrapped like the messages; y moves below it. Nothing when no
 // warning waits. The overlays draw it first, INFO shown or not and whatever
 // the messages hold, so that a warning that can be confirmed is on screen.
-void draw_leave_warning(velumo::PGraphics& g, float x, float& y);
+// Returns the block's boxes as drawn (in either pass), measured from the
+// text drawn: the place whose sight says whether the warning was read.
+OverlayArea draw_leave_warning(velumo::PGraphics& g, float x, float& y);
 
 // The RECORD value: "ON " and hh:mm:ss of the recorded frames while recording, else "OFF".
 std::string recording_text(bool recording, uint64_t frames, uint32_t rate);

@@ -138,16 +138,18 @@ void draw_ops_overlay(velumo::PGraphics& g, float x, float y) {
 
 float ops_overlay_left(float window_width) { return window_width / 2.0f; }
 
-void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info) {
-    if (!show_ops && !show_info && leave_warning_text().empty()) return;
+OverlayArea draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info) {
+    OverlayArea warning;
+    if (!show_ops && !show_info && leave_warning_text().empty()) return warning;
     for (bool boxes : {true, false}) {
         osd_background_pass = boxes;
         float info_top      = overlay_top;
-        draw_leave_warning(g, info_left, info_top);
+        warning             = draw_leave_warning(g, info_left, info_top);
         if (show_ops) draw_ops_overlay(g, ops_overlay_left(window_width), overlay_top);
         if (show_info && info != nullptr) info(g, info_left, info_top);
     }
     osd_background_pass = false;
+    return warning;
 }
 
 } // namespace tarnwick

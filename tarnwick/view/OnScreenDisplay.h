@@ -29,6 +29,11 @@ inline constexpr const char* info_header       = "INFO";
 inline constexpr const char* ops_header        = "OPS";
 inline constexpr const char* overlay_separator = " ";
 
+// A rectangle of the window an overlay takes, in the graphics' coordinates.
+struct OverlayArea {
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+};
+
 // while true the line drawer draws boxes only, while false text only
 extern bool osd_background_pass;
 // the overlays' fonts, loaded by the set-up hook; null until then (the
@@ -65,8 +70,9 @@ float ops_overlay_left(float window_width);
 // OPS at (`ops_overlay_left`, 32) when shown and the INFO overlay (`info`, may
 // be null) at (10, 32) when shown, below the warning of a command to leave
 // the project while one waits (draw_leave_warning, drawn with or without
-// INFO). Nothing is touched when all three are off.
+// INFO). Nothing is touched when all three are off. Returns where the
+// warning lies (draw_leave_warning), empty when none waits.
 using InfoOverlayDrawer = void (*)(velumo::PGraphics& g, float x, float y);
-void draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info);
+OverlayArea draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info);
 
 } // namespace tarnwick

@@ -1,7 +1,8 @@
 // Where a framed window goes in a display's usable area: cut so that window
 // and frame lie inside, the frame centred. A table of areas and frames, at
 // the sizes where the cut begins and where nothing is left; and the frame
-// measured from a window and the top-level window a manager put it in.
+// measured from a window and the top-level window a manager put it in; a
+// frame that left the area moved back into it.
 #include <gtest/gtest.h>
 
 #include "velumo/platform/WindowFrame.h"
@@ -10,6 +11,7 @@ using velumo::platform::DisplayRect;
 using velumo::platform::frame_around;
 using velumo::platform::FrameExtents;
 using velumo::platform::FramedPlacement;
+using velumo::platform::move_frame_into_area;
 using velumo::platform::place_framed_window;
 
 TEST(WindowFrame, AFramedWindowIsCutAndCentredInTheUsableArea) {
@@ -67,5 +69,35 @@ TEST(WindowFrame, AFrameIsMeasuredFromTheWindowAndItsTopLevelParent) {
         EXPECT_EQ(got.right, c.want.right);
         EXPECT_EQ(got.top, c.want.top);
         EXPECT_EQ(got.bottom, c.want.bottom);
+    }
+}
+
+// A window the user dragged partly off the screen comes back with its title
+// bar: the frame's corner moves as little as brings the whole frame in.
+TEST(WindowFrame, AFrameOutOfTheAreaMovesBackIntoIt) {
+    struct Case {
+        const char* name;
+        int         x, y, w, h; // the frame's outer corner and size
+        DisplayRect area;
+        int         want_x, want_y;
+    };
+    // the default window fitted to a 1280x720 screen under a 21-pixel title bar and 1-pixel borders
+    const int  fw = 1280, fh = 720;
+    const Case cases[] = {
+        {"inside: stays", 0, 0, fw, fh, {0, 0, 1280, 720}, 0, 0},
+        {"dragged 300 px left", -300, 0, fw, fh, {0, 0, 1280, 720}, 0, 0},
+        {"dragged 60 px down", 0, 60, fw, fh, {0, 0, 1280, 720}, 0, 0},
+        {"a smaller one dragged past the right edge stays at its height", 900, 100, 640, 400, {0, 0, 1280, 720}, 640,
+         100},
+        {"under a panel kept at the bottom", 100, 400, 640, 300, {0, 0, 1280, 690}, 100, 390},
+        {"a frame larger than the area: at its corner", 50, 50, 1400, 800, {0, 30, 1280, 690}, 0, 30},
+        {"on a second display right of the first", 2400, -20, 640, 400, {1280, 0, 1024, 600}, 1664, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int x = c.x, y = c.y;
+        move_frame_into_area(x, y, c.w, c.h, c.area);
+        EXPECT_EQ(x, c.want_x);
+        EXPECT_EQ(y, c.want_y);
     }
 }

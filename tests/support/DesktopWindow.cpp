@@ -127,6 +127,14 @@ std::optional<DesktopWindow> read_desktop_window(const std::string& display, con
         const auto at = std::find(stack.begin(), stack.end(), c.top_level(client));
         return at == stack.end() ? -1L : static_cast<long>(at - stack.begin());
     };
+    const xcb_window_t                    top = c.top_level(window);
+    const Reply<xcb_get_geometry_reply_t> frame(xcb_get_geometry_reply(c.xcb, xcb_get_geometry(c.xcb, top), nullptr));
+    if (frame) {
+        found.frame_x = frame->x;
+        found.frame_y = frame->y;
+        found.frame_w = frame->width + 2 * frame->border_width;
+        found.frame_h = frame->height + 2 * frame->border_width;
+    }
     const long ours = level(window);
     found.on_top    = ours >= 0;
     for (const std::uint32_t other : c.values(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
@@ -154,6 +162,34 @@ bool shade_window(const std::string& display, const std::string& id) {
     return !failed;
 }
 
+bool lies_over(const std::string& display, const std::string& upper, const std::string& lower) {
+    const Connection c(display);
+    if (!c.ok()) return false;
+    const auto id = [](const std::string& decimal) {
+        return static_cast<xcb_window_t>(std::strtoul(decimal.c_str(), nullptr, 10));
+    };
+    const xcb_window_t top[2] = {c.top_level(id(upper)), c.top_level(id(lower))};
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c.xcb, xcb_query_tree(c.xcb, c.screen->root), nullptr));
+    if (!tree) return false;
+    const xcb_window_t* first = xcb_query_tree_children(tree.get());
+    const xcb_window_t* last  = first + xcb_query_tree_children_length(tree.get());
+    if (std::find(std::find(first, last, top[1]), last, top[0]) == last) return false; // not above it
+    int rect[2][4] = {};
+    for (int i = 0; i < 2; ++i) {
+        const Reply<xcb_get_window_attributes_reply_t> about(
+            xcb_get_window_attributes_reply(c.xcb, xcb_get_window_attributes(c.xcb, top[i]), nullptr));
+        const Reply<xcb_get_geometry_reply_t> place(
+            xcb_get_geometry_reply(c.xcb, xcb_get_geometry(c.xcb, top[i]), nullptr));
+        if (!about || !place || about->map_state != XCB_MAP_STATE_VIEWABLE) return false;
+        rect[i][0] = place->x;
+        rect[i][1] = place->y;
+        rect[i][2] = place->x + place->width + 2 * place->border_width;
+        rect[i][3] = place->y + place->height + 2 * place->border_width;
+    }
+    return rect[0][0] < rect[1][2] && rect[1][0] < rect[0][2] && rect[0][1] < rect[1][3] && rect[1][1] < rect[0][3];
+}
+
 CoverWindow::CoverWindow(const std::string& display) {
     auto c = std::make_unique<Connection>(display);
     if (!c->ok()) return;
@@ -171,6 +207,45 @@ CoverWindow::CoverWindow(const std::string& display) {
     hints[4] = h;
     xcb_change_property(c->xcb, XCB_PROP_MODE_REPLACE, made, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                         static_cast<std::uint32_t>(hints.size()), hints.data());
+    const Reply<xcb_generic_error_t> failed(xcb_request_check(c->xcb, xcb_map_window_checked(c->xcb, made)));
+    if (failed) return;
+    window_     = made;
+    connection_ = c.release();
+}
+
+CoverWindow::CoverWindow(const std::string& display, Kind kind, int x, int y, int w, int h) {
+    auto c = std::make_unique<Connection>(display);
+    if (!c->ok()) return;
+    const xcb_window_t made = xcb_generate_id(c->xcb);
+    // a popup is no window manager's: it lies where it is made, above the managed windows
+    const std::uint32_t values[2] = {c->screen->black_pixel, kind == Kind::popup ? 1u : 0u};
+    xcb_create_window(c->xcb, XCB_COPY_FROM_PARENT, made, c->screen->root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, c->screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_change_property(c->xcb, XCB_PROP_MODE_REPLACE, made, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 5, "above");
+    // WM_NORMAL_HINTS: placed and sized by the user
+    constexpr std::uint32_t us_position = 1, us_size = 2;
+    std::array<std::uint32_t, 18> hints{};
+    hints[0] = us_position | us_size;
+    hints[1] = static_cast<std::uint32_t>(x);
+    hints[2] = static_cast<std::uint32_t>(y);
+    hints[3] = static_cast<std::uint32_t>(w);
+    hints[4] = static_cast<std::uint32_t>(h);
+    xcb_change_property(c->xcb, XCB_PROP_MODE_REPLACE, made, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        static_cast<std::uint32_t>(hints.size()), hints.data());
+    // WM_HINTS: input false, as a clock or a panel asks
+    constexpr std::uint32_t input_hint = 1;
+    const std::uint32_t     wm_hints[9] = {input_hint, 0, 0, 0, 0, 0, 0, 0, 0};
+    xcb_change_property(c->xcb, XCB_PROP_MODE_REPLACE, made, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wm_hints);
+    if (kind == Kind::kept_above) {
+        const xcb_atom_t above = c->atom("_NET_WM_STATE_ABOVE");
+        xcb_change_property(c->xcb, XCB_PROP_MODE_REPLACE, made, c->atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
+    } else if (kind == Kind::dock) {
+        const xcb_atom_t dock = c->atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c->xcb, XCB_PROP_MODE_REPLACE, made, c->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &dock);
+    }
     const Reply<xcb_generic_error_t> failed(xcb_request_check(c->xcb, xcb_map_window_checked(c->xcb, made)));
     if (failed) return;
     window_     = made;

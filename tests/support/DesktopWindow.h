@@ -1,12 +1,12 @@
 #pragma once
 // A window on a desktop as its window manager reports it (EWMH), read on
 // the test's own X connection, and what the other programs of a desktop do
-// to it: roll it up, cover it with a window of their own. For the tests of
-// a window put out of sight and brought back (support/WindowedSession.h
-// runs the display).
+// to it: roll it up, cover it with a window of their own, keep a small one
+// above a part of it. For the tests of a window put out of sight and
+// brought back (support/WindowedSession.h runs the display).
 //
 // Every call opens its own connection to `display` (":N") and closes it,
-// except the cover's, which lives as long as the cover; an X error (the
+// except a cover's, which lives as long as the cover; an X error (the
 // window gone) is the call's failure, not the end of the test program.
 #include <optional>
 #include <string>
@@ -20,6 +20,7 @@ struct DesktopWindow {
     long desktop         = -1;    // _NET_WM_DESKTOP, -1 without one
     long current_desktop = -1;    // the root's _NET_CURRENT_DESKTOP, -1 without one
     int  x = 0, y = 0, w = 0, h = 0; // the window's own area on the screen
+    int  frame_x = 0, frame_y = 0, frame_w = 0, frame_h = 0; // its top-level window's (the frame), border counted
     int  screen_w = 0, screen_h = 0;
     bool on_top = false; // stacked above every other window the manager lists (_NET_CLIENT_LIST)
 
@@ -39,11 +40,22 @@ std::optional<DesktopWindow> read_desktop_window(const std::string& display, con
 // (_NET_WM_STATE_SHADED), as a pager or the title bar's wheel does.
 bool shade_window(const std::string& display, const std::string& id);
 
+// Whether the top-level window holding `upper` is stacked above the one
+// holding `lower` (both mapped) and the two overlap on the screen.
+bool lies_over(const std::string& display, const std::string& upper, const std::string& lower);
+
 // A window of another program over the whole screen (a maximized
-// terminal's place), managed by the window manager; gone with the object.
+// terminal's place), managed by the window manager; or one of the small
+// windows a desktop keeps above the others, at x, y, w x h: a managed one
+// kept above (_NET_WM_STATE_ABOVE: a clock, a video), an override-redirect
+// popup no manager sees (a notification, a tooltip), or a dock without a
+// strut (a panel hidden down to its strip). None of the small ones takes
+// the keyboard. Gone with the object.
 class CoverWindow {
 public:
+    enum class Kind { kept_above, popup, dock };
     explicit CoverWindow(const std::string& display);
+    CoverWindow(const std::string& display, Kind kind, int x, int y, int w, int h);
     ~CoverWindow();
     CoverWindow(const CoverWindow&)            = delete;
     CoverWindow& operator=(const CoverWindow&) = delete;

@@ -9,7 +9,6 @@
 #include "velumo/core/Logging.h"
 #include "velumo/platform/PlatformSurface.h"
 #include "velumo/platform/WindowFit.h"
-#include "velumo/platform/WindowSight.h"
 #include "velumo/platform/X11Extras.h"
 #include "velumo/platform/X11KeyboardKeeping.h"
 #include "velumo/platform/X11WindowGone.h"
@@ -93,7 +92,6 @@ SDL_Window* create_window(const char* title, int x, int y, int w, int h, WindowF
 void adopt_window(SDL_Window* window) {
     if (window == nullptr) return;
     note_own_window(window);
-    follow_window_sight(window);
     // made shown: SDL's show has already returned
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) note_window_shown(window);
 }
@@ -118,7 +116,6 @@ void destroy_window(SDL_Window* window) {
     records().erase(SDL_GetWindowID(window));
     forget_window_fit(window);
     forget_own_window(window);
-    forget_window_sight(window);
     SDL_DestroyWindow(window);
 }
 

@@ -137,6 +137,18 @@ FrameExtents known_frame_of(Window* window) {
     return found == kept_fits().end() ? FrameExtents{} : found->second.frame;
 }
 
+// Where the frame around a window whose inside lies at `inside` goes to lie
+// in `area`; false when it lies there already.
+bool frame_moved_into(const DisplayRect& inside, const FrameExtents& frame, const DisplayRect& area, int& frame_x,
+                      int& frame_y) {
+    const int now_x = inside.x - frame.left, now_y = inside.y - frame.top;
+    frame_x         = now_x;
+    frame_y         = now_y;
+    move_frame_into_area(frame_x, frame_y, inside.w + frame.left + frame.right, inside.h + frame.top + frame.bottom,
+                         area);
+    return frame_x != now_x || frame_y != now_y;
+}
+
 // The frame centred in the area, the window at w x h inside it.
 void centre_frame(Window* window, int w, int h, const DisplayRect& area, const FrameExtents& frame) {
     const FramedPlacement placed = place_framed_window(w, h, area, frame);
@@ -162,11 +174,9 @@ void size_and_place(Window* window, int w, int h, const char* who, bool centre) 
     }
     int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
-    const int frame_x = x - frame.left, frame_y = y - frame.top;
-    const int frame_w = w + frame.left + frame.right, frame_h = h + frame.top + frame.bottom;
-    const int inside_x = std::clamp(frame_x, area.x, std::max(area.x, area.x + area.w - frame_w));
-    const int inside_y = std::clamp(frame_y, area.y, std::max(area.y, area.y + area.h - frame_h));
-    if (inside_x != frame_x || inside_y != frame_y) set_window_frame_position(window, inside_x, inside_y);
+    int inside_x = 0, inside_y = 0;
+    if (frame_moved_into(DisplayRect{x, y, w, h}, frame, area, inside_x, inside_y))
+        set_window_frame_position(window, inside_x, inside_y);
 }
 
 } // namespace
@@ -251,6 +261,14 @@ void fit_after_fullscreen(Window* window, const char* who) {
     }
     // back from fullscreen the window is centred, as when it first showed
     size_and_place(window, w, h, who, true);
+}
+
+bool frame_back_on_desktop(Window* window, const DisplayRect& inside, int& frame_x, int& frame_y) {
+    if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return false;
+    DisplayRect area;
+    std::string what;
+    return usable_area_of(get_window_display(window), area, what) &&
+           frame_moved_into(inside, known_frame_of(window), area, frame_x, frame_y);
 }
 
 void set_drawable_size_limit(int most_w, int most_h, const char* what) {

@@ -53,6 +53,13 @@ void fit_window_size(Window* window, int w, int h, const char* who);
 // has) with that frame, as fit_window_size does.
 void fit_after_fullscreen(Window* window, const char* who);
 
+// Where the frame of the shown `window`, whose inside lies at `inside`
+// (screen coordinates), goes back into its display's usable area, as
+// fit_window_size moves it (a window dragged partly off the screen, or
+// under a panel): its outer corner. False when the frame lies there, for a
+// fullscreen window, and without a screen.
+bool frame_back_on_desktop(Window* window, const DisplayRect& inside, int& frame_x, int& frame_y);
+
 // The renderer's largest drawable, and the words that name it in a cut's
 // warning ("the OpenGL driver can draw"); 0 x 0 for none.
 void set_drawable_size_limit(int most_w, int most_h, const char* what);

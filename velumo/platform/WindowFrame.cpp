@@ -207,4 +207,9 @@ FramedPlacement place_framed_window(int w, int h, const DisplayRect& area, const
     return placed;
 }
 
+void move_frame_into_area(int& frame_x, int& frame_y, int frame_w, int frame_h, const DisplayRect& area) {
+    frame_x = std::clamp(frame_x, area.x, std::max(area.x, area.x + area.w - frame_w));
+    frame_y = std::clamp(frame_y, area.y, std::max(area.y, area.y + area.h - frame_h));
+}
+
 } // namespace velumo::platform

@@ -74,4 +74,9 @@ struct FramedPlacement {
 };
 FramedPlacement place_framed_window(int w, int h, const DisplayRect& area, const FrameExtents& frame);
 
+// The outer corner (frame_x, frame_y) of a frame of frame_w x frame_h moved
+// as little as brings the frame into `area`: along a side where the frame is
+// larger than the area, to the area's edge.
+void move_frame_into_area(int& frame_x, int& frame_y, int frame_w, int frame_h, const DisplayRect& area);
+
 } // namespace velumo::platform

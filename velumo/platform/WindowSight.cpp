@@ -1,34 +1,37 @@
-// Whether the window system shows a window, decided on what it reported: see WindowSight.h.
+// Whether the window system shows a part of a window, decided on what it reported: see WindowSight.h.
 #include "velumo/platform/WindowSight.h"
 
 #include <algorithm>
 
 namespace velumo::platform {
 
-bool placed_on_screen(const DisplayRect& window, const DisplayRect& screen) {
-    if (window.w <= 0 || window.h <= 0) return false;
-    const int left   = std::max(window.x, screen.x);
-    const int right  = std::min(window.x + window.w, screen.x + screen.w);
-    const int top    = std::max(window.y, screen.y);
-    const int bottom = std::min(window.y + window.h, screen.y + screen.h);
-    return right - left >= std::min(window.w, screen.w) && bottom - top >= std::min(window.h, screen.h);
+namespace {
+
+DisplayRect overlap_of(const DisplayRect& a, const DisplayRect& b) {
+    const int left   = std::max(a.x, b.x);
+    const int top    = std::max(a.y, b.y);
+    const int right  = std::min(a.x + a.w, b.x + b.w);
+    const int bottom = std::min(a.y + a.h, b.y + b.h);
+    return DisplayRect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-DisplayRect moved_onto_screen(const DisplayRect& window, const DisplayRect& screen) {
-    DisplayRect moved = window;
-    moved.x           = screen.x + std::max(0, (screen.w - window.w) / 2);
-    moved.y           = screen.y + std::max(0, (screen.h - window.h) / 2);
-    return moved;
+bool empty(const DisplayRect& r) { return r.w <= 0 || r.h <= 0; }
+
+} // namespace
+
+bool placed_on_screen(const DisplayRect& part, const DisplayRect& screen) {
+    if (empty(part)) return false;
+    const DisplayRect on = overlap_of(part, screen);
+    return on.w >= std::min(part.w, screen.w) && on.h >= std::min(part.h, screen.h);
 }
 
 bool in_sight(const SightFacts& facts) {
     if (!facts.viewable || facts.hidden || facts.shaded || !facts.on_current_desktop) return false;
-    if (!placed_on_screen(facts.window, facts.screen)) return false;
-    if (!facts.composited && facts.visibility != Visibility::unknown) {
-        // a part covered may be the part that matters (a warning drawn at the top)
-        return facts.visibility == Visibility::unobscured;
-    }
-    return facts.has_focus && facts.nothing_above;
+    // what the window does not hold is not drawn, and no one reads it
+    const DisplayRect part = overlap_of(facts.area, facts.window);
+    if (!placed_on_screen(part, facts.screen)) return false;
+    return std::none_of(facts.above.begin(), facts.above.end(),
+                        [&](const DisplayRect& other) { return !empty(overlap_of(part, other)); });
 }
 
 } // namespace velumo::platform

@@ -25,7 +25,19 @@ constexpr short hang_up = POLLRDHUP | POLLHUP | POLLERR;
 std::atomic<ConnectionLost>    lost_notice{nullptr};
 std::atomic<WindowDestroyed>   destroyed_notice{nullptr};
 std::atomic<xcb_connection_t*> watch_connection{nullptr};
-std::atomic<int>               wake{-1}; // an eventfd: a new offer of the program's socket
+std::atomic<std::uint32_t>     watch_root{0};
+// An eventfd: a new offer of the program's socket, or events another
+// thread's questions read into XCB's queue.
+std::atomic<int> wake{-1};
+
+void wake_the_watch() {
+    const int to_wake = wake.load();
+    if (to_wake >= 0) {
+        const std::uint64_t one = 1;
+        // an eventfd's write of 8 bytes cannot be short; a full counter is awake already
+        [[maybe_unused]] const ssize_t written = ::write(to_wake, &one, sizeof one);
+    }
+}
 
 // The program's socket, offered by any thread and taken by the watch on its
 // next wake: a duplicate, so that the number the watch polls is never one
@@ -41,12 +53,7 @@ void offer(int duplicate) {
         offered       = duplicate;
         offer_changed = true;
     }
-    const int to_wake = wake.load();
-    if (to_wake >= 0) {
-        const std::uint64_t one = 1;
-        // an eventfd's write of 8 bytes cannot be short; a full counter is awake already
-        [[maybe_unused]] const ssize_t written = ::write(to_wake, &one, sizeof one);
-    }
+    wake_the_watch();
 }
 
 class Watch {
@@ -63,12 +70,14 @@ public:
                 if (errno == EINTR) continue;
                 break; // cannot wait: the program's next call to the server meets what happens
             }
-            if ((waits[1].revents & POLLIN) != 0) take_offer();
+            const bool woken = (waits[1].revents & POLLIN) != 0;
+            if (woken) take_offer();
             if (count == 3 && (waits[2].revents & hang_up) != 0 && program_lost()) {
                 tell_lost();
                 break;
             }
-            if ((waits[0].revents & POLLIN) != 0 && hear()) break;
+            // a wake may come with events another thread's replies read off the socket
+            if (((waits[0].revents & POLLIN) != 0 || woken) && hear()) break;
             if ((waits[0].revents & (hang_up | POLLNVAL)) != 0 || xcb_connection_has_error(connection_) != 0) {
                 tell_lost();
                 break;
@@ -141,11 +150,15 @@ void set_window_destroyed_notice(WindowDestroyed notice) { destroyed_notice.stor
 
 void start_session_watch() {
     static const bool started = [] {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        int               screen     = 0;
+        xcb_connection_t* connection = xcb_connect(nullptr, &screen);
         if (xcb_connection_has_error(connection) != 0) {
             xcb_disconnect(connection);
             return false;
         }
+        xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screen && roots.rem > 0; ++i) xcb_screen_next(&roots);
+        if (roots.rem > 0) watch_root.store(roots.data->root);
         // without it the program's socket is not watched: a kill is met at the next call
         wake.store(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
         watch_connection.store(connection);
@@ -164,7 +177,9 @@ void watch_program_connection(int socket) {
 void forget_program_connection() { offer(-1); }
 
 void watch_for_destroy(unsigned long window) {
-    xcb_connection_t* connection = watch_connection.load();
+    // a flush that waits to write reads what came meanwhile
+    const SessionQuestions questions;
+    xcb_connection_t*      connection = questions.connection();
     if (connection == nullptr) return;
     const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, &structure);
@@ -172,7 +187,8 @@ void watch_for_destroy(unsigned long window) {
 }
 
 bool window_exists(unsigned long window) {
-    xcb_connection_t* connection = watch_connection.load();
+    const SessionQuestions questions;
+    xcb_connection_t*      connection = questions.connection();
     if (connection == nullptr) return true;
     xcb_generic_error_t*               failure = nullptr;
     xcb_get_window_attributes_reply_t* reply   = xcb_get_window_attributes_reply(
@@ -181,6 +197,12 @@ bool window_exists(unsigned long window) {
     std::free(failure);
     std::free(reply);
     return !gone;
+}
+
+SessionQuestions::SessionQuestions() : connection_(watch_connection.load()), root_(watch_root.load()) {}
+
+SessionQuestions::~SessionQuestions() {
+    if (connection_ != nullptr) wake_the_watch();
 }
 
 } // namespace velumo::platform

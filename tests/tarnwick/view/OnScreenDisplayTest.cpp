@@ -2,6 +2,8 @@
 // and the OPS overlay, drawn into a recording graphics object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,46 @@ TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
     show_info = false;
     draw_overlays(g, 1920.0f, fake_info);
     EXPECT_TRUE(g.calls.empty());
+    mark_project_saved();
+}
+
+// The place the warning is read at is where its boxes are drawn, one line
+// or wrapped over several in a narrow window, measured from the text drawn.
+TEST_F(OnScreenDisplayTest, TheLeaveWarningsPlaceIsWhereItsBoxesAreDrawn) {
+    show_ops = false;
+    {
+        RecordingGraphics g;
+        EXPECT_EQ(draw_overlays(g, 1920.0f, fake_info).w, 0.0f) << "no warning waits";
+    }
+    mark_project_saved();
+    note_project_change();
+    velumo_test::LogCapture log;
+    ASSERT_FALSE(may_leave_project(LeaveCommand::quit));
+    for (const float width : {1920.0f, 400.0f}) {
+        SCOPED_TRACE(width);
+        RecordingGraphics g;
+        g.width                 = width;
+        g.height                = 1080.0f;
+        const OverlayArea place = draw_overlays(g, width, fake_info);
+        const auto        boxes = g.calls_starting("rect");
+        ASSERT_GE(boxes.size(), 2u) << "the warning's and INFO's";
+        const size_t warning_lines = boxes.size() - 1;
+        EXPECT_EQ(warning_lines > 1, width < 1000.0f) << "wrapped only in the narrow window";
+        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+        for (size_t i = 0; i < warning_lines; ++i) {
+            std::istringstream box(boxes[i].substr(5));
+            float              x = 0, y = 0, w = 0, h = 0;
+            box >> x >> y >> w >> h;
+            left   = std::min(left, x);
+            top    = std::min(top, y);
+            right  = std::max(right, x + w);
+            bottom = std::max(bottom, y + h);
+        }
+        EXPECT_FLOAT_EQ(place.x, left);
+        EXPECT_FLOAT_EQ(place.y, top);
+        EXPECT_FLOAT_EQ(place.w, right - left);
+        EXPECT_FLOAT_EQ(place.h, bottom - top);
+    }
     mark_project_saved();
 }
 

@@ -192,7 +192,7 @@ bool window_in_sight(Window* window, const DisplayRect& area) {
     if (!report(w, answer)) return false;
     SightFacts& f = answer.facts;
     f.area        = DisplayRect{f.window.x + area.x, f.window.y + area.y, area.w, area.h};
-    // the stacking only where the rest leaves it the one question
+    // the stacking is read only when nothing else keeps the part out of sight
     if (!in_sight(f)) return false;
     return windows_above(w, f.above) && in_sight(f);
 }

@@ -61,7 +61,8 @@ const char* beside_name(Beside beside) {
 
 void PrintTo(const Row& row, std::ostream* out) { *out << manager_name(row.manager) << ", " << beside_name(row.beside); }
 
-const std::string warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT";
+// the warning's log line, however its words go on
+const std::string warning = "UNSAVED CHANGES";
 
 // Bounds far beyond a loaded machine's times, far below the last resort:
 // a row that waits longer fails, naming what it waited for.
@@ -216,7 +217,9 @@ TEST_P(ReadableWarning, TwoCtrlQEndTheRunAtTheSecondWhenTheWarningCanBeRead) {
     const Clock::time_point began = Clock::now();
     Desktop                 d;
     ASSERT_TRUE(d.start(row.manager)) << d.session.log();
+    const Clock::time_point started = Clock::now();
     ASSERT_TRUE(d.arrange(row.beside)) << d.session.log();
+    const Clock::time_point arranged = Clock::now();
 
     ASSERT_TRUE(d.session.press("ctrl+q"));
     ASSERT_TRUE(d.wait_log(warning, 1)) << "the first CTRL+q did not warn\n" << d.session.log();
@@ -257,8 +260,10 @@ TEST_P(ReadableWarning, TwoCtrlQEndTheRunAtTheSecondWhenTheWarningCanBeRead) {
         EXPECT_EQ(all.find(crash), std::string::npos) << crash << "\n" << all;
     EXPECT_EQ(all.find("stopped ("), std::string::npos) << all;
     EXPECT_EQ(velumo_test::read_file(d.files.project / "project.json"), d.files.saved) << "the saved project was written";
-    std::printf("%s, %s: %.1f s\n", manager_name(row.manager), beside_name(row.beside),
-                std::chrono::duration<double>(Clock::now() - began).count());
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    std::printf("%s, %s: %.1f s ( started and edited in %.1f s, arranged in %.1f s, the rest %.1f s )\n",
+                manager_name(row.manager), beside_name(row.beside), seconds(Clock::now() - began),
+                seconds(started - began), seconds(arranged - started), seconds(Clock::now() - arranged));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReadableWarning, testing::ValuesIn(rows()), row_name);

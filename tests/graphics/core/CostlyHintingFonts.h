@@ -175,7 +175,10 @@ inline std::string subroutine_tree_font(size_t count, int32_t levels, int32_t su
     const std::string global = cff_index(subroutines), glyphs = cff_index(charstrings);
     // CharStrings and Private (an empty one) at offsets known once the Top DICT's size is
     const auto top = [](uint32_t charstrings_at, uint32_t private_at) {
-        return "\x1d" + u32(charstrings_at) + "\x11" + "\x1d" + u32(0) + "\x1d" + u32(private_at) + "\x12";
+        // appended, as cff_number's: "\x1d" + a std::string is an overlapping copy to GCC 12 (-Wrestrict)
+        std::string dict = "\x1d";
+        dict += u32(charstrings_at) + "\x11" + "\x1d" + u32(0) + "\x1d" + u32(private_at) + "\x12";
+        return dict;
     };
     const size_t      top_size = cff_index({top(0, 0)}).size();
     const auto        at  = static_cast<uint32_t>(header.size() + names.size() + top_size + strings.size() + global.size());

@@ -79,15 +79,20 @@ std::string twenty_letters() {
     return text;
 }
 
+// What a font's glyphs are as FreeType gives them alone.
+struct References {
+    // glyph summaries by "<letter> <pixels>": hinted, unhinted
+    std::map<std::string, std::pair<std::string, std::string>> glyphs;
+    std::string outlines; // the twenty letters' outlines
+};
+
 // A font used on one road, from contents of its own (the font's bytes and a
 // tail no reader looks at), so each case starts a budget of its own.
 struct Case {
     const CostlyFont* font;
     Road              road;
     std::string       bytes, name, path;
-    // glyph summaries FreeType gives alone, by "<letter> <pixels>": hinted, unhinted
-    std::map<std::string, std::pair<std::string, std::string>> references;
-    std::string outlines; // the twenty letters' outlines as FreeType gives them
+    const References* references; // the font's
 };
 
 // '#' a glyph drawn with points, '.' one drawn without (a space), 'x' none
@@ -123,7 +128,7 @@ std::string run_case(const Case& c) {
             if (record != nullptr && glyph != record->glyphs.end() && glyph->second.width != 0) {
                 const std::string summary = glyph_summary(glyph->second.width, glyph->second.rows, glyph->second.left,
                                                           glyph->second.top, glyph->second.bitmap.data());
-                const auto& reference = c.references.at(key);
+                const auto& reference = c.references->glyphs.at(key);
                 state = summary == reference.first ? "hinted" : summary == reference.second ? "unhinted" : "drawn";
             }
             report << key << " " << state << "\n";
@@ -212,8 +217,8 @@ std::string judge(const Case& c, const std::string& report) {
     // costly font spends its budget; then its outlines are missing too
     for (const std::string& marks : outline_calls) {
         if (marks != outline_calls.front()) wrong += "outlines differ from one call to the next; ";
-        for (size_t i = 0; i < marks.size() && i < c.outlines.size(); ++i) {
-            if (marks[i] != c.outlines[i] && (c.font->rule == Rule::hinted || marks[i] != 'x')) {
+        for (size_t i = 0; i < marks.size() && i < c.references->outlines.size(); ++i) {
+            if (marks[i] != c.references->outlines[i] && (c.font->rule == Rule::hinted || marks[i] != 'x')) {
                 wrong += "outline of letter " + std::to_string(i) + " is '" + marks[i] + "'; ";
             }
         }
@@ -248,35 +253,40 @@ TEST_F(GlyphLoadBudgetTest, ACostlyFontCostsLittleOnEveryRoad) {
         {"DejaVu Sans", file_bytes(dejavu), "Ag~", Rule::hinted, false},
         {"JetBrains Mono", file_bytes(velumo_test::jetbrains_mono_path()), "Ag~", Rule::hinted, false},
     };
-    std::vector<Case> cases;
-    for (const CostlyFont& font : fonts) {
+    std::vector<References> references(fonts.size());
+    std::vector<Case>       cases;
+    for (size_t f = 0; f < fonts.size(); ++f) {
+        const CostlyFont& font = fonts[f];
         for (const Road road : kRoadsOfFont) {
-            Case c{&font, road, font.bytes + "case " + std::to_string(cases.size()), "", "", {}, ""};
+            Case c{&font, road, font.bytes + "case " + std::to_string(cases.size()), "", "", &references[f]};
             c.name = "budget-" + std::to_string(cases.size()) + ".ttf";
             c.path = (base_ / "data" / c.name).string();
             velumo_test::write_file(base_ / "data" / c.name, c.bytes);
-            // what the probe letters look like alone, hinted (real fonts only:
-            // the costly ones take seconds) and unhinted, at every pixel size used
-            for (const int pixels : {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}) {
-                velumo_test::ReferenceFace reference(c.path, static_cast<unsigned>(pixels));
-                for (const uint32_t point : code_points(font.probe)) {
-                    const FT_UInt index = FT_Get_Char_Index(reference.face, point);
-                    auto&         entry = c.references[utf8(point) + " " + std::to_string(pixels)];
-                    if (font.rule == Rule::hinted && FT_Load_Glyph(reference.face, index, FT_LOAD_RENDER) == 0) {
-                        entry.first = slot_summary(*reference.face->glyph);
-                    }
-                    if (FT_Load_Glyph(reference.face, index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
-                        entry.second = slot_summary(*reference.face->glyph);
-                    }
+            cases.push_back(std::move(c));
+        }
+        // what the probe letters look like alone, hinted (real fonts only:
+        // the costly ones take seconds) and unhinted, at every pixel size
+        // used, once for the font: its cases differ only in their tails
+        const std::string& path = cases.back().path;
+        for (const int pixels : {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}) {
+            velumo_test::ReferenceFace reference(path, static_cast<unsigned>(pixels));
+            for (const uint32_t point : code_points(font.probe)) {
+                const FT_UInt index = FT_Get_Char_Index(reference.face, point);
+                auto&         entry = references[f].glyphs[utf8(point) + " " + std::to_string(pixels)];
+                if (font.rule == Rule::hinted && FT_Load_Glyph(reference.face, index, FT_LOAD_RENDER) == 0) {
+                    entry.first = slot_summary(*reference.face->glyph);
+                }
+                if (FT_Load_Glyph(reference.face, index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
+                    entry.second = slot_summary(*reference.face->glyph);
                 }
             }
-            velumo_test::ReferenceFace reference(c.path, kStrike);
-            for (const uint32_t point : code_points(twenty_letters())) {
-                const bool loaded =
-                    FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, point), FT_LOAD_NO_HINTING) == 0;
-                c.outlines += !loaded ? 'x' : reference.face->glyph->outline.n_points == 0 ? '.' : '#';
-            }
-            cases.push_back(std::move(c));
+        }
+        // the outlines get_text_contours draws: never an embedded bitmap
+        velumo_test::ReferenceFace reference(path, kStrike);
+        for (const uint32_t point : code_points(twenty_letters())) {
+            const bool loaded = FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, point),
+                                              FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0;
+            references[f].outlines += !loaded ? 'x' : reference.face->glyph->outline.n_points == 0 ? '.' : '#';
         }
     }
     std::vector<std::function<std::string()>> pieces;

@@ -7,8 +7,14 @@
 // hinted loads over a 20-level call tree (4.5 KB), one glyph of 32,000
 // points interpolated in an 18-level call tree, and a CFF font of 96
 // letters calling a 13-level tree of subroutines of 600 sums (9 KB).
-// Each iteration opens contents of its own (the font's bytes and a tail no
-// reader looks at), as a font's budget is kept for the process's life.
+// Beside them, a font whose glyphs read slowly: 32,767 glyphs without hinting
+// programs, each of 32,000 points (260 KB), which must all be read before
+// FreeType's auto-hinter may hint the font. And the
+// everyday road: AR PL UMing (fonts-arphic-uming, 21 MB, 27,123 glyphs
+// without hinting programs), which the auto-hinter hints; skipped when it is
+// not installed. Each iteration opens contents of its own (the font's bytes
+// and a tail no reader looks at), as a font's budget is kept for the
+// process's life.
 // cpu_s is the process's processor time for the road, peak_mb its peak
 // resident memory during the run.
 #include <benchmark/benchmark.h>
@@ -128,5 +134,20 @@ BENCHMARK(BM_InterpolationTreeFont)->DenseRange(load_font, all)->Iterations(1)->
 
 void BM_SubroutineTreeFont(benchmark::State& state) { run(state, subroutine_tree_font(96, 13, 600)); }
 BENCHMARK(BM_SubroutineTreeFont)->DenseRange(load_font, all)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SlowReadingFont(benchmark::State& state) { run(state, slow_reading_font(32767, 32000)); }
+BENCHMARK(BM_SlowReadingFont)->DenseRange(load_font, all)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_UnhintedDistributionFont(benchmark::State& state) {
+    static const std::string bytes = velumo_test::crafted::file_bytes("/usr/share/fonts/truetype/arphic/uming.ttc");
+    if (bytes.empty()) {
+        state.SkipWithError("uming.ttc is missing: run scripts/install-deps");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    run(state, bytes);
+}
+BENCHMARK(BM_UnhintedDistributionFont)->DenseRange(load_font, all)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -130,7 +130,7 @@ bool load_glyph(FontData& data, uint32_t index, FT_Int32 flags) {
           (face->glyph->bitmap.width > BITMAP_GLYPH_MAX_SIDE || face->glyph->bitmap.rows > BITMAP_GLYPH_MAX_SIDE)))) {
         return false;
     }
-    const FT_Int32 load_flags = data.outline_cost.load_flags(face, index, flags);
+    const FT_Int32 load_flags = data.outline_cost.load_flags(face, index, flags, *data.loads, data.name);
     if (FT_Load_Glyph(face, index, load_flags & ~FT_LOAD_RENDER) != 0 || !meter.within()) return false;
     if (render_slot(face->glyph, load_flags) != 0) return false;
     meter.rendered(uint64_t{face->glyph->bitmap.width} * face->glyph->bitmap.rows);

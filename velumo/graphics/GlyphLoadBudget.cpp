@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -96,6 +97,37 @@ void GlyphLoadBudget::pay(double seconds, const std::string& font) {
     if (spent_) warn(font);
 }
 
+bool GlyphLoadBudget::auto_hinter_safe(long face_index, uint32_t glyphs,
+                                       const std::function<bool(uint32_t glyph)>& glyph_within,
+                                       const std::string& font) {
+    const auto known = auto_hinter_safe_.find(face_index);
+    if (known != auto_hinter_safe_.end()) return known->second;
+    const double allowance = SCAN_START_SECONDS + SCAN_SECONDS_PER_GLYPH * glyphs;
+    const double start     = thread_seconds();
+    // Asked before a glyph once a millisecond has passed on the wall since it
+    // was last asked, which the thread's processor time cannot outrun: asking
+    // costs a microsecond, as much as reading a real glyph, and one glyph's
+    // component list may take FreeType a good part of the allowance.
+    using Wall             = std::chrono::steady_clock;
+    Wall::time_point asked = Wall::now();
+    bool             safe = true, past = false;
+    for (uint32_t glyph = 0; glyph < glyphs && safe; ++glyph) {
+        if (Wall::now() - asked >= std::chrono::milliseconds(1)) {
+            asked = Wall::now();
+            past  = thread_seconds() - start > allowance;
+        }
+        safe = !past && glyph_within(glyph);
+    }
+    const double taken = thread_seconds() - start;
+    if (metered != nullptr) metered->load_start_ += taken; // no load's cost
+    auto_hinter_safe_.emplace(face_index, safe);
+    if (past) {
+        warning("PFont / reading the glyphs of ", font, " has taken ", std::lround(taken * 1000.0),
+                " ms of processor time, past its allowance: it is hinted without FreeType's auto-hinter");
+    }
+    return safe;
+}
+
 void GlyphLoadBudget::warn(const std::string& font) {
     if (warned_) return;
     warned_ = true;
@@ -110,9 +142,8 @@ GlyphLoadBudget::Meter::Meter(GlyphLoadBudget& budget, const std::string& font)
     budget_.limit_ += SECONDS_PER_LOAD;
     if (metered != nullptr) return; // the outermost meter pays for this one
     metered = &budget_;
-    pays_   = true;
-    start_              = thread_seconds();
-    budget_.load_start_ = start_;
+    pays_               = true;
+    budget_.load_start_ = thread_seconds();
     budget_.loading_    = true;
 }
 
@@ -122,7 +153,7 @@ GlyphLoadBudget::Meter::~Meter() {
     if (!pays_) return;
     metered          = nullptr;
     budget_.loading_ = false;
-    budget_.pay(thread_seconds() - start_, font_);
+    budget_.pay(thread_seconds() - budget_.load_start_, font_);
 }
 
 } // namespace velumo

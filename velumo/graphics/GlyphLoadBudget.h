@@ -30,8 +30,21 @@
 // a few hundred milliseconds at most. A CFF charstring runs whole inside
 // one load, hinted or not; what it costs is paid after, and past the budget
 // no other load starts.
+//
+// What the contents tell of a face is learned once and kept with the
+// budget, whichever PFont asks: whether FreeType's auto-hinter may hint it,
+// which takes a reading of every glyph of the face (OutlineGlyphCost). A
+// face of a .ttc is known by its index. The reading is no load: the meter
+// open around it does not count it, and it has an allowance of its own,
+// SCAN_START_SECONDS and SCAN_SECONDS_PER_GLYPH for each glyph of the face.
+// A real font reads a glyph in 2-7 us (AR PL UMing's 27,123 glyphs take
+// 0.05 s, 0.1-0.2 s under AddressSanitizer); a hostile one may take
+// milliseconds a glyph, and past the allowance its face is hinted without
+// the auto-hinter.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -45,6 +58,9 @@ public:
     static constexpr double START_SECONDS     = 0.5;
     static constexpr double SECONDS_PER_LOAD  = 50e-6;
     static constexpr double SECONDS_PER_PIXEL = 2e-9;
+    // what reading every glyph of a face may cost: 0.87 s for 32,767 glyphs
+    static constexpr double SCAN_START_SECONDS     = 0.05;
+    static constexpr double SCAN_SECONDS_PER_GLYPH = 25e-6;
 
     // The budget of the font whose contents these are, made on first ask:
     // one for every PFont of the same bytes in the process.
@@ -57,6 +73,14 @@ public:
     static void watch(FT_Library library);
 
     bool spent() const { return spent_; }
+
+    // Whether FreeType's auto-hinter may hint the contents' face of
+    // `face_index`: true when `glyph_within` holds for each of its `glyphs`,
+    // read once for every PFont of these contents; false, with one warning
+    // naming the font, when the reading runs past its allowance. Not paid
+    // from the budget (see above).
+    bool auto_hinter_safe(long face_index, uint32_t glyphs, const std::function<bool(uint32_t glyph)>& glyph_within,
+                          const std::string& font);
 
     // A metered piece of glyph work, named by the font as its warning says
     // it. open() is false once the budget is spent: do nothing then. While
@@ -80,8 +104,7 @@ public:
         GlyphLoadBudget&   budget_;
         const std::string& font_;
         bool               pays_ = false; // the thread's outermost meter: it pays for the others
-        double             start_ = 0.0;
-        bool               open_  = false;
+        bool               open_ = false;
     };
 
     // for the interpreter's wrapper: false, and from then on always, once
@@ -94,10 +117,11 @@ private:
 
     double seconds_    = 0.0; // paid
     double limit_      = START_SECONDS;
-    double load_start_ = 0.0; // of the outermost meter open
+    double load_start_ = 0.0; // of the outermost meter open, less what it does not pay for
     bool   loading_    = false;
     bool   spent_      = false;
     bool   warned_     = false;
+    std::map<long, bool> auto_hinter_safe_; // by face index, of the faces read
 };
 
 } // namespace velumo

@@ -62,19 +62,12 @@ bool OutlineGlyphCost::within_budget(FT_Face face, uint32_t glyph) {
     return within;
 }
 
-bool OutlineGlyphCost::auto_hinter_safe(FT_Face face) {
+bool OutlineGlyphCost::auto_hinter_safe(FT_Face face, GlyphLoadBudget& contents, const std::string& font) {
     if (face == nullptr) return true;
     if (!read_) read_tables(face);
     if (!auto_hinted_) return true;
-    if (!scanned_) {
-        scanned_ = true;
-        for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
-            if (within_budget(face, static_cast<uint32_t>(glyph))) continue;
-            auto_hint_safe_ = false;
-            break;
-        }
-    }
-    return auto_hint_safe_;
+    return contents.auto_hinter_safe(face->face_index, static_cast<uint32_t>(std::max<FT_Long>(0, face->num_glyphs)),
+                                     [this, face](uint32_t glyph) { return within_budget(face, glyph); }, font);
 }
 
 uint32_t OutlineGlyphCost::points(FT_Face face, uint32_t glyph) {
@@ -89,14 +82,15 @@ uint32_t OutlineGlyphCost::points(FT_Face face, uint32_t glyph) {
     return count;
 }
 
-FT_Int32 OutlineGlyphCost::load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags) {
+FT_Int32 OutlineGlyphCost::load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags, GlyphLoadBudget& contents,
+                                      const std::string& font) {
     if (face == nullptr) return flags;
     if (!read_) read_tables(face);
     if (glyf_ && (flags & FT_LOAD_NO_HINTING) == 0 &&
         (tally_.loads(glyph) > HINTED_LOAD_BUDGET || points(face, glyph) > HINTED_POINT_BUDGET)) {
         flags |= FT_LOAD_NO_HINTING;
     }
-    return hinted_flags(face, flags);
+    return hinted_flags(face, flags, contents, font);
 }
 
 } // namespace velumo

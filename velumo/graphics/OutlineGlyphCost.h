@@ -13,10 +13,12 @@
 // hinted by FreeType's auto-hinter, which first loads, whole, the glyphs of
 // reference letters of the script ('o', 'H' and others), whatever glyph was
 // asked for. So the first hinted load of such a face counts every glyph of
-// it, once per face (a few microseconds a glyph of a real font; a glyph of
-// thousands of components costs its component list's reading, 75 us for
-// 4,000), and when any is over the budget the face is hinted without the
-// auto-hinter (hinted_flags).
+// it, once for the font's contents and the face's index, whichever PFont
+// asks (a few microseconds a glyph of a real font; a glyph of thousands of
+// components costs its component list's reading, 75 us for 4,000), and
+// when any is over the budget the face is hinted without the auto-hinter
+// (hinted_flags). The reading has an allowance of its own, kept with the
+// contents' GlyphLoadBudget, and is not paid from the loads' budget.
 //
 // Within the budget a hinted load still runs the glyph's TrueType programs
 // once for every outline it loads: a leaf whose instructions call a long
@@ -46,6 +48,7 @@
 // table holds no such composites. One object serves one face; a glyph is
 // the same at every size, so one count serves all of them.
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +56,7 @@
 #include FT_FREETYPE_H
 
 #include "velumo/graphics/GlyphComponentTally.h"
+#include "velumo/graphics/GlyphLoadBudget.h"
 
 namespace velumo {
 
@@ -75,15 +79,18 @@ public:
     // the flags of a load of `glyph`, asked after within_budget: hinted_flags,
     // and FT_LOAD_NO_HINTING added when the glyph costs more than
     // HINTED_LOAD_BUDGET outline loads or has more than HINTED_POINT_BUDGET
-    // points; loads the glyph unhinted to count them, once
-    FT_Int32 load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags);
+    // points; loads the glyph unhinted to count them, once. `contents` is
+    // the budget of the face's font, named `font` as its warnings say it.
+    FT_Int32 load_flags(FT_Face face, uint32_t glyph, FT_Int32 flags, GlyphLoadBudget& contents,
+                        const std::string& font);
 
 private:
     // the flags of a hinted load of any glyph of the face: FT_LOAD_NO_AUTOHINT
-    // added when FreeType would auto-hint the face and a glyph of it is over
-    bool     auto_hinter_safe(FT_Face face);
-    FT_Int32 hinted_flags(FT_Face face, FT_Int32 flags) {
-        return auto_hinter_safe(face) ? flags : flags | FT_LOAD_NO_AUTOHINT;
+    // added when FreeType would auto-hint the face and a glyph of it is over,
+    // or reading its glyphs ran past its allowance
+    bool     auto_hinter_safe(FT_Face face, GlyphLoadBudget& contents, const std::string& font);
+    FT_Int32 hinted_flags(FT_Face face, FT_Int32 flags, GlyphLoadBudget& contents, const std::string& font) {
+        return auto_hinter_safe(face, contents, font) ? flags : flags | FT_LOAD_NO_AUTOHINT;
     }
 
     // the glyph's component glyph ids, as FreeType reads them
@@ -96,8 +103,6 @@ private:
     bool                read_           = false;
     bool                glyf_           = false; // the face has a glyf table
     bool                auto_hinted_    = false; // FreeType auto-hints the face's hinted loads
-    bool                scanned_        = false;
-    bool                auto_hint_safe_ = true;
     bool                warned_         = false;
     GlyphComponentTally tally_{MAX_DEPTH};
     std::unordered_map<uint32_t, uint32_t> points_; // of the glyphs counted

@@ -9,7 +9,9 @@
 // thousands of points (a few hundred bytes) whose program interpolates them
 // in a tree of function calls, alone or used by a composite. CFF: each
 // letter a square whose charstring calls the top of a binary tree of
-// global subroutines.
+// global subroutines. And a TrueType font without hinting programs whose
+// glyphs take long to read, which FreeType must do before its auto-hinter
+// may hint it.
 // Letters are the default character set's characters but the space, 'A' first.
 #include <algorithm>
 #include <cstdint>
@@ -127,6 +129,39 @@ inline std::string interpolation_tree_font(uint32_t points, uint32_t levels, uin
     return sfnt(tables);
 }
 
+// A font without hinting programs of `count` glyphs: 'B' (and 'H') a
+// square, glyph 1, and every glyph from the third on one of `points` points
+// (as many_point_outline makes it), in a few hundred kilobytes: the loca
+// table's entries alternate between the start and the end of one such
+// record, and FreeType reads a glyph whose entry points back from it to the
+// glyf table's end, where a second copy of the record lies.
+inline std::string slow_reading_font(uint32_t count, uint32_t points) {
+    const auto padded = [](std::string glyph) {
+        while (glyph.size() % 4 != 0) glyph += '\0';
+        return glyph;
+    };
+    const std::string square = padded(square_outline()), many = padded(many_point_outline(points, ""));
+    const auto        start = static_cast<uint32_t>(square.size());
+    const auto        end   = static_cast<uint32_t>(square.size() + many.size());
+    std::string       loca  = u32(0) + u32(0);
+    for (uint32_t glyph = 2; glyph <= count; ++glyph) loca += u32(glyph % 2 == 0 ? start : end);
+    // version 1.0: points and contours, then nothing composite, zones,
+    // nothing of the interpreter's
+    const std::string maxp = u32(0x00010000) + u16(count) + u16(points) + u16(1) + u16(0) + u16(0) + u16(2) +
+                             std::string(16, '\0');
+    auto tables = outline_tables({}, maxp, character_map({{'B', 1}, {'H', 1}}));
+    for (auto& [tag, bytes] : tables) {
+        if (tag == "loca") bytes = loca;
+        if (tag == "glyf") bytes = square + many + many;
+        if (tag == "hhea") bytes.replace(34, 2, u16(count));
+        if (tag == "hmtx") {
+            bytes.clear();
+            for (uint32_t glyph = 0; glyph < count; ++glyph) bytes += u16(1000) + u16(0);
+        }
+    }
+    return sfnt(tables);
+}
+
 // ---- CFF ------------------------------------------------------------------------
 
 // a number in a charstring or a DICT, from -32768 to 32767
@@ -175,7 +210,10 @@ inline std::string subroutine_tree_font(size_t count, int32_t levels, int32_t su
     const std::string global = cff_index(subroutines), glyphs = cff_index(charstrings);
     // CharStrings and Private (an empty one) at offsets known once the Top DICT's size is
     const auto top = [](uint32_t charstrings_at, uint32_t private_at) {
-        return "\x1d" + u32(charstrings_at) + "\x11" + "\x1d" + u32(0) + "\x1d" + u32(private_at) + "\x12";
+        // appended, as cff_number's: "\x1d" + a std::string is an overlapping copy to GCC 12 (-Wrestrict)
+        std::string dict = "\x1d";
+        dict += u32(charstrings_at) + "\x11" + "\x1d" + u32(0) + "\x1d" + u32(private_at) + "\x12";
+        return dict;
     };
     const size_t      top_size = cff_index({top(0, 0)}).size();
     const auto        at  = static_cast<uint32_t>(header.size() + names.size() + top_size + strings.size() + global.size());

@@ -149,19 +149,25 @@ inline std::string glyph_summary(uint32_t width, uint32_t rows, int32_t left, in
     return out.str();
 }
 
-// glyph_summary of the glyph a face's slot holds rendered
+// glyph_summary of the glyph a face's slot holds rendered: 8-bit coverage,
+// or an embedded bitmap of one bit a pixel as 0 and 255
 inline std::string slot_summary(const FT_GlyphSlotRec& slot) {
     std::vector<uint8_t> coverage;
     for (uint32_t y = 0; y < slot.bitmap.rows; ++y) {
         const uint8_t* row = slot.bitmap.buffer + static_cast<ptrdiff_t>(y) * slot.bitmap.pitch;
-        coverage.insert(coverage.end(), row, row + slot.bitmap.width);
+        for (uint32_t x = 0; x < slot.bitmap.width; ++x) {
+            const bool mono = slot.bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+            coverage.push_back(mono ? ((row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0) : row[x]);
+        }
     }
     return glyph_summary(slot.bitmap.width, slot.bitmap.rows, slot.bitmap_left, slot.bitmap_top, coverage.data());
 }
 
 inline std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream      in(path, std::ios::binary);
+    std::ostringstream bytes; // whole, not a character at a time: fonts of megabytes are read
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 } // namespace velumo_test::crafted

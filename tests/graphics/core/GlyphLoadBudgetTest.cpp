@@ -3,10 +3,14 @@
 // loads over a tree of function calls, one glyph of 32,000 points whose
 // program interpolates them in a call tree, a CFF font calling a tree of
 // subroutines) are used as a sketch uses a font: opened by loadFont or from
-// bytes, at 20 sizes, at two pixel densities, for outlines, and all of it
-// at once; DejaVu Sans and JetBrains Mono beside them keep their hinting.
+// bytes, at 30 sizes, at two pixel densities, for outlines, and all of it
+// at once. Fonts from the distribution beside them keep their hinting at
+// every size: DejaVu Sans and JetBrains Mono, hinted by their programs, and
+// a CJK font of 44,960 glyphs hinted by FreeType's auto-hinter (the
+// distribution's AR PL UMing is drawn at every size further down).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cstdint>
@@ -37,6 +41,7 @@ using namespace velumo_test::costly_hinting;
 
 constexpr int64_t kMemoryCap = int64_t{300} << 20;
 constexpr int     kStrike    = 16; // the font size asked for, in pixels
+constexpr int     kSizes     = 30; // the sizes of the road of sizes, from kStrike up
 
 // What a font's glyphs may be: hinted as FreeType hints them alone (real
 // fonts); loaded until the budget is spent and missing after, the last
@@ -50,6 +55,10 @@ struct CostlyFont {
     std::string probe; // UTF-8: the letters whose glyphs are looked at, the last letter last
     Rule        rule;
     bool        outlines_cut; // the last of twenty letters' outlines is past the budget
+    // false for the fonts of megabytes: they take the road of all of them
+    // alone, which holds every other road's PFonts to one budget
+    bool        roads_apart = true;
+    std::string characters  = default_character_set; // of every PFont made
 };
 
 enum class Road { load_font, bytes, sizes, densities, outlines, all };
@@ -59,7 +68,7 @@ std::string road_name(Road road) {
     switch (road) {
         case Road::load_font: return "loadFont(name)";
         case Road::bytes: return "PFont(bytes, n)";
-        case Road::sizes: return "20 sizes";
+        case Road::sizes: return std::to_string(kSizes) + " sizes";
         case Road::densities: return "two densities";
         case Road::outlines: return "outlines";
         default: return "all of them";
@@ -72,6 +81,41 @@ double process_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// CJK fonts from the distribution: AR PL UMing has no hinting programs, so
+// FreeType hints it with its auto-hinter; WenQuanYi Zen Hei's glyphs have
+// programs of their own (which the table disowns)
+const std::string kUming      = "/usr/share/fonts/truetype/arphic/uming.ttc"; // fonts-arphic-uming
+const std::string kZenHei     = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"; // fonts-wqy-zenhei
+const std::string kCjkLetters = "\xE6\xB0\xB8\xE5\xAD\x97\xE5\x85\xAB\xE6\xB3\x95"; // four ideographs
+const std::string kCjkProbe   = "A\xE6\xB0\xB8g";
+
+uint32_t big_endian(const std::string& bytes, size_t at, size_t size) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < size; ++i) value = value << 8 | static_cast<uint8_t>(bytes.at(at + i));
+    return value;
+}
+
+// The font (or collection) with its glyph programs disowned: each face's
+// maxp says no glyph has instructions, so FreeType, finding no font or
+// control program either, hints it with its auto-hinter, as it does the
+// font with its hinting removed.
+std::string without_hinting(std::string bytes) {
+    std::vector<size_t> faces{0};
+    if (bytes.compare(0, 4, "ttcf") == 0) {
+        faces.clear();
+        for (uint32_t i = 0; i < big_endian(bytes, 8, 4); ++i) faces.push_back(big_endian(bytes, 12 + 4 * i, 4));
+    }
+    for (const size_t face : faces) {
+        for (uint32_t table = 0; table < big_endian(bytes, face + 4, 2); ++table) {
+            const size_t record = face + 12 + 16 * table;
+            if (bytes.compare(record, 4, "maxp") != 0) continue;
+            const size_t max_size_of_instructions = big_endian(bytes, record + 8, 4) + 26;
+            bytes.at(max_size_of_instructions) = bytes.at(max_size_of_instructions + 1) = 0;
+        }
+    }
+    return bytes;
+}
+
 // the 20 letters get_text_contours is asked for
 std::string twenty_letters() {
     std::string text;
@@ -79,15 +123,20 @@ std::string twenty_letters() {
     return text;
 }
 
+// What a font's glyphs are as FreeType gives them alone.
+struct References {
+    // glyph summaries by "<letter> <pixels>": hinted, unhinted
+    std::map<std::string, std::pair<std::string, std::string>> glyphs;
+    std::string outlines; // the twenty letters' outlines
+};
+
 // A font used on one road, from contents of its own (the font's bytes and a
 // tail no reader looks at), so each case starts a budget of its own.
 struct Case {
     const CostlyFont* font;
     Road              road;
     std::string       bytes, name, path;
-    // glyph summaries FreeType gives alone, by "<letter> <pixels>": hinted, unhinted
-    std::map<std::string, std::pair<std::string, std::string>> references;
-    std::string outlines; // the twenty letters' outlines as FreeType gives them
+    const References* references; // the font's
 };
 
 // '#' a glyph drawn with points, '.' one drawn without (a space), 'x' none
@@ -123,7 +172,7 @@ std::string run_case(const Case& c) {
             if (record != nullptr && glyph != record->glyphs.end() && glyph->second.width != 0) {
                 const std::string summary = glyph_summary(glyph->second.width, glyph->second.rows, glyph->second.left,
                                                           glyph->second.top, glyph->second.bitmap.data());
-                const auto& reference = c.references.at(key);
+                const auto& reference = c.references->glyphs.at(key);
                 state = summary == reference.first ? "hinted" : summary == reference.second ? "unhinted" : "drawn";
             }
             report << key << " " << state << "\n";
@@ -132,29 +181,29 @@ std::string run_case(const Case& c) {
     const auto one_font = [&](Road road) {
         switch (road) {
             case Road::load_font: {
-                std::unique_ptr<PFont> font(loadFont(c.name, kStrike));
+                std::unique_ptr<PFont> font(loadFont(c.name, c.font->characters, kStrike));
                 if (font != nullptr) look(*font, 1);
                 break;
             }
             case Road::bytes: {
-                PFont font(bytes, c.bytes.size(), kStrike);
+                PFont font(bytes, c.bytes.size(), c.font->characters, kStrike);
                 look(font, 1);
                 break;
             }
             case Road::sizes:
-                for (int size = kStrike; size < kStrike + 20; ++size) {
-                    PFont font(bytes, c.bytes.size(), static_cast<float>(size));
+                for (int size = kStrike; size < kStrike + kSizes; ++size) {
+                    PFont font(bytes, c.bytes.size(), c.font->characters, static_cast<float>(size));
                     look(font, 1);
                 }
                 break;
             case Road::densities: {
-                PFont font(bytes, c.bytes.size(), kStrike);
+                PFont font(bytes, c.bytes.size(), c.font->characters, kStrike);
                 look(font, 1);
                 look(font, 2);
                 break;
             }
             default: {
-                PFont font(c.path, kStrike);
+                PFont font(c.path, c.font->characters, kStrike);
                 for (int call = 0; call < 3; ++call) report << "outlines " << outline_marks(font, twenty_letters()) << "\n";
                 break;
             }
@@ -212,8 +261,8 @@ std::string judge(const Case& c, const std::string& report) {
     // costly font spends its budget; then its outlines are missing too
     for (const std::string& marks : outline_calls) {
         if (marks != outline_calls.front()) wrong += "outlines differ from one call to the next; ";
-        for (size_t i = 0; i < marks.size() && i < c.outlines.size(); ++i) {
-            if (marks[i] != c.outlines[i] && (c.font->rule == Rule::hinted || marks[i] != 'x')) {
+        for (size_t i = 0; i < marks.size() && i < c.references->outlines.size(); ++i) {
+            if (marks[i] != c.references->outlines[i] && (c.font->rule == Rule::hinted || marks[i] != 'x')) {
                 wrong += "outline of letter " + std::to_string(i) + " is '" + marks[i] + "'; ";
             }
         }
@@ -237,7 +286,10 @@ using GlyphLoadBudgetTest = velumo_test::DataFolderTest;
 // time limit is a hang guard: bench_hinting_cost says what each costs.
 TEST_F(GlyphLoadBudgetTest, ACostlyFontCostsLittleOnEveryRoad) {
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; // fonts-dejavu-core
-    ASSERT_TRUE(std::filesystem::exists(dejavu)) << dejavu << " is missing: run scripts/install-deps";
+    for (const std::string& path : {dejavu, kZenHei}) {
+        ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing: run scripts/install-deps";
+    }
+    const std::string cjk = std::string(default_character_set) + kCjkLetters;
     const std::vector<CostlyFont> fonts = {
         {"10 letters of 64 hinted loads", call_tree_font(10), first_and_last(10), Rule::cut, false},
         {"96 letters of 64 hinted loads", call_tree_font(96), first_and_last(96), Rule::cut, false},
@@ -247,36 +299,44 @@ TEST_F(GlyphLoadBudgetTest, ACostlyFontCostsLittleOnEveryRoad) {
          first_and_last(96), Rule::cut, true},
         {"DejaVu Sans", file_bytes(dejavu), "Ag~", Rule::hinted, false},
         {"JetBrains Mono", file_bytes(velumo_test::jetbrains_mono_path()), "Ag~", Rule::hinted, false},
+        {"WenQuanYi Zen Hei, its glyph programs disowned", without_hinting(file_bytes(kZenHei)), kCjkProbe,
+         Rule::hinted, false, false, cjk},
     };
-    std::vector<Case> cases;
-    for (const CostlyFont& font : fonts) {
+    std::vector<References> references(fonts.size());
+    std::vector<Case>       cases;
+    for (size_t f = 0; f < fonts.size(); ++f) {
+        const CostlyFont& font = fonts[f];
         for (const Road road : kRoadsOfFont) {
-            Case c{&font, road, font.bytes + "case " + std::to_string(cases.size()), "", "", {}, ""};
+            if (!font.roads_apart && road != Road::all) continue;
+            Case c{&font, road, font.bytes + "case " + std::to_string(cases.size()), "", "", &references[f]};
             c.name = "budget-" + std::to_string(cases.size()) + ".ttf";
             c.path = (base_ / "data" / c.name).string();
             velumo_test::write_file(base_ / "data" / c.name, c.bytes);
-            // what the probe letters look like alone, hinted (real fonts only:
-            // the costly ones take seconds) and unhinted, at every pixel size used
-            for (const int pixels : {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}) {
-                velumo_test::ReferenceFace reference(c.path, static_cast<unsigned>(pixels));
-                for (const uint32_t point : code_points(font.probe)) {
-                    const FT_UInt index = FT_Get_Char_Index(reference.face, point);
-                    auto&         entry = c.references[utf8(point) + " " + std::to_string(pixels)];
-                    if (font.rule == Rule::hinted && FT_Load_Glyph(reference.face, index, FT_LOAD_RENDER) == 0) {
-                        entry.first = slot_summary(*reference.face->glyph);
-                    }
-                    if (FT_Load_Glyph(reference.face, index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
-                        entry.second = slot_summary(*reference.face->glyph);
-                    }
+            cases.push_back(std::move(c));
+        }
+        // what the probe letters look like alone, hinted (real fonts only:
+        // the costly ones take seconds) and unhinted, at every pixel size
+        // used, once for the font: its cases differ only in their tails
+        const std::string& path = cases.back().path;
+        for (int pixels = kStrike; pixels < kStrike + kSizes; ++pixels) {
+            velumo_test::ReferenceFace reference(path, static_cast<unsigned>(pixels));
+            for (const uint32_t point : code_points(font.probe)) {
+                const FT_UInt index = FT_Get_Char_Index(reference.face, point);
+                auto&         entry = references[f].glyphs[utf8(point) + " " + std::to_string(pixels)];
+                if (font.rule == Rule::hinted && FT_Load_Glyph(reference.face, index, FT_LOAD_RENDER) == 0) {
+                    entry.first = slot_summary(*reference.face->glyph);
+                }
+                if (FT_Load_Glyph(reference.face, index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
+                    entry.second = slot_summary(*reference.face->glyph);
                 }
             }
-            velumo_test::ReferenceFace reference(c.path, kStrike);
-            for (const uint32_t point : code_points(twenty_letters())) {
-                const bool loaded =
-                    FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, point), FT_LOAD_NO_HINTING) == 0;
-                c.outlines += !loaded ? 'x' : reference.face->glyph->outline.n_points == 0 ? '.' : '#';
-            }
-            cases.push_back(std::move(c));
+        }
+        // the outlines get_text_contours draws: never an embedded bitmap
+        velumo_test::ReferenceFace reference(path, kStrike);
+        for (const uint32_t point : code_points(twenty_letters())) {
+            const bool loaded = FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, point),
+                                              FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0;
+            references[f].outlines += !loaded ? 'x' : reference.face->glyph->outline.n_points == 0 ? '.' : '#';
         }
     }
     std::vector<std::function<std::string()>> pieces;
@@ -338,6 +398,225 @@ TEST_F(GlyphLoadBudgetTest, AHintedLoadStopsWithinOneRunOfTheBudget) {
     EXPECT_LT(ms / 1000.0, GlyphLoadBudget::START_SECONDS + (uncut - GlyphLoadBudget::START_SECONDS) / 2)
         << "the letter alone costs " << uncut << " s hinted";
     std::printf("the letter alone: %.3f s hinted; the font's loads when the budget ran out: %.0f ms\n", uncut, ms);
+}
+
+// A CJK font from the distribution without hinting programs, made anew at
+// each size as a sketch makes it: each line drawn is one shape with a quad
+// of pixels for each of its letters but the spaces, at every size, whatever
+// the sizes before it cost. The cases follow one another in one process, so
+// the second finds the contents' budget as the first left it. Before what
+// the contents tell was learned once for them, each PFont read all 27,123
+// glyphs of the face, paid from the loads' budget, and from the third to
+// the fifth size on nothing was drawn.
+TEST_F(GlyphLoadBudgetTest, AFontFromTheDistributionDrawsEveryLineAtEverySize) {
+    ASSERT_TRUE(std::filesystem::exists(kUming)) << kUming << " is missing: run scripts/install-deps";
+    const std::string characters = std::string(default_character_set) + kCjkLetters;
+    const std::string line       = "Velumo " + kCjkLetters + " draws";
+    const std::string paragraph  = "The quick brown fox " + kCjkLetters + " jumps over the lazy dog " + kCjkLetters;
+    struct Lines {
+        const char*      what;
+        std::vector<int> sizes;
+        bool             boxed; // the paragraph in a box six sizes wide, or the line alone
+    };
+    std::vector<int> thirty;
+    for (int size = 10; size < 40; ++size) thirty.push_back(size);
+    const std::vector<Lines> cases = {
+        {"loadFont at 10, 12, 14, 16, 18, 24, 36 and 48", {10, 12, 14, 16, 18, 24, 36, 48}, false},
+        {"a paragraph in a text box at 30 sizes, from the font's bytes", thirty, true},
+    };
+    // what is amiss, line by line: empty when every line is drawn
+    const auto draw = [&](const Lines& lines) {
+        velumo_test::LogCapture log;
+        std::string             amiss;
+        const std::string       bytes = lines.boxed ? file_bytes(kUming) : "";
+        for (const int size : lines.sizes) {
+            const std::string      at = "size " + std::to_string(size);
+            const auto             made = reinterpret_cast<const uint8_t*>(bytes.data());
+            std::unique_ptr<PFont> font(lines.boxed ? new PFont(made, bytes.size(), characters, static_cast<float>(size))
+                                                    : loadFont(kUming, characters, static_cast<float>(size)));
+            if (font == nullptr) return "no font at " + at;
+            velumo_test::FontGraphics graphics;
+            graphics.textFont(font.get());
+            if (lines.boxed) {
+                graphics.text(paragraph.c_str(), 0.0f, 0.0f, 6.0f * static_cast<float>(size), 1e4f);
+            } else {
+                graphics.text(line, 0.0f, 0.0f);
+            }
+            const size_t lines_drawn = graphics.text_calls.size();
+            if (graphics.shapes.size() != lines_drawn || lines_drawn < (lines.boxed ? 3u : 1u)) {
+                amiss += at + ": " + std::to_string(graphics.text_calls.size()) + " lines, " +
+                         std::to_string(graphics.shapes.size()) + " shapes; ";
+                continue;
+            }
+            // a quad for each letter, in order (these have no ligatures), its
+            // first and third corners opposite: a space's may be empty
+            for (size_t i = 0; i < graphics.text_calls.size(); ++i) {
+                const std::vector<uint32_t> points   = code_points(graphics.text_calls[i].text);
+                const auto&                 vertices = graphics.shapes[i].vertices;
+                size_t                      missing  = 0;
+                for (size_t k = 0; k < points.size() && 6 * k + 5 < vertices.size(); ++k) {
+                    const auto& corner = vertices[6 * k];
+                    const auto& across = vertices[6 * k + 2];
+                    missing += points[k] != ' ' && (corner.x == across.x || corner.y == across.y);
+                }
+                if (vertices.size() != 6 * points.size() || missing != 0) {
+                    amiss += at + " '" + graphics.text_calls[i].text + "': " + std::to_string(vertices.size() / 6) +
+                             " quads for " + std::to_string(points.size()) + " letters, " + std::to_string(missing) +
+                             " not drawn; ";
+                }
+            }
+        }
+        for (const std::string& warning : log.warnings()) amiss += warning + "; ";
+        return amiss;
+    };
+    std::vector<std::function<std::string()>> pieces;
+    for (const Lines& lines : cases) pieces.push_back([&draw, &lines] { return draw(lines); });
+    const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(pieces, kMemoryCap, 120.0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(runs[i].completed) << cases[i].what << ": " << runs[i].ending;
+        EXPECT_EQ(runs[i].report, "") << cases[i].what;
+    }
+}
+
+// the thread's processor time in user mode, as the budget counts it
+double thread_user_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+}
+
+// the clock moves in ticks of a few milliseconds: a reading spends its time
+// up to points from its start, so what one tick adds does not add up
+void spend_until(double until) {
+    volatile uint64_t sink = 0;
+    while (thread_user_seconds() < until) {
+        for (uint64_t i = 0; i < 20000; ++i) sink = sink + i;
+    }
+}
+
+// What a face's glyphs tell is learned once for the font's contents and the
+// face's index, whichever PFont asks. Reading every glyph is no glyph load:
+// the meter open around it does not pay for it, and it has an allowance of
+// its own, in proportion to the glyph count, past which the face is hinted
+// without the auto-hinter, with one warning naming the font. The readings
+// follow one another on one budget, inside one meter.
+TEST_F(GlyphLoadBudgetTest, AReadingOfEveryGlyphHasAnAllowanceOfItsOwn) {
+    const auto allowance = [](uint32_t glyphs) {
+        return GlyphLoadBudget::SCAN_START_SECONDS + GlyphLoadBudget::SCAN_SECONDS_PER_GLYPH * glyphs;
+    };
+    struct Reading {
+        const char* what;
+        long        face;
+        uint32_t    glyphs;
+        double      seconds; // what reading them all takes
+        uint32_t    refused; // the first glyph the reader finds over; glyphs: none
+        bool        safe;
+        uint32_t    read_at_most; // glyphs the reader is asked about
+        int         warnings;
+    };
+    const std::vector<Reading> readings = {
+        {"40,000 glyphs, more than the loads' budget in all", 0, 40000, 0.6 * allowance(40000), 40000, true, 40000, 0},
+        {"the same face again", 0, 40000, 0.0, 0, true, 0, 0},
+        {"another face of the contents, its eighth glyph over", 1, 100, 0.0, 7, false, 8, 0},
+        {"200 glyphs that read at half the pace allowed", 2, 200, 2.0 * allowance(200), 200, false, 199, 1},
+        {"the slow face again", 2, 200, 0.0, 200, false, 0, 0},
+    };
+    ASSERT_GT(readings[0].seconds, GlyphLoadBudget::START_SECONDS) << "the reading would fit the loads' budget";
+    const std::string                name   = "'the read font'";
+    const std::string                bytes  = "contents of the allowance test";
+    std::shared_ptr<GlyphLoadBudget> budget = GlyphLoadBudget::of_contents(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    velumo_test::LogCapture log;
+    {
+        GlyphLoadBudget::Meter meter(*budget, name);
+        for (const Reading& reading : readings) {
+            SCOPED_TRACE(reading.what);
+            // the time is spent in steps of 100 glyphs
+            const double step  = reading.seconds / reading.glyphs * 100;
+            uint32_t     read  = 0;
+            const double start = thread_user_seconds();
+            const bool   safe  = budget->auto_hinter_safe(reading.face, reading.glyphs, [&](uint32_t glyph) {
+                if (read++ % 100 == 0) spend_until(start + step * (read / 100 + 1));
+                return glyph != reading.refused;
+            }, name);
+            const double taken = thread_user_seconds() - start;
+            EXPECT_EQ(safe, reading.safe);
+            EXPECT_LE(read, reading.read_at_most);
+            if (reading.warnings != 0) {
+                EXPECT_LT(taken, allowance(reading.glyphs) + 2 * step) << read << " glyphs read";
+            }
+        }
+    }
+    EXPECT_FALSE(budget->spent()) << "the meter paid for the reading";
+    size_t warnings = 0;
+    for (const std::string& warning : log.warnings()) {
+        EXPECT_NE(warning.find("reading the glyphs of " + name + " has taken "), std::string::npos) << warning;
+        ++warnings;
+    }
+    EXPECT_EQ(warnings, 1u);
+}
+
+// A hostile font whose every glyph must be read before FreeType's
+// auto-hinter may hint it, and whose reading takes FreeType seconds (32,767
+// glyphs of 32,000 points each, in 260 KB):
+// the reading stops at its allowance, with one warning, and the font is
+// hinted without the auto-hinter, its text drawn, from the first PFont on;
+// the next PFont of the same bytes reads nothing. Before the reading had an
+// allowance of its own it was paid from the loads' budget, and spent it.
+TEST_F(GlyphLoadBudgetTest, AFontWhoseGlyphsReadSlowlyIsHintedWithoutTheAutoHinter) {
+    const uint32_t    count = 32767, points = 32000;
+    const std::string bytes = slow_reading_font(count, points);
+    const std::string path  = (base_ / "data" / "slow.ttf").string();
+    velumo_test::write_file(base_ / "data" / "slow.ttf", bytes);
+    std::string reference;      // 'B' as FreeType hints it without the auto-hinter
+    double      one_read = 0.0; // FreeType's time for one glyph of many points
+    {
+        velumo_test::ReferenceFace face(path, kStrike);
+        ASSERT_NE(face.face, nullptr);
+        ASSERT_EQ(face.face->num_glyphs, static_cast<FT_Long>(count));
+        ASSERT_EQ(FT_Load_Glyph(face.face, 1, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT), 0);
+        reference = slot_summary(*face.face->glyph);
+        const double start = process_seconds();
+        ASSERT_EQ(FT_Load_Glyph(face.face, 2, FT_LOAD_NO_RECURSE), 0);
+        one_read = process_seconds() - start;
+        for (const FT_UInt glyph : {2u, 3u, count - 1}) {
+            ASSERT_EQ(FT_Load_Glyph(face.face, glyph, FT_LOAD_NO_RECURSE), 0) << glyph;
+            ASSERT_EQ(face.face->glyph->outline.n_points, static_cast<short>(points)) << glyph;
+        }
+    }
+    const double allowance =
+        GlyphLoadBudget::SCAN_START_SECONDS + GlyphLoadBudget::SCAN_SECONDS_PER_GLYPH * static_cast<double>(count);
+    const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(
+        {[&] {
+            velumo_test::LogCapture log;
+            std::string             report;
+            for (int font = 0; font < 2; ++font) {
+                PFont font_of_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "AB", kStrike);
+                font_of_bytes.get_text_width("B", 1);
+                FontSize* record = font_of_bytes.get_font_size(1);
+                const auto glyph = record == nullptr ? decltype(record->glyphs.end()){} : record->glyphs.find(1);
+                const bool drawn = record != nullptr && glyph != record->glyphs.end() && glyph->second.width != 0;
+                report += "B " + (drawn ? glyph_summary(glyph->second.width, glyph->second.rows, glyph->second.left,
+                                                        glyph->second.top, glyph->second.bitmap.data())
+                                        : std::string("missing")) + "\n";
+            }
+            for (const std::string& warning : log.warnings()) report += warning + "\n";
+            return report;
+        }},
+        kMemoryCap, 60.0);
+    ASSERT_TRUE(runs[0].completed) << runs[0].ending;
+    const std::string& report = runs[0].report;
+    EXPECT_EQ(report.find("B " + reference + "\nB " + reference + "\n"), 0u) << report;
+    EXPECT_EQ(report.find("past its budget"), std::string::npos) << report;
+    const size_t warning = report.find("reading the glyphs of ");
+    ASSERT_NE(warning, std::string::npos) << report;
+    EXPECT_EQ(report.find("reading the glyphs of ", warning + 1), std::string::npos) << report;
+    const double ms = std::stod(report.substr(report.find("has taken ", warning) + 10));
+    // past the allowance by a glyph's reading and the millisecond between two
+    // looks at the processor's clock at most
+    EXPECT_LT(ms / 1000.0, allowance + 2 * one_read + 0.05) << report;
+    std::printf("%u glyphs read in %.0f ms of an allowance of %.0f ms; one alone: %.1f ms\n", count, ms,
+                allowance * 1000.0, one_read * 1000.0);
 }
 
 } // namespace

@@ -79,8 +79,14 @@ bool fullscreen_can_be_granted(const char** why) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return true;
     const bool managed = window_manager_announced(display);
+    // a manager that does not announce itself (twm) holds the root's substructure redirection all the same
+    XWindowAttributes root{};
+    const bool        runs = !managed && XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
+                      (root.all_event_masks & SubstructureRedirectMask) != 0;
     XCloseDisplay(display);
-    if (!managed && why != nullptr) *why = "no window manager on this display grants it";
+    if (!managed && why != nullptr)
+        *why = runs ? "the window manager on this display grants no fullscreen"
+                    : "no window manager on this display grants it";
     return managed;
 }
 

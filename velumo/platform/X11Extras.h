@@ -22,7 +22,8 @@ bool apply_x11_shape(Window* window, Surface* shape);
 // server has no window manager that announces itself (EWMH). False on the
 // offscreen and dummy drivers, which have no screen to fill; true on every
 // other driver, and on X11 when the server cannot be asked. `why`, when
-// not null, receives the reason when false.
+// not null, receives the reason when false: no window manager, or one that
+// grants no fullscreen (it runs, but does not announce itself: twm).
 bool fullscreen_can_be_granted(const char** why = nullptr);
 
 // Asks the window manager not to give `window` the keyboard when it is

@@ -133,16 +133,4 @@ bool apply_x11_shape(SDL_Window* window, SDL_Surface* shape) {
     return true;
 }
 
-void ask_no_focus_when_shown(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display*   display   = info.info.x11.display;
-    const Atom user_time = XInternAtom(display, "_NET_WM_USER_TIME", False);
-    const long never     = 0;
-    XChangeProperty(display, info.info.x11.window, user_time, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&never), 1);
-    XFlush(display);
-}
-
 } // namespace velumo::platform

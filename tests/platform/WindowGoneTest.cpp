@@ -8,8 +8,9 @@
 // program's own client (its connection closed, its windows destroyed with
 // it) is the display's loss, heard as soon as it happens, and never a
 // destroy. Every other X error, also one about another resource of the
-// program (an id it never used, a pixmap it freed), goes on to Xlib's
-// handler, which prints it and ends the program.
+// program (an id it never used, a pixmap it freed) or the keyboard asked
+// for a window not yet viewable, is dropped with one line that names it,
+// and the program goes on to its end.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -23,7 +24,10 @@
 #include <vector>
 
 #include "support/ChildSpawn.h"
+#include "support/DesktopWindows.h"
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
+#include "support/WindowedSession.h"
 
 namespace {
 
@@ -38,6 +42,7 @@ struct GoneCase {
     bool        heard;   // heard while the program made no request
     bool        ends_in_place;
     bool        held_shown = false; // SDL held the window as shown when it went
+    const char* dropped    = nullptr; // the one error dropped, as its line names it
 };
 
 void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.meets; }
@@ -86,14 +91,25 @@ TEST_P(WindowGone, CountsOnlyTheProgramsOwnWindowsAndNeverHangs) {
     if (c.status == 0) {
         EXPECT_EQ(lines_of(out, "done"), 1u) << out << err;
     }
-    EXPECT_EQ(err.find("X Error") != std::string::npos, c.status == 1) << err;
+    EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
+    const std::string dropped_line = std::string("an X request failed and was dropped: ") + (c.dropped ? c.dropped : "");
+    EXPECT_EQ(lines_of(err, "an X request failed and was dropped: "), c.dropped ? 1u : 0u) << err;
+    if (c.dropped) {
+        EXPECT_NE(err.find(dropped_line), std::string::npos) << err;
+    }
     for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"})
         EXPECT_EQ(err.find(crash), std::string::npos) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, WindowGone,
-                         ::testing::Values(GoneCase{"unused-id", 1, 0, 0, false, false},
-                                           GoneCase{"freed-pixmap", 1, 0, 0, false, false},
+                         ::testing::Values(GoneCase{"unused-id", 0, 0, 0, false, false, false,
+                                                    "BadWindow (invalid Window parameter) on X_MapWindow"},
+                                           GoneCase{"unused-id-fullscreen", 0, 0, 0, false, false, false,
+                                                    "BadWindow (invalid Window parameter) on X_MapWindow"},
+                                           GoneCase{"freed-pixmap", 0, 0, 0, false, false, false,
+                                                    "BadDrawable (invalid Pixmap or Window parameter) on X_GetGeometry"},
+                                           GoneCase{"focus-unviewable", 0, 0, 0, false, false, false,
+                                                    "BadMatch (invalid parameter attributes) on X_SetInputFocus"},
                                            GoneCase{"destroyed", 0, 1, 0, false, false},
                                            GoneCase{"destroyed-resized", 0, 1, 0, false, false},
                                            GoneCase{"destroyed-unasked", 0, 1, 0, true, false},
@@ -106,5 +122,32 @@ INSTANTIATE_TEST_SUITE_P(Errors, WindowGone,
                                  if (ch == '-') ch = '_';
                              return name;
                          });
+
+// Started while a reparenting window manager still frames its windows late
+// (the window mapped at once, its frame half a second later), the program
+// reaches its frames and ends as it asks: SDL's request for the keyboard,
+// made for the window not yet viewable, fails and is dropped with its line.
+TEST(SurvivedXErrors, AProgramStartedUnderAManagerThatFramesLateReachesItsFrames) {
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
+    velumo_test::TempDir         home;
+    velumo_test::WindowedSession session(home.path());
+    ASSERT_TRUE(session.start_display()) << session.display_log();
+    const velumo_test::WindowManager manager(VELUMO_LATE_FRAME_MANAGER, session.display());
+    ASSERT_GT(manager.pid(), 0);
+    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "the late manager holding the screen",
+                                            [&] { return velumo_test::window_manager_manages(session.display()); }));
+    // the sketch ends itself in its second frame
+    ASSERT_TRUE(session.launch({VELUMO_STUCK_SKETCH, "exit", "sleep"},
+                               {"VELUMO_LIFECYCLE_GRAPHICS=opengl", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}));
+    const std::optional<velumo_test::Ending> ending = session.wait_end(PROBE_GIVE_UP_AFTER);
+    ASSERT_TRUE(ending.has_value()) << "still running\n" << session.log();
+    const std::string all = session.log();
+    EXPECT_TRUE(ending->exited && ending->status == 0) << all;
+    EXPECT_NE(all.find("ready"), std::string::npos) << "no frame reached\n" << all;
+    EXPECT_NE(all.find("an X request failed and was dropped: BadMatch (invalid parameter attributes) on X_SetInputFocus"),
+              std::string::npos)
+        << all;
+}
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <vector>
 
 #include "support/WindowedSession.h"
@@ -41,6 +43,33 @@ bool window_manager_manages(Display* display) {
     XWindowAttributes root{};
     return XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
            (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+bool window_manager_manages(const std::string& display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return false;
+    const bool manages = window_manager_manages(connection);
+    XCloseDisplay(connection);
+    return manages;
+}
+
+bool window_manager_frames_windows(Display* display, int limit_ms) {
+    const ::Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
+    // placed where it asks: twm would otherwise wait for the user to place it
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    XSetWMNormalHints(display, probe, &hints);
+    XMapWindow(display, probe);
+    XFlush(display);
+    const auto until  = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    bool       framed = false;
+    while (!framed && std::chrono::steady_clock::now() < until) {
+        framed = placement_of(display, probe).has_value();
+        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return framed;
 }
 
 std::optional<Placement> placement_of(Display* display, ::Window client) {

@@ -43,8 +43,18 @@ private:
 };
 
 // Whether a window manager, EWMH or not, manages the screen of `display`
-// (it holds the root's substructure redirection).
+// (it holds the root's substructure redirection); the second asks on a
+// connection of its own to the display named ":N".
 bool window_manager_manages(_XDisplay* display);
+bool window_manager_manages(const std::string& display);
+
+// Whether the window manager frames a window mapped now: a small window of
+// the test's own is mapped and, once the manager has put it in a frame and
+// shown it, or `limit_ms` has passed, taken down. A manager holds the
+// screen before it is ready (fluxbox reads its configuration after it takes
+// the screen), and a window mapped meanwhile is framed late or not at all:
+// a test that starts a program under a manager asks this first.
+bool window_manager_frames_windows(_XDisplay* display, int limit_ms = 1000);
 
 // The rectangles of a client window and of the top-level window holding it
 // (the window manager's frame), in root coordinates, once the manager has

@@ -97,4 +97,19 @@ void swap_gl_window(Window* window) {
     if (window != nullptr && !window_gone(window)) SDL_GL_SwapWindow(window);
 }
 
+bool renderer_window_gone(Renderer* renderer) {
+    Window* window = renderer != nullptr ? SDL_RenderGetWindow(renderer) : nullptr;
+    if (window == nullptr || !window_gone(window)) return false;
+    SDL_RendererInfo info{};
+    const GlxCalls&  calls = glx();
+    // SDL's OpenGL renderer on X11 draws through GLX: its context is GLX's current one
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || SDL_strcmp(info.name, "opengl") != 0 ||
+        !calls.found() || SDL_GL_GetCurrentContext() == nullptr)
+        return true;
+    void* context = calls.current_context();
+    if (context == nullptr || calls.current_drawable() == 0) return true;
+    if (Display* display = display_of(window)) calls.make_current(display, 0, context);
+    return true;
+}
+
 } // namespace velumo::platform

@@ -15,6 +15,16 @@
 // context without a window, so the door binds it itself, after SDL has let
 // go of its current context (SDL then answers that none is current). Where
 // neither can, the context is released.
+//
+// A 2-D renderer on SDL's OpenGL driver makes its own context current on
+// its window whenever SDL does not hold that context current already, and
+// the driver, asked again for the window's size (after a resize, a swap),
+// reads a failed answer as the size of a buffer it then clears or reads.
+// Its window found gone, the renderer's context is bound to no drawable
+// behind SDL's back: SDL still holds it current and never binds it to the
+// window again, and what the renderer draws into the window draws into
+// nothing. SDL's software renderer draws into memory of its own and needs
+// nothing.
 #include "velumo/platform/PlatformHandles.h"
 
 namespace velumo::platform {
@@ -31,5 +41,9 @@ void release_gl_context(Window* window);
 // Shows what was drawn into the window's back buffer; nothing for a window
 // that is gone.
 void swap_gl_window(Window* window);
+
+// Whether the window `renderer` draws into is gone, as window_gone says
+// (main thread); found so, the renderer's GL context is taken off it, once.
+bool renderer_window_gone(Renderer* renderer);
 
 } // namespace velumo::platform

@@ -46,6 +46,7 @@ bool start(uint32_t flags, bool whole) {
     filter_sdl_log_notices();
     if ((sdl2 & SDL_INIT_VIDEO) != 0) place_window_gone_handler();
     if ((whole ? SDL_Init(sdl2) : SDL_InitSubSystem(sdl2)) != 0) return false;
+    if ((sdl2 & SDL_INIT_VIDEO) != 0) place_window_gone_handler();
     return video_shows_windows(sdl2);
 }
 

@@ -106,7 +106,6 @@ void show_window(SDL_Window* window) {
 
 void show_window_without_focus(SDL_Window* window) {
     keep_keyboard_from(window);
-    ask_no_focus_when_shown(window);
     show_window(window);
     keyboard_kept_window_shown(window);
 }

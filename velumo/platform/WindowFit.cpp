@@ -244,7 +244,6 @@ void fit_window_size(Window* window, int w, int h, const char* who) {
 
 void fit_after_fullscreen(Window* window, const char* who) {
     if (window == nullptr) return;
-    wait_until_windowed(window, fit_answer_wait_ms);
     FrameExtents frame;
     int          frame_x = 0, frame_y = 0;
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0 &&

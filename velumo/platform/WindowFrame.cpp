@@ -121,25 +121,6 @@ bool read_frame_extents(Window* window, FrameExtents& extents) {
     return answer != None && read_extents(display, id, answer, extents);
 }
 
-bool wait_until_windowed(Window* window, int wait_ms) {
-    Display* display = nullptr;
-    ::Window id      = 0;
-    if (!x11_window_of(window, display, id)) return true;
-    const Atom state      = XInternAtom(display, "_NET_WM_STATE", True);
-    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
-    if (state == None || fullscreen == None || !manager_offers(display, fullscreen)) return true;
-    // the manager's own word that it took the window out: its state without fullscreen
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    for (;;) {
-        constexpr int states_most = 32;
-        long          states[states_most];
-        const int     n = read_longs(display, id, state, XA_ATOM, states, states_most);
-        if (std::find(states, states + n, static_cast<long>(fullscreen)) == states + n) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
 FrameExtents frame_around(const DisplayRect& window, const DisplayRect& frame) {
     const auto side = [](int v) { return std::clamp(v, 0, 16384); };
     return FrameExtents{side(window.x - frame.x), side(frame.x + frame.w - (window.x + window.w)),

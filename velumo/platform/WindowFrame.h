@@ -40,12 +40,6 @@ bool window_manager_runs(Window* window);
 // _NET_FRAME_EXTENTS); false, `extents` untouched, when it says nothing.
 bool read_frame_extents(Window* window, FrameExtents& extents);
 
-// Waits at most `wait_ms` until a window manager that offers fullscreen
-// (_NET_WM_STATE_FULLSCREEN) has taken `window` out of it, which is when it
-// has framed the window again: true once it has, or when there is no such
-// manager to wait for.
-bool wait_until_windowed(Window* window, int wait_ms);
-
 // The frame around the shown `window`, measured from the window the window
 // manager reparented it into (the top-level one), and that frame's outer
 // top-left corner in screen coordinates. Waits at most `wait_ms` for the

@@ -79,8 +79,14 @@ bool fullscreen_can_be_granted(const char** why) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return true;
     const bool managed = window_manager_announced(display);
+    // a manager that does not announce itself (twm) holds the root's substructure redirection all the same
+    XWindowAttributes root{};
+    const bool        runs = !managed && XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
+                      (root.all_event_masks & SubstructureRedirectMask) != 0;
     XCloseDisplay(display);
-    if (!managed && why != nullptr) *why = "no window manager on this display grants it";
+    if (!managed && why != nullptr)
+        *why = runs ? "the window manager on this display grants no fullscreen"
+                    : "no window manager on this display grants it";
     return managed;
 }
 
@@ -125,18 +131,6 @@ bool apply_x11_shape(SDL_Window* window, SDL_Surface* shape) {
                             ShapeSet, YXBanded);
     XFlush(display);
     return true;
-}
-
-void ask_no_focus_when_shown(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display*   display   = info.info.x11.display;
-    const Atom user_time = XInternAtom(display, "_NET_WM_USER_TIME", False);
-    const long never     = 0;
-    XChangeProperty(display, info.info.x11.window, user_time, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&never), 1);
-    XFlush(display);
 }
 
 } // namespace velumo::platform

@@ -1,8 +1,8 @@
 #pragma once
 #include "velumo/platform/PlatformHandles.h"
 // What SDL2 lacks on X11 and the adapter adds with Xlib: an ARGB visual for
-// transparent windows, window shapes (XShape), whether a fullscreen
-// request can be granted at all, and a window shown without the keyboard. Other video drivers answer "not available"
+// transparent windows, window shapes (XShape), and whether a fullscreen
+// request can be granted at all. Other video drivers answer "not available"
 // (0 / false with an error text) to the first two.
 
 
@@ -22,12 +22,8 @@ bool apply_x11_shape(Window* window, Surface* shape);
 // server has no window manager that announces itself (EWMH). False on the
 // offscreen and dummy drivers, which have no screen to fill; true on every
 // other driver, and on X11 when the server cannot be asked. `why`, when
-// not null, receives the reason when false.
+// not null, receives the reason when false: no window manager, or one that
+// grants no fullscreen (it runs, but does not announce itself: twm).
 bool fullscreen_can_be_granted(const char** why = nullptr);
-
-// Asks the window manager not to give `window` the keyboard when it is
-// first shown (EWMH's _NET_WM_USER_TIME of 0), so that it opens without
-// taking the keyboard from the window that has it. Nothing on other drivers.
-void ask_no_focus_when_shown(Window* window);
 
 } // namespace velumo::platform

@@ -3,10 +3,9 @@
 
 #include "velumo/platform/PlatformHandles.h"
 // A window shown without the keyboard, as a second window of the program
-// opens, keeps it from the program's window that holds it. An EWMH window
-// manager honours the request of X11Extras.h (a user time of 0); one that
-// gives every new window the keyboard all the same (fluxbox) is answered
-// after the fact: when the new window first gains the keyboard, soon after
+// opens, keeps it from the program's window that holds it. A window manager
+// that gives a new window the keyboard is answered after the fact: when the
+// new window first gains the keyboard, soon after
 // its show and before the user clicked or typed in it, the keyboard goes
 // back to the window that held it. Only a keyboard the program held at the
 // show is kept: one another program held is never taken.

@@ -5,7 +5,9 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "velumo/core/Logging.h"
 #include "velumo/platform/VideoDrivers.h"
@@ -36,7 +38,6 @@ std::atomic<bool>             loss_noticed{false};
 std::atomic<bool>             ending_in_place{false};
 std::atomic<int>              glx_first_error{-1};
 std::atomic<Display*>         program_connection{nullptr}; // SDL's, as the watch was told of it
-XErrorHandler                 previous_handler = nullptr; // set once, before the handler can run
 
 OwnWindow* record_of(unsigned long id) {
     if (id == 0) return nullptr;
@@ -112,6 +113,24 @@ bool an_own_window_is_gone() {
     return false;
 }
 
+// One line for a failed request the run goes on without, in Xlib's words
+// ("BadMatch (invalid parameter attributes)", "X_SetInputFocus"); a
+// request of an extension by its numbers.
+void say_dropped(Display* connection, const XErrorEvent& error) {
+    char what[160] = "";
+    XGetErrorText(connection, error.error_code, what, sizeof what);
+    char request[80] = "";
+    if (error.request_code < 128) {
+        const std::string code = std::to_string(error.request_code);
+        XGetErrorDatabaseText(connection, "XRequest", code.c_str(), "", request, sizeof request);
+    }
+    std::string named = request[0] != '\0' ? std::string(request) : "request " + std::to_string(error.request_code) + "." +
+                                                                   std::to_string(error.minor_code);
+    char resource[24];
+    std::snprintf(resource, sizeof resource, "0x%lx", error.resourceid);
+    warning("an X request failed and was dropped: ", what, " on ", named, " ( resource ", resource, " )");
+}
+
 int on_protocol_error(Display* connection, XErrorEvent* error) {
     // the ending's own way out may meet the gone window again
     if (ending_in_place.load()) return 0;
@@ -133,7 +152,8 @@ int on_protocol_error(Display* connection, XErrorEvent* error) {
             return 0;
         }
     }
-    return previous_handler != nullptr ? previous_handler(connection, error) : 0;
+    if (error != nullptr) say_dropped(connection, *error);
+    return 0;
 }
 
 // On the watch's thread: another client's destroy (a killed client's
@@ -167,13 +187,7 @@ void put_back_unmap(Window* window, Display* connection, unsigned long id) {
 
 } // namespace
 
-void place_window_gone_handler() {
-    static const bool placed = [] {
-        previous_handler = XSetErrorHandler(&on_protocol_error);
-        return true;
-    }();
-    (void)placed;
-}
+void place_window_gone_handler() { XSetErrorHandler(&on_protocol_error); }
 
 void stop_on_window_gone(WindowGoneNotice notice, WindowGoneEnding ending) {
     if (current_video_driver() != "x11") return;

@@ -16,14 +16,23 @@
 // dropped, and the run ends on its next look at the stop as any stop ends.
 //
 // Only the program's own windows count, each told here by its X id once it
-// exists: an error about another resource of the program (a pixmap it freed,
-// an id it never used) or another client's window (a drag's source gone),
-// and every other error, goes on to the handler that stood before this one
-// (Xlib's own, which prints it and ends the process). One exception: once a
-// window of the program's is gone (heard, or the server says so), an error
-// that names any window is taken as that loss too. SDL, taking the events
-// of a resize, asks where the window lies and goes on from the failed
-// answer it never got: its next request names whatever id that left behind.
+// exists. One exception: once a window of the program's is gone (heard, or
+// the server says so), an error that names any window is taken as that
+// loss too. SDL, taking the events of a resize, asks where the window lies
+// and goes on from the failed answer it never got: its next request names
+// whatever id that left behind.
+//
+// Every other error is one request that failed and had no effect, and the
+// run goes on without it, after one line on standard error that names the
+// error and the request: Xlib's own handler would end the process for it,
+// with no shutdown and nothing kept. Some requests fail by nature: SDL
+// gives the keyboard to a window it has just shown when no window manager
+// announced itself, and a manager that is still starting, or that maps a
+// window before the frame around it, leaves it not yet viewable, which the
+// server answers with BadMatch. An error about another resource of the
+// program (a pixmap it freed, an id it never used) or another client's
+// window (a drag's source gone) is dropped the same way. Only the loss of
+// the display ends the run (X11ConnectionLoss.h).
 //
 // The program's own destroy of a window another client destroyed never
 // waits for it: SDL hides a window before it destroys it, asks the server
@@ -46,8 +55,12 @@
 // Xlib's error handler is per process, and SDL's video puts back at its end
 // the handler it found at its start, before it closes its connection (where
 // the last request on a destroyed window fails): so the handler goes in
-// before SDL's video starts, under SDL's own, which passes every error on to
-// it. Until the notice is given it passes every error on to Xlib's.
+// before SDL's video starts. It goes in again once SDL's video has started,
+// above the handler SDL puts in then: on any error, that one puts back the
+// display's desktop mode (after a fullscreen in a mode of its own) with
+// requests of its own on the connection whose error it is handling, which
+// wait for ever. Until the notice is given the handler only drops, with
+// its line, every error.
 #include "velumo/platform/PlatformHandles.h"
 
 namespace velumo::platform {
@@ -60,7 +73,7 @@ using WindowGoneNotice = void (*)();
 // video or GL. Gives the process's exit status.
 using WindowGoneEnding = int (*)();
 
-// Before SDL's video starts: puts the handler under it. Once per process.
+// Puts the handler in: before SDL's video starts, and again once it has.
 void place_window_gone_handler();
 
 // Once the video driver is X11: the notice and the ending the handler and

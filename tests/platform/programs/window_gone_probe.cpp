@@ -2,6 +2,11 @@
 // framework makes its windows, that then meets what the first argument names:
 //   "unused-id"     a request on a window id of its own range it never made
 //   "freed-pixmap"  a request on a pixmap it made and freed
+//   "unused-id-fullscreen"  the same as "unused-id", while its window is
+//                   fullscreen in a display mode of its own
+//   "focus-unviewable"  the keyboard asked for its window before its show,
+//                   as SDL asks it when a window manager maps the window
+//                   before its frame
 //   "destroyed"     its window destroyed by another client, then a request on it
 //   "destroyed-resized"  resized, then its window destroyed by another client
 //                   before the resize's events were taken: SDL, taking them,
@@ -24,8 +29,7 @@
 // ("lost"); "heard" says that one of them came while it waited without a
 // request of its own. The ending of a window gone before its show, or of
 // the lost connection, says "ended in place" and gives status 3. Standard
-// output ends with "done" when the program came to its end; any other error
-// goes on to Xlib's handler, which exits 1.
+// output ends with "done" when the program came to its end.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xproto.h>
@@ -122,8 +126,18 @@ int main(int argc, char** argv) {
     const ::Window own        = info.info.x11.window;
 
     if (meets == "destroyed-unshown") destroy_elsewhere(own);
+    if (meets == "focus-unviewable") {
+        XSetInputFocus(connection, own, RevertToNone, CurrentTime);
+        XSync(connection, False);
+    }
     platform::show_window(window);
-    if (meets == "unused-id") {
+    if (meets == "unused-id-fullscreen") {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, 0, &mode) != 0 || SDL_SetWindowDisplayMode(window, &mode) != 0 ||
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0)
+            return 2;
+    }
+    if (meets == "unused-id" || meets == "unused-id-fullscreen") {
         XMapWindow(connection, XAllocID(connection));
     } else if (meets == "freed-pixmap") {
         const Pixmap pixmap = XCreatePixmap(connection, own, 4, 4, static_cast<unsigned>(DefaultDepth(connection, 0)));

@@ -15,8 +15,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OneEditProject.h"
+#include "support/DesktopWindows.h"
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
 #include "support/WindowedSession.h"
 
@@ -30,13 +33,19 @@ enum class WatchedRoad { display_lost, window_destroyed, client_killed };
 struct WatchedRoadRow {
     WatchedRoad road;
     const char* name;
-    const char* stop_name; // what the stop's line calls it
+    const char* stop_name;      // what the stop's line calls it
+    const char* manager = "";   // a window manager the run has, or none
+    bool        mirror  = false; // the second window open beside the main one
 };
 
 const WatchedRoadRow watched_road_rows[] = {
     {WatchedRoad::display_lost, "display_lost", "the display was lost"},
     {WatchedRoad::window_destroyed, "window_destroyed", "a window was destroyed by another program"},
     {WatchedRoad::client_killed, "client_killed", "the display was lost"},
+    // a reparenting manager, whose frame the destroyed window leaves
+    {WatchedRoad::window_destroyed, "window_destroyed_openbox", "a window was destroyed by another program", "openbox"},
+    {WatchedRoad::window_destroyed, "window_destroyed_icewm_mirror", "a window was destroyed by another program", "icewm",
+     true},
 };
 
 class StalledOutput : public ::testing::TestWithParam<WatchedRoadRow> {};
@@ -52,11 +61,20 @@ TEST_P(StalledOutput, AWatchedStopEndsALineWaitingForItsReaderAndKeepsTheEdit) {
 
     velumo_test::WindowedSession session(home.path());
     ASSERT_TRUE(session.start_display()) << session.display_log();
-    ASSERT_TRUE(session.launch_into_a_pipe({TARNWICK_PROGRAM, "--resource-path", project.resources.string(),
-                                            "--window-size=640x360", "--fps", "20", "--project",
-                                            project.project.string()},
-                                           {"SDL_AUDIODRIVER=dummy"}));
-    ASSERT_TRUE(session.take_window("640x360", 450, 100)) << session.log();
+    std::optional<velumo_test::WindowManager> manager;
+    if (*row.manager != '\0') {
+        if (!velumo_test::on_path(row.manager)) GTEST_SKIP() << row.manager << " is not installed";
+        manager.emplace(row.manager, session.display());
+        ASSERT_GT(manager->pid(), 0) << row.manager << " did not start";
+        ASSERT_TRUE(velumo_test::wait_for_state(manager->pid(), "the window manager holding the screen",
+                                                [&] { return velumo_test::window_manager_manages(session.display()); }));
+    }
+    std::vector<std::string> args{TARNWICK_PROGRAM, "--resource-path", project.resources.string(),
+                                  "--window-size=640x360", "--fps", "20", "--project", project.project.string()};
+    if (row.mirror) args.push_back("--second-window");
+    ASSERT_TRUE(session.launch_into_a_pipe(args, {"SDL_AUDIODRIVER=dummy"}));
+    // the main window, not the mirror ("tarnwick")
+    ASSERT_TRUE(session.take_window("640x360", 450, 100, "^tarnwick - ")) << session.log();
     ASSERT_TRUE(session.stall_output());
     // the edit's console line waits for the reader
     EXPECT_TRUE(session.press("g"));

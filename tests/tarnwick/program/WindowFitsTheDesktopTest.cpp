@@ -116,6 +116,7 @@ struct Desktop {
     bool                     quit_by_key = false; // CTRL+q typed as soon as the windows show ends the run
     bool                     ops_row    = false; // the main window is uncovered: its OPS last row is on the screen
     const char*              log_line   = "";    // a line the log must hold, or ""
+    const char*              other_line = "";    // another, or ""
     std::string size() const { return std::to_string(w) + "x" + std::to_string(h); }
 };
 
@@ -156,8 +157,10 @@ void run_on(const Desktop& desk) {
     Display* display = XOpenDisplay(session.display().c_str());
     ASSERT_NE(display, nullptr);
     const std::unique_ptr<Display, int (*)(Display*)> closing(display, XCloseDisplay);
-    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "the window manager managing the screen",
-                                            [&] { return velumo_test::window_manager_manages(display); }));
+    // a manager that holds the screen may still be starting: the program
+    // starts once it frames a window
+    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "the window manager framing a window",
+                                            [&] { return velumo_test::window_manager_frames_windows(display); }));
     // where windows may go: the screen, less the panel's rows once the manager keeps them
     Rect area{0, 0, desk.w, desk.h - desk.panel_rows};
     std::unique_ptr<velumo_test::BottomPanel> panel;
@@ -236,8 +239,10 @@ void run_on(const Desktop& desk) {
         EXPECT_TRUE(mirror_placed->frame.inside(area.x, area.y, area.w, area.h))
             << "mirror frame " << mirror_placed->frame.text() << where << "\n" << session.log();
     }
-    if (*desk.log_line != '\0') {
-        EXPECT_NE(session.log().find(desk.log_line), std::string::npos) << session.log();
+    for (const char* line : {desk.log_line, desk.other_line}) {
+        if (*line != '\0') {
+            EXPECT_NE(session.log().find(line), std::string::npos) << session.log();
+        }
     }
     if (!desk.ops_row) return;
 
@@ -302,7 +307,8 @@ TEST(WindowFitsTheDesktop, TheWindowsAndTheirFramesLieOnTheScreenUnderAWindowMan
          .fullscreen = true,
          .ops_row    = true,
          .log_line   = "window size: 1920 x 1080 is larger than the display less the window manager's frame :: "
-                       "using 1020 x 569"},
+                       "using 1020 x 569",
+         .other_line = "fullscreen: the window manager on this display grants no fullscreen :: the window stays at"},
         // the mirror's frame has a resize grip the main window's lacks; it
         // opens after the main window, which keeps the keyboard (twm gives it
         // to the window under the pointer, whichever that is)

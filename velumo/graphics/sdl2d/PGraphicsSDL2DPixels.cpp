@@ -14,6 +14,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/sdl2d/PGraphicsSDL2D.h"
 #include "velumo/graphics/sdl2d/TextureReadsSDL2D.h"
+#include "velumo/platform/PlatformGL.h"
 #include "velumo/platform/PlatformInit.h"
 #include "velumo/platform/PlatformSurface.h"
 #include "velumo/platform/RenderTargetPixels.h"
@@ -67,6 +68,11 @@ bool PGraphicsSDL2D::read_picture(PackedColor* into) {
     SDL_Texture* target = nullptr;
     if (renderer == nullptr || !own_target(target) || sdl2d_picture_count(*this) == 0) {
         error("'", "read_picture", "' :: ", "the canvas has no picture to read");
+        return false;
+    }
+    // the window's picture went with it: what was drawn is no longer there to be read
+    if (target == nullptr && platform::renderer_window_gone(renderer)) {
+        error("'", "read_picture", "' :: ", "the window was destroyed by another program: its picture is gone");
         return false;
     }
     flush();

@@ -6,6 +6,11 @@
 // Built on SDL2's renderer. Shutdown deletes `g` first, then the renderer,
 // then the window: SDL2 frees a renderer's textures with it, so textures
 // destroyed by `g` afterwards would be freed twice.
+//
+// A window another program destroyed (platform/PlatformGL.h) is never
+// presented again, and its resize changes nothing: the canvas keeps the
+// size and the pixel array it had, since reading the gone window's picture
+// into a new array would ask the driver about a window that is no more.
 #include <SDL2/SDL.h>
 
 #include <string>
@@ -16,6 +21,7 @@
 #include "velumo/graphics/sdl2d/PGraphicsSDL2D.h"
 #include "velumo/graphics/sdl2d/SubsystemGraphicsSDL2D.h"
 #include "velumo/platform/PlatformDisplays.h"
+#include "velumo/platform/PlatformGL.h"
 #include "velumo/platform/PlatformWindow.h"
 #include "velumo/platform/WindowFit.h"
 #include "velumo/runtime/ApplicationName.h"
@@ -149,12 +155,14 @@ void setup_pre() {
 void setup_post() {}
 
 void draw_pre() {
+    platform::renderer_window_gone(sdl_renderer);
     if (g) g->beginDraw();
 }
 
 void draw_post() {
+    const bool gone = platform::renderer_window_gone(sdl_renderer);
     if (g) g->endDraw();
-    if (sdl_renderer != nullptr) SDL_RenderPresent(sdl_renderer);
+    if (sdl_renderer != nullptr && !gone) SDL_RenderPresent(sdl_renderer);
 }
 
 void shutdown() {
@@ -171,7 +179,7 @@ void shutdown() {
 }
 
 void handle_resize(const FrameworkEvent& event) {
-    if (event.type != EVENT_WINDOW_RESIZED) return;
+    if (event.type != EVENT_WINDOW_RESIZED || platform::renderer_window_gone(sdl_renderer)) return;
     width  = static_cast<float>(event.window_size.width);
     height = static_cast<float>(event.window_size.height);
     if (g) {

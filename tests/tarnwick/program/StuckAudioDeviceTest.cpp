@@ -97,7 +97,7 @@ const DeviceRoadRow device_road_rows[] = {
     {"close_button_then_the_device_moves", false, DeviceRoad::close_button, WaitEnds::by_the_device, nullptr, 0},
 };
 
-const char* const waiting_line = "waiting for an audio device that takes no more sound to close";
+const char* const waiting_line = "closing the audio devices has taken over a second";
 
 // Once its stop's line is out, a run that waits for nothing ends in moments;
 // this bound only has to tell that from a wait for ever on a loaded machine.

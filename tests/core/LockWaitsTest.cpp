@@ -2,15 +2,25 @@
 // waits for a mutex held here (plain, recursive, priority-inheriting) or for
 // a reader-writer lock held here exclusively (to share it or to hold it) is
 // told apart from one that waits for a lock another thread holds, sleeps,
-// waits on a condition variable or runs.
+// waits on a condition variable or runs, and from one that waits on a
+// futex of the program's own which is no lock, however much its word and
+// neighbours look like one held here: waited on with another value than a
+// taken mutex's, by another operation than a plain wait, or where a
+// reader-writer lock keeps its writer without being in its write phase.
 #include "velumo/core/LockWaits.h"
 
 #include <gtest/gtest.h>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -48,6 +58,59 @@ std::shared_mutex    shared_elsewhere;        // shared by a third thread
 
 void spin_until(const std::atomic<bool>& done) {
     while (!done.load()) {
+    }
+}
+
+// Futex words of the program's own, no lock: each beside this thread's id
+// where a lock would keep its owner (set once the holder's id is known).
+struct alignas(pthread_rwlock_t) OwnFutexes {
+    std::uint32_t words[16];
+};
+OwnFutexes       beside_owner{};  // a word at [4], the id where a mutex keeps its owner
+pthread_rwlock_t writer_lookalike; // no lock: the id where a reader-writer lock keeps its writer
+std::uint32_t    requeue_target = 0; // a priority-inheriting word nobody holds
+
+constexpr size_t own_word = 4;
+
+std::uint32_t* word_of(pthread_rwlock_t& lookalike) {
+    return reinterpret_cast<std::uint32_t*>(&lookalike.__data.__wrphase_futex);
+}
+
+void place_this_threads_id() {
+    const pid_t self = velumo::current_thread_id();
+    constexpr std::ptrdiff_t owner_from_word =
+        static_cast<std::ptrdiff_t>(offsetof(pthread_mutex_t, __data.__owner)) -
+        static_cast<std::ptrdiff_t>(offsetof(pthread_mutex_t, __data.__lock));
+    beside_owner = {};
+    beside_owner.words[own_word + owner_from_word / sizeof(std::uint32_t)] = static_cast<std::uint32_t>(self);
+    writer_lookalike                        = {};
+    writer_lookalike.__data.__cur_writer    = self;
+    writer_lookalike.__data.__wrphase_futex = 3; // no write phase: __readers holds none of its bits
+}
+
+// A plain futex wait on `word` for `value`, again and again until `done`.
+void wait_on(std::uint32_t* word, int op, std::uint32_t value, const std::atomic<bool>& done) {
+    *word = value;
+    while (!done.load()) {
+        timespec piece{0, 50'000'000};
+        ::syscall(SYS_futex, word, op, value, &piece, nullptr, 0);
+    }
+}
+
+// A condition wait that a priority-inheriting mutex's word would take over
+// (FUTEX_WAIT_REQUEUE_PI), with a taken mutex's value, until `done`. Its
+// limit is a moment on the monotonic clock; FUTEX_WAKE does not end it.
+void wait_to_be_requeued(std::uint32_t* word, const std::atomic<bool>& done) {
+    *word = 2;
+    while (!done.load()) {
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_nsec += 50'000'000;
+        if (until.tv_nsec >= 1'000'000'000) {
+            until.tv_nsec -= 1'000'000'000;
+            ++until.tv_sec;
+        }
+        ::syscall(SYS_futex, word, FUTEX_WAIT_REQUEUE_PI_PRIVATE, 2, &until, &requeue_target, 0);
     }
 }
 
@@ -91,7 +154,14 @@ TEST(LockWaits, AThreadWaitingForALockHeldHereIsToldApartFromEveryOtherWait) {
              while (!done.load()) never.wait_for(lock, 50ms);
          }},
         {"nothing: it runs", false, [](std::atomic<bool>& done) { spin_until(done); }},
+        {"a futex of its own waited on with another value than a taken mutex's, beside this thread's id", false,
+         [](std::atomic<bool>& done) { wait_on(&beside_owner.words[own_word], FUTEX_WAIT_PRIVATE, 1, done); }},
+        {"a futex of its own waited on to be requeued, with a taken mutex's value, beside this thread's id", false,
+         [](std::atomic<bool>& done) { wait_to_be_requeued(&beside_owner.words[own_word], done); }},
+        {"a futex of its own waited on with a writer's value, this thread's id where a writer is kept", false,
+         [](std::atomic<bool>& done) { wait_on(word_of(writer_lookalike), FUTEX_WAIT_PRIVATE, 3, done); }},
     };
+    place_this_threads_id();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         std::atomic<pid_t> id{0};

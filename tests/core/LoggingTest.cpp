@@ -353,10 +353,22 @@ TEST(Logging, NoStopTurnsALineIntoAWaitForTheReader) {
     }
 }
 
-// A stop without a signal (the display lost, a window destroyed, the
-// program's connection killed: the watch records it on its own thread)
-// ends a line that already waits for its reader, as a signal's stop does.
-TEST(Logging, AStopWithoutASignalEndsALineThatWaitsForTheReader) {
-    EXPECT_EQ(run_into_a_full_pipe({VELUMO_LOG_PROBE, "--watched-stop"}), 0)
-        << "-1: still waiting for the reader 20 s later";
+// A stop ends a line that already waits for its reader wherever the stop
+// landed: a stop without a signal (the display lost, a window destroyed,
+// the program's connection killed: the watch records it on its own thread)
+// as a signal's stop does; one whose wake signal was spent before the
+// line's write began its wait (here held blocked, so that the moment is
+// certain); one that no signal brings to the line's thread (a line of
+// another thread's, with the stop recorded or signalled).
+TEST(Logging, AStopEndsALineThatWaitsForTheReaderWhereverItLanded) {
+    const std::vector<std::vector<std::string>> rows = {
+        {VELUMO_LOG_PROBE, "--watched-stop", "main"},
+        {VELUMO_LOG_PROBE, "--watched-stop", "wake-spent"},
+        {VELUMO_LOG_PROBE, "--watched-stop", "worker"},
+        {VELUMO_LOG_PROBE, "--signalled-stop"},
+    };
+    for (const std::vector<std::string>& row : rows) {
+        SCOPED_TRACE(row[1] + (row.size() > 2 ? " " + row[2] : ""));
+        EXPECT_EQ(run_into_a_full_pipe(row), 0) << "-1: still waiting for the reader 20 s later";
+    }
 }

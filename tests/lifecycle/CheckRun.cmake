@@ -2,7 +2,9 @@
 # standard output and error must hold or must not hold (regular
 # expressions), and optionally its whole standard output against a golden
 # file. Run as `cmake -DPROGRAM=... [-DEXIT=0] [-DSTDOUT=re;re] [-DSTDERR=re]
-# [-DREJECT=re] [-DGOLDEN=file] -P CheckRun.cmake`.
+# [-DREJECT=re] [-DTOLERATE=re] [-DGOLDEN=file] -P CheckRun.cmake`. Lines of
+# standard error that match a TOLERATE expression are taken out before the
+# REJECT expressions are tried: true lines that a loaded machine brings.
 #
 # Before the golden comparison every line loses its time stamp, and the
 # values of the lines that describe this machine's video setup (display
@@ -15,6 +17,10 @@ endif()
 
 execute_process(COMMAND timeout 60 ${PROGRAM}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+
+foreach(pattern IN LISTS TOLERATE)
+  string(REGEX REPLACE "[^\n]*${pattern}[^\n]*\n?" "" err "${err}")
+endforeach()
 
 set(failures "")
 if(NOT "${result}" STREQUAL "${EXIT}")

@@ -2,6 +2,7 @@
 #include "SketchProbe.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "velumo/audio/PAudio.h"
 #include "velumo/runtime/EventDispatch.h"
@@ -58,7 +59,10 @@ velumo::PAudio* audio_create(const velumo::AudioSettings& request) {
 }
 void        audio_update_loop() { note("audio.update_loop"); }
 void        audio_shutdown() { note("audio.shutdown"); }
-void        audio_silence() { note("audio.silence"); }
+bool        audio_silence(std::chrono::steady_clock::time_point) {
+    note("audio.silence");
+    return true;
+}
 void        audio_stop_callbacks() { note("audio.stop_callbacks"); }
 const char* audio_name() { return "Test audio"; }
 

@@ -1,8 +1,12 @@
 #pragma once
-// One processor of the test's, crowded at will with busy loops, as a machine
-// busy on every core shares each of them: a program started there (and every
-// thread and child of it) gets a share of it, and a slow frame takes several
-// times longer by the clock than what it ran. The loops end with the object.
+// One processor of the test's, crowded at will with busy loops. A program
+// started there (every thread and child of it, its watch over untaken stops
+// too) runs on that processor alone and gets a share of it, as a thread of
+// a machine busy on every core gets a share of the processor it runs on: a
+// slow frame takes several times longer by the clock than what it ran. It
+// is not such a machine: the program's threads never spread over the other
+// processors, and every sketch started through it is held to the one
+// processor, crowded or not. The loops end with the object.
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>

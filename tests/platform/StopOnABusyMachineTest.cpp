@@ -2,11 +2,16 @@
 // clock, whatever shares its processor: nothing, busy threads of its own
 // (some thread of the program then always waits for the processor), or busy
 // loops of other programs; and a frame that is slow only because the
-// processor is shared (its work on the main thread, on a worker it joins,
-// in a child process it waits for) ends in order, its shutdown() whole. A
-// second stop ends a stuck sketch at once, long before the bound. The
-// sketch runs on one processor, as a machine busy on every core shares
-// each of them.
+// processor is shared (its work on the main thread, sleeps of its own,
+// work on a worker it joins, in a child process it waits for) ends in
+// order, its shutdown() whole. A sketch stuck in a sleep of its
+// own on a quiet machine ends half a second after the stop, long before
+// the bound (on a busy one each of its wakings waits for a processor, which
+// is not its own time), and a second stop ends a stuck sketch at once.
+// Each sketch runs on one processor with its crowd (CrowdedProcessor.h),
+// which gives its main thread a known share, as a machine busy on every
+// core does; what such a machine does besides, spread the sketch's threads
+// over every processor, the table does not make.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -36,7 +41,7 @@ enum class Crowd { quiet, own_threads, busy_loops };
 struct BusyCase {
     const char* stuck_in; // "draw": stuck there; "slow-frame": slow in the frame that sees the stop
     const char* how;      // stuck: "spin", "sleep", "child" (waits for one that never ends);
-                          // slow: "spin" (on the main thread), "worker", "child"
+                          // slow: "spin" (on the main thread), "sleep", "worker", "child"
     Crowd       crowd;
     int         signal;
     int         stops = 1; // a second comes a little after the first
@@ -50,6 +55,9 @@ constexpr auto second_stop_after = 500ms;
 // what the kernel's delivery, the test's polling and a loaded machine add
 // to the watch's deadline
 constexpr auto slack = 1500ms;
+// by when a sketch stuck in a sleep of its own on a quiet machine ends:
+// half a second of its own after the stop, with that slack
+constexpr auto sleep_ends_within = std::chrono::milliseconds(velumo::untaken_stop_grace_ms) + slack;
 // far beyond any deadline: only a program that sits on the stop reaches it
 constexpr auto give_up_after = 60s;
 
@@ -60,6 +68,8 @@ const char* crowd_name(Crowd crowd) {
 const char* signal_name(int signal) { return signal == SIGTERM ? "SIGTERM" : "SIGINT"; }
 
 bool is_stuck(const BusyCase& c) { return std::string(c.stuck_in) == "draw"; }
+
+bool sleeps(const BusyCase& c) { return std::string(c.how) == "sleep"; }
 
 void PrintTo(const BusyCase& c, std::ostream* out) {
     *out << c.stuck_in << " " << c.how << " " << crowd_name(c.crowd) << " " << c.stops << " x " << signal_name(c.signal);
@@ -142,6 +152,10 @@ TEST_P(StopOnABusyMachine, AStuckSketchEndsWithinTheBoundAndASlowFrameInOrder) {
                                         : std::chrono::milliseconds(velumo::later_stop_grace_ms);
         EXPECT_LT(took, std::chrono::duration<double>(bound + slack).count())
             << "the watch's deadline is " << bound.count() << " ms after the stop\n" << err;
+        if (sleeps(c) && c.crowd == Crowd::quiet && c.stops == 1) {
+            EXPECT_LT(took, std::chrono::duration<double>(sleep_ends_within).count())
+                << "a sleep of its own counts: the stop waits half a second of it, not the bound\n" << err;
+        }
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal)
             << (WIFSIGNALED(status) ? "ended by signal " : "status ")
@@ -163,9 +177,10 @@ constexpr Crowd quiet = Crowd::quiet, own_threads = Crowd::own_threads, busy_loo
 
 // {stuck spinning, sleeping, waiting for a child that never ends; slow on
 // the main thread, on a worker it joins, in a child it waits for} x {quiet,
-// crowded by its own threads, crowded by busy loops}; a second stop while
-// the first waits out the bound (a wait for a child) or the main thread's
-// half second (a fifth of a processor)
+// crowded by its own threads, crowded by busy loops}; slow in sleeps of its
+// own among busy loops, whose waits for a processor are not its own; a
+// second stop while the first waits out the bound (a wait for a child) or
+// the main thread's half second (a fifth of a processor)
 constexpr BusyCase busy_cases[] = {
     {"draw", "spin", quiet, SIGTERM},           {"draw", "spin", own_threads, SIGTERM},
     {"draw", "spin", busy_loops, SIGINT},       {"draw", "sleep", quiet, SIGINT},
@@ -176,6 +191,7 @@ constexpr BusyCase busy_cases[] = {
     {"slow-frame", "worker", quiet, SIGINT},    {"slow-frame", "worker", own_threads, SIGTERM},
     {"slow-frame", "worker", busy_loops, SIGTERM}, {"slow-frame", "child", quiet, SIGTERM},
     {"slow-frame", "child", own_threads, SIGINT}, {"slow-frame", "child", busy_loops, SIGTERM},
+    {"slow-frame", "sleep", busy_loops, SIGINT},
     {"draw", "child", quiet, SIGTERM, 2},       {"draw", "spin", own_threads, SIGINT, 2},
 };
 

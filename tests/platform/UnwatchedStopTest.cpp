@@ -124,6 +124,11 @@ size_t count_of(const std::string& text, const std::string& part) {
 
 class StoppedSketch : public ::testing::TestWithParam<SketchCase> {};
 
+// By when a sketch stuck in a sleep of its own ends after a single stop:
+// half a second of its own, long before the watch's bound, with what the
+// kernel's delivery, the test's polling and a loaded machine add.
+constexpr auto SLEEP_ENDS_WITHIN = std::chrono::milliseconds(velumo::untaken_stop_grace_ms + 1500);
+
 TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
     const SketchCase        c = GetParam();
     velumo_test::TempDir    folder;
@@ -149,7 +154,8 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
         }
         ::kill(child, c.signal);
     }
-    int paused_status = 0;
+    const auto last_stop     = std::chrono::steady_clock::now();
+    int        paused_status = 0;
     if (c.paused) {
         while (velumo_test::read_file(setup.stdout_file).find("stop seen") == std::string::npos &&
                std::chrono::steady_clock::now() < until) {
@@ -166,6 +172,7 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
     }
     // (a child that ended before SIGSTOP reached it has ended already)
     const int status = c.paused && !WIFSTOPPED(paused_status) ? paused_status : status_by_deadline(child);
+    const auto took   = std::chrono::steady_clock::now() - last_stop;
 
     const std::string out        = velumo_test::read_file(setup.stdout_file);
     const std::string err        = velumo_test::read_file(setup.stderr_file);
@@ -177,6 +184,11 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
             << "exit status " << WEXITSTATUS(status) << ": " << err;
         EXPECT_EQ(count_of(err, cut_short), 1u) << err;
+        if (std::string(c.how) == "sleep" && c.stops == 1) {
+            EXPECT_LT(took, SLEEP_ENDS_WITHIN) << "a sleep of its own counts: the stop waits half a second of it, "
+                                                  "not the watch's bound, and ended it after "
+                                               << std::chrono::duration<double>(took).count() << " s\n" << err;
+        }
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal)
             << (WIFSIGNALED(status) ? "ended by signal " : "status ") << (WIFSIGNALED(status) ? WTERMSIG(status) : status)

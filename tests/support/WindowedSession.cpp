@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,9 +189,21 @@ bool WindowedSession::stall_output() {
     return fill_fifo(home_ / "program.pipe");
 }
 
+// A write into the pipe shows as pipe_write; the framework's log line waits
+// before its write, in a poll of two descriptors (its stream and the stop's)
+// with no limit, which no other wait of the main thread makes.
 bool WindowedSession::waits_in_a_pipe() const {
     if (program_ <= 0) return false;
-    return read_file("/proc/" + std::to_string(program_) + "/wchan").find("pipe_write") != std::string::npos;
+    const std::string main = "/proc/" + std::to_string(program_);
+    if (read_file(main + "/wchan").find("pipe_write") != std::string::npos) return true;
+    std::istringstream call(read_file(main + "/syscall"));
+    long               number = -1;
+    unsigned long      fds = 0, count = 0, limit = 0;
+    if (!(call >> number >> std::hex >> fds >> count >> limit) || count != 2) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return (limit & 0xffffffffUL) == 0xffffffffUL;
+#endif
+    return number == SYS_ppoll && limit == 0;
 }
 
 std::string WindowedSession::log() const {

@@ -95,7 +95,8 @@ public:
     // left on a page (`tarnwick | less`). The pipe stays full to the
     // session's end. False without such a pipe.
     bool  stall_output();
-    // Whether the program's main thread waits in a write into a pipe.
+    // Whether the program's main thread waits for the reader of a pipe: in
+    // a write into it, or in a console line's wait for it.
     bool  waits_in_a_pipe() const;
     pid_t program() const { return program_; } // 0 before the launch and once reaped
     std::string log() const;                    // standard output, then standard error, so far

@@ -206,9 +206,30 @@ void write_after_stop(int fd, const char* data, size_t size) {
     }
 }
 
-// One write per line keeps concurrent lines from interleaving mid-line.
-// Until a stop the line waits for its reader, as output does; from a stop on
-// (one arriving in the middle too) it waits no longer than `stop_line_wait`.
+// Waits until `fd` takes bytes (or fails at once), or until a stop has
+// arrived: its descriptor is readable from the stop on, so a stop that
+// landed before this wait began ends it as surely as one that lands during
+// it, on whatever thread the line is written. A signal ends the wait early;
+// the caller asks for the stop again.
+void wait_for_reader_or_stop(int fd) {
+    pollfd ready[2] = {{fd, POLLOUT, 0}, {stop_descriptor(), POLLIN, 0}};
+    ::poll(ready, 2, -1);
+}
+
+// How much of a line one write may carry without waiting once the stream
+// takes bytes: a pipe with room for a page takes PIPE_BUF bytes at once,
+// and a larger write may wait for its reader inside the call, where no
+// stop's descriptor is heard; a file takes the whole line.
+size_t piece_without_wait(int fd, size_t size) {
+    struct stat entry{};
+    if (::fstat(fd, &entry) == 0 && (S_ISREG(entry.st_mode) || S_ISBLK(entry.st_mode))) return size;
+    return std::min<size_t>(size, PIPE_BUF);
+}
+
+// One write per line (of up to PIPE_BUF bytes, into a pipe) keeps concurrent
+// lines from interleaving mid-line. Until a stop the line waits for its
+// reader, as output does, and for a stop together; from a stop on (one
+// arriving in the middle too) it waits no longer than `stop_line_wait`.
 void write_text(int fd, const std::string& text) {
     if (fd < 0) return; // both standard streams carry data
     const char* data = text.data();
@@ -218,15 +239,13 @@ void write_text(int fd, const std::string& text) {
             write_after_stop(fd, data, size);
             return;
         }
-        const ssize_t written = ::write(fd, data, size);
+        wait_for_reader_or_stop(fd);
+        if (stop_signal() != 0) continue;
+        const ssize_t written = ::write(fd, data, piece_without_wait(fd, size));
         if (written > 0) {
             data += written;
             size -= static_cast<size_t>(written);
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // someone made the shared descriptor non-blocking: wait in pieces
-            pollfd ready{fd, POLLOUT, 0};
-            ::poll(&ready, 1, stop_poll_ms);
-        } else if (!(written < 0 && errno == EINTR)) {
+        } else if (!(written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
             return; // the reader has gone, or the stream failed: the line goes nowhere
         }
     }

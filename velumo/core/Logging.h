@@ -19,7 +19,9 @@
 // dropped rather than waited for, so that the stopped program can end: from
 // then on no line is written with a call that could wait longer, whatever
 // number of signals arrives and whenever, also one that arrives in the
-// middle of a line.
+// middle of a line. Before a stop a line waits for its reader and for a
+// stop together (the stop's descriptor), on any thread: a stop that lands
+// while a line waits, or just before its wait began, ends that wait too.
 //
 // A run whose standard output or error carries data (`--out /dev/stdout |
 // player`) sends its lines to the other stream instead, or nowhere; it

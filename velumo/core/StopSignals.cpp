@@ -2,6 +2,7 @@
 #include "velumo/core/StopSignals.h"
 
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace velumo {
 namespace {
 
 std::atomic<int>         received{0};
+std::atomic<int>         stop_fd{-1};      // an eventfd, readable from the first stop on: stop_descriptor()
 std::atomic<int>         settled{0};       // the stop the ending's line named, once settled
 std::atomic<int>         stops{0};         // how many stops arrived since the start (or the last clear)
 std::atomic<pid_t>       main_thread{0};   // the thread that installed the handlers
@@ -61,6 +63,17 @@ bool is_a_new_stop(uint64_t kind) {
     }
 }
 
+// Makes the stop's descriptor readable, after `received` holds the stop: a
+// wait that found no stop before it began finds the descriptor readable.
+// An eventfd's write of 8 bytes is one call, which a handler may make; a
+// full counter is readable already.
+void mark_stop_descriptor() {
+    const int fd = stop_fd.load();
+    if (fd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
 // Counts the arrival, unless it is part of the latest stop, and reports a
 // new stop to the watch over untaken stops.
 void count_arrival(uint64_t kind, int signal) {
@@ -95,7 +108,8 @@ uint32_t kind_of(int signal) { return signal > 0 && signal < 32 ? uint32_t{1} <<
 // and the forward, run later, counts instead.
 extern "C" void on_stop_signal(int signal) {
     const int saved_errno = errno;
-    received.store(signal, std::memory_order_relaxed);
+    received.store(signal);
+    mark_stop_descriptor();
     const pid_t    main      = main_thread.load(std::memory_order_relaxed);
     const uint32_t kind      = kind_of(signal);
     const bool     elsewhere = main > 0 && this_thread() != main;
@@ -156,15 +170,21 @@ extern "C" void default_stop_actions_in_forked_child() {
         sigemptyset(&fallback.sa_mask);
         sigaction(wake_signal, &fallback, nullptr);
     }
+    // the parent's stops are not the child's: it makes a descriptor of its own when it waits
+    if (const int inherited = stop_fd.exchange(-1); inherited >= 0) ::close(inherited);
 }
 
 std::atomic<bool> fork_hook_registered{false};
+
+void register_fork_hook() {
+    if (!fork_hook_registered.exchange(true)) pthread_atfork(nullptr, nullptr, default_stop_actions_in_forked_child);
+}
 
 } // namespace
 
 void install_stop_signal_handlers() {
     main_thread.store(this_thread(), std::memory_order_relaxed);
-    if (!fork_hook_registered.exchange(true)) pthread_atfork(nullptr, nullptr, default_stop_actions_in_forked_child);
+    stop_descriptor();
     for (const int signal : stop_signals) install(signal);
     install_wake();
     // a write into a pipe whose reader has gone fails with EPIPE instead of ending the process
@@ -175,6 +195,23 @@ void install_stop_signal_handlers() {
 }
 
 int stop_signal() { return received.load(std::memory_order_acquire); }
+
+// A stop that lands while the descriptor is made finds it (the handler
+// reads `stop_fd` after storing the stop) or is found here (read after the
+// descriptor is in place): it is marked either way.
+int stop_descriptor() {
+    if (const int known = stop_fd.load(); known >= 0) return known;
+    register_fork_hook();
+    const int made  = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int       known = -1;
+    if (made < 0) return -1;
+    if (!stop_fd.compare_exchange_strong(known, made)) { // another thread made one first
+        ::close(made);
+        return known;
+    }
+    if (received.load() != 0) mark_stop_descriptor();
+    return made;
+}
 
 int take_stop_signal() {
     note_stops_taken();
@@ -212,7 +249,8 @@ const char* stop_signal_name(int signal) {
 void stop_without_signal(int signal, const char* why) {
     cause.store(why, std::memory_order_relaxed);
     caused.store(signal, std::memory_order_release);
-    received.store(signal, std::memory_order_release);
+    received.store(signal);
+    mark_stop_descriptor();
     count_arrival(without_signal, signal);
     const pid_t main = main_thread.load(std::memory_order_relaxed);
     if (main > 0 && wake_installed.load() && this_thread() != main) ::syscall(SYS_tgkill, ::getpid(), main, wake_signal);
@@ -221,7 +259,11 @@ void stop_without_signal(int signal, const char* why) {
 void clear_stop_signal() {
     cause.store(nullptr, std::memory_order_relaxed);
     caused.store(0, std::memory_order_relaxed);
-    received.store(0, std::memory_order_relaxed);
+    received.store(0); // before the descriptor is read empty: a stop that lands between stays marked
+    if (const int fd = stop_fd.load(); fd >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
+    }
     settled.store(0, std::memory_order_relaxed);
     stops.store(0, std::memory_order_relaxed);
     latest_stop.store(0);                           // nor is a stop that comes next part of an earlier one

@@ -8,7 +8,8 @@
 // half-written files behind).
 //
 // The handler only records the stop in lock-free atomics, counted once, on
-// the thread the kernel handed it to, and, on a thread other than the one
+// the thread the kernel handed it to, marks the stop's descriptor
+// (`stop_descriptor`), and, on a thread other than the one
 // that installed it (the main thread), sends the same signal on to that
 // thread: a signal the kernel hands to another thread would otherwise leave
 // the main thread's blocking call waiting. The handlers are installed
@@ -16,7 +17,8 @@
 // when a stop arrives instead of going on; the code that
 // owns a resource asks `stop_signal()` at its own pace and ends itself. A
 // wait that must not depend on the moment of delivery (a stop arriving just
-// before the call) waits in pieces of at most `stop_poll_ms` and asks again.
+// before the call) polls the stop's descriptor beside its own, or waits in
+// pieces of at most `stop_poll_ms` and asks again.
 //
 // A signal the process was started with ignored stays ignored: `nohup`
 // ignores SIGHUP, and a shell ignores SIGINT for its background jobs so that
@@ -109,8 +111,19 @@ const char* stop_signal_name(int signal);
 // 50 ms after it): the main thread is sent a signal whose handler does
 // nothing, SIGURG, installed with the stop handlers. Any thread (the
 // watchers of the display call it), and async-signal-safe: it only stores
-// atomics, reads the clock, posts the watch's semaphore and sends a signal.
+// atomics, reads the clock, marks the stop's descriptor, posts the watch's
+// semaphore and sends a signal.
 void stop_without_signal(int signal, const char* cause);
+
+// A descriptor that is readable from the first stop on (of a signal or
+// none, on any thread), until `clear_stop_signal`; -1 when none could be
+// made. A wait for something else (a reader of a full pipe) polls it beside
+// its own descriptor, so that a stop ends it wherever it landed: during the
+// wait, before it began (a stop's signal spent before the call blocks), or
+// on another thread, which no signal of the stop reaches. Made by
+// `install_stop_signal_handlers`, or at the first call; a child made by
+// fork has one of its own.
+int stop_descriptor();
 
 // Forgets a stop that arrived (tests).
 void clear_stop_signal();

@@ -26,9 +26,13 @@
 // slow only because the machine is busy ends in order; the bound ends what
 // the facts cannot tell from slow work (a deadlock, a child that never
 // ends, a machine too busy to give the main thread half a second), whatever
-// the load and however many threads the program runs. Where the kernel does
-// not say how the main thread spent its time (no /proc), its own time is
-// the clock's, less the pieces of it that ended far past their time.
+// the load and however many threads the program runs. The clock counts from
+// the handler's note of the stop, and the bound is when the watch sends the
+// signal: the kernel's delivery before it and its ending of the process
+// after it wait for processors too, and on a busy machine take longer.
+// Where the kernel does not say how the main thread spent its time (no
+// /proc), its own time is the clock's, less the pieces of it that ended far
+// past their time.
 //
 // Each stop needs a look of its own: every later stop of the run (the user
 // asking again, whether the first is still untaken or the orderly end it

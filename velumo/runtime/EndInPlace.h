@@ -8,10 +8,15 @@
 // the sketch's audio hooks (closing a device would wait for its thread),
 // the update thread is stopped, the file dialogs closed, and the sketch's
 // shutdown keeps the user's work and says in one line what the stop left.
-// The shutdown never runs while an audio callback or `update()` runs the
-// sketch's code, however long that takes; one whose thread only waits for a
-// lock this thread holds cannot go on before the process ends, and is left
-// where it waits (LockWaits.h). Nothing here waits on the display or for a
+// The shutdown does not run while an audio callback or `update()` runs the
+// sketch's code; one whose thread only waits for a lock this thread holds
+// cannot go on before the process ends, and is left where it waits
+// (LockWaits.h). What the kernel shows of that wait does not always tell it
+// (a robust mutex, a lock held by a third thread that waits here, no /proc),
+// so the wait is bounded by the clock, as the watch over untaken stops
+// bounds a stop's wait for a look (`untaken_stop_bound_ms`): past it, one
+// line names what is left running and the shutdown runs beside it, rather
+// than the end waiting for ever. Nothing here waits on the display or for a
 // lock: the audio devices, the window, its GL context and SDL's video are
 // left to the process's end, which the caller brings without exit handlers
 // (standard output and error are flushed only as far as they take it at

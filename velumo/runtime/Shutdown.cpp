@@ -57,7 +57,8 @@ void close_audio(bool registered) {
 // sound holds in the driver's write for as long as it takes none (a hung
 // sound server). So the devices close on a thread of their own while this
 // one waits in pieces, hearing the stops. After an orderly end, once
-// closing has taken a second it says on one line what it waits for, and a
+// closing has taken a second it says so on one line (all it knows: a
+// working device on a busy machine takes that long too), and a
 // stop that arrives meanwhile ends the process at once with the run's
 // status. A run that a stop ended waits for no further stop: its own stop
 // ends the wait once closing has taken that second, without a line (a
@@ -87,8 +88,8 @@ void close_audio_hearing_stops(bool registered, bool stopped) {
         }
         if (!said && !stopped && Clock::now() >= say_at) {
             said = true;
-            warning("waiting for an audio device that takes no more sound to close: the program ends once it "
-                    "does, or on a stop");
+            warning("closing the audio devices has taken over a second: the program ends once they have closed, "
+                    "or on a stop");
         }
     }
     closer.join();

@@ -6,6 +6,7 @@
 // means "nothing to do here". Creators zero the whole record (value-
 // initialise it) before filling it. Every extension begins with the base
 // record, so a pointer to an extension is also a pointer to its Subsystem.
+#include <chrono>
 #include <cstdint>
 
 #include "velumo/runtime/FrameworkEvent.h"
@@ -49,10 +50,11 @@ struct SubsystemAudio : Subsystem {
     PAudio* (*create_audio_device)(const AudioSettings& settings) = nullptr;
     // The run ends from inside a call that cannot return (EndInPlace.h):
     // every device stops handing blocks to the sketch's audio hooks, and a
-    // callback under way gets a short grace to end, no more (it may wait for
-    // a lock the ending thread holds). The devices stay open to the
-    // process's end.
-    void (*silence)() = nullptr;
+    // callback under way is waited for until it returns, or until all it
+    // does is wait for a lock the ending thread holds, or until `deadline`:
+    // false when one still ran then. The devices stay open to the process's
+    // end.
+    bool (*silence)(std::chrono::steady_clock::time_point deadline) = nullptr;
     // The run's orderly end, before the sketch's shutdown keeps its work:
     // every device stops handing blocks to the sketch's audio hooks, and a
     // callback under way is waited for. The devices close after that

@@ -80,26 +80,32 @@ void stop_update_thread() {
 }
 
 // Once `update()` is not under way, the thread has seen the stop or will at
-// its next look, and ends: it is joined. One left waiting is detached.
-void stop_update_thread_in_place() {
+// its next look, and ends: it is joined. One left waiting, or running at
+// the deadline, is detached.
+bool stop_update_thread_in_place(std::chrono::steady_clock::time_point deadline) {
     {
         std::lock_guard<std::mutex> lock(update_mutex);
         update_thread_running = false;
     }
     update_condition.notify_all();
-    if (!update_thread.joinable()) return;
+    if (!update_thread.joinable()) return true;
     if (update_thread.get_id() == std::this_thread::get_id()) { // the end met inside update() itself
         update_thread.detach();
-        return;
+        return true;
     }
     while (update_under_way.load()) {
         if (waits_for_a_lock_held_here(update_thread_id.load())) {
             update_thread.detach();
-            return;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            update_thread.detach();
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     update_thread.join();
+    return true;
 }
 
 } // namespace velumo

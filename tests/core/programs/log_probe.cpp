@@ -8,13 +8,21 @@
 // `--stopped COUNT APART_MS no-descriptor` does the same with no descriptor
 // left to open (as where /proc is not mounted), so the logger cannot open
 // its streams again and must guard its writes on the shared descriptors.
-// `--watched-stop` logs a line with no stop arrived, and once that line waits
-// for its reader, another thread records a stop without a signal, as the
-// watch over the display does when the display ends: it must end too.
+// `--watched-stop WHERE` logs a line with no stop arrived, and once that
+// line waits for its reader, another thread records a stop without a
+// signal, as the watch over the display does when the display ends: it must
+// end too. WHERE is "main" (the line on the main thread, which the stop's
+// wake signal reaches), "wake-spent" (the same with that signal held
+// blocked: a signal spent before the line's write began its wait never
+// ends that wait either) or "worker" (the line on another thread, which no
+// signal of the stop reaches). `--signalled-stop` writes its line on another
+// thread too, and the stop is SIGTERM sent to the process.
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -76,34 +84,66 @@ int stopped_run(int count, int apart_ms, bool no_descriptor) {
     return 0;
 }
 
-// Whether the main thread (the process's first) waits in a write into a pipe.
-bool main_thread_waits_in_a_pipe() {
-    std::ifstream     wchan("/proc/self/wchan");
+// Whether `thread` waits for the reader of its stream: inside a write into a
+// pipe, or a poll for it.
+bool waits_for_its_reader(pid_t thread) {
+    std::ifstream     wchan("/proc/self/task/" + std::to_string(thread) + "/wchan");
     const std::string where{std::istreambuf_iterator<char>(wchan), std::istreambuf_iterator<char>()};
-    return where.find("pipe_write") != std::string::npos;
+    return where.find("pipe_write") != std::string::npos || where.find("poll") != std::string::npos;
 }
 
-void* record_watched_stop(void*) {
-    // a line that has not begun its write yet sees the stop before it waits
-    for (int i = 0; i < 200 && !main_thread_waits_in_a_pipe(); ++i)
+struct Stop {
+    std::atomic<pid_t> line_thread{0}; // the thread whose line waits, once known
+    bool               signalled = false;
+};
+
+void* record_stop(void* data) {
+    Stop& stop = *static_cast<Stop*>(data);
+    // a line that has not begun its wait yet sees the stop before it waits
+    for (int i = 0; i < 200 && (stop.line_thread.load() == 0 || !waits_for_its_reader(stop.line_thread.load())); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    velumo::stop_without_signal(SIGHUP, "the display was lost");
+    if (stop.signalled) {
+        ::kill(::getpid(), SIGTERM);
+    } else {
+        velumo::stop_without_signal(SIGHUP, "the display was lost");
+    }
     return nullptr;
 }
 
-int watched_stop_run() {
-    velumo::install_stop_signal_handlers();
-    pthread_t watch{};
-    if (pthread_create(&watch, nullptr, record_watched_stop, nullptr) != 0) return 2;
+void* write_the_line(void* data) {
+    static_cast<Stop*>(data)->line_thread.store(static_cast<pid_t>(::syscall(SYS_gettid)));
     velumo::console("a line before the stop");
-    pthread_join(watch, nullptr);
+    return nullptr;
+}
+
+int stop_during_a_line(const std::string& where, bool signalled) {
+    velumo::install_stop_signal_handlers();
+    if (where == "wake-spent") {
+        sigset_t wake;
+        sigemptyset(&wake);
+        sigaddset(&wake, SIGURG);
+        pthread_sigmask(SIG_BLOCK, &wake, nullptr);
+    }
+    Stop stop;
+    stop.signalled = signalled;
+    pthread_t recorder{};
+    if (pthread_create(&recorder, nullptr, record_stop, &stop) != 0) return 2;
+    if (where == "worker") {
+        pthread_t worker{};
+        if (pthread_create(&worker, nullptr, write_the_line, &stop) != 0) return 2;
+        pthread_join(worker, nullptr);
+    } else {
+        write_the_line(&stop);
+    }
+    pthread_join(recorder, nullptr);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--watched-stop") == 0) return watched_stop_run();
+    if (argc == 3 && std::strcmp(argv[1], "--watched-stop") == 0) return stop_during_a_line(argv[2], false);
+    if (argc == 2 && std::strcmp(argv[1], "--signalled-stop") == 0) return stop_during_a_line("worker", true);
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--stopped") == 0)
         return stopped_run(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 && std::strcmp(argv[4], "no-descriptor") == 0);
     const std::string message = argc > 1 ? argv[1] : "probe";

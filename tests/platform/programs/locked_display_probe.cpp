@@ -8,6 +8,9 @@
 //     lock is a reader-writer lock (std::shared_mutex) that draw() holds
 //     exclusively, and the other thread waits to share it or to hold it
 //     exclusively;
+//   hook-waits-robust, update-waits-robust: the lock is a robust mutex,
+//     whose waiter the kernel shows waiting for another value than a plain
+//     mutex's (the holder's id), so the end cannot tell it waits here;
 //   hook-runs, update-runs:   it runs on (a sleep) until 2 s after the stop.
 // draw() waits until the other thread is at it, says "other thread at it"
 // (the test then ends the X server), waits until the display's loss is a
@@ -18,6 +21,7 @@
 // other thread was inside the sketch's code.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +40,7 @@ namespace {
 
 std::mutex        scene;
 std::shared_mutex shared_scene;
+pthread_mutex_t   robust_scene;
 std::atomic<bool> other_at_it{false};  // the other thread waits for the lock, or runs on
 std::atomic<bool> other_inside{false}; // the other thread is inside the sketch's code past its wait
 
@@ -50,6 +55,24 @@ bool waits_mode() { return std::strstr(mode(), "-waits") != nullptr; }
 bool shared_lock_mode() { return mode_is("hook-waits-shared") || mode_is("update-waits-shared"); }
 bool exclusive_lock_mode() { return mode_is("update-waits-exclusive"); }
 bool reader_writer_mode() { return shared_lock_mode() || exclusive_lock_mode(); }
+bool robust_mode() { return mode_is("hook-waits-robust") || mode_is("update-waits-robust"); }
+
+// draw()'s hold on the lock the other thread waits for.
+class SceneHold {
+public:
+    SceneHold() {
+        if (reader_writer_mode()) shared_scene.lock();
+        else if (robust_mode()) pthread_mutex_lock(&robust_scene);
+        else scene.lock();
+    }
+    ~SceneHold() {
+        if (reader_writer_mode()) shared_scene.unlock();
+        else if (robust_mode()) pthread_mutex_unlock(&robust_scene);
+        else scene.unlock();
+    }
+    SceneHold(const SceneHold&)            = delete;
+    SceneHold& operator=(const SceneHold&) = delete;
+};
 
 // The other thread's wait for the lock draw() holds, and its turn under it.
 void take_the_lock_in_turn() {
@@ -59,6 +82,10 @@ void take_the_lock_in_turn() {
     } else if (exclusive_lock_mode()) {
         const std::lock_guard<std::shared_mutex> hold(shared_scene);
         other_at_it.store(false);
+    } else if (robust_mode()) {
+        pthread_mutex_lock(&robust_scene);
+        other_at_it.store(false);
+        pthread_mutex_unlock(&robust_scene);
     } else {
         const std::lock_guard<std::mutex> hold(scene);
         other_at_it.store(false);
@@ -99,6 +126,11 @@ void other_thread_turn() {
 } // namespace
 
 void settings() {
+    pthread_mutexattr_t robust;
+    pthread_mutexattr_init(&robust);
+    pthread_mutexattr_setrobust(&robust, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(&robust_scene, &robust);
+    pthread_mutexattr_destroy(&robust);
     velumo::size(160, 120);
     if (hook_mode()) velumo::audio(0, 2, 48000, 256, velumo::DEFAULT, velumo::DEFAULT, true);
     else velumo::update_in_thread = true;
@@ -106,10 +138,7 @@ void settings() {
 
 void draw() {
     if (velumo::frameCount != 2) return;
-    std::unique_lock<std::mutex>        hold(scene, std::defer_lock);
-    std::unique_lock<std::shared_mutex> hold_shared(shared_scene, std::defer_lock);
-    if (reader_writer_mode()) hold_shared.lock();
-    else hold.lock();
+    const SceneHold hold;
     while (!other_at_it.load()) ::usleep(1000);
     say("other thread at it");
     while (velumo::stop_signal() == 0) ::usleep(1000);

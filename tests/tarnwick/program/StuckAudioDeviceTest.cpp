@@ -10,8 +10,12 @@
 // device, and ends once the device moves again or at the next stop, with
 // the status of the road that ended the run (a later SIGINT is not it).
 //
-// The device is SDL's `disk` driver writing into a FIFO of the test's own,
-// full and held open by a reader that does not read (support/FullFifo.h).
+// The device is SDL's `disk` driver writing into a FIFO of the test's own.
+// The test reads it while the run starts, so that the device runs as a
+// working one does (a benchmark hears its blocks), and just before the
+// road it stops reading and fills it (support/FullFifo.h): the device's
+// thread then waits in its write for ever. Every wait of a row has a limit
+// of its own and names what it waited for.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,11 +27,13 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "OneEditProject.h"
 #include "support/FullFifo.h"
+#include "support/StateWait.h"
 #include "support/TestPaths.h"
 #include "support/WindowedSession.h"
 
@@ -35,26 +41,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The reader end of the device's FIFO: holds it open without reading until
-// `drain` starts a thread that reads everything from then on.
+// The reader end of the device's FIFO: a thread reads everything from
+// `drain` on, until `stall` stops it and fills the FIFO, which stays full
+// while the reader is held open.
 class StuckDevice {
 public:
     explicit StuckDevice(fs::path path) : path_(std::move(path)) {
         if (::mkfifo(path_.c_str(), 0600) == 0) reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        full_ = reader_ >= 0 && velumo_test::fill_fifo(path_);
+        if (reader_ >= 0) drain();
     }
     ~StuckDevice() {
-        draining_.store(false);
-        if (drainer_.joinable()) drainer_.join();
+        stop_draining();
         if (reader_ >= 0) ::close(reader_);
     }
     StuckDevice(const StuckDevice&)            = delete;
     StuckDevice& operator=(const StuckDevice&) = delete;
 
-    bool            full() const { return full_; }
+    bool            open() const { return reader_ >= 0; }
     const fs::path& path() const { return path_; }
 
+    bool stall() {
+        stop_draining();
+        return velumo_test::fill_fifo(path_);
+    }
+
     void drain() {
+        stop_draining();
         draining_.store(true);
         drainer_ = std::thread([this] {
             char block[65536];
@@ -66,9 +78,13 @@ public:
     }
 
 private:
+    void stop_draining() {
+        draining_.store(false);
+        if (drainer_.joinable()) drainer_.join();
+    }
+
     fs::path          path_;
     int               reader_ = -1;
-    bool              full_   = false;
     std::atomic<bool> draining_{false};
     std::thread       drainer_;
 };
@@ -97,11 +113,28 @@ const DeviceRoadRow device_road_rows[] = {
     {"close_button_then_the_device_moves", false, DeviceRoad::close_button, WaitEnds::by_the_device, nullptr, 0},
 };
 
-const char* const waiting_line = "waiting for an audio device that takes no more sound to close";
+const char* const waiting_line = "closing the audio devices has taken over a second";
 
-// Once its stop's line is out, a run that waits for nothing ends in moments;
-// this bound only has to tell that from a wait for ever on a loaded machine.
+// Each step the test waits for takes moments on a quiet machine; these
+// limits only have to tell it from a wait for ever on a loaded one.
+constexpr std::chrono::seconds step_within{120};
+// Once its stop's line is out, a run that waits for nothing ends in moments.
 constexpr std::chrono::seconds ends_by_itself_within{60};
+
+// Whether a thread of `program` waits in a write into a pipe: the device's
+// thread, held by the full FIFO.
+bool waits_in_a_pipe_write(pid_t program) {
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(program) + "/task", error))
+        if (velumo_test::read_file(task.path() / "wchan").find("pipe_write") != std::string::npos) return true;
+    return false;
+}
+
+testing::AssertionResult wait_for_line(const velumo_test::WindowedSession& session, const std::string& text) {
+    return velumo_test::wait_for_state(session.program(), "the line '" + text + "'",
+                                       [&] { return session.log().find(text) != std::string::npos; },
+                                       std::chrono::milliseconds(50), step_within);
+}
 
 // The copy that the line beginning with `stop_line` names in `log`, or "".
 std::filesystem::path copy_named(const std::string& log, const std::string& stop_line) {
@@ -125,7 +158,7 @@ TEST_P(StuckAudioDevice, TheWorkIsKeptAndTheRunEndsWithItsRoadsStatus) {
     const OneEditProject project(home.path());
 
     StuckDevice device(home / "device");
-    ASSERT_TRUE(device.full()) << "no full FIFO at " << device.path();
+    ASSERT_TRUE(device.open()) << "no FIFO at " << device.path();
     velumo_test::WindowedSession session(home.path());
     ASSERT_TRUE(session.start_display()) << session.display_log();
     std::vector<std::string> arguments = {TARNWICK_PROGRAM, "--resource-path", project.resources.string(),
@@ -140,8 +173,13 @@ TEST_P(StuckAudioDevice, TheWorkIsKeptAndTheRunEndsWithItsRoadsStatus) {
     if (row.stop_line != nullptr) {
         EXPECT_TRUE(session.press("g"));
         EXPECT_TRUE(session.press("1"));
-        ASSERT_TRUE(session.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[")) << session.log();
+        ASSERT_TRUE(wait_for_line(session, "VELUMO.CONSOLE : CREATE Generator Oscillator[")) << session.log();
     }
+    ASSERT_TRUE(device.stall()) << "the FIFO could not be filled";
+    ASSERT_TRUE(velumo_test::wait_for_state(session.program(), "the audio device's thread waiting in its write",
+                                            [&] { return waits_in_a_pipe_write(session.program()); },
+                                            std::chrono::milliseconds(20), step_within))
+        << session.log();
 
     switch (row.road) {
     case DeviceRoad::sigterm: session.signal(SIGTERM); break;
@@ -153,8 +191,8 @@ TEST_P(StuckAudioDevice, TheWorkIsKeptAndTheRunEndsWithItsRoadsStatus) {
     }
     if (row.stop_line != nullptr) {
         const std::string line = std::string(row.stop_line) + "the unsaved edits are kept in '";
-        ASSERT_TRUE(session.wait_for_log(line)) << "the way out waited for the device\n" << session.log();
-        ASSERT_TRUE(session.wait_for_log("' ( open it with --project )")) << session.log();
+        ASSERT_TRUE(wait_for_line(session, line)) << "the way out waited for the device\n" << session.log();
+        ASSERT_TRUE(wait_for_line(session, "' ( open it with --project )")) << session.log();
         const std::filesystem::path copy = copy_named(session.log(), row.stop_line);
         EXPECT_EQ(copy.parent_path(), project.resources / "recovered");
         EXPECT_EQ(OneEditProject::generators_in(copy), 1) << "the copy lacks the edit";
@@ -162,16 +200,16 @@ TEST_P(StuckAudioDevice, TheWorkIsKeptAndTheRunEndsWithItsRoadsStatus) {
             << "the saved project was written";
     }
     if (row.wait_ends != WaitEnds::by_itself) {
-        ASSERT_TRUE(session.wait_for_log(waiting_line)) << "no line says what the program waits for\n" << session.log();
+        ASSERT_TRUE(wait_for_line(session, waiting_line)) << "no line says what the program waits for\n" << session.log();
         if (row.wait_ends == WaitEnds::by_a_stop) {
             session.signal(SIGINT);
         } else {
             device.drain(); // the device moves again: its thread ends, and the run with it
         }
     }
-    const std::optional<velumo_test::Ending> ending =
-        row.wait_ends == WaitEnds::by_itself ? session.wait_end(ends_by_itself_within) : session.wait_end();
-    ASSERT_TRUE(ending.has_value()) << "still running\n" << session.log();
+    const auto                               within = row.wait_ends == WaitEnds::by_itself ? ends_by_itself_within : step_within;
+    const std::optional<velumo_test::Ending> ending = session.wait_end(within);
+    ASSERT_TRUE(ending.has_value()) << "still running " << within.count() << " s after the way out began\n" << session.log();
     const std::string all = session.log();
     EXPECT_TRUE(ending->exited) << "ended by signal " << ending->status << "\n" << all;
     EXPECT_EQ(ending->status, row.status) << all;

@@ -155,9 +155,9 @@ bool only_waits_for_this_thread(const AudioDeviceStreams& record) {
 
 // Every device stops handing blocks to the sketch's audio hooks, and a
 // callback under way is waited for until it returns; in place, not while
-// all it does is wait for a lock this thread holds. The devices themselves
-// stay open.
-void stop_delivery(bool in_place) {
+// all it does is wait for a lock this thread holds, nor past `deadline`:
+// false when one still ran then. The devices themselves stay open.
+bool stop_delivery(bool in_place, std::chrono::steady_clock::time_point deadline) {
     if (!delivery_stopped) report_audio_errors_at_end();
     delivery_stopped = true;
     for (AudioDeviceStreams* record : audio_device_streams) {
@@ -165,16 +165,19 @@ void stop_delivery(bool in_place) {
     }
     for (AudioDeviceStreams* record : audio_device_streams) {
         while (record != nullptr && record->callbacks_under_way.load() != 0 &&
-               !(in_place && only_waits_for_this_thread(*record)))
+               !(in_place && only_waits_for_this_thread(*record))) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
+    return true;
 }
 
 // The orderly end, before the sketch's shutdown keeps its work: the hooks
 // read what that shutdown frees, and a callback under way waits for nothing
 // the ending thread holds.
 void stop_callbacks() {
-    stop_delivery(false);
+    stop_delivery(false, std::chrono::steady_clock::time_point::max());
 }
 
 // Closing a device waits for its audio thread: the callback, and also the
@@ -200,11 +203,11 @@ void shutdown_audio() {
 
 // The run's end from inside a call that cannot return, on a thread that
 // may hold a lock a callback under way waits for: the sketch's shutdown
-// never runs while a callback runs the sketch's code, however long it takes,
-// and a callback that only waits for such a lock is left waiting. The
-// devices are never closed, and the process's end ends their thread.
-void silence_audio() {
-    stop_delivery(true);
+// does not run while a callback runs the sketch's code, up to the end's
+// deadline, and a callback that only waits for such a lock is left waiting.
+// The devices are never closed, and the process's end ends their thread.
+bool silence_audio(std::chrono::steady_clock::time_point deadline) {
+    return stop_delivery(true, deadline);
 }
 
 const char* audio_name() {

@@ -194,7 +194,7 @@ void draw_hook() {
         // only from frames the user sees: not under the splash, nor in a
         // window out of sight (asked only while a warning waits to be read)
         const bool splash_drawn = draw_splash(*g);
-        if (leave_warning_unread(velumo::millis()))
+        if (leave_warning_unread())
             note_leave_warning_frame(velumo::millis(), !splash_drawn && window_shown());
         stamps.overlays_drawn = stamp();
         draw_second_window();

@@ -14,6 +14,7 @@
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/RecordingGraphics.h"
+#include "tarnwick/support/WarningInSight.h"
 #include "tarnwick/view/OnScreenDisplay.h"
 #include "velumo/core/TimeUtils.h"
 
@@ -196,7 +197,7 @@ TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
 
     // its time has passed, and frames went on after the first one that began after the reading time
     const int64_t now = velumo::millis();
-    note_leave_warning_drawn(now - leave_confirm_ms - 100);
+    tarnwick_test::warning_seen_for_a_reading(now - leave_confirm_ms - 100 + warning_read_ms);
     note_frame_begun(now - 50);
     note_frame_begun(now);
     g.calls.clear();

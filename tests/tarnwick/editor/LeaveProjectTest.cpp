@@ -10,7 +10,8 @@
 // leaves the work to keep.
 //
 // The door, through the program's entry points: every road to quit (CTRL+q,
-// the close button, the platform's quit) asks once and then confirms; OPEN
+// the close button, the platform's quit) asks once, says on screen that a
+// request too soon waits for the warning to be read, and then confirms; OPEN
 // asks at its dialog's answer and opens the folder it waited with; what is
 // and what is not an edit in progress.
 #include <gtest/gtest.h>
@@ -62,6 +63,7 @@ using tarnwick_test::typed;
 namespace {
 
 const std::string quit_warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT ( WITHIN 4 SECONDS )";
+const std::string too_soon     = " - TOO SOON: THE WARNING WAITS 1 SECOND IN SIGHT TO BE READ";
 
 velumo::FrameworkEvent event_of(uint16_t type) {
     velumo::FrameworkEvent event;
@@ -269,7 +271,9 @@ TEST(LeaveProject, EveryRoadToQuitAsksOnceThenTakesAConfirmationMadeAfterReading
             road.request();
             EXPECT_TRUE(velumo::running) << "a second request before the warning was read is the first again";
             EXPECT_EQ(log.console().size(), 1u);
+            EXPECT_EQ(leave_warning_text(), quit_warning + too_soon) << "the request too soon is not said on screen";
             seen_for_a_reading();
+            EXPECT_EQ(leave_warning_text(), quit_warning) << "read, the warning waits for nothing more";
             road.request();
             EXPECT_FALSE(velumo::running) << "the confirmation quits";
             EXPECT_EQ(leave_warning_text(), "");

@@ -13,7 +13,7 @@
 // the close button, the platform's quit) asks once, says on screen that a
 // request too soon waits for the warning to be read, and then confirms; OPEN
 // asks at its dialog's answer and opens the folder it waited with; what is
-// and what is not an edit in progress.
+// and what is not an edit in progress, and when its mark changes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -50,6 +50,7 @@
 #include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/FrameLoop.h"
 #include "velumo/runtime/FrameworkEvent.h"
+#include "velumo/runtime/InputState.h"
 #include "velumo/runtime/RunState.h"
 
 namespace fs = std::filesystem;
@@ -506,3 +507,58 @@ TEST_F(EditInProgressTest, IsWhatItsEndWouldRecord) {
     EXPECT_TRUE(edit_left_out_of_a_copy().ends_with("7' ) is not in it")) << edit_left_out_of_a_copy();
 }
 
+// The mark of an entity held in DRAG, COPY or ATTACH changes when the hold
+// has moved something since, and stays as it was while nothing moved: an
+// entity a transporter carries is the transport's to move, not the hold's.
+// A confirmation covers the work where its warning found it.
+TEST_F(EditInProgressTest, TheMarkOfAHeldEditChangesExactlyWhenItMovesSomething) {
+    struct Case {
+        const char*     what;
+        HeldKeys        held;
+        bool            whole_selection; // the generators and the rider selected
+        std::string     key;             // pressed before the hold: COPY's copy is made at its press
+    };
+    HeldKeys drag, copy, attach;
+    drag.key_down = copy.key_down = attach.key_down = true;
+    drag.drag                                       = true;
+    copy.copy                                       = true;
+    attach.attach                                   = true;
+    const Case cases[] = {
+        {"DRAG", drag, false, ""},
+        {"DRAG of a selection", drag, true, ""},
+        {"COPY", copy, false, "c"},
+        {"ATTACH", attach, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        install_key_commands();
+        TarnwickGeneratorOscillator* g     = add_oscillator(root_scene, Vec3{0.0f, 0.0f, 0.0f});
+        TarnwickGeneratorOscillator* other = add_oscillator(root_scene, Vec3{300.0f, 0.0f, 0.0f});
+        TarnwickGeneratorOscillator* rider = add_oscillator(root_scene, Vec3{-300.0f, 0.0f, 0.0f});
+        TarnwickTransporterCircle*   carrier = add_circle(root_scene, Vec3{-300.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(carrier->attach(rider, root_scene));
+        root_scene.prepare_caches();
+        keyboard_select = true; // no hover picks another
+        current_entity  = g;
+        if (c.whole_selection) selection = {g, other, rider};
+        keys(c.key);
+        std::vector<TarnwickEntity*> visible;
+        const auto frame_at = [&](float x, float y) { // the mouse in the window
+            velumo::mouseX = x;
+            velumo::mouseY = y;
+            update_frame_locked(c.held, visible);
+        };
+        frame_at(64.0f, 64.0f);
+        frame_at(64.0f, 64.0f);
+        const std::string held = edit_in_progress_mark();
+        ASSERT_FALSE(held.empty()) << "no edit in progress";
+        frame_at(64.0f, 64.0f);
+        rider->set_position(Vec3{-280.0f, 40.0f, 0.0f}); // its transporter carried it on
+        EXPECT_EQ(edit_in_progress_mark(), held) << "nothing the hold moves has moved";
+        frame_at(128.0f, 96.0f);
+        EXPECT_NE(edit_in_progress_mark(), held) << "the hold moved on";
+        update_frame_locked(HeldKeys{}, visible); // the release records it
+    }
+    velumo::mouseX = velumo::mouseY = 0.0f;
+}

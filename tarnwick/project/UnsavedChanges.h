@@ -5,8 +5,9 @@
 //
 // Unsaved work is an edit recorded since the last save, OPEN or NEW (every
 // edit passes one of the places that note a change: a recorded undo step, a
-// step merged into the stored one, an undo or cancel that restores a state,
-// a mute), or an edit still being made, which the editor reports through
+// step merged into the stored one that changed its value, an undo or cancel
+// that restores a state, a mute that changed; a value set to what it is is
+// no edit), or an edit still being made, which the editor reports through
 // `project_context.edit_in_progress`: what the user made counts, finished or
 // not.
 //

@@ -52,6 +52,15 @@ std::string too_soon_note() {
     return " - TOO SOON: THE WARNING WAITS 1 SECOND IN SIGHT TO BE READ";
 }
 
+// A benchmark measures the project it names: NEW and OPEN in its window
+// end it as a request to quit does, before any dialog opens.
+bool ends_the_benchmark(LeaveCommand command) {
+    if (!benchmark.enabled || (command != LeaveCommand::new_project && command != LeaveCommand::open_project))
+        return false;
+    end_benchmark(BenchmarkEnd::replace_request);
+    return true;
+}
+
 bool answer_quit_request() {
     // a benchmark's window is not there to be asked: its request to quit is
     // one of the benchmark's ends, which keep the work as the frame count's does
@@ -65,6 +74,7 @@ bool answer_quit_request() {
 } // namespace
 
 bool may_leave_project(LeaveCommand command) {
+    if (ends_the_benchmark(command)) return false;
     const LeaveAnswer answer = ask_to_leave(command, request_time(velumo::millis()), edit_in_progress_mark());
     if (answer == LeaveAnswer::go || answer == LeaveAnswer::go_keeping_work) return true;
     // the warning, or the request again, where the user sees it: a window
@@ -84,6 +94,7 @@ bool may_leave_project(LeaveCommand command) {
 void guard_quit_requests() { velumo::set_quit_guard(&answer_quit_request); }
 
 void open_project_command() {
+    if (ends_the_benchmark(LeaveCommand::open_project)) return;
     if (waiting_leave_warning(request_time(velumo::millis())) == LeaveCommand::open_project) {
         if (may_leave_project(LeaveCommand::open_project)) open_project(folder_to_open);
         return;

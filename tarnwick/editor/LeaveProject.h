@@ -13,6 +13,9 @@
 // long enough to be read. A request too soon to confirm it is said on
 // screen: the warning says it waits to be read until it is.
 //
+// A benchmark measures the project it names: NEW and OPEN in its window end
+// the benchmark (BenchmarkEnd.h) and replace nothing.
+//
 // OPEN asks when its dialog answers, not at CTRL+o: the program goes on
 // while the dialog is open, and an edit made meanwhile would be lost to a
 // question asked before it. The folder chosen waits with the warning, and

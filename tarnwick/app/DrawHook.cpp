@@ -200,7 +200,7 @@ void draw_hook() {
         // its place in the window is out of sight (asked only while a
         // warning waits to be read)
         const bool splash_drawn = draw_splash(*g);
-        if (leave_warning_unread(velumo::millis()))
+        if (leave_warning_unread())
             note_leave_warning_frame(velumo::millis(), !splash_drawn && window_shown(warning));
         stamps.overlays_drawn = stamp();
         draw_second_window();

@@ -27,7 +27,8 @@ std::string cut_short(const char* why) {
 
 void end_benchmark(BenchmarkEnd how) {
     if (ended != BenchmarkEnd::none || how == BenchmarkEnd::none) return;
-    if (how == BenchmarkEnd::quit_request && benchmark.finished()) how = BenchmarkEnd::measured;
+    const bool asked = how == BenchmarkEnd::quit_request || how == BenchmarkEnd::replace_request;
+    if (asked && benchmark.finished()) how = BenchmarkEnd::measured;
     ended = how;
     switch (how) {
     case BenchmarkEnd::measured:
@@ -50,6 +51,7 @@ void end_benchmark(BenchmarkEnd how) {
         break;
     case BenchmarkEnd::frame_count: verdict = cut_short("`--quit-after-frames`"); break;
     case BenchmarkEnd::quit_request: verdict = cut_short("a request to quit"); break;
+    case BenchmarkEnd::replace_request: verdict = cut_short("a request to replace its project ( NEW or OPEN )"); break;
     case BenchmarkEnd::none: break;
     }
     // no one confirms a benchmark's end: the door lets it go and keeps the unsaved work

@@ -2,7 +2,8 @@
 // The ends of a windowed benchmark. Its window takes edits as any run's
 // does, and no one is there to confirm their loss: every end (its measured
 // time up, the frame count of `--quit-after-frames`, a request to quit from
-// CTRL+q, the close button or the platform, an audio device that never ran)
+// CTRL+q, the close button or the platform, NEW or OPEN, which would replace
+// the project it measures, an audio device that never ran)
 // passes the door of the commands that leave the project (LeaveProject.h)
 // as the frame count's end does, so the way out keeps unsaved work in the
 // recovery copy (tarnwick/app/StoppedRun.h). Only the end of the measured
@@ -20,17 +21,18 @@ namespace tarnwick {
 inline constexpr double benchmark_audio_limit_seconds = 10.0;
 
 enum class BenchmarkEnd {
-    none,         // not ended, or ended by a stop or by set-up
-    measured,     // its measured time is up
-    no_audio,     // no audio block came in benchmark_audio_limit_seconds from the first frame
-    frame_count,  // `--quit-after-frames`
-    quit_request, // CTRL+q, the close button, the platform's quit
+    none,            // not ended, or ended by a stop or by set-up
+    measured,        // its measured time is up
+    no_audio,        // no audio block came in benchmark_audio_limit_seconds from the first frame
+    frame_count,     // `--quit-after-frames`
+    quit_request,    // CTRL+q, the close button, the platform's quit
+    replace_request, // NEW or OPEN, which would put another project under measure
 };
 
 // Ends the benchmark as `how` asks: writes the report at the end of the
 // measured time, passes the door and ends the run. The first end taken is
-// the run's; later ones do nothing. A request to quit once the measured time
-// is up ends the run as that time does, with its report.
+// the run's; later ones do nothing. A request to quit, NEW or OPEN once the
+// measured time is up ends the run as that time does, with its report.
 void end_benchmark(BenchmarkEnd how);
 
 // What the benchmark says of its end on the way out: empty when it gave its

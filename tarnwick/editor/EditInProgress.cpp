@@ -2,12 +2,16 @@
 #include "tarnwick/editor/EditInProgress.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
+#include "tarnwick/editor/AttachTarget.h"
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/ParameterEditor.h"
 #include "tarnwick/editor/UndoSlot.h"
 #include "tarnwick/scene/EntityLabel.h"
+#include "tarnwick/scene/TarnwickEntity.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "velumo/core/TextUtils.h"
 
@@ -16,6 +20,35 @@ namespace tarnwick {
 namespace {
 
 bool typed_value_changed() { return editing_text() == &value_entry && value_entry.text != value_entry_initial; }
+
+void append_position(std::string& mark, TarnwickEntity* entity) {
+    const Vec3* p = entity->position();
+    if (p == nullptr) return;
+    char text[64];
+    std::snprintf(text, sizeof text, " %.9g,%.9g,%.9g", static_cast<double>(p->x), static_cast<double>(p->y),
+                  static_cast<double>(p->z)); // nine digits tell every two floats apart
+    mark += text;
+}
+
+// Where everything a held DRAG, COPY or ATTACH moves stands, with the
+// handles of each: the current entity, COPY's copy, the selection. One a
+// transporter carries is left out: the hold does not move it, the
+// transport does, while nothing is edited.
+void append_held_positions(std::string& mark) {
+    std::vector<TarnwickEntity*> held{current_entity, grabbed_entity};
+    if (grabbed_entity != nullptr) held.push_back(grabbed_entity->owner());
+    held.insert(held.end(), selection.begin(), selection.end());
+    std::vector<TarnwickEntity*> handles;
+    for (TarnwickEntity* entity : held) {
+        if (entity == nullptr || rides_transporter(entity)) continue;
+        append_position(mark, entity);
+        handles.clear();
+        entity->append_children(handles);
+        for (TarnwickEntity* handle : handles) {
+            if (handle != nullptr) append_position(mark, handle);
+        }
+    }
+}
 
 } // namespace
 
@@ -44,6 +77,7 @@ std::string edit_in_progress_mark() {
     // which entity's text: the same words typed into another comment are another edit
     mark += ' ';
     mark += std::to_string(reinterpret_cast<std::uintptr_t>(text));
+    if (pending_undo == pending_undo_always) append_held_positions(mark);
     return mark;
 }
 

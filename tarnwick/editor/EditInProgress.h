@@ -18,8 +18,9 @@ bool edit_in_progress();
 
 // The edit in progress as it stands, "" when none: two marks differ when an
 // edit began, ended or changed between them (a key typed into its text, a
-// point added to its path), for the rule that a confirmation covers only the
-// work its warning named (tarnwick/project/UnsavedChanges.h).
+// point added to its path, an entity held in DRAG, COPY or ATTACH moved),
+// and are the same while it stands still, for the rule that a confirmation
+// covers only the work its warning named (tarnwick/project/UnsavedChanges.h).
 std::string edit_in_progress_mark();
 
 // What of the edit in progress lives only in the editor and not in the

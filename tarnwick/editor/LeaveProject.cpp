@@ -22,8 +22,9 @@ namespace tarnwick {
 
 namespace {
 
-std::string warning;        // the last warning given
-std::string folder_to_open; // what the OPEN dialog answered, waiting with its warning
+std::string warning;          // the last warning given
+bool        too_soon = false; // a request came again before the warning was read
+std::string folder_to_open;   // what the OPEN dialog answered, waiting with its warning
 
 std::string binding(unsigned command) {
     return command < command_table.size() ? key_binding_name(command_table[command]) : std::string("?");
@@ -45,6 +46,21 @@ std::string warning_for(LeaveCommand command) {
     return "UNSAVED CHANGES: " + again + " ( WITHIN " + std::to_string(leave_confirm_ms / 1000) + " SECONDS )";
 }
 
+// What the warning says after a request too soon to confirm it, until it is read.
+std::string too_soon_note() {
+    static_assert(warning_read_ms == 1000, "the note names one second");
+    return " - TOO SOON: THE WARNING WAITS 1 SECOND IN SIGHT TO BE READ";
+}
+
+// A benchmark measures the project it names: NEW and OPEN in its window
+// end it as a request to quit does, before any dialog opens.
+bool ends_the_benchmark(LeaveCommand command) {
+    if (!benchmark.enabled || (command != LeaveCommand::new_project && command != LeaveCommand::open_project))
+        return false;
+    end_benchmark(BenchmarkEnd::replace_request);
+    return true;
+}
+
 bool answer_quit_request() {
     // a benchmark's window is not there to be asked: its request to quit is
     // one of the benchmark's ends, which keep the work as the frame count's does
@@ -58,14 +74,19 @@ bool answer_quit_request() {
 } // namespace
 
 bool may_leave_project(LeaveCommand command) {
+    if (ends_the_benchmark(command)) return false;
     const LeaveAnswer answer = ask_to_leave(command, request_time(velumo::millis()), edit_in_progress_mark());
     if (answer == LeaveAnswer::go || answer == LeaveAnswer::go_keeping_work) return true;
     // the warning, or the request again, where the user sees it: a window
     // covered, rolled up, minimized, on another desktop or off the screen
     // comes forward, and the warning's reading time waits for it to show
     velumo::sdl_bring_window_forward();
-    if (answer == LeaveAnswer::repeated) return false;
-    warning = warning_for(command);
+    if (answer == LeaveAnswer::repeated) {
+        too_soon = true; // said on screen, not in the log: a double click is one request
+        return false;
+    }
+    too_soon = false;
+    warning  = warning_for(command);
     velumo::console(warning);
     return false;
 }
@@ -73,6 +94,7 @@ bool may_leave_project(LeaveCommand command) {
 void guard_quit_requests() { velumo::set_quit_guard(&answer_quit_request); }
 
 void open_project_command() {
+    if (ends_the_benchmark(LeaveCommand::open_project)) return;
     if (waiting_leave_warning(request_time(velumo::millis())) == LeaveCommand::open_project) {
         if (may_leave_project(LeaveCommand::open_project)) open_project(folder_to_open);
         return;
@@ -98,7 +120,8 @@ void on_open_dialog_result(const std::string& path) {
 }
 
 std::string leave_warning_text() {
-    return waiting_leave_warning(request_time(velumo::millis())) ? warning : std::string();
+    if (!waiting_leave_warning(request_time(velumo::millis()))) return "";
+    return too_soon && leave_warning_unread() ? warning + too_soon_note() : warning;
 }
 
 } // namespace tarnwick

@@ -10,7 +10,11 @@
 // work the first request only warns, in one log line and on screen (the
 // overlays draw `leave_warning_text` for as long as it can be confirmed), and
 // the same command confirms it only once the warning has been on screen
-// long enough to be read.
+// long enough to be read. A request too soon to confirm it is said on
+// screen: the warning says it waits to be read until it is.
+//
+// A benchmark measures the project it names: NEW and OPEN in its window end
+// the benchmark (BenchmarkEnd.h) and replace nothing.
 //
 // OPEN asks when its dialog answers, not at CTRL+o: the program goes on
 // while the dialog is open, and an edit made meanwhile would be lost to a
@@ -39,7 +43,8 @@ void open_project_command();
 // The folder dialog's answer; empty when it was cancelled.
 void on_open_dialog_result(const std::string& path);
 
-// The warning that waits for its confirmation now, "" when none does.
+// The warning that waits for its confirmation now, "" when none does; after
+// a request too soon to confirm it, and until it is read, it says so.
 std::string leave_warning_text();
 
 } // namespace tarnwick

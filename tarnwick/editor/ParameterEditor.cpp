@@ -35,6 +35,15 @@ namespace {
 
 constexpr size_t parameter_name_width = 12;
 
+// Whether the parameter's value now differs from `before` (a NaN on either
+// side counts as a change; a parameter that cannot be read, too): a step
+// that left the value as it was (at its limit) is no edit.
+bool changed_from(const TweakParameter& parameter, float before) {
+    if (!parameter.get) return true;
+    const float after = parameter.get();
+    return std::isnan(before) || std::isnan(after) || before != after;
+}
+
 // The names' column: 12 wide, or wider when a name needs it (EXPLODE_HOVER
 // has 13 letters), so a value never runs into its name.
 size_t name_column(const std::vector<TweakParameter>& parameters) {
@@ -165,18 +174,16 @@ void leave_parameter_mode() { end_text_editing(); }
 void tweak_with_undo(const TweakParameter& parameter, const std::function<void()>& action) {
     const int         id  = global_parameter_mode || parameter_target == nullptr ? 0 : parameter_target->id;
     const std::string key = std::to_string(id) + ":" + parameter.name;
+    const float before = parameter.get ? parameter.get() : 0.0f;
     if (undo_available && key == last_tweak_key && pending_undo == pending_undo_none) {
         action(); // belongs to the stored step
-        note_project_change();
+        if (changed_from(parameter, before)) note_project_change();
         return;
     }
-    const float before = parameter.get ? parameter.get() : 0.0f;
     commit_pending_undo();
     UndoSnapshot snapshot = take_undo_snapshot();
     action();
-    if (!parameter.get) return;
-    const float after = parameter.get();
-    if (!std::isnan(before) && !std::isnan(after) && before == after) return;
+    if (!parameter.get || !changed_from(parameter, before)) return;
     const std::string owner =
         global_parameter_mode || parameter_target == nullptr ? "GLOBAL" : entity_label(*parameter_target);
     set_undo_snapshot(std::move(snapshot), "TWEAK " + parameter.name + " " + owner);
@@ -229,7 +236,9 @@ bool handle_parameter_keys(const KeyEventState& event) {
     if (direction != 0) {
         TweakParameter& p = list[static_cast<size_t>(parameter_index)];
         if (!global_parameter_mode && p.name == "MUTE") {
-            p.step_by(direction, coarse); // never an undo step
+            const float before = p.get ? p.get() : 0.0f;
+            p.step_by(direction, coarse); // never an undo step, but an edit
+            if (changed_from(p, before)) note_project_change();
         } else {
             tweak_with_undo(p, [&p, direction, coarse] { p.step_by(direction, coarse); });
         }

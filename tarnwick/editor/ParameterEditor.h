@@ -10,7 +10,8 @@
 // step and remembers "<id>:<name>" in `last_tweak_key`; later changes with
 // the same key while that step is still the stored one just run. Any other
 // recorded step, an undo or a project change empties the key. MUTE is
-// stepped without any step at all: UNDO never takes back a mute.
+// stepped without any step at all: UNDO never takes back a mute. A change,
+// merged or recorded, is unsaved work only when it changed the value.
 //
 // The list is rebuilt for every key and every frame and dropped after use:
 // its records call into the entity they were made from.

@@ -25,6 +25,8 @@ bool entity_mute(TarnwickEntity* entity, bool& muted) {
 }
 
 void entity_set_mute(TarnwickEntity* entity, bool muted) {
+    bool now = false;
+    if (!entity_mute(entity, now) || now == muted) return;
     note_project_change();
     if (auto* g = dynamic_cast<TarnwickGenerator*>(entity)) {
         g->mute = muted;

@@ -1,7 +1,9 @@
 #pragma once
 // The mute flag of any entity by its family, as the MUTE command and OSC
 // control read and set it. Setting it is an edit of the project (it marks the
-// project unsaved). Main thread, under `scene_mutex`.
+// project unsaved) when it changes the flag; set to what it is, it changes
+// and marks nothing (a controller sends its whole state again and again).
+// Main thread, under `scene_mutex`.
 namespace tarnwick {
 
 class TarnwickEntity;

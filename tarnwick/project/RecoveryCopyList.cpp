@@ -20,6 +20,9 @@ namespace tarnwick {
 
 namespace {
 
+// how many copies the line names at most: the newest, when there are more
+constexpr size_t copies_named = 3;
+
 struct Copy {
     std::string folder;  // its folder's name
     std::string project; // the name of the project it copies
@@ -92,8 +95,15 @@ std::string recovery_copies_line(const std::string& recovered, const std::string
         std::sort(own.begin(), own.end(), [](const Copy& a, const Copy& b) {
             return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number);
         });
+        const bool  many = own.size() > copies_named;
         std::string names;
-        for (const Copy& copy : own) names += (names.empty() ? "" : ", ") + quoted(copy.folder);
+        for (size_t i = many ? own.size() - copies_named : 0; i < own.size(); ++i) {
+            const Copy& copy = own[i];
+            names += (names.empty() ? "" : ", ") + quoted(copy.folder);
+        }
+        if (many)
+            return std::to_string(own.size()) + " recovery copies of " + quoted(project_name) + " in " +
+                   quoted(recovered) + ", the newest: " + names + " ( open one with --project )";
         const bool one = own.size() == 1;
         return std::string(one ? "a recovery copy of " : "recovery copies of ") + quoted(project_name) + " in " +
                quoted(recovered) + ": " + names + (one ? " ( open it with --project )" : " ( open one with --project )");

@@ -3,8 +3,10 @@
 // A copy is named on the last line of the run that kept it, which the user
 // may never read; so every start of the program names the copies of the
 // project it opens (an untitled start's are those of untitled projects),
-// oldest first, or, with none of them, says how many copies of other
-// projects the folder holds, and says how to open one (`--project`). A copy
+// oldest first, up to three (with more, it counts them and names the newest
+// three: the line stays one line however many pile up), or, with none of
+// them, says how many copies of other projects the folder holds, and says
+// how to open one (`--project`). A copy
 // is a project folder of `recovered/` named as a copy is named: a project's
 // name, "-", the local time stamp and perhaps "-n"; anything else there is
 // none. Main thread.

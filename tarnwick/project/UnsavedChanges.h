@@ -5,23 +5,27 @@
 //
 // Unsaved work is an edit recorded since the last save, OPEN or NEW (every
 // edit passes one of the places that note a change: a recorded undo step, a
-// step merged into the stored one, an undo or cancel that restores a state,
-// a mute), or an edit still being made, which the editor reports through
+// step merged into the stored one that changed its value, an undo or cancel
+// that restores a state, a mute that changed; a value set to what it is is
+// no edit), or an edit still being made, which the editor reports through
 // `project_context.edit_in_progress`: what the user made counts, finished or
 // not.
 //
 // The rule. Nothing unsaved: every command goes ahead. Unsaved work: a
 // command someone is there to confirm (quit, NEW, OPEN) first only warns;
-// the same command again goes ahead once the warning has been on screen,
-// seen, for `warning_read_ms`, and until `leave_confirm_ms` after it was
-// first seen (or, when frames take longer than that, until the first frame
-// that began after the reading time). A request before that is the first
-// one again: it neither confirms nor restarts the wait. One after it warns
-// anew, and another command's request warns for that command. A
-// confirmation covers only the work the warning named: after an edit
-// recorded or an edit in progress begun or changed since, the request is a
-// first one again. A request is judged by the earliest it can have come
-// (request_time). A command no one is there to confirm (the frame count of
+// the same command again goes ahead once the warning has been read, and
+// until `leave_confirm_ms` after it was first seen (or, when frames take
+// longer than that, until the first frame that began after the reading
+// time). Read means seen for `warning_read_ms` without a break: from the
+// first to the last of an unbroken run of frames that found it in sight,
+// so time after which a frame found it out of sight never counts, however
+// slow that frame. A request before that is the first one again: it
+// neither confirms nor restarts the wait. One after it warns anew, and
+// another command's request warns for that command. A confirmation covers
+// only the work the warning named: after an edit recorded or an edit in
+// progress begun or changed since, the request is a first one again. A
+// request is judged by the earliest it can have come (request_time). A
+// command no one is there to confirm (the frame count of
 // `--quit-after-frames`, a benchmark's end) goes ahead, and the work is kept
 // on the way out as a stop keeps it. Main thread only.
 #include <cstdint>
@@ -65,17 +69,15 @@ LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms, const std::st
 
 // The frame hook's moments. A frame begins at `now_ms`: a request handled
 // from the next turn on came after it. A frame has drawn its overlays, and a
-// waiting warning with them, at `now_ms`, `seen` or not: the warning's time
-// on screen counts from the first frame the user sees (not one under the
-// start-up splash, nor one the window system reports out of sight), and a
-// frame out of sight before the reading time is over makes it start again at
-// the next one seen; a warning no one could see waits, as one not yet drawn
-// does. note_leave_warning_drawn is a seen frame's note; the hook asks
+// waiting warning with them, at `now_ms`, `seen` or not (not under the
+// start-up splash, nor where the window system reports it out of sight): a
+// frame out of sight before the warning was read ends the run of frames
+// that saw it, and its reading time starts again at the next one seen; a
+// warning no one could see waits, as one not yet drawn does. The hook asks
 // whether the warning waits to be read before it asks the window system.
 void note_frame_begun(int64_t now_ms);
 void note_leave_warning_frame(int64_t now_ms, bool seen);
-void note_leave_warning_drawn(int64_t now_ms);
-bool leave_warning_unread(int64_t now_ms);
+bool leave_warning_unread();
 
 // The time a request handled at `now_ms` is judged by: the earliest it can
 // have come, the beginning of the last frame (it waited for that frame's

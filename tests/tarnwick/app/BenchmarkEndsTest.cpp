@@ -1,6 +1,7 @@
 // Every end of a windowed benchmark, through the entry point the program
 // gives it (the frame hook's measured time and frame count, CTRL+q, the
-// window's close request, a stop), with nothing unsaved, with an unsaved
+// window's close request, NEW and OPEN, which would replace the project it
+// measures, a stop), with nothing unsaved, with an unsaved
 // edit and with a comment still being typed: a benchmark's window takes
 // edits as any run's does.
 //
@@ -37,6 +38,7 @@
 #include "velumo/data/json/JSONObject.h"
 #include "velumo/data/json/JSONWriter.h"
 #include "velumo/runtime/EventDispatch.h"
+#include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/FrameworkEvent.h"
 #include "velumo/runtime/RunState.h"
 #include "velumo/runtime/SketchGlobals.h"
@@ -48,7 +50,7 @@ using tarnwick_test::press_ctrl;
 
 namespace {
 
-enum class End { measured, no_block_counted, no_block_at_all, frame_count, ctrl_q, close_button, hangup };
+enum class End { measured, no_block_counted, no_block_at_all, frame_count, ctrl_q, close_button, ctrl_n, ctrl_o, hangup };
 enum class Work { nothing, edit, comment_typed };
 
 constexpr uint64_t second_ns = 1'000'000'000;
@@ -71,6 +73,11 @@ const EndRow end_rows[] = {
     {End::ctrl_q, "CTRL+q", "the benchmark did not finish: a request to quit ended it before its 1 s. no report"},
     {End::close_button, "the close button",
      "the benchmark did not finish: a request to quit ended it before its 1 s. no report"},
+    // the project stays the one measured, and no dialog opens
+    {End::ctrl_n, "CTRL+n",
+     "the benchmark did not finish: a request to replace its project ( NEW or OPEN ) ended it before its 1 s. no report"},
+    {End::ctrl_o, "CTRL+o",
+     "the benchmark did not finish: a request to replace its project ( NEW or OPEN ) ended it before its 1 s. no report"},
     {End::hangup, "SIGHUP", "the benchmark was stopped ( SIGHUP ): no report"},
 };
 
@@ -175,6 +182,8 @@ protected:
             draw_hook();
             break;
         case End::ctrl_q: press_ctrl('q'); break;
+        case End::ctrl_n: press_ctrl('n'); break;
+        case End::ctrl_o: press_ctrl('o'); break;
         case End::close_button:
             dispatch(velumo::EVENT_WINDOW_CLOSE_REQUESTED);
             dispatch(velumo::EVENT_QUIT);
@@ -202,6 +211,10 @@ protected:
             EXPECT_EQ(velumo::exit_failed.load(), unsaved || !e.reported) << all;
         }
         EXPECT_EQ(fs::exists(report), e.reported) << all;
+        if (e.end == End::ctrl_n || e.end == End::ctrl_o) {
+            EXPECT_EQ(running_state(), before) << "the measured project was replaced";
+            EXPECT_FALSE(velumo::is_file_dialog_open() || velumo::pending_file_dialog_results() > 0);
+        }
         if (unsaved) {
             EXPECT_EQ(kept_copy(), before) << "the work is not kept whole in one recovery copy\n" << all;
         } else {

@@ -47,6 +47,7 @@
 #include "tarnwick/scene/TransporterPath.h"
 #include "tarnwick/support/LogLines.h"
 #include "tarnwick/support/TypedKeys.h"
+#include "tarnwick/support/WarningInSight.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/TimeUtils.h"
 #include "velumo/data/json/JSONObject.h"
@@ -335,6 +336,7 @@ TEST_F(LeavingTheProject, TwoRequestsCloseTogetherAreOne) {
             EXPECT_EQ(root_scene.generators.size(), 1u);
             EXPECT_EQ(log.console().size(), 1u) << "one warning line";
             note_frame_begun(shown_at + warning_read_ms); // a frame a reading after the warning showed
+            note_leave_warning_frame(shown_at + warning_read_ms, true);
             pair.second();
             EXPECT_FALSE(velumo::running) << "the request once the warning was read did not confirm it";
         }
@@ -360,7 +362,7 @@ TEST_F(LeavingTheProject, AnEditAfterTheWarningMakesTheNextRequestAFirstOne) {
             velumo_test::LogCapture log;
             take(command);
             ASSERT_EQ(log.console().size(), 1u) << "no warning";
-            note_leave_warning_drawn(velumo::millis() - warning_read_ms); // read
+            tarnwick_test::warning_seen_for_a_reading(velumo::millis()); // read
             keys(edit.keys);
             take(command);
             EXPECT_TRUE(velumo::running) << "the new edit was dropped";
@@ -372,7 +374,7 @@ TEST_F(LeavingTheProject, AnEditAfterTheWarningMakesTheNextRequestAFirstOne) {
                 return line.find("UNSAVED CHANGES") != std::string::npos;
             });
             EXPECT_EQ(warnings, 2) << "no second warning\n" << all;
-            note_leave_warning_drawn(velumo::millis() - warning_read_ms);
+            tarnwick_test::warning_seen_for_a_reading(velumo::millis());
             take(command);
             if (command == Command::ctrl_n) {
                 EXPECT_TRUE(root_scene.generators.empty()) << "the confirmation made no new project\n" << all;

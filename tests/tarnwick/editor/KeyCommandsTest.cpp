@@ -20,6 +20,7 @@
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/GeneratorRoom.h"
 #include "tarnwick/scene/TransporterCircle.h"
+#include "tarnwick/support/WarningInSight.h"
 #include "tarnwick/view/InfoOverlay.h"
 #include "tarnwick/view/OnScreenDisplay.h"
 #include "velumo/core/TimeUtils.h"
@@ -210,7 +211,7 @@ TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     EXPECT_EQ(log.console().size() + log.problems().size(), 1u);
     EXPECT_TRUE(logged(warning));
     EXPECT_EQ(leave_warning_text(), warning);
-    note_leave_warning_drawn(velumo::millis() - warning_read_ms); // a frame showed it a reading ago
+    tarnwick_test::warning_seen_for_a_reading(velumo::millis()); // frames showed it for a reading until now
     press_ctrl('q');
     EXPECT_FALSE(velumo::running) << "the second CTRL+q quits";
 

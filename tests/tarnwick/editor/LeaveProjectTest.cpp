@@ -4,14 +4,16 @@
 // first; the same command confirms only once the warning has been seen for
 // the reading time and until the confirmation time after that; sooner is
 // the first request again, later warns anew; a frame out of sight before the
-// reading time is over starts it again; an edit since the warning makes the
-// next request a first one; another command warns for itself; the frame
-// count goes ahead and leaves the work to keep.
+// reading time is over starts it again, and only time between frames that
+// saw it counts; an edit since the warning makes the next request a first
+// one; another command warns for itself; the frame count goes ahead and
+// leaves the work to keep.
 //
 // The door, through the program's entry points: every road to quit (CTRL+q,
-// the close button, the platform's quit) asks once and then confirms; OPEN
+// the close button, the platform's quit) asks once, says on screen that a
+// request too soon waits for the warning to be read, and then confirms; OPEN
 // asks at its dialog's answer and opens the folder it waited with; what is
-// and what is not an edit in progress.
+// and what is not an edit in progress, and when its mark changes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -42,11 +44,13 @@
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/support/LogLines.h"
 #include "tarnwick/support/TypedKeys.h"
+#include "tarnwick/support/WarningInSight.h"
 #include "velumo/core/TimeUtils.h"
 #include "velumo/runtime/EventDispatch.h"
 #include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/FrameLoop.h"
 #include "velumo/runtime/FrameworkEvent.h"
+#include "velumo/runtime/InputState.h"
 #include "velumo/runtime/RunState.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +64,7 @@ using tarnwick_test::typed;
 namespace {
 
 const std::string quit_warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT ( WITHIN 4 SECONDS )";
+const std::string too_soon     = " - TOO SOON: THE WARNING WAITS 1 SECOND IN SIGHT TO BE READ";
 
 velumo::FrameworkEvent event_of(uint16_t type) {
     velumo::FrameworkEvent event;
@@ -70,13 +75,13 @@ velumo::FrameworkEvent event_of(uint16_t type) {
 void dispatch(uint16_t type) { velumo::dispatch_event(event_of(type)); }
 
 
-// the warning has been on screen as long as a reader needs, and not past its time
-void drawn_a_reading_ago() { note_leave_warning_drawn(velumo::millis() - warning_read_ms); }
+// the warning has been in sight as long as a reader needs, and not past its time
+void seen_for_a_reading() { tarnwick_test::warning_seen_for_a_reading(velumo::millis()); }
 
 } // namespace
 
-TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
-    enum Kind { request, frame, drawn, unseen, edit };
+TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasInSight) {
+    enum Kind { request, frame, seen, unseen, edit };
     struct Step {
         Kind         kind;
         int64_t      at_ms;
@@ -91,10 +96,15 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
     };
     using C = LeaveCommand;
     using A = LeaveAnswer;
-    // a frame drawn at 16 shows the warning given at 0; frames every 50 ms after
-    const auto frames = [](int64_t from, int64_t to) {
+    // frames every `every` ms from `from` to `to`, each begun and then finding
+    // the warning in sight or out of it, as the frame hook notes them (or
+    // only begun, `sight` frame: drawing no warning)
+    const auto frames = [](int64_t from, int64_t to, int64_t every = 50, Kind sight = seen) {
         std::vector<Step> steps;
-        for (int64_t t = from; t <= to; t += 50) steps.push_back({frame, t});
+        for (int64_t t = from; t <= to; t += every) {
+            steps.push_back({frame, t});
+            if (sight != frame) steps.push_back({sight, t});
+        }
         return steps;
     };
     const auto join = [](std::vector<std::vector<Step>> parts) {
@@ -103,7 +113,7 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
         return steps;
     };
     const Step warn{request, 0, C::quit, A::warned};
-    const Step shown{drawn, 16};
+    const Step shown{seen, 16}; // the frame after the request shows the warning
     const Case cases[] = {
         {"nothing unsaved", false,
          {{request, 0, C::quit, A::go}, {request, 10, C::new_project, A::go}, {request, 20, C::frame_count, A::go}}},
@@ -118,41 +128,63 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
         {"a request after the warning's time warns anew", true,
          join({{warn, shown}, frames(66, 116 + leave_confirm_ms),
                {{request, 17 + leave_confirm_ms, C::quit, A::warned}}})},
-        {"the warning drawn late (a slow frame): the wait counts from the drawing", true,
-         {warn, {drawn, 2000}, {request, 2100, C::quit, A::repeated}, {request, 2000 + warning_read_ms, C::quit, A::go}}},
+        {"the warning seen late (a slow frame): the wait counts from there", true,
+         join({{warn, {seen, 2000}, {request, 2100, C::quit, A::repeated}}, frames(2050, 3000),
+               {{request, 2000 + warning_read_ms, C::quit, A::go}}})},
         {"frames longer than the warning's time: the first frame after reading still confirms", true,
-         {warn, shown, {frame, 20}, {request, 20, C::quit, A::repeated}, {frame, 6020},
-          {request, 6020, C::quit, A::go}}},
+         {warn, {frame, 10}, shown, {frame, 20}, {seen, 20}, {request, 20, C::quit, A::repeated}, {frame, 6020},
+          {seen, 6020}, {request, 6020, C::quit, A::go}}},
         {"frames longer than the warning's time: a later frame no longer does", true,
-         {warn, shown, {frame, 20}, {frame, 6020}, {frame, 12020}, {request, 12020, C::quit, A::warned}}},
+         {warn, {frame, 10}, shown, {frame, 6020}, {seen, 6020}, {frame, 12020}, {request, 12020, C::quit, A::warned}}},
         {"a warning no frame drew is never confirmed", true,
-         join({{warn}, frames(50, 2 * leave_confirm_ms), {{request, 2 * leave_confirm_ms, C::quit, A::repeated}}})},
+         join({{warn}, frames(50, 2 * leave_confirm_ms, 50, frame),
+               {{request, 2 * leave_confirm_ms, C::quit, A::repeated}}})},
+        {"a warning never in sight is never confirmed", true,
+         join({{warn}, frames(50, 2 * leave_confirm_ms, 50, unseen),
+               {{request, 2 * leave_confirm_ms, C::quit, A::repeated}}})},
         {"another command warns for itself", true,
-         {{request, 0, C::new_project, A::warned}, shown, {request, 2000, C::quit, A::warned},
-          {request, 2100, C::open_project, A::warned}}},
-        {"NEW confirmed", true, {{request, 0, C::new_project, A::warned}, shown, {request, 1500, C::new_project, A::go}}},
+         join({{{request, 0, C::new_project, A::warned}}, frames(16, 2000), {{request, 2000, C::quit, A::warned}},
+               frames(2016, 2100), {{request, 2100, C::open_project, A::warned}}})},
+        {"NEW confirmed", true,
+         join({{{request, 0, C::new_project, A::warned}}, frames(16, 1516), {{request, 1500, C::new_project, A::go}}})},
         {"OPEN confirmed", true,
-         {{request, 0, C::open_project, A::warned}, shown, {request, 1500, C::open_project, A::go}}},
+         join({{{request, 0, C::open_project, A::warned}}, frames(16, 1516),
+               {{request, 1500, C::open_project, A::go}}})},
         {"the frame count has no one to confirm", true, {{request, 0, C::frame_count, A::go_keeping_work}}},
         {"a frame out of sight before the reading time is over: the time starts again once it shows", true,
-         {warn, shown, {unseen, 900}, {drawn, 1200}, {request, 1700, C::quit, A::repeated},
-          {request, 1200 + warning_read_ms, C::quit, A::go}}},
+         join({{warn}, frames(16, 866), {{frame, 900}, {unseen, 900}}, frames(1200, 1700),
+               {{request, 1700, C::quit, A::repeated}}, frames(1750, 2200),
+               {{request, 1200 + warning_read_ms, C::quit, A::go}}})},
+        // at 3.7 frames a second: seen for 0.81 s, then a slow frame finds it out of sight a second after it showed
+        {"seen for 0.81 s, then found out of sight by a slow frame: not read", true,
+         join({{warn}, frames(0, 810, 270), {{frame, 1080}, {unseen, 1080}, {request, 1080, C::quit, A::repeated}},
+               frames(1350, 2430, 270), {{request, 2430, C::quit, A::go}}})},
+        {"seen for 0.88 s, then found out of sight by a slow frame: not read", true,
+         join({{warn}, frames(0, 880, 220), {{frame, 1100}, {unseen, 1100}, {request, 1100, C::quit, A::repeated}},
+               {{frame, 1700}, {unseen, 1700}, {request, 1700, C::quit, A::repeated}}})},
+        {"seen, out of sight, seen: the gap does not count", true,
+         join({{warn}, frames(0, 500), {{frame, 600}, {unseen, 600}}, frames(700, 1600),
+               {{request, 1600, C::quit, A::repeated}}, frames(1700, 1700), {{request, 1700, C::quit, A::go}}})},
         {"out of sight once it was read: the confirmation stands", true,
-         {warn, shown, {unseen, 16 + warning_read_ms}, {request, 1500, C::quit, A::go}}},
+         join({{warn}, frames(16, 16 + warning_read_ms), {{frame, 1100}, {unseen, 1100}, {request, 1500, C::quit, A::go}}})},
         {"an edit recorded after the warning: the next request is a first one", true,
-         {warn, shown, {edit, 500}, {request, 1500, C::quit, A::warned}, {drawn, 1516},
-          {request, 1516 + warning_read_ms, C::quit, A::go}}},
+         join({{warn}, frames(16, 1466), {{edit, 500}, {request, 1500, C::quit, A::warned}},
+               frames(1516, 1516 + warning_read_ms), {{request, 1516 + warning_read_ms, C::quit, A::go}}})},
         {"an edit after NEW's warning", true,
-         {{request, 0, C::new_project, A::warned}, shown, {edit, 500}, {request, 1500, C::new_project, A::warned}}},
+         join({{{request, 0, C::new_project, A::warned}}, frames(16, 1466),
+               {{edit, 500}, {request, 1500, C::new_project, A::warned}}})},
         {"an edit after OPEN's warning", true,
-         {{request, 0, C::open_project, A::warned}, shown, {edit, 500}, {request, 1500, C::open_project, A::warned}}},
+         join({{{request, 0, C::open_project, A::warned}}, frames(16, 1466),
+               {{edit, 500}, {request, 1500, C::open_project, A::warned}}})},
         {"an edit begun after the warning", true,
-         {warn, shown, {request, 1500, C::quit, A::warned, "comment 'h'"}}},
+         join({{warn}, frames(16, 1466), {{request, 1500, C::quit, A::warned, "comment 'h'"}}})},
         {"the edit in progress changed after the warning", true,
-         {{request, 0, C::quit, A::warned, "comment 'h'"}, shown, {request, 1500, C::quit, A::warned, "comment 'hi'"},
-          {drawn, 1516}, {request, 1516 + warning_read_ms, C::quit, A::go, "comment 'hi'"}}},
+         join({{{request, 0, C::quit, A::warned, "comment 'h'"}}, frames(16, 1466),
+               {{request, 1500, C::quit, A::warned, "comment 'hi'"}}, frames(1516, 1516 + warning_read_ms),
+               {{request, 1516 + warning_read_ms, C::quit, A::go, "comment 'hi'"}}})},
         {"the edit in progress ended after the warning", true,
-         {{request, 0, C::quit, A::warned, "comment 'hi'"}, shown, {edit, 700}, {request, 1500, C::quit, A::warned}}},
+         join({{{request, 0, C::quit, A::warned, "comment 'hi'"}}, frames(16, 1466),
+               {{edit, 700}, {request, 1500, C::quit, A::warned}}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,8 +193,9 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasOnScreen) {
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& step = c.steps[i];
             if (step.kind == frame) note_frame_begun(step.at_ms);
-            if (step.kind == drawn) note_leave_warning_frame(step.at_ms, true);
-            if (step.kind == unseen) note_leave_warning_frame(step.at_ms, false);
+            // the frame hook notes a frame's sight only while the warning waits to be read
+            if ((step.kind == seen || step.kind == unseen) && leave_warning_unread())
+                note_leave_warning_frame(step.at_ms, step.kind == seen);
             if (step.kind == edit) note_project_change();
             if (step.kind != request) continue;
             SCOPED_TRACE("request at " + std::to_string(step.at_ms));
@@ -186,8 +219,9 @@ TEST(LeaveRule, ARequestHeldUpByASlowFrameIsJudgedByWhenItCouldHaveCome) {
     EXPECT_EQ(request_time(5), 5) << "before any frame, a request's own time";
     EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(5)), LeaveAnswer::warned);
     note_frame_begun(10);
-    note_leave_warning_drawn(60); // the frame that shows the warning
-    note_frame_begun(100);        // a frame of two seconds; the second click comes at 150 and waits for it
+    note_leave_warning_frame(60, true); // the frame that shows the warning
+    note_frame_begun(100);              // a frame of two seconds; the second click comes at 150 and waits for it
+    note_leave_warning_frame(2090, true);
     EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2100)), LeaveAnswer::repeated);
     note_frame_begun(2100); // a click handled after this frame came after 2100
     EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2200)), LeaveAnswer::go);
@@ -238,7 +272,9 @@ TEST(LeaveProject, EveryRoadToQuitAsksOnceThenTakesAConfirmationMadeAfterReading
             road.request();
             EXPECT_TRUE(velumo::running) << "a second request before the warning was read is the first again";
             EXPECT_EQ(log.console().size(), 1u);
-            drawn_a_reading_ago();
+            EXPECT_EQ(leave_warning_text(), quit_warning + too_soon) << "the request too soon is not said on screen";
+            seen_for_a_reading();
+            EXPECT_EQ(leave_warning_text(), quit_warning) << "read, the warning waits for nothing more";
             road.request();
             EXPECT_FALSE(velumo::running) << "the confirmation quits";
             EXPECT_EQ(leave_warning_text(), "");
@@ -320,7 +356,7 @@ TEST_F(OpenThroughTheDoor, AsksAtTheAnswerAndOpensTheFolderThatWaited) {
     EXPECT_EQ(root_scene.generators.size(), 1u) << "the project was replaced";
     press_ctrl('o');
     EXPECT_EQ(root_scene.generators.size(), 1u) << "a CTRL+o before the warning was read opened it";
-    drawn_a_reading_ago();
+    seen_for_a_reading();
     press_ctrl('o');
     EXPECT_EQ(dialogs_run(), 1u) << "the confirmation asked for the folder again";
     EXPECT_TRUE(tarnwick_test::has_line(log.console(), "OPENED"));
@@ -361,7 +397,7 @@ TEST_F(OpenThroughTheDoor, AConfirmedOpenOfAFolderThatIsNoProjectSaysSoOnScreen)
     press_ctrl_o();
     ASSERT_EQ(waiting_leave_warning(velumo::millis()), LeaveCommand::open_project);
     fs::remove(other / "project.json");
-    drawn_a_reading_ago();
+    seen_for_a_reading();
     log.clear();
     osd_lines.clear();
     press_ctrl('o');
@@ -469,4 +505,60 @@ TEST_F(EditInProgressTest, IsWhatItsEndWouldRecord) {
     keys("7");
     EXPECT_TRUE(edit_left_out_of_a_copy().starts_with("the value typed for FREQUENCY ")) << edit_left_out_of_a_copy();
     EXPECT_TRUE(edit_left_out_of_a_copy().ends_with("7' ) is not in it")) << edit_left_out_of_a_copy();
+}
+
+// The mark of an entity held in DRAG, COPY or ATTACH changes when the hold
+// has moved something since, and stays as it was while nothing moved: an
+// entity a transporter carries is the transport's to move, not the hold's.
+// A confirmation covers the work where its warning found it.
+TEST_F(EditInProgressTest, TheMarkOfAHeldEditChangesExactlyWhenItMovesSomething) {
+    struct Case {
+        const char*     what;
+        HeldKeys        held;
+        bool            whole_selection; // the generators and the rider selected
+        std::string     key;             // pressed before the hold: COPY's copy is made at its press
+    };
+    HeldKeys drag, copy, attach;
+    drag.key_down = copy.key_down = attach.key_down = true;
+    drag.drag                                       = true;
+    copy.copy                                       = true;
+    attach.attach                                   = true;
+    const Case cases[] = {
+        {"DRAG", drag, false, ""},
+        {"DRAG of a selection", drag, true, ""},
+        {"COPY", copy, false, "c"},
+        {"ATTACH", attach, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        install_key_commands();
+        TarnwickGeneratorOscillator* g     = add_oscillator(root_scene, Vec3{0.0f, 0.0f, 0.0f});
+        TarnwickGeneratorOscillator* other = add_oscillator(root_scene, Vec3{300.0f, 0.0f, 0.0f});
+        TarnwickGeneratorOscillator* rider = add_oscillator(root_scene, Vec3{-300.0f, 0.0f, 0.0f});
+        TarnwickTransporterCircle*   carrier = add_circle(root_scene, Vec3{-300.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(carrier->attach(rider, root_scene));
+        root_scene.prepare_caches();
+        keyboard_select = true; // no hover picks another
+        current_entity  = g;
+        if (c.whole_selection) selection = {g, other, rider};
+        keys(c.key);
+        std::vector<TarnwickEntity*> visible;
+        const auto frame_at = [&](float x, float y) { // the mouse in the window
+            velumo::mouseX = x;
+            velumo::mouseY = y;
+            update_frame_locked(c.held, visible);
+        };
+        frame_at(64.0f, 64.0f);
+        frame_at(64.0f, 64.0f);
+        const std::string held = edit_in_progress_mark();
+        ASSERT_FALSE(held.empty()) << "no edit in progress";
+        frame_at(64.0f, 64.0f);
+        rider->set_position(Vec3{-280.0f, 40.0f, 0.0f}); // its transporter carried it on
+        EXPECT_EQ(edit_in_progress_mark(), held) << "nothing the hold moves has moved";
+        frame_at(128.0f, 96.0f);
+        EXPECT_NE(edit_in_progress_mark(), held) << "the hold moved on";
+        update_frame_locked(HeldKeys{}, visible); // the release records it
+    }
+    velumo::mouseX = velumo::mouseY = 0.0f;
 }

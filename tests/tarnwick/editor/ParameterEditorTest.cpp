@@ -169,6 +169,42 @@ TEST_F(ParameterEditorTest, MuteTogglesWithoutAStep) {
     EXPECT_TRUE(osd_lines.empty());
 }
 
+// A step is unsaved work when it changed the value, and only then: MUTE
+// too, which records no undo step, and a step merged into the parameter's
+// stored one that finds the value at its limit changes nothing.
+TEST_F(ParameterEditorTest, AStepIsUnsavedWorkExactlyWhenItChangedTheValue) {
+    struct Case {
+        const char* what;
+        const char* name;
+        float Tweakable::*field;
+        float       before;
+        uint32_t    key;
+        bool        unsaved;
+    };
+    const Case cases[] = {
+        {"MUTE toggled", "MUTE", &Tweakable::mute, 0.0f, scancode_left, true},
+        {"a step", "VOLUME", &Tweakable::volume, 0.5f, scancode_right, true},
+        {"a step merged into the stored one", "VOLUME", &Tweakable::volume, 0.5f, scancode_right, true},
+        {"a step merged into the stored one, at the limit", "VOLUME", &Tweakable::volume, 1.0f, scancode_right, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_editor_state();
+        current_entity = &entity;
+        enter_parameter_mode();
+        select(c.name);
+        if (std::string(c.what).find("merged") != std::string::npos) {
+            entity.*c.field = c.before - 0.01f;
+            press(c.key); // the parameter's stored step
+            ASSERT_EQ(undo_slot.label, "TWEAK VOLUME " + entity_label(entity));
+        }
+        entity.*c.field = c.before;
+        mark_project_saved();
+        press(c.key);
+        EXPECT_EQ(has_unsaved_changes(), c.unsaved) << c.name << " now " << entity.*c.field;
+    }
+}
+
 TEST_F(ParameterEditorTest, BoolEnumAndExponentialStepping) {
     struct Case {
         const char* name;

@@ -2,7 +2,8 @@
 // drives it (Xvfb, xdotool, the window manager's close message): a
 // benchmark's window takes edits, and every end keeps them in a recovery
 // copy that its one line names: the end of its measured time (which still
-// gives its report), a stop, the close button and CTRL+q. An end before the
+// gives its report), a stop, the close button, CTRL+q and CTRL+n (NEW would
+// replace the project it measures). An end before the
 // measured time is up says "no report" and exits with status 1, with
 // nothing unsaved too, so that no script takes it for a finished run.
 // Each session runs on a thread of its own with its own X server and home.
@@ -97,12 +98,12 @@ void run_side_by_side(const std::vector<std::function<void()>>& rows) {
 
 } // namespace
 
-// A stop, the close button and CTRL+q before the measured time is up: no
-// report, and the edit kept.
+// A stop, the close button, CTRL+q and CTRL+n before the measured time is
+// up: no report, and the edit kept.
 TEST(BenchmarkEndsProgram, AnEndBeforeTheMeasuredTimeKeepsTheEditAndFails) {
     if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
         GTEST_SKIP() << missing;
-    enum class End { sigterm, close_button, ctrl_q };
+    enum class End { sigterm, close_button, ctrl_q, ctrl_n };
     struct Row {
         const char* name;
         End         end;
@@ -112,11 +113,14 @@ TEST(BenchmarkEndsProgram, AnEndBeforeTheMeasuredTimeKeepsTheEditAndFails) {
     };
     const std::string cut_short = "the benchmark did not finish: a request to quit ended it before its 600 s. no report";
     const std::string kept      = "the unsaved edits are kept in '";
+    const std::string replaced  = "the benchmark did not finish: a request to replace its project ( NEW or OPEN ) "
+                                  "ended it before its 600 s. no report";
     const Row         rows[]    = {
         {"SIGTERM, an edit", End::sigterm, true, 128 + SIGTERM,
          "the benchmark was stopped ( SIGTERM ): no report; " + kept},
         {"the close button, an edit", End::close_button, true, 1, cut_short + "; " + kept},
         {"CTRL+q, an edit", End::ctrl_q, true, 1, cut_short + "; " + kept},
+        {"CTRL+n, an edit", End::ctrl_n, true, 1, replaced + "; " + kept},
         {"the close button, nothing unsaved", End::close_button, false, 1, cut_short + ".\n"},
         {"CTRL+q, nothing unsaved", End::ctrl_q, false, 1, cut_short + ".\n"},
     };
@@ -131,6 +135,7 @@ TEST(BenchmarkEndsProgram, AnEndBeforeTheMeasuredTimeKeepsTheEditAndFails) {
             case End::sigterm: s.session.signal(SIGTERM); break;
             case End::close_button: EXPECT_TRUE(s.session.request_close()); break;
             case End::ctrl_q: EXPECT_TRUE(s.session.press("ctrl+q")); break;
+            case End::ctrl_n: EXPECT_TRUE(s.session.press("ctrl+n")); break;
             }
             const std::optional<velumo_test::Ending> ending = s.session.wait_end();
             ASSERT_TRUE(ending.has_value()) << "still running\n" << s.log();

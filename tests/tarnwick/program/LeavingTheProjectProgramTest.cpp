@@ -2,9 +2,10 @@
 // project, driven as a user drives it (Xvfb, xdotool, the window manager's
 // close message): a double click on the close button, NEW and OPEN (its
 // dialog a stand-in helper on PATH), an edit in progress when the close
-// button is clicked, and `--quit-after-frames` ending a run with unsaved
-// work. Each session runs on a thread of its own with its own X server and
-// home (support/WindowedSession.h).
+// button is clicked, a drag moved on after the warning, and
+// `--quit-after-frames` ending a run with unsaved work. Each session runs on
+// a thread of its own with its own X server and home
+// (support/WindowedSession.h).
 //
 // Unsaved work is never dropped without a confirmation that came after the
 // warning could be read: the requests only warn and the program goes on
@@ -259,6 +260,43 @@ TEST(LeavingTheProjectProgram, AnEditInProgressIsAskedAboutAndKept) {
             expect_no_crash(s.log());
         },
     });
+}
+
+// A drag begun before the warning (`d` held) and moved on after it has
+// changed the work the warning named: the close 2.5 s later (read, and
+// within the warning's time) warns anew and the program goes on; a hangup
+// then keeps the edit in the recovery copy.
+TEST(LeavingTheProjectProgram, ADragMovedOnAfterTheWarningIsAskedAboutAgain) {
+    if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
+        GTEST_SKIP() << missing;
+    Session s;
+    ASSERT_TRUE(s.start()) << s.log();
+    const auto mouse_to = [&](const char* x, const char* y) {
+        EXPECT_TRUE(s.session.xdotool({"mousemove", "--window", s.session.window(), x, y}).has_value());
+    };
+    mouse_to("200", "150");
+    s.make_an_edit(); // the generator the drag holds: the only one, so the one under the mouse
+    // answers to later keys: frames draw the generator (its first one takes
+    // seconds on a loaded machine), so the frames after `d` come soon
+    s.expect_still_running();
+    EXPECT_TRUE(s.session.xdotool({"keydown", "d"}).has_value());
+    mouse_to("260", "150");
+    std::this_thread::sleep_for(1s); // frames take the drag up
+    EXPECT_TRUE(s.session.request_close());
+    EXPECT_TRUE(s.session.wait_for_log("UNSAVED CHANGES:")) << "the close did not ask\n" << s.log();
+    mouse_to("400", "250");
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(s.session.request_close());
+    EXPECT_TRUE(s.session.wait_for_log("UNSAVED CHANGES:", 2)) << "the drag moved on was not asked about\n"
+                                                              << s.log();
+    EXPECT_FALSE(s.session.wait_end(0s).has_value()) << "the edit was dropped\n" << s.log();
+    s.session.signal(SIGHUP);
+    const std::optional<velumo_test::Ending> ending = s.session.wait_end();
+    ASSERT_TRUE(ending.has_value()) << s.log();
+    EXPECT_TRUE(ending->exited && ending->status == 128 + SIGHUP) << ending->status << "\n" << s.log();
+    const auto kept = load_project(s.recovery_copy());
+    EXPECT_EQ(array_size(kept.get(), "generators"), 1) << s.log();
+    expect_no_crash(s.log());
 }
 
 // `--quit-after-frames` has no one to confirm: a run it ends with unsaved

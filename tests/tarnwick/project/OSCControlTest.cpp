@@ -32,6 +32,7 @@
 #include "tarnwick/engine/SceneTree.h"
 #include "tarnwick/project/OSCControl.h"
 #include "tarnwick/project/ProjectSave.h"
+#include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/CommentBox.h"
 #include "tarnwick/scene/GeneratorOscillator.h"
 #include "tarnwick/scene/GeneratorRoom.h"
@@ -282,6 +283,46 @@ TEST_F(OSCControl, MuteReachesHandlesOwnersNestedRoomsAndReportsTheRest) {
     apply_osc_requests();
     EXPECT_FALSE(oscillator->mute);
     EXPECT_EQ(log.warnings().size(), 2u);
+}
+
+// A controller that sends its whole state again and again: a mute set to
+// what it already is changes nothing, leaves a saved project saved, and does
+// not count as an edit made since a warning about leaving (so the
+// confirmation still goes); a mute that changes is unsaved work.
+TEST_F(OSCControl, AMuteSetToWhatItIsIsNoEdit) {
+    auto* oscillator = root_scene.generators.emplace_back(std::make_unique<TarnwickGeneratorOscillator>(48000.0f)).get();
+    auto* line       = root_scene.transporters.emplace_back(std::make_unique<TarnwickTransporterAB>(48000.0f)).get();
+    root_scene.prepare_caches();
+    const int  handle = static_cast<TarnwickTransporterAB*>(line)->handle_b.id;
+    const auto resend = [&](bool oscillator_muted, bool line_muted) {
+        for (int i = 0; i < 3; ++i) {
+            queue_message("/tarnwick/entity/" + std::to_string(oscillator->id) + "/mute", with_bool(oscillator_muted));
+            queue_message("/tarnwick/entity/" + std::to_string(handle) + "/mute", with_bool(line_muted));
+            apply_osc_requests();
+        }
+    };
+    mark_project_saved();
+    resend(false, false);
+    EXPECT_FALSE(has_unsaved_changes()) << "a mute set to what it is marked the project unsaved";
+    resend(true, false);
+    EXPECT_TRUE(oscillator->mute);
+    EXPECT_TRUE(has_unsaved_changes()) << "a mute that changed is not unsaved work";
+    mark_project_saved();
+    resend(true, false);
+    EXPECT_FALSE(has_unsaved_changes());
+    resend(true, true);
+    EXPECT_TRUE(line->mute);
+    EXPECT_TRUE(has_unsaved_changes());
+
+    // the state sent again between a warning and its confirmation
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, 0), LeaveAnswer::warned);
+    for (int64_t t = 16; t <= 16 + warning_read_ms; t += 100) {
+        note_frame_begun(t);
+        if (leave_warning_unread()) note_leave_warning_frame(t, true);
+        resend(true, true);
+    }
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, 16 + warning_read_ms), LeaveAnswer::go);
+    mark_project_saved();
 }
 
 TEST_F(OSCControl, OscsendOnLoopbackSwitchesPlayAndMuteAndTheSavedProjectShowsIt) {

@@ -16,6 +16,7 @@
 #include "tarnwick/project/UnsavedChanges.h"
 #include "tarnwick/scene/ViewState.h"
 #include "tarnwick/support/RecordingGraphics.h"
+#include "tarnwick/support/WarningInSight.h"
 #include "tarnwick/view/OnScreenDisplay.h"
 #include "velumo/core/TimeUtils.h"
 
@@ -171,8 +172,9 @@ TEST_F(OnScreenDisplayTest, OverlaysDrawAllBoxesBeforeAnyText) {
 }
 
 // A warning about unsaved work that can still be confirmed is on screen
-// whatever else is: at the top left with INFO hidden, above INFO when shown;
-// once its time is out, nothing of it.
+// whatever else is: at the top left with INFO hidden, above INFO when shown,
+// saying so after a request too soon to confirm it; once its time is out,
+// nothing of it.
 TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
     mark_project_saved();
     note_project_change();
@@ -196,9 +198,18 @@ TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
     EXPECT_EQ(g.calls_starting("text '" + warning + "' 10 32").size(), 1u);
     EXPECT_EQ(g.calls_starting("text 'INFO' 10 54").size(), 1u) << "INFO below the warning";
 
+    // the request again before the warning was read: the warning says it waits to be read
+    ASSERT_FALSE(may_leave_project(LeaveCommand::quit));
+    g.calls.clear();
+    draw_overlays(g, 1920.0f, fake_info);
+    EXPECT_EQ(g.calls_starting("text '" + warning + " - TOO SOON: THE WARNING WAITS 1 SECOND IN SIGHT TO BE READ' 10 32")
+                  .size(),
+              1u)
+        << ::testing::PrintToString(g.calls_starting("text "));
+
     // its time has passed, and frames went on after the first one that began after the reading time
     const int64_t now = velumo::millis();
-    note_leave_warning_drawn(now - leave_confirm_ms - 100);
+    tarnwick_test::warning_seen_for_a_reading(now - leave_confirm_ms - 100 + warning_read_ms);
     note_frame_begun(now - 50);
     note_frame_begun(now);
     g.calls.clear();

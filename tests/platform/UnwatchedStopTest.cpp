@@ -212,8 +212,10 @@ constexpr Ends by_the_signal = Ends::by_the_signal;
 
 // each stuck place with one way of sticking; the second stop reaches a
 // shutdown that the first one started, or that exit() started and the
-// first stop found under way; a slow frame whose process is stopped and
-// continued before it looks
+// first stop found under way; a way out stuck after the shutdown kept the
+// work (a window's teardown waiting on the server) ends with the stop's
+// status by the clock, as no later stop may come; a slow frame whose
+// process is stopped and continued before it looks
 constexpr SketchCase sketches[] = {
     {"settings", "sleep", 1, SIGTERM, by_the_signal, false},
     {"settings", "sleep", 1, SIGINT, by_the_signal, false},
@@ -225,6 +227,7 @@ constexpr SketchCase sketches[] = {
     {"mousePressed", "sleep", 1, SIGINT, by_the_signal, false},
     {"shutdown", "sleep", 2, SIGTERM, by_the_signal, true},
     {"shutdown", "sleep", 2, SIGINT, by_the_signal, true},
+    {"teardown", "sleep", 1, SIGTERM, in_order, true},
     {"nowhere", "sleep", 1, SIGTERM, in_order, true},
     {"nowhere", "sleep", 1, SIGINT, in_order, true},
     {"exit", "sleep", 1, SIGTERM, in_order, true},

@@ -1,14 +1,8 @@
 // Quit: see Shutdown.h.
 #include "velumo/runtime/Shutdown.h"
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <optional>
-#include <thread>
 #include <vector>
 
-#include "velumo/core/Logging.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/StopWatchdog.h"
 #include "velumo/runtime/FileDialogs.h"
@@ -20,6 +14,7 @@
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/Startup.h"
 #include "velumo/runtime/SubsystemRegistry.h"
+#include "velumo/runtime/TeardownBound.h"
 #include "velumo/runtime/UpdateThread.h"
 
 namespace velumo {
@@ -53,48 +48,6 @@ void close_audio(bool registered) {
     a = nullptr;
 }
 
-// Closing a device waits for its thread, which a device that takes no more
-// sound holds in the driver's write for as long as it takes none (a hung
-// sound server). So the devices close on a thread of their own while this
-// one waits in pieces, hearing the stops. After an orderly end, once
-// closing has taken a second it says so on one line (all it knows: a
-// working device on a busy machine takes that long too), and a
-// stop that arrives meanwhile ends the process at once with the run's
-// status. A run that a stop ended waits for no further stop: its own stop
-// ends the wait once closing has taken that second, without a line (a
-// working device has closed by then, and the subsystems after it close as
-// on any end). The sketch's shutdown has run; the process's end ends the
-// device's thread, as an end in place leaves it (EndInPlace.h).
-void close_audio_hearing_stops(bool registered, bool stopped) {
-    using Clock = std::chrono::steady_clock;
-    std::atomic<bool> closed{false};
-    std::thread       closer([&closed, registered] {
-        close_audio(registered);
-        closed.store(true);
-    });
-    std::optional<HeldStop> the_runs_own_stop;
-    if (!stopped) the_runs_own_stop.emplace();
-    const Clock::time_point say_at = Clock::now() + std::chrono::seconds(1);
-    bool                    said   = false;
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (closed.load()) break;
-        // a stopped run's own stop ends the wait once the device has had
-        // the second an orderly end gives it before it says it waits
-        if (stop_signal_unless_held() != 0 && (!stopped || Clock::now() >= say_at)) {
-            take_stop_signal();
-            flush_standard_streams_at_end();
-            std::_Exit(ended_run_status.load());
-        }
-        if (!said && !stopped && Clock::now() >= say_at) {
-            said = true;
-            warning("closing the audio devices has taken over a second: the program ends once they have closed, "
-                    "or on a stop");
-        }
-    }
-    closer.join();
-}
-
 } // namespace
 
 void AppQuit(void*, platform::AppResult result) {
@@ -120,7 +73,13 @@ void AppQuit(void*, platform::AppResult result) {
     // the road's status: the work is kept, a later stop only ends waits
     const bool stopped = take_stop_signal() != 0;
     ended_run_status.store(stopped ? stopped_exit_status() : result == platform::AppResult::Failure ? 1 : 0);
-    if (closes_later) close_audio_hearing_stops(audio, stopped);
+    // nothing of the user's is left to keep: no wait of the way out holds the process
+    TeardownBound bound(stopped);
+    if (closes_later) {
+        bound.closing_audio();
+        close_audio(audio);
+        bound.closed_audio();
+    }
     for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) {
         if (*it != nullptr && *it != subsystem_audio && (*it)->shutdown != nullptr) (*it)->shutdown();
     }

@@ -11,8 +11,10 @@
 // down, last-registered first: the input events, the libraries (whose
 // listeners take down secondary windows and GPU resources), the graphics
 // subsystem's window and GL context, all of which talk to the window server,
-// and those the sketch registered before them. The run state returns to its
-// load-time values; the settings stay locked.
+// and those the sketch registered before them. No wait after the sketch's
+// shutdown holds the process: a stop, or the clock after a stopped run,
+// ends it with the run's status (TeardownBound.h). The run state returns to
+// its load-time values; the settings stay locked.
 #include "velumo/platform/AppLoop.h"
 
 namespace velumo {

@@ -36,6 +36,7 @@
 #include "velumo/core/StopSignals.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/SketchCallbacks.h"
+#include "velumo/runtime/SubsystemRegistry.h"
 
 namespace {
 
@@ -133,6 +134,14 @@ void look_late_at_the_stop() {
     spinner.join();
 }
 
+// a subsystem whose shutdown never returns, as a teardown waiting for an
+// answer the window server never sends
+velumo::Subsystem stuck_teardown = [] {
+    velumo::Subsystem subsystem;
+    subsystem.shutdown = [] { stick_if("teardown"); };
+    return subsystem;
+}();
+
 void start_busy_threads() {
     for (int started = 0; started < busy_threads; ++started) {
         std::thread([] {
@@ -189,6 +198,7 @@ void settings() {
 
 void setup() {
     start_busy_threads();
+    if (stuck_in == "teardown") velumo::add_subsystem(&stuck_teardown);
     stick_if("setup");
 }
 

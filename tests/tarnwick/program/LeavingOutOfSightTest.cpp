@@ -36,6 +36,7 @@
 
 #include "AnsweredKeys.h"
 #include "ConfirmLeaving.h"
+#include "ManagedDesktop.h"
 #include "OneEditProject.h"
 #include "support/ChildSpawn.h"
 #include "support/DesktopWindow.h"
@@ -75,52 +76,16 @@ void PrintTo(const Row& row, std::ostream* out) { *out << manager_name(row.manag
 
 const std::string warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT";
 
-// Bounds far beyond a loaded machine's times, far below the last resort:
-// a row that waits longer fails, naming what it waited for.
-constexpr auto start_bound  = 4min;
-constexpr auto answer_bound = 90s;
+constexpr auto answer_bound = ManagedDesktop::answer_bound;
 
-class Desktop {
+class Desktop : public ManagedDesktop {
 public:
-    velumo_test::TempDir                    home;
-    OneEditProject                          files{home.path()};
-    velumo_test::WindowedSession            session{home.path()};
-    pid_t                                   manager = 0;
     std::optional<velumo_test::CoverWindow> cover;
-
-    Desktop() = default;
-    ~Desktop() {
-        if (manager > 0) {
-            ::kill(manager, SIGCONT);
-            ::kill(manager, SIGKILL);
-            velumo_test::wait_ending(manager, 30s);
-        }
-    }
-
-    Desktop(const Desktop&)            = delete;
-    Desktop& operator=(const Desktop&) = delete;
 
     // The X server, the window manager on it (once it announces itself on
     // the root window), the program on both, its main window taken.
     testing::AssertionResult start(Manager which, bool mirror) {
-        if (!session.start_display()) return testing::AssertionFailure() << "no X server\n" << session.display_log();
-        velumo_test::ChildSetup setup;
-        setup.search_path = true;
-        setup.stdout_file = home / "manager.out";
-        setup.stderr_file = home / "manager.err";
-        manager = velumo_test::spawn_child({manager_name(which)},
-                                           velumo_test::environment_with({"DISPLAY=" + session.display(),
-                                                                          "HOME=" + home.path().string()}),
-                                           setup);
-        if (manager == 0) return testing::AssertionFailure() << manager_name(which) << " did not start";
-        testing::AssertionResult managed = velumo_test::wait_for_state(
-            manager, "the window manager to manage the display",
-            [&] {
-                const std::optional<std::string> root = session.run_client({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
-                return root && root->find("window id") != std::string::npos;
-            },
-            100ms, start_bound);
-        if (!managed) return managed << "\n" << velumo_test::read_file(home / "manager.err");
+        if (testing::AssertionResult managed = start_manager({manager_name(which)}); !managed) return managed;
         std::vector<std::string> command = {TARNWICK_PROGRAM, "--resource-path", files.resources.string(),
                                             "--window-size=640x360", "--fps", "20", "--project", files.project.string()};
         if (mirror) command.push_back("--second-window");
@@ -129,28 +94,6 @@ public:
         // the mirror shown first: it takes the keyboard as it opens, and the main window takes it back
         if (mirror && session.other_window("^tarnwick$").empty()) return testing::AssertionFailure() << "no mirror";
         return session.take_window("640x360", 300, 200, "^tarnwick - song");
-    }
-
-    std::optional<velumo_test::DesktopWindow> main_window() {
-        return velumo_test::read_desktop_window(session.display(), session.window());
-    }
-
-    // Waits until the main window, as the window manager reports it, is as `wanted` says.
-    testing::AssertionResult wait_window(const std::string& what,
-                                         const std::function<bool(const velumo_test::DesktopWindow&)>& wanted) {
-        std::string last = "never read";
-        testing::AssertionResult reached = velumo_test::wait_for_state(session.program(), what, [&] {
-            const std::optional<velumo_test::DesktopWindow> now = main_window();
-            if (now) last = now->describe();
-            return now && wanted(*now);
-        }, 100ms, answer_bound);
-        return reached ? reached : reached << " ( the main window: " << last << " )";
-    }
-
-    testing::AssertionResult wait_log(const std::string& text) {
-        return velumo_test::wait_for_state(
-            session.program(), "the log line '" + text + "'",
-            [&] { return session.log().find(text) != std::string::npos; }, std::chrono::milliseconds(50), answer_bound);
     }
 
     testing::AssertionResult put_out_of_sight(OutOfSight state) {

@@ -26,6 +26,7 @@
 
 #include "AnsweredKeys.h"
 #include "ConfirmLeaving.h"
+#include "ManagedDesktop.h"
 #include "OneEditProject.h"
 #include "support/ChildSpawn.h"
 #include "support/DesktopWindow.h"
@@ -64,60 +65,16 @@ void PrintTo(const Row& row, std::ostream* out) { *out << manager_name(row.manag
 // the warning's log line, however its words go on
 const std::string warning = "UNSAVED CHANGES";
 
-// Bounds far beyond a loaded machine's times, far below the last resort:
-// a row that waits longer fails, naming what it waited for.
-constexpr auto start_bound  = 4min;
-constexpr auto answer_bound = 90s;
+constexpr auto answer_bound = ManagedDesktop::answer_bound;
 
-class Desktop {
+class Desktop : public ManagedDesktop {
 public:
-    velumo_test::TempDir                    home;
-    OneEditProject                          files{home.path()};
-    velumo_test::WindowedSession            session{home.path()};
-    pid_t                                   manager = 0;
     std::optional<velumo_test::CoverWindow> other;
-
-    Desktop() = default;
-    ~Desktop() {
-        if (manager > 0) {
-            ::kill(manager, SIGKILL);
-            velumo_test::wait_ending(manager, 30s);
-        }
-    }
-    Desktop(const Desktop&)            = delete;
-    Desktop& operator=(const Desktop&) = delete;
-
-    // Waits, at most `limit`, until `done` says yes while the program runs.
-    testing::AssertionResult wait(const std::string& what, const std::function<bool()>& done,
-                                  Clock::duration limit = answer_bound) {
-        return velumo_test::wait_for_state(session.program(), what, done, 50ms, limit);
-    }
-    testing::AssertionResult wait_log(const std::string& text, size_t times, Clock::duration limit = answer_bound) {
-        return wait("the log line '" + text + "' " + std::to_string(times) + " times",
-                    [&] { return times_in(session.log(), text) >= times; }, limit);
-    }
 
     // The X server, the window manager on it, the program at its default
     // size on both, its main window taken, and one edit made.
     testing::AssertionResult start(Manager which) {
-        if (!session.start_display()) return testing::AssertionFailure() << "no X server\n" << session.display_log();
-        velumo_test::ChildSetup setup;
-        setup.search_path = true;
-        setup.stdout_file = home / "manager.out";
-        setup.stderr_file = home / "manager.err";
-        manager = velumo_test::spawn_child({manager_name(which)},
-                                           velumo_test::environment_with({"DISPLAY=" + session.display(),
-                                                                          "HOME=" + home.path().string()}),
-                                           setup);
-        if (manager == 0) return testing::AssertionFailure() << manager_name(which) << " did not start";
-        testing::AssertionResult managed = velumo_test::wait_for_state(
-            manager, "the window manager to manage the display",
-            [&] {
-                const std::optional<std::string> root = session.run_client({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
-                return root && root->find("window id") != std::string::npos;
-            },
-            100ms, start_bound);
-        if (!managed) return managed << "\n" << velumo_test::read_file(home / "manager.err");
+        if (testing::AssertionResult managed = start_manager({manager_name(which)}); !managed) return managed;
         if (!session.launch({TARNWICK_PROGRAM, "--resource-path", files.resources.string(), "--fps", "10", "--project",
                              files.project.string()},
                             {"SDL_AUDIODRIVER=dummy"}))
@@ -127,21 +84,6 @@ public:
         if (testing::AssertionResult taken = session.take_window("", 600, 400, "^tarnwick - song"); !taken) return taken;
         if (!session.press("g") || !session.press("1")) return testing::AssertionFailure() << "xdotool failed";
         return wait_log("VELUMO.CONSOLE : CREATE Generator Oscillator[", 1);
-    }
-
-    std::optional<velumo_test::DesktopWindow> main_window() {
-        return velumo_test::read_desktop_window(session.display(), session.window());
-    }
-
-    testing::AssertionResult wait_window(const std::string& what,
-                                         const std::function<bool(const velumo_test::DesktopWindow&)>& wanted) {
-        std::string              last    = "never read";
-        testing::AssertionResult reached = wait(what, [&] {
-            const std::optional<velumo_test::DesktopWindow> now = main_window();
-            if (now) last = now->describe();
-            return now && wanted(*now);
-        });
-        return reached ? reached : reached << " ( the main window: " << last << " )";
     }
 
     // The row's window beside the main one, then the keyboard back to the main window.

@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 
+#include "velumo/platform/X11ConnectionLoss.h"
 #include "velumo/platform/X11WindowGone.h"
 
 namespace velumo::platform {
@@ -98,6 +99,8 @@ void swap_gl_window(Window* window) {
 }
 
 bool renderer_window_gone(Renderer* renderer) {
+    // the display's loss took every window with it, and no call may reach the server
+    if (display_lost()) return true;
     Window* window = renderer != nullptr ? SDL_RenderGetWindow(renderer) : nullptr;
     if (window == nullptr || !window_gone(window)) return false;
     SDL_RendererInfo info{};

@@ -42,8 +42,10 @@ void release_gl_context(Window* window);
 // that is gone.
 void swap_gl_window(Window* window);
 
-// Whether the window `renderer` draws into is gone, as window_gone says
-// (main thread); found so, the renderer's GL context is taken off it, once.
+// Whether the window `renderer` draws into is gone, as window_gone says, or
+// went with the display (display_lost: nothing more is asked of the
+// server); a window found gone has the renderer's GL context taken off it,
+// once. Main thread.
 bool renderer_window_gone(Renderer* renderer);
 
 } // namespace velumo::platform

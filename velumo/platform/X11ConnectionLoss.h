@@ -43,4 +43,9 @@ using DisplayLossNotice = void (*)();
 // too). Once per process.
 void end_on_display_loss(DisplayLossEnding ending, DisplayLossNotice notice);
 
+// Whether the loss was heard or met: from then on no call may reach the
+// server (the ending's own work, a sketch's shutdown reading its window's
+// picture, would fail inside the driver). Any thread.
+bool display_lost();
+
 } // namespace velumo::platform

@@ -3,7 +3,10 @@
 // under openbox: the stop ends the run in order, as on the OpenGL canvas,
 // with SIGHUP's status and the sketch's shutdown(), where saveFrame()
 // returns false with a line that says why: the canvas's picture was the
-// window's, and went with it. One run per row, on an X server of its own.
+// window's, and went with it. So does a sketch whose client another program
+// kills (xkill: the display is lost to it), whose shutdown runs in place
+// and may ask nothing more of the server. One run per row, on an X server
+// of its own.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,7 +30,8 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 struct GoneRow {
     const char* name;
-    const char* road; // GONE_ROAD
+    const char* road;        // GONE_ROAD
+    bool        kill_client; // its client killed, as xkill does, rather than its window destroyed
 };
 
 void run_row(const GoneRow& row) {
@@ -56,7 +60,12 @@ void run_row(const GoneRow& row) {
         if (found && !found->empty()) window = found->substr(0, found->find('\n'));
         return !window.empty();
     })) << session.log();
-    ASSERT_TRUE(session.xdotool({"windowclose", window}).has_value());
+    if (row.kill_client) {
+        XKillClient(display, std::stoul(window));
+        XSync(display, False);
+    } else {
+        ASSERT_TRUE(session.xdotool({"windowclose", window}).has_value());
+    }
 
     const std::optional<velumo_test::Ending> ending = session.wait_end();
     ASSERT_TRUE(ending.has_value()) << "still running\n" << session.log();
@@ -64,7 +73,10 @@ void run_row(const GoneRow& row) {
     EXPECT_TRUE(ending->exited && ending->status == 128 + SIGHUP) << all;
     EXPECT_NE(all.find("VELUMO.CONSOLE : shut down"), std::string::npos) << all;
     EXPECT_NE(all.find("saved: no"), std::string::npos) << all;
-    EXPECT_NE(all.find("the window was destroyed by another program: its picture is gone"), std::string::npos) << all;
+    EXPECT_NE(all.find(row.kill_client ? "the display was lost: the window's picture is gone"
+                                       : "the window was destroyed by another program: its picture is gone"),
+              std::string::npos)
+        << all;
     for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"})
         EXPECT_EQ(all.find(crash), std::string::npos) << all;
 }
@@ -75,8 +87,9 @@ TEST(DestroyedSketchWindow, EndsTheRunInOrderWhileTheSketchResizesIt) {
     if (const std::string missing = WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
     if (!velumo_test::on_path("openbox")) GTEST_SKIP() << "openbox is not installed";
     const GoneRow rows[] = {
-        {"resized by set_window_size", "size"},
-        {"in and out of fullscreen", "fullscreen"},
+        {"resized by set_window_size", "size", false},
+        {"in and out of fullscreen", "fullscreen", false},
+        {"resized, its client killed", "size", true},
     };
     for (const GoneRow& row : rows) {
         SCOPED_TRACE(row.name);

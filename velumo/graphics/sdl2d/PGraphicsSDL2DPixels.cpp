@@ -15,6 +15,7 @@
 #include "velumo/graphics/sdl2d/PGraphicsSDL2D.h"
 #include "velumo/graphics/sdl2d/TextureReadsSDL2D.h"
 #include "velumo/platform/PlatformGL.h"
+#include "velumo/platform/X11ConnectionLoss.h"
 #include "velumo/platform/PlatformInit.h"
 #include "velumo/platform/PlatformSurface.h"
 #include "velumo/platform/RenderTargetPixels.h"
@@ -72,7 +73,9 @@ bool PGraphicsSDL2D::read_picture(PackedColor* into) {
     }
     // the window's picture went with it: what was drawn is no longer there to be read
     if (target == nullptr && platform::renderer_window_gone(renderer)) {
-        error("'", "read_picture", "' :: ", "the window was destroyed by another program: its picture is gone");
+        error("'", "read_picture", "' :: ",
+              platform::display_lost() ? "the display was lost: the window's picture is gone"
+                                       : "the window was destroyed by another program: its picture is gone");
         return false;
     }
     flush();

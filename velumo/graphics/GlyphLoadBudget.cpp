@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -102,7 +103,7 @@ bool GlyphLoadBudget::auto_hinter_safe(long face_index, uint32_t glyphs,
                                        const std::string& font) {
     const auto known = auto_hinter_safe_.find(face_index);
     if (known != auto_hinter_safe_.end()) return known->second;
-    const double allowance = SCAN_START_SECONDS + SCAN_SECONDS_PER_GLYPH * glyphs;
+    const double allowance = std::min(SCAN_START_SECONDS + SCAN_SECONDS_PER_GLYPH * glyphs, SCAN_MOST_SECONDS);
     const double start     = thread_seconds();
     // Asked before a glyph once a millisecond has passed on the wall since it
     // was last asked, which the thread's processor time cannot outrun: asking

@@ -36,7 +36,9 @@
 // which takes a reading of every glyph of the face (OutlineGlyphCost). A
 // face of a .ttc is known by its index. The reading is no load: the meter
 // open around it does not count it, and it has an allowance of its own,
-// SCAN_START_SECONDS and SCAN_SECONDS_PER_GLYPH for each glyph of the face.
+// SCAN_START_SECONDS and SCAN_SECONDS_PER_GLYPH for each glyph of the face,
+// SCAN_MOST_SECONDS at most: a font costly both to read and to load then
+// costs no more than the two together allow.
 // A real font reads a glyph in 2-7 us (AR PL UMing's 27,123 glyphs take
 // 0.05 s, 0.1-0.2 s under AddressSanitizer); a hostile one may take
 // milliseconds a glyph, and past the allowance its face is hinted without
@@ -61,6 +63,7 @@ public:
     // what reading every glyph of a face may cost: 0.87 s for 32,767 glyphs
     static constexpr double SCAN_START_SECONDS     = 0.05;
     static constexpr double SCAN_SECONDS_PER_GLYPH = 25e-6;
+    static constexpr double SCAN_MOST_SECONDS      = 1.0;
 
     // The budget of the font whose contents these are, made on first ask:
     // one for every PFont of the same bytes in the process.

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -497,12 +498,13 @@ void spend_until(double until) {
 // What a face's glyphs tell is learned once for the font's contents and the
 // face's index, whichever PFont asks. Reading every glyph is no glyph load:
 // the meter open around it does not pay for it, and it has an allowance of
-// its own, in proportion to the glyph count, past which the face is hinted
-// without the auto-hinter, with one warning naming the font. The readings
-// follow one another on one budget, inside one meter.
+// its own, in proportion to the glyph count up to a most, past which the
+// face is hinted without the auto-hinter, with one warning naming the font.
+// The readings follow one another on one budget, inside one meter.
 TEST_F(GlyphLoadBudgetTest, AReadingOfEveryGlyphHasAnAllowanceOfItsOwn) {
     const auto allowance = [](uint32_t glyphs) {
-        return GlyphLoadBudget::SCAN_START_SECONDS + GlyphLoadBudget::SCAN_SECONDS_PER_GLYPH * glyphs;
+        return std::min(GlyphLoadBudget::SCAN_START_SECONDS + GlyphLoadBudget::SCAN_SECONDS_PER_GLYPH * glyphs,
+                        GlyphLoadBudget::SCAN_MOST_SECONDS);
     };
     struct Reading {
         const char* what;
@@ -520,6 +522,9 @@ TEST_F(GlyphLoadBudgetTest, AReadingOfEveryGlyphHasAnAllowanceOfItsOwn) {
         {"another face of the contents, its eighth glyph over", 1, 100, 0.0, 7, false, 8, 0},
         {"200 glyphs that read at half the pace allowed", 2, 200, 2.0 * allowance(200), 200, false, 199, 1},
         {"the slow face again", 2, 200, 0.0, 200, false, 0, 0},
+        // in proportion it would allow 1.55 s: a font costly to load too would pass 2 s in all
+        {"60,000 glyphs that read at half the pace, past the most allowed", 3, 60000,
+         2.0 * GlyphLoadBudget::SCAN_MOST_SECONDS, 60000, false, 59999, 1},
     };
     ASSERT_GT(readings[0].seconds, GlyphLoadBudget::START_SECONDS) << "the reading would fit the loads' budget";
     const std::string                name   = "'the read font'";
@@ -553,7 +558,7 @@ TEST_F(GlyphLoadBudgetTest, AReadingOfEveryGlyphHasAnAllowanceOfItsOwn) {
         EXPECT_NE(warning.find("reading the glyphs of " + name + " has taken "), std::string::npos) << warning;
         ++warnings;
     }
-    EXPECT_EQ(warnings, 1u);
+    EXPECT_EQ(warnings, 2u);
 }
 
 // A hostile font whose every glyph must be read before FreeType's

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace velumo_test {
@@ -18,6 +19,9 @@ namespace velumo_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A piece that waits rather than works ends by the clock, this many times its limit.
+constexpr double wall_limit_factor = 10;
 
 // A "<key>   <n> kB" line of a /proc status file in bytes; -1 when absent.
 int64_t status_bytes(const char* path, const char* key) {
@@ -34,6 +38,24 @@ int64_t status_bytes(const char* path, const char* key) {
     }
     std::fclose(file);
     return value;
+}
+
+// The processor time a process has spent (user and system), in seconds;
+// -1 when the kernel does not say.
+double processor_seconds(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE*             file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return -1;
+    char         text[1024];
+    const size_t length = std::fread(text, 1, sizeof(text) - 1, file);
+    std::fclose(file);
+    text[length]      = '\0';
+    const char* after = std::strrchr(text, ')'); // the name may hold spaces
+    unsigned long long user = 0, system = 0;
+    if (after == nullptr ||
+        std::sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+        return -1;
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 void write_all(int fd, const std::string& text) {
@@ -114,6 +136,7 @@ bool run_some(const std::vector<std::function<std::string()>>& pieces, size_t fi
     // The child starts with the parent's resident set, shared until written.
     int64_t     base  = status_bytes("/proc/self/status", "VmRSS:");
     auto        begin = Clock::now();
+    double      spent_before = 0; // the child's processor time when the piece began
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(fds[0]);
@@ -134,16 +157,20 @@ bool run_some(const std::vector<std::function<std::string()>>& pieces, size_t fi
         const size_t done_before = results.size();
         take_records(received, results);
         const int64_t resident = status_bytes(status_path.c_str(), "VmRSS:");
+        const double  spent    = processor_seconds(child);
         if (results.size() != done_before) { // the next piece starts about here
             if (resident >= 0) base = resident;
-            begin = Clock::now();
+            begin        = Clock::now();
+            spent_before = spent;
         }
         if (::waitpid(child, &status, WNOHANG) == child) break;
         std::string limit;
         if (resident >= 0 && base >= 0 && resident - base > cap_bytes) {
             limit = "grew past the cap: " + std::to_string((resident - base) >> 20) + " MiB";
-        } else if (std::chrono::duration<double>(Clock::now() - begin).count() > time_limit_seconds) {
+        } else if (spent >= 0 && spent - spent_before > time_limit_seconds) {
             limit = "ran past the time limit";
+        } else if (std::chrono::duration<double>(Clock::now() - begin).count() > wall_limit_factor * time_limit_seconds) {
+            limit = "ran past the time limit by the clock";
         }
         if (!limit.empty()) {
             ::kill(child, SIGKILL);

@@ -11,7 +11,9 @@
 // The parent watches the child's resident set and ends the child once the
 // piece running has taken more than the cap or more than the time limit,
 // so a piece that would take gigabytes fails in a moment instead of
-// crowding the machine. That piece is not completed, nor is one that
+// crowding the machine. The time limit counts the processor time the
+// child spent on the piece, which a busy machine does not stretch (a
+// piece that waits instead ends by the clock, at ten times the limit). That piece is not completed, nor is one that
 // crashes or whose sanitizer report halts the child; it says how the child
 // ended, and a new child takes the pieces after it. In the child only the
 // pieces' reports cross back: log lines and other effects stay there.
@@ -30,7 +32,7 @@ struct PieceMemory {
     std::string ending;              // when not completed: how the child ended
 };
 
-// One result for each piece, in order; the time limit holds for each piece.
+// One result for each piece, in order; the time limit (processor seconds) holds for each piece.
 std::vector<PieceMemory> measure_in_child(const std::vector<std::function<std::string()>>& pieces, int64_t cap_bytes,
                                           double time_limit_seconds);
 

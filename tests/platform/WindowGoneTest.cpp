@@ -42,7 +42,8 @@ struct GoneCase {
     bool        heard;   // heard while the program made no request
     bool        ends_in_place;
     bool        held_shown = false; // SDL held the window as shown when it went
-    const char* dropped    = nullptr; // the one error dropped, as its line names it
+    const char* dropped    = nullptr; // the error dropped, as its line names it
+    size_t      dropped_lines = 1;     // the lines that name it
 };
 
 void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.meets; }
@@ -93,9 +94,12 @@ TEST_P(WindowGone, CountsOnlyTheProgramsOwnWindowsAndNeverHangs) {
     }
     EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
     const std::string dropped_line = std::string("an X request failed and was dropped: ") + (c.dropped ? c.dropped : "");
-    EXPECT_EQ(lines_of(err, "an X request failed and was dropped: "), c.dropped ? 1u : 0u) << err;
+    EXPECT_EQ(lines_of(err, "an X request failed and was dropped: "), c.dropped ? c.dropped_lines : 0u) << err;
     if (c.dropped) {
         EXPECT_NE(err.find(dropped_line), std::string::npos) << err;
+    }
+    if (c.dropped_lines > 1) {
+        EXPECT_NE(err.find(", 10 times so far )"), std::string::npos) << err;
     }
     for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"})
         EXPECT_EQ(err.find(crash), std::string::npos) << err;
@@ -108,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Errors, WindowGone,
                                                     "BadWindow (invalid Window parameter) on X_MapWindow"},
                                            GoneCase{"freed-pixmap", 0, 0, 0, false, false, false,
                                                     "BadDrawable (invalid Pixmap or Window parameter) on X_GetGeometry"},
+                                           // the first failure, then the tenth with its count
+                                           GoneCase{"freed-pixmap-repeated", 0, 0, 0, false, false, false,
+                                                    "BadDrawable (invalid Pixmap or Window parameter) on X_GetGeometry", 2},
                                            GoneCase{"focus-unviewable", 0, 0, 0, false, false, false,
                                                     "BadMatch (invalid parameter attributes) on X_SetInputFocus"},
                                            GoneCase{"destroyed", 0, 1, 0, false, false},

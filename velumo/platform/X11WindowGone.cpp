@@ -4,7 +4,9 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -113,10 +115,39 @@ bool an_own_window_is_gone() {
     return false;
 }
 
+// How often each kind of failed request (its error and request) has come.
+// A request that fails in every frame would write a line a frame for as
+// long as the run lasts: each kind is named the first time, then at its
+// 10th, 100th, 1000th... time. Kinds past the table's size are always named.
+struct DroppedKind {
+    std::atomic<uint32_t> key{0}; // 0: free
+    std::atomic<uint64_t> times{0};
+};
+std::array<DroppedKind, 32> dropped_kinds;
+
+// The times this kind has now come, once counted; 0 when the table is full.
+uint64_t count_dropped(const XErrorEvent& error) {
+    const uint32_t key = 1u << 31 | uint32_t{error.error_code} << 16 | uint32_t{error.request_code} << 8 |
+                         uint32_t{error.minor_code};
+    for (DroppedKind& kind : dropped_kinds) {
+        uint32_t held = kind.key.load();
+        if (held == 0 && kind.key.compare_exchange_strong(held, key)) held = key;
+        if (held == key) return kind.times.fetch_add(1) + 1;
+    }
+    return 0;
+}
+
+bool a_power_of_ten(uint64_t n) {
+    while (n >= 10 && n % 10 == 0) n /= 10;
+    return n == 1;
+}
+
 // One line for a failed request the run goes on without, in Xlib's words
 // ("BadMatch (invalid parameter attributes)", "X_SetInputFocus"); a
 // request of an extension by its numbers.
 void say_dropped(Display* connection, const XErrorEvent& error) {
+    const uint64_t times = count_dropped(error);
+    if (times != 0 && !a_power_of_ten(times)) return;
     char what[160] = "";
     XGetErrorText(connection, error.error_code, what, sizeof what);
     char request[80] = "";
@@ -128,7 +159,8 @@ void say_dropped(Display* connection, const XErrorEvent& error) {
                                                                    std::to_string(error.minor_code);
     char resource[24];
     std::snprintf(resource, sizeof resource, "0x%lx", error.resourceid);
-    warning("an X request failed and was dropped: ", what, " on ", named, " ( resource ", resource, " )");
+    const std::string again = times > 1 ? ", " + std::to_string(times) + " times so far" : "";
+    warning("an X request failed and was dropped: ", what, " on ", named, " ( resource ", resource, again, " )");
 }
 
 int on_protocol_error(Display* connection, XErrorEvent* error) {

@@ -24,7 +24,9 @@
 //
 // Every other error is one request that failed and had no effect, and the
 // run goes on without it, after one line on standard error that names the
-// error and the request: Xlib's own handler would end the process for it,
+// error and the request (a request that fails again and again, in every
+// frame, is named again at its 10th, 100th, 1000th... failure, with the
+// count): Xlib's own handler would end the process for it,
 // with no shutdown and nothing kept. Some requests fail by nature: SDL
 // gives the keyboard to a window it has just shown when no window manager
 // announced itself, and a manager that is still starting, or that maps a

@@ -2,6 +2,7 @@
 // framework makes its windows, that then meets what the first argument names:
 //   "unused-id"     a request on a window id of its own range it never made
 //   "freed-pixmap"  a request on a pixmap it made and freed
+//   "freed-pixmap-repeated"  the same request 25 times, as a frame would make it
 //   "unused-id-fullscreen"  the same as "unused-id", while its window is
 //                   fullscreen in a display mode of its own
 //   "focus-unviewable"  the keyboard asked for its window before its show,
@@ -139,13 +140,14 @@ int main(int argc, char** argv) {
     }
     if (meets == "unused-id" || meets == "unused-id-fullscreen") {
         XMapWindow(connection, XAllocID(connection));
-    } else if (meets == "freed-pixmap") {
+    } else if (meets == "freed-pixmap" || meets == "freed-pixmap-repeated") {
         const Pixmap pixmap = XCreatePixmap(connection, own, 4, 4, static_cast<unsigned>(DefaultDepth(connection, 0)));
         XFreePixmap(connection, pixmap);
         ::Window     root = 0;
         int          x = 0, y = 0;
         unsigned int w = 0, h = 0, border = 0, depth = 0;
-        XGetGeometry(connection, pixmap, &root, &x, &y, &w, &h, &border, &depth);
+        for (int time = meets == "freed-pixmap" ? 24 : 0; time < 25; ++time)
+            XGetGeometry(connection, pixmap, &root, &x, &y, &w, &h, &border, &depth);
     } else if (meets == "destroyed") {
         destroy_elsewhere(own);
         XMapWindow(connection, own);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,13 @@ inline bool holds_open(pid_t pid, const std::filesystem::path& path) {
 inline long waiting_in_call(pid_t pid) {
     const std::string text = velumo_test::read_file(std::string("/proc/") + std::to_string(pid) + "/syscall");
     return text.empty() || text[0] < '0' || text[0] > '9' ? -1 : std::atol(text.c_str());
+}
+
+// Whether the process waits for a stream to take its bytes: in write(2), or
+// in poll(2), where a log line waits for its reader and a stop together.
+inline bool waiting_to_write(pid_t pid) {
+    const long call = waiting_in_call(pid);
+    return call == SYS_write || call == SYS_poll;
 }
 
 // Whether the child `pid` has ended, leaving it to be waited for.

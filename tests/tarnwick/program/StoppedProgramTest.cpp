@@ -296,7 +296,7 @@ void every_blocking_call_ends_on(const size_t pattern) {
         if (wav_to_stdout) {
             EXPECT_TRUE(wait_for_state(pid, "the pipe filled", [&] { return bytes_waiting(reader) >= 49152; }));
         } else {
-            EXPECT_TRUE(wait_for_state(pid, "a wait in write(2)", [&] { return waiting_in_call(pid) == 1; }));
+            EXPECT_TRUE(wait_for_state(pid, "a wait for the reader", [&] { return waiting_to_write(pid); }));
         }
         send_stops(pid, stops);
         const ProgramRun run = finish_within(pid, home.path(), velumo_test::last_resort_wait, false);
@@ -557,8 +557,8 @@ void every_blocking_call_ends_on(const size_t pattern) {
                                               "--resource-path", home.path().string()},
                                              home.path());
              ASSERT_GT(pid, 0);
-             // waiting in write(2), its first log line
-             EXPECT_TRUE(wait_for_state(pid, "a wait in write(2)", [&] { return waiting_in_call(pid) == 1; }));
+             // waiting for its reader, at its first log line
+             EXPECT_TRUE(wait_for_state(pid, "a wait for the reader", [&] { return waiting_to_write(pid); }));
              send_stops(pid, stops);
              const ProgramRun run = finish_within(pid, home.path(), velumo_test::last_resort_wait, false);
              ::close(reader);

@@ -8,12 +8,14 @@
 #include "tarnwick/editor/AttachTarget.h"
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
+#include "tarnwick/editor/FrameUpdate.h"
 #include "tarnwick/editor/ParameterEditor.h"
 #include "tarnwick/editor/UndoSlot.h"
 #include "tarnwick/scene/EntityLabel.h"
 #include "tarnwick/scene/TarnwickEntity.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "velumo/core/TextUtils.h"
+#include "velumo/runtime/InputState.h"
 
 namespace tarnwick {
 
@@ -78,6 +80,14 @@ std::string edit_in_progress_mark() {
     mark += ' ';
     mark += std::to_string(reinterpret_cast<std::uintptr_t>(text));
     if (pending_undo == pending_undo_always) append_held_positions(mark);
+    // and where the mouse takes the hold: a move the next frame has not yet
+    // carried out (a slow frame that also takes the request) is work too
+    if (pending_undo == pending_undo_always && drag_active) {
+        char mouse[48];
+        std::snprintf(mouse, sizeof mouse, " mouse %.9g,%.9g", static_cast<double>(velumo::mouseX),
+                      static_cast<double>(velumo::mouseY));
+        mark += mouse;
+    }
     return mark;
 }
 

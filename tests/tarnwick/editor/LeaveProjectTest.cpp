@@ -556,6 +556,9 @@ TEST_F(EditInProgressTest, TheMarkOfAHeldEditChangesExactlyWhenItMovesSomething)
         frame_at(64.0f, 64.0f);
         rider->set_position(Vec3{-280.0f, 40.0f, 0.0f}); // its transporter carried it on
         EXPECT_EQ(edit_in_progress_mark(), held) << "nothing the hold moves has moved";
+        velumo::mouseX = 128.0f; // moved on, and no frame has taken the hold there yet
+        velumo::mouseY = 96.0f;
+        EXPECT_NE(edit_in_progress_mark(), held) << "the mouse moved the hold on before a frame carried it";
         frame_at(128.0f, 96.0f);
         EXPECT_NE(edit_in_progress_mark(), held) << "the hold moved on";
         update_frame_locked(HeldKeys{}, visible); // the release records it

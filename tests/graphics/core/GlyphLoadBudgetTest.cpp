@@ -548,7 +548,8 @@ TEST_F(GlyphLoadBudgetTest, AReadingOfEveryGlyphHasAnAllowanceOfItsOwn) {
             EXPECT_EQ(safe, reading.safe);
             EXPECT_LE(read, reading.read_at_most);
             if (reading.warnings != 0) {
-                EXPECT_LT(taken, allowance(reading.glyphs) + 2 * step) << read << " glyphs read";
+                // the reader looks once a wall millisecond at a clock that moves in ticks
+                EXPECT_LT(taken, allowance(reading.glyphs) + 2 * step + 0.01) << read << " glyphs read";
             }
         }
     }

@@ -266,6 +266,11 @@ TEST(LeavingTheProjectProgram, AnEditInProgressIsAskedAboutAndKept) {
 // changed the work the warning named: the close 2.5 s later (read, and
 // within the warning's time) warns anew and the program goes on; a hangup
 // then keeps the edit in the recovery copy.
+// The mouse stays on the generator until the warning is logged: a frame
+// takes up the drag of what is under the mouse, and a move sent right
+// after the key can reach that frame with it, leaving nothing to drag.
+// The frame that logs the warning has taken the key, and the move comes
+// after it.
 TEST(LeavingTheProjectProgram, ADragMovedOnAfterTheWarningIsAskedAboutAgain) {
     if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
         GTEST_SKIP() << missing;
@@ -280,7 +285,6 @@ TEST(LeavingTheProjectProgram, ADragMovedOnAfterTheWarningIsAskedAboutAgain) {
     // seconds on a loaded machine), so the frames after `d` come soon
     s.expect_still_running();
     EXPECT_TRUE(s.session.xdotool({"keydown", "d"}).has_value());
-    mouse_to("260", "150");
     std::this_thread::sleep_for(1s); // frames take the drag up
     EXPECT_TRUE(s.session.request_close());
     EXPECT_TRUE(s.session.wait_for_log("UNSAVED CHANGES:")) << "the close did not ask\n" << s.log();

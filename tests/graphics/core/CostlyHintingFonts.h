@@ -103,8 +103,10 @@ inline std::string many_point_outline(uint32_t points, const std::string& progra
 // untouched points: one run, cut at a million instructions, asks for a
 // sixth of a million interpolations of every point. With `uses`, 'A' is a
 // composite of that many uses of such a glyph, each use a run of its own,
-// and a last run of the composite's own program over all their points.
-inline std::string interpolation_tree_font(uint32_t points, uint32_t levels, uint32_t uses = 0) {
+// and a last run of the composite's own program over all their points;
+// with `b_uses` too, 'B' is such a composite of that many uses.
+inline std::string interpolation_tree_font(uint32_t points, uint32_t levels, uint32_t uses = 0,
+                                           uint32_t b_uses = 0) {
     std::string font_program;
     for (uint32_t level = 0; level < levels; ++level) {
         font_program += kPush + u8(level) + kDefine + kPush + u8(level + 1) + kCall + kPush + u8(level + 1) + kCall + kEnd;
@@ -113,18 +115,24 @@ inline std::string interpolation_tree_font(uint32_t points, uint32_t levels, uin
     const std::string program = "\xB1\x04\x03" + kInstructionControl + kLiftFirstPoint + kPush + u8(0) + kCall;
 
     std::vector<std::string> glyphs{"", many_point_outline(points, program)};
-    if (uses > 0) {
-        // the composite runs the program too, over all its uses' points: the
-        // last component says instructions follow (WE_HAVE_INSTRUCTIONS)
-        std::string composite = composite_outline(std::vector<uint32_t>(uses, 1));
+    // the composite runs the program too, over all its uses' points: the
+    // last component says instructions follow (WE_HAVE_INSTRUCTIONS)
+    const auto composite_of = [&](uint32_t count) {
+        std::string composite = composite_outline(std::vector<uint32_t>(count, 1));
         composite[composite.size() - 6] |= 0x01;
-        glyphs.push_back(composite + u16(static_cast<uint32_t>(program.size())) + program);
+        return composite + u16(static_cast<uint32_t>(program.size())) + program;
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> letters{{'A', uses > 0 ? 2 : 1}};
+    if (uses > 0) glyphs.push_back(composite_of(uses));
+    if (b_uses > 0) {
+        letters.emplace_back('B', static_cast<uint32_t>(glyphs.size()));
+        glyphs.push_back(composite_of(b_uses));
     }
-    const uint32_t    letter = uses > 0 ? 2 : 1;
-    const std::string maxp   = u32(0x00010000) + u16(static_cast<uint32_t>(glyphs.size())) + u16(points) + u16(1) +
-                             u16(points * uses) + u16(uses) + u16(2) + u16(0) + u16(0) + u16(levels + 1) + u16(0) +
-                             u16(16) + u16(static_cast<uint32_t>(program.size())) + u16(uses) + u16(uses > 0 ? 1 : 0);
-    auto tables = outline_tables(glyphs, maxp, character_map({{'A', letter}}));
+    const uint32_t    most = std::max(uses, b_uses);
+    const std::string maxp = u32(0x00010000) + u16(static_cast<uint32_t>(glyphs.size())) + u16(points) + u16(1) +
+                             u16(points * most) + u16(most) + u16(2) + u16(0) + u16(0) + u16(levels + 1) + u16(0) +
+                             u16(16) + u16(static_cast<uint32_t>(program.size())) + u16(most) + u16(most > 0 ? 1 : 0);
+    auto tables = outline_tables(glyphs, maxp, character_map(letters));
     tables.emplace_back("fpgm", font_program);
     return sfnt(tables);
 }

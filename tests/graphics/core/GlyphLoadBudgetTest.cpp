@@ -14,6 +14,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -362,27 +363,60 @@ TEST_F(GlyphLoadBudgetTest, ACostlyFontCostsLittleOnEveryRoad) {
 // A hinted load stops within one program run of the budget: a letter of
 // 63 uses of a glyph whose program runs a tree of interpolations, each use
 // a run of its own and a last run of its own program over all their points,
-// costs FreeType alone several times what one run does, and well past the
-// budget's start, to load hinted. The warning tells what the font's loads
-// had cost when the budget ran out: about the budget, not the budget and
-// the whole letter, which is what it tells when each run is let through.
+// costs FreeType alone several times what one run does. PFonts of 'B', a
+// letter of fewer uses of the same glyph, at other sizes, first spend the
+// budget to a quarter of the letter short of its start, so the budget runs
+// out early in the letter's loads however fast the processor is. The
+// warning tells what the font's loads had cost when the budget ran out:
+// about the budget, not the budget and most of the letter, which is what
+// it tells when each run is let through.
 TEST_F(GlyphLoadBudgetTest, AHintedLoadStopsWithinOneRunOfTheBudget) {
-    const std::string bytes = interpolation_tree_font(32, 18, 63);
-    const std::string path  = (base_ / "data" / "uses.ttf").string();
-    velumo_test::write_file(base_ / "data" / "uses.ttf", bytes);
-    double uncut = 0.0; // FreeType's own processor time for the letter, hinted
-    {
+    constexpr uint32_t kUses = 63; // with the composite's own, the loads a glyph may cost and still be hinted
+    const std::string  path  = (base_ / "data" / "uses.ttf").string();
+    velumo_test::write_file(path, interpolation_tree_font(32, 18, kUses));
+    // FreeType's own processor time for one load of the letter, hinted: the
+    // less of two, as a busy machine may stretch one
+    double uncut = 1e9;
+    for (int load = 0; load < 2; ++load) {
         velumo_test::ReferenceFace reference(path, kStrike);
         ASSERT_NE(reference.face, nullptr);
         const double start = process_seconds();
         ASSERT_EQ(FT_Load_Glyph(reference.face, FT_Get_Char_Index(reference.face, 'A'), FT_LOAD_DEFAULT), 0);
-        uncut = process_seconds() - start;
+        uncut = std::min(uncut, process_seconds() - start);
     }
-    ASSERT_GT(uncut, 1.5 * GlyphLoadBudget::START_SECONDS) << "the letter is not costly enough to show the cut";
+    // What a PFont of 'B' of `b_uses` uses costs, shaping and drawing it (a
+    // hinted load each): measured here on contents of their own, a byte
+    // longer, whose budget is not the letter's.
+    int        copies   = 0;
+    const auto b_cost   = [&](uint32_t b_uses) {
+        const std::string copy = (base_ / "data" / ("b" + std::to_string(++copies) + ".ttf")).string();
+        velumo_test::write_file(copy, interpolation_tree_font(32, 18, kUses, b_uses) + std::string(1, '\0'));
+        const double start = process_seconds();
+        PFont(copy, "B", kStrike + 1).get_text_width("B", 1);
+        return process_seconds() - start;
+    };
+    const double before = GlyphLoadBudget::START_SECONDS - uncut / 4; // what the PFonts of 'B' are to spend
+    int          sizes  = 0;
+    double       spent  = 0.0;
+    uint32_t     b_uses = 0;
+    if (before > 0.0) {
+        constexpr uint32_t kTrial = 8; // well within the budget, on a machine several times slower than this
+        const double       trial  = b_cost(kTrial);
+        sizes  = static_cast<int>(std::ceil(before / (trial * kUses / kTrial)));
+        b_uses = static_cast<uint32_t>(std::clamp(std::lround(kTrial * before / sizes / trial), 1L, 63L));
+        spent  = sizes * b_cost(b_uses);
+        velumo_test::write_file(path, interpolation_tree_font(32, 18, kUses, b_uses));
+    }
+    // What the loads cost when the budget runs out if the letter's runs all
+    // run. A busy machine may stretch a measure here or there: the bound
+    // below sits halfway between the budget and this, far from both.
+    const double whole = spent + uncut;
+    ASSERT_GT(whole, GlyphLoadBudget::START_SECONDS) << "the letter is not costly enough to show the cut";
     const std::vector<velumo_test::PieceMemory> runs = velumo_test::measure_in_child(
         {[&] {
             velumo_test::LogCapture log;
-            PFont                   font(path, kStrike);
+            for (int size = 1; size <= sizes; ++size) PFont(path, "B", kStrike + 1 + size).get_text_width("B", 1);
+            PFont font(path, "A", kStrike);
             font.get_text_width("A", 1);
             std::string figures;
             for (const std::string& line : log.warnings()) {
@@ -396,9 +430,11 @@ TEST_F(GlyphLoadBudgetTest, AHintedLoadStopsWithinOneRunOfTheBudget) {
     std::istringstream figures(runs[0].report);
     double             ms = 0.0;
     ASSERT_TRUE(figures >> ms) << "no budget warning";
-    EXPECT_LT(ms / 1000.0, GlyphLoadBudget::START_SECONDS + (uncut - GlyphLoadBudget::START_SECONDS) / 2)
-        << "the letter alone costs " << uncut << " s hinted";
-    std::printf("the letter alone: %.3f s hinted; the font's loads when the budget ran out: %.0f ms\n", uncut, ms);
+    EXPECT_LT(ms / 1000.0, GlyphLoadBudget::START_SECONDS + (whole - GlyphLoadBudget::START_SECONDS) / 2)
+        << "one load of the letter costs " << uncut << " s hinted, the PFonts before it " << spent << " s";
+    std::printf("one load of the letter: %.3f s hinted, after %d PFonts of 'B' of %u uses, %.3f s; the font's "
+                "loads when the budget ran out: %.0f ms\n",
+                uncut, sizes, b_uses, spent, ms);
 }
 
 // A CJK font from the distribution without hinting programs, made anew at

@@ -327,6 +327,11 @@ bool counting_guard() {
     return guard_ends;
 }
 
+bool journaling_guard() {
+    probe::journal.push_back("guard");
+    return counting_guard();
+}
+
 } // namespace
 
 // Every request to quit passes one door, which the sketch may guard (unsaved
@@ -361,6 +366,58 @@ TEST_F(FrameLoop, EveryRequestToQuitAsksTheSketchsGuardOnce) {
             EXPECT_EQ(is_running(), guard == Guard::keeps);
             EXPECT_EQ(guard_questions, guard == Guard::none ? 0 : 1);
             AppQuit(nullptr, AppResult::Success);
+        }
+    }
+}
+
+// A request to quit behind input not yet handed to the sketch (a slow
+// frame takes a key and the close button together) is judged once that
+// input has reached the sketch, as a quit key pressed after it would be: a
+// guard asking about unsaved work sees what the input did. A stop that
+// comes first ends the run without the question.
+TEST_F(FrameLoop, ARequestToQuitBehindInputIsJudgedAfterIt) {
+    velumo_test::StopSignalScope handlers; // the process's own put back afterwards
+    struct Road {
+        const char*           name;
+        std::function<void()> request;
+    };
+    const Road roads[] = {
+        {"the platform's quit", [] { dispatch_event(event_of(EVENT_QUIT)); }},
+        {"the close button",
+         [] {
+             dispatch_event(event_of(EVENT_WINDOW_CLOSE_REQUESTED));
+             dispatch_event(event_of(EVENT_QUIT));
+         }},
+    };
+    for (const Road& road : roads) {
+        for (const bool stopped : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) + (stopped ? ", then a stop" : ""));
+            probe::reset();
+            velumo::clear_stop_signal();
+            start_and_set_up();
+            guard_questions = 0;
+            guard_ends      = true;
+            set_quit_guard(&journaling_guard);
+            dispatch_event(key_down(4, 'a'));
+            road.request();
+            EXPECT_TRUE(is_running()) << "judged before the key reached the sketch";
+            EXPECT_EQ(guard_questions, 0);
+            if (stopped) velumo_test::raise_stop(SIGTERM);
+            AppResult result = AppIterate(nullptr);
+            const int key_at = probe::position_of("keyPressed");
+            EXPECT_GE(key_at, 0) << "the key did not reach the sketch";
+            if (stopped) {
+                EXPECT_EQ(guard_questions, 0) << "asked after the stop";
+            } else {
+                EXPECT_EQ(guard_questions, 1);
+                EXPECT_LT(key_at, probe::position_of("guard")) << "asked before the key reached the sketch";
+                EXPECT_FALSE(is_running());
+            }
+            for (int turn = 0; turn < 3 && result == AppResult::Continue; ++turn) result = AppIterate(nullptr);
+            EXPECT_EQ(result, AppResult::Success);
+            set_quit_guard(nullptr);
+            AppQuit(nullptr, AppResult::Success);
+            velumo::clear_stop_signal();
         }
     }
 }

@@ -33,6 +33,29 @@ bool held_back_from(const Subsystem* subsystem, const FrameworkEvent& event) {
     return setup_pending && subsystem != nullptr && subsystem == subsystem_hid_events && is_input_event(event);
 }
 
+// A request to quit that came behind input not yet handed to the sketch:
+// judged once that input is handed over (flush_queued_events).
+bool quit_after_input = false;
+
+bool input_queued() {
+    for (const QueuedEvent& queued : event_queue) {
+        if (is_input_event(queued.event)) return true;
+    }
+    return false;
+}
+
+// A request to quit (the close button, the platform's quit) is judged after
+// the input that came before it: a sketch whose guard asks about unsaved
+// work must see what that input did (a key, the mouse moving a drag on)
+// as a CTRL+q pressed there would. With nothing queued, at once.
+void judge_quit_request() {
+    if (input_queued()) {
+        quit_after_input = true;
+        return;
+    }
+    request_quit();
+}
+
 void deliver_immediately(const FrameworkEvent& event) {
     for_each_registered([&event](Subsystem& subsystem) {
         if (subsystem.event && !held_back_from(&subsystem, event)) subsystem.event(event);
@@ -59,7 +82,7 @@ void on_close_requested(const FrameworkEvent& event) {
     // the platform follows the close of its last window with a quit event:
     // one click is one request, and a second would confirm what the first asked
     ignore_next_quit = true;
-    request_quit();
+    judge_quit_request();
 }
 
 void react(const FrameworkEvent& event) {
@@ -68,7 +91,7 @@ void react(const FrameworkEvent& event) {
         if (ignore_next_quit) {
             ignore_next_quit = false;
         } else {
-            request_quit();
+            judge_quit_request();
         }
         break;
     case EVENT_WINDOW_RESIZED: on_window_resized(); break;
@@ -126,7 +149,11 @@ bool flush_queued_events(bool release_held_input) {
         }
     });
     event_queue.clear();
-    return handed_over && stop_signal_unless_held() != 0;
+    const bool stopped = handed_over && stop_signal_unless_held() != 0;
+    // a stop ends the run whatever the request would have been answered
+    if (quit_after_input && stop_signal() == 0) request_quit();
+    quit_after_input = false;
+    return stopped;
 }
 
 } // namespace velumo

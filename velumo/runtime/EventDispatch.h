@@ -27,7 +27,8 @@ extern std::vector<QueuedEvent> event_queue;
 platform::AppResult AppEvent(void* app_state, const platform::PlatformEvent& event);
 
 // Queues a copy, delivers at once, then reacts to quit, resize, close,
-// Escape and background events.
+// Escape and background events. A quit or close request behind queued
+// input is judged when flush_queued_events has handed that input over.
 void dispatch_event(const FrameworkEvent& event);
 
 // Hands the queued events to every update-loop slot, then empties the queue;
@@ -35,7 +36,8 @@ void dispatch_event(const FrameworkEvent& event);
 // `release_held_input` also gives the input events held back before
 // `setup()` to the input-events subsystem's immediate slot first. True when
 // a stop came while an event was being handed over: the program was busy
-// with input, and what waits behind it is a backlog.
+// with input, and what waits behind it is a backlog. A quit request that
+// waited for the input is then judged, unless a stop has come.
 bool flush_queued_events(bool release_held_input = false);
 
 // The main window was closed while the run goes on: drops the graphics and

@@ -265,7 +265,9 @@ TEST(LeavingTheProjectProgram, AnEditInProgressIsAskedAboutAndKept) {
 // A drag begun before the warning (`d` held) and moved on after it has
 // changed the work the warning named: the close 2.5 s later (read, and
 // within the warning's time) warns anew and the program goes on; a hangup
-// then keeps the edit in the recovery copy.
+// then keeps the edit in the recovery copy. So too when one slow frame
+// takes the move and the close together (the program stopped while both
+// arrive): the close is judged after the move.
 // The mouse stays on the generator until the warning is logged: a frame
 // takes up the drag of what is under the mouse, and a move sent right
 // after the key can reach that frame with it, leaving nothing to drag.
@@ -274,33 +276,48 @@ TEST(LeavingTheProjectProgram, AnEditInProgressIsAskedAboutAndKept) {
 TEST(LeavingTheProjectProgram, ADragMovedOnAfterTheWarningIsAskedAboutAgain) {
     if (const std::string missing = velumo_test::WindowedSession::missing_tool(); !missing.empty())
         GTEST_SKIP() << missing;
-    Session s;
-    ASSERT_TRUE(s.start()) << s.log();
-    const auto mouse_to = [&](const char* x, const char* y) {
-        EXPECT_TRUE(s.session.xdotool({"mousemove", "--window", s.session.window(), x, y}).has_value());
-    };
-    mouse_to("200", "150");
-    s.make_an_edit(); // the generator the drag holds: the only one, so the one under the mouse
-    // answers to later keys: frames draw the generator (its first one takes
-    // seconds on a loaded machine), so the frames after `d` come soon
-    s.expect_still_running();
-    EXPECT_TRUE(s.session.xdotool({"keydown", "d"}).has_value());
-    std::this_thread::sleep_for(1s); // frames take the drag up
-    EXPECT_TRUE(s.session.request_close());
-    EXPECT_TRUE(s.session.wait_for_log("UNSAVED CHANGES:")) << "the close did not ask\n" << s.log();
-    mouse_to("400", "250");
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_TRUE(s.session.request_close());
-    EXPECT_TRUE(s.session.wait_for_log("UNSAVED CHANGES:", 2)) << "the drag moved on was not asked about\n"
-                                                              << s.log();
-    EXPECT_FALSE(s.session.wait_end(0s).has_value()) << "the edit was dropped\n" << s.log();
-    s.session.signal(SIGHUP);
-    const std::optional<velumo_test::Ending> ending = s.session.wait_end();
-    ASSERT_TRUE(ending.has_value()) << s.log();
-    EXPECT_TRUE(ending->exited && ending->status == 128 + SIGHUP) << ending->status << "\n" << s.log();
-    const auto kept = load_project(s.recovery_copy());
-    EXPECT_EQ(array_size(kept.get(), "generators"), 1) << s.log();
-    expect_no_crash(s.log());
+    std::vector<std::function<void()>> rows;
+    for (const bool one_frame : {false, true}) {
+        rows.emplace_back([one_frame] {
+            SCOPED_TRACE(one_frame ? "the move and the close in one frame" : "the close after the move");
+            Session s;
+            ASSERT_TRUE(s.start()) << s.log();
+            const auto mouse_to = [&](const char* x, const char* y) {
+                EXPECT_TRUE(s.session.xdotool({"mousemove", "--window", s.session.window(), x, y}).has_value());
+            };
+            mouse_to("200", "150");
+            s.make_an_edit(); // the generator the drag holds: the only one, so the one under the mouse
+            // answers to later keys: frames draw the generator (its first one takes
+            // seconds on a loaded machine), so the frames after `d` come soon
+            s.expect_still_running();
+            EXPECT_TRUE(s.session.xdotool({"keydown", "d"}).has_value());
+            std::this_thread::sleep_for(1s); // frames take the drag up
+            EXPECT_TRUE(s.session.request_close());
+            EXPECT_TRUE(s.session.wait_for_log("UNSAVED CHANGES:")) << "the close did not ask\n" << s.log();
+            if (!one_frame) mouse_to("400", "250");
+            std::this_thread::sleep_for(2500ms);
+            if (one_frame) {
+                s.session.signal(SIGSTOP);
+                mouse_to("400", "250");
+            }
+            EXPECT_TRUE(s.session.request_close());
+            if (one_frame) {
+                std::this_thread::sleep_for(300ms); // both wait at the X server
+                s.session.signal(SIGCONT);
+            }
+            EXPECT_TRUE(s.session.wait_for_log("UNSAVED CHANGES:", 2)) << "the drag moved on was not asked about\n"
+                                                                      << s.log();
+            EXPECT_FALSE(s.session.wait_end(0s).has_value()) << "the edit was dropped\n" << s.log();
+            s.session.signal(SIGHUP);
+            const std::optional<velumo_test::Ending> ending = s.session.wait_end();
+            ASSERT_TRUE(ending.has_value()) << s.log();
+            EXPECT_TRUE(ending->exited && ending->status == 128 + SIGHUP) << ending->status << "\n" << s.log();
+            const auto kept = load_project(s.recovery_copy());
+            EXPECT_EQ(array_size(kept.get(), "generators"), 1) << s.log();
+            expect_no_crash(s.log());
+        });
+    }
+    run_side_by_side(rows);
 }
 
 // `--quit-after-frames` has no one to confirm: a run it ends with unsaved

@@ -9,13 +9,13 @@
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/FrameUpdate.h"
+#include "tarnwick/editor/MousePosition.h"
 #include "tarnwick/editor/ParameterEditor.h"
 #include "tarnwick/editor/UndoSlot.h"
 #include "tarnwick/scene/EntityLabel.h"
 #include "tarnwick/scene/TarnwickEntity.h"
 #include "tarnwick/scene/TransporterPath.h"
 #include "velumo/core/TextUtils.h"
-#include "velumo/runtime/InputState.h"
 
 namespace tarnwick {
 
@@ -35,14 +35,16 @@ void append_position(std::string& mark, TarnwickEntity* entity) {
 // Where everything a held DRAG, COPY or ATTACH moves stands, with the
 // handles of each: the current entity, COPY's copy, the selection. One a
 // transporter carries is left out: the hold does not move it, the
-// transport does, while nothing is edited.
-void append_held_positions(std::string& mark) {
+// transport does, while nothing is edited. False when the hold moves nothing.
+bool append_held_positions(std::string& mark) {
+    bool moves = false;
     std::vector<TarnwickEntity*> held{current_entity, grabbed_entity};
     if (grabbed_entity != nullptr) held.push_back(grabbed_entity->owner());
     held.insert(held.end(), selection.begin(), selection.end());
     std::vector<TarnwickEntity*> handles;
     for (TarnwickEntity* entity : held) {
         if (entity == nullptr || rides_transporter(entity)) continue;
+        moves = true;
         append_position(mark, entity);
         handles.clear();
         entity->append_children(handles);
@@ -50,6 +52,7 @@ void append_held_positions(std::string& mark) {
             if (handle != nullptr) append_position(mark, handle);
         }
     }
+    return moves;
 }
 
 } // namespace
@@ -79,13 +82,14 @@ std::string edit_in_progress_mark() {
     // which entity's text: the same words typed into another comment are another edit
     mark += ' ';
     mark += std::to_string(reinterpret_cast<std::uintptr_t>(text));
-    if (pending_undo == pending_undo_always) append_held_positions(mark);
-    // and where the mouse takes the hold: a move the next frame has not yet
-    // carried out (a slow frame that also takes the request) is work too
-    if (pending_undo == pending_undo_always && drag_active) {
-        char mouse[48];
-        std::snprintf(mouse, sizeof mouse, " mouse %.9g,%.9g", static_cast<double>(velumo::mouseX),
-                      static_cast<double>(velumo::mouseY));
+    // and where the mouse takes the hold, snapped as the hold places it: a
+    // move the next frame has not yet carried out (a slow frame that also
+    // takes the request) is work too, and a move within the grid's cell,
+    // or of a hold whose every entity a transporter carries, moves nothing
+    if (pending_undo == pending_undo_always && append_held_positions(mark) && drag_active) {
+        const Vec3 to = snapped_mouse_scene();
+        char       mouse[48];
+        std::snprintf(mouse, sizeof mouse, " mouse %.9g,%.9g", static_cast<double>(to.x), static_cast<double>(to.y));
         mark += mouse;
     }
     return mark;

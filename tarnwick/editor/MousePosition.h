@@ -16,6 +16,10 @@ extern Vec3 mouse_scene_snapped;
 // Updates both from mouseX, mouseY, the window size and the view; returns the snapped point.
 Vec3 mouse_scene_position();
 
+// The snapped point mouse_scene_position() would set now, setting nothing:
+// where a hold would carry what it holds at the next frame.
+Vec3 snapped_mouse_scene();
+
 // Snaps x and y to the nearest multiples of the spacing (halves away from
 // zero) and z to 0; unchanged when the spacing is not a positive finite number.
 Vec3 snap_to_grid(const Vec3& p, float spacing);

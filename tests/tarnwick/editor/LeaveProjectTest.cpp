@@ -508,15 +508,18 @@ TEST_F(EditInProgressTest, IsWhatItsEndWouldRecord) {
 }
 
 // The mark of an entity held in DRAG, COPY or ATTACH changes when the hold
-// has moved something since, and stays as it was while nothing moved: an
-// entity a transporter carries is the transport's to move, not the hold's.
-// A confirmation covers the work where its warning found it.
+// has moved something since, or its mouse has moved to where the next
+// frame moves it, and stays as it was while nothing moved: an entity a
+// transporter carries is the transport's to move, not the hold's, and a
+// move of the mouse within the grid's cell leaves the snapped hold where
+// it was. A confirmation covers the work where its warning found it.
 TEST_F(EditInProgressTest, TheMarkOfAHeldEditChangesExactlyWhenItMovesSomething) {
+    enum class Selected { none, all, rider }; // the generators and the rider, or the rider alone
     struct Case {
-        const char*     what;
-        HeldKeys        held;
-        bool            whole_selection; // the generators and the rider selected
-        std::string     key;             // pressed before the hold: COPY's copy is made at its press
+        const char* what;
+        HeldKeys    held;
+        Selected    selected;
+        std::string key; // pressed before the hold: COPY's copy is made at its press
     };
     HeldKeys drag, copy, attach;
     drag.key_down = copy.key_down = attach.key_down = true;
@@ -524,10 +527,11 @@ TEST_F(EditInProgressTest, TheMarkOfAHeldEditChangesExactlyWhenItMovesSomething)
     copy.copy                                       = true;
     attach.attach                                   = true;
     const Case cases[] = {
-        {"DRAG", drag, false, ""},
-        {"DRAG of a selection", drag, true, ""},
-        {"COPY", copy, false, "c"},
-        {"ATTACH", attach, false, ""},
+        {"DRAG", drag, Selected::none, ""},
+        {"DRAG of a selection", drag, Selected::all, ""},
+        {"DRAG of a selection a transporter carries", drag, Selected::rider, ""},
+        {"COPY", copy, Selected::none, "c"},
+        {"ATTACH", attach, Selected::none, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -541,7 +545,8 @@ TEST_F(EditInProgressTest, TheMarkOfAHeldEditChangesExactlyWhenItMovesSomething)
         root_scene.prepare_caches();
         keyboard_select = true; // no hover picks another
         current_entity  = g;
-        if (c.whole_selection) selection = {g, other, rider};
+        if (c.selected == Selected::all) selection = {g, other, rider};
+        if (c.selected == Selected::rider) selection = {rider};
         keys(c.key);
         std::vector<TarnwickEntity*> visible;
         const auto frame_at = [&](float x, float y) { // the mouse in the window
@@ -556,11 +561,17 @@ TEST_F(EditInProgressTest, TheMarkOfAHeldEditChangesExactlyWhenItMovesSomething)
         frame_at(64.0f, 64.0f);
         rider->set_position(Vec3{-280.0f, 40.0f, 0.0f}); // its transporter carried it on
         EXPECT_EQ(edit_in_progress_mark(), held) << "nothing the hold moves has moved";
+        const float cell = snapped_mouse_scene().x;
+        velumo::mouseX   = 65.0f; // a pixel on, within the grid's cell
+        ASSERT_TRUE(global_settings().snap);
+        ASSERT_EQ(snapped_mouse_scene().x, cell) << "the pixel crossed into the next cell";
+        EXPECT_EQ(edit_in_progress_mark(), held) << "a pixel within the grid's cell moves nothing";
         velumo::mouseX = 128.0f; // moved on, and no frame has taken the hold there yet
         velumo::mouseY = 96.0f;
-        EXPECT_NE(edit_in_progress_mark(), held) << "the mouse moved the hold on before a frame carried it";
+        const bool moves = c.selected != Selected::rider;
+        EXPECT_EQ(edit_in_progress_mark() != held, moves) << "the mouse moved the hold on before a frame carried it";
         frame_at(128.0f, 96.0f);
-        EXPECT_NE(edit_in_progress_mark(), held) << "the hold moved on";
+        EXPECT_EQ(edit_in_progress_mark() != held, moves) << "the hold moved on";
         update_frame_locked(HeldKeys{}, visible); // the release records it
     }
     velumo::mouseX = velumo::mouseY = 0.0f;

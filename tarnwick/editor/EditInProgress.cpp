@@ -32,8 +32,8 @@ void append_position(std::string& mark, TarnwickEntity* entity) {
     mark += text;
 }
 
-// Where everything a held DRAG, COPY or ATTACH moves stands, with the
-// handles of each: the current entity, COPY's copy, the selection. One a
+// Where everything a held operation moves stands, with the handles of
+// each: the current entity, COPY's copy, the selection. One a
 // transporter carries is left out: the hold does not move it, the
 // transport does, while nothing is edited. False when the hold moves nothing.
 bool append_held_positions(std::string& mark) {
@@ -82,11 +82,20 @@ std::string edit_in_progress_mark() {
     // which entity's text: the same words typed into another comment are another edit
     mark += ' ';
     mark += std::to_string(reinterpret_cast<std::uintptr_t>(text));
-    // and where the mouse takes the hold, snapped as the hold places it: a
-    // move the next frame has not yet carried out (a slow frame that also
-    // takes the request) is work too, and a move within the grid's cell,
-    // or of a hold whose every entity a transporter carries, moves nothing
-    if (pending_undo == pending_undo_always && append_held_positions(mark) && drag_active) {
+    if (pending_undo != pending_undo_always) return mark;
+    std::string positions;
+    const bool  moves = append_held_positions(positions);
+    if (!drag_active) {
+        mark += positions;
+        return mark;
+    }
+    // A DRAG, COPY or ATTACH places what it holds by the mouse, snapped to
+    // the grid: where the snapped mouse is tells where the hold has taken
+    // it, before the next frame carries a move out (a slow frame that takes
+    // the move and the request together) and after, alike. A move within
+    // the grid's cell, or of a hold whose every entity a transporter
+    // carries, moves nothing.
+    if (moves) {
         const Vec3 to = snapped_mouse_scene();
         char       mouse[48];
         std::snprintf(mouse, sizeof mouse, " mouse %.9g,%.9g", static_cast<double>(to.x), static_cast<double>(to.y));

@@ -509,7 +509,8 @@ TEST_F(EditInProgressTest, IsWhatItsEndWouldRecord) {
 
 // The mark of an entity held in DRAG, COPY or ATTACH changes when the hold
 // has moved something since, or its mouse has moved to where the next
-// frame moves it, and stays as it was while nothing moved: an entity a
+// frame moves it (and not again when that frame moves it), and stays as it
+// was while nothing moved: an entity a
 // transporter carries is the transport's to move, not the hold's, and a
 // move of the mouse within the grid's cell leaves the snapped hold where
 // it was. A confirmation covers the work where its warning found it.
@@ -568,10 +569,13 @@ TEST_F(EditInProgressTest, TheMarkOfAHeldEditChangesExactlyWhenItMovesSomething)
         EXPECT_EQ(edit_in_progress_mark(), held) << "a pixel within the grid's cell moves nothing";
         velumo::mouseX = 128.0f; // moved on, and no frame has taken the hold there yet
         velumo::mouseY = 96.0f;
-        const bool moves = c.selected != Selected::rider;
-        EXPECT_EQ(edit_in_progress_mark() != held, moves) << "the mouse moved the hold on before a frame carried it";
+        const bool        moves = c.selected != Selected::rider;
+        const std::string ahead = edit_in_progress_mark();
+        EXPECT_EQ(ahead != held, moves) << "the mouse moved the hold on before a frame carried it";
         frame_at(128.0f, 96.0f);
         EXPECT_EQ(edit_in_progress_mark() != held, moves) << "the hold moved on";
+        // a request judged between the move and its frame named this work already
+        EXPECT_EQ(edit_in_progress_mark(), ahead) << "the frame that carried the move out made new work";
         update_frame_locked(HeldKeys{}, visible); // the release records it
     }
     velumo::mouseX = velumo::mouseY = 0.0f;

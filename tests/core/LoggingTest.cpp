@@ -299,18 +299,21 @@ TEST(Logging, StderrOnTerminalButStdoutRedirectedCarriesNoEscapes) {
 
 namespace {
 
-// Runs the log probe with `args`, its standard output and error one full
-// pipe whose reader never reads; its exit status, or -1 when it was still
+enum class Full { both, output, error };
+
+// Runs the log probe with `args`, its standard output and error (`full`
+// names which) one full pipe whose reader never reads, the other stream a
+// file whose text ends in `other`; its exit status, or -1 when it was still
 // waiting for the reader 20 s later (or died by a signal).
-int run_into_a_full_pipe(const std::vector<std::string>& args) {
+int run_into_a_full_pipe(const std::vector<std::string>& args, Full full = Full::both, std::string* other = nullptr) {
     velumo_test::TempDir dir;
     const auto           fifo = dir / "console";
     if (::mkfifo(fifo.c_str(), 0600) != 0) return -1;
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // never reads
     if (reader < 0 || !velumo_test::fill_fifo(fifo)) return -1; // full, and it stays so: its reader holds it open
     velumo_test::ChildSetup setup;
-    setup.stdout_file = fifo;
-    setup.stderr_file = fifo;
+    setup.stdout_file = full == Full::error ? dir / "other" : fifo;
+    setup.stderr_file = full == Full::output ? dir / "other" : fifo;
     const pid_t pid   = velumo_test::spawn_child(args, {}, setup);
     if (pid <= 0) return -1;
     // the limit only catches a hang
@@ -324,6 +327,7 @@ int run_into_a_full_pipe(const std::vector<std::string>& args) {
         ::waitpid(pid, &status, 0);
     }
     ::close(reader);
+    if (other != nullptr && full != Full::both) *other = velumo_test::read_file(dir / "other");
     return ended != 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -370,5 +374,36 @@ TEST(Logging, AStopEndsALineThatWaitsForTheReaderWhereverItLanded) {
     for (const std::vector<std::string>& row : rows) {
         SCOPED_TRACE(row[1] + (row.size() > 2 ? " " + row[2] : ""));
         EXPECT_EQ(run_into_a_full_pipe(row), 0) << "-1: still waiting for the reader 20 s later";
+    }
+}
+
+// A stream that did not take a line within its wait after a stop has lost
+// its reader for the rest of the run: its later lines are dropped without a
+// wait, where a wait of each would add up past what a stopped program may
+// take. The other stream, which is read, keeps every line of its own, and
+// the run's last line, there, says how many the stalled one dropped.
+TEST(Logging, AStalledStreamDropsItsLaterLinesAndTheOtherSaysHowMany) {
+    struct Row {
+        Full        full;
+        const char* kept;    // the lines of the stream that is read
+        const char* dropped; // the last line, on that stream
+    };
+    const Row rows[] = {
+        {Full::output, "VELUMO.WARNING : a warning after the stop ",
+         "VELUMO.WARNING : 3 log lines were dropped after the stop: standard output took no more"},
+        {Full::error, "VELUMO.CONSOLE : a line after the stop ",
+         "VELUMO.WARNING : 3 log lines were dropped after the stop: standard error took no more"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.full == Full::output ? "standard output full" : "standard error full");
+        std::string other;
+        EXPECT_EQ(run_into_a_full_pipe({VELUMO_LOG_PROBE, "--stopped", "1", "0"}, row.full, &other), 0)
+            << "-1: still waiting for the reader 20 s later";
+        for (int line = 0; line < 3; ++line)
+            EXPECT_NE(other.find(row.kept + std::to_string(line) + "\n"), std::string::npos) << other;
+        EXPECT_EQ(other.find(row.dropped), other.rfind(row.dropped)) << "said twice:\n" << other;
+        const size_t before_last = other.size() < 2 ? std::string::npos : other.rfind('\n', other.size() - 2);
+        const std::string last = before_last == std::string::npos ? other : other.substr(before_last + 1);
+        EXPECT_NE(last.find(row.dropped), std::string::npos) << "not the last line:\n" << other;
     }
 }

@@ -130,11 +130,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto stop_line_wait = std::chrono::milliseconds(stop_poll_ms);
 
 // Waits until `fd` takes bytes or fails at once, up to `deadline`; a signal
-// only shortens the wait to what is left, it never counts as ready.
+// only shortens the wait to what is left, it never counts as ready. At the
+// deadline (or past it) it only asks, without a wait.
 bool writable_before(int fd, Clock::time_point deadline) {
     while (true) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
+        const auto left = std::max<std::chrono::milliseconds::rep>(
+            0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
         pollfd    ready{fd, POLLOUT, 0};
         const int n = ::poll(&ready, 1, static_cast<int>(left));
         if (n > 0) return (ready.revents & (POLLOUT | POLLERR | POLLHUP)) != 0; // a write then fails at once
@@ -175,10 +176,12 @@ int after_stop_route(int fd) {
     return chosen;
 }
 
-// Writes what it can of `data` into `fd` within `stop_line_wait`; the rest
-// of a line that its reader does not take in time is dropped.
-void write_after_stop(int fd, const char* data, size_t size) {
-    const Clock::time_point deadline = Clock::now() + stop_line_wait;
+enum class Taken { whole, late, failed };
+
+// Writes what it can of `data` into `fd` within `wait`; the rest of a line
+// that its reader does not take in time is dropped (late).
+Taken write_after_stop(int fd, const char* data, size_t size, Clock::duration wait) {
+    const Clock::time_point deadline = Clock::now() + wait;
     const int               route    = after_stop_route(fd);
     while (size > 0) {
         ssize_t written = 0;
@@ -190,20 +193,52 @@ void write_after_stop(int fd, const char* data, size_t size) {
             written = ::write(fd, data, size);
         } else {
             // a pipe with room for a page takes PIPE_BUF bytes without waiting
-            if (!writable_before(fd, deadline)) return;
+            if (!writable_before(fd, deadline)) return Taken::late;
             written = ::write(fd, data, std::min<size_t>(size, PIPE_BUF));
         }
         if (written > 0) {
             data += written;
             size -= static_cast<size_t>(written);
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!writable_before(route >= 0 ? route : fd, deadline)) return;
+            if (Clock::now() >= deadline || !writable_before(route >= 0 ? route : fd, deadline)) return Taken::late;
         } else if (written < 0 && errno == EINTR) {
-            if (Clock::now() >= deadline) return;
+            if (Clock::now() >= deadline) return Taken::late;
         } else {
-            return; // the reader has gone, or the stream failed: the line goes nowhere
+            return Taken::failed; // the reader has gone, or the stream failed: the line goes nowhere
         }
     }
+    return Taken::whole;
+}
+
+// A standard stream whose reader took a line after a stop too late: it
+// has stopped reading (a pager left on a page), and a wait for each later
+// line would add up past what a stopped program may spend (80 lines of a
+// frame, 4 s) before it ends in order. Its later lines are only tried,
+// without a wait; what it did not take is counted for the run's end.
+struct StalledStream {
+    std::atomic<bool>     gave_up{false};
+    std::atomic<unsigned> dropped{0};
+};
+StalledStream stalled_streams[3]; // by descriptor: standard output (1) and error (2)
+
+void say_dropped_lines();
+
+// One line after a stop: it waits for its reader no longer than
+// `stop_line_wait`, and not at all on a stream that has given up.
+void write_line_after_stop(int fd, const char* data, size_t size) {
+    if (fd != STDOUT_FILENO && fd != STDERR_FILENO) {
+        write_after_stop(fd, data, size, stop_line_wait);
+        return;
+    }
+    StalledStream& stream  = stalled_streams[fd];
+    const bool     gave_up = stream.gave_up.load(std::memory_order_relaxed);
+    if (write_after_stop(fd, data, size, gave_up ? Clock::duration::zero() : stop_line_wait) != Taken::late) return;
+    stream.dropped.fetch_add(1, std::memory_order_relaxed);
+    stream.gave_up.store(true);
+    // the run's last line, where it ends through exit(); an end without
+    // exit handlers says it on its own way out
+    static std::atomic<bool> said_at_exit{false};
+    if (!said_at_exit.exchange(true)) std::atexit(say_dropped_lines);
 }
 
 // Waits until `fd` takes bytes (or fails at once), or until a stop has
@@ -236,7 +271,7 @@ void write_text(int fd, const std::string& text) {
     size_t      size = text.size();
     while (size > 0) {
         if (stop_signal() != 0) {
-            write_after_stop(fd, data, size);
+            write_line_after_stop(fd, data, size);
             return;
         }
         wait_for_reader_or_stop(fd);
@@ -347,6 +382,31 @@ std::string compose(const LevelInfo& info, const std::string& message, bool with
     return line;
 }
 
+// Where the line about `fd`'s dropped lines is read: on the other standard
+// stream when lines go there and it has not given up, else on `fd` itself,
+// as far as it takes the line at once.
+int stream_for_dropped_lines(int fd) {
+    const int other = fd == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO;
+    const bool lines_go_there = console_fd() == other || problem_fd() == other;
+    return lines_go_there && !stalled_streams[other].gave_up.load() ? other : fd;
+}
+
+// Once per process: a warning for each standard stream that dropped lines.
+void say_dropped_lines() {
+    static std::atomic<bool> said{false};
+    if (said.exchange(true)) return;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        const unsigned dropped = stalled_streams[fd].dropped.load();
+        if (dropped == 0) continue;
+        const char* const stream  = fd == STDOUT_FILENO ? "output" : "error";
+        const std::string message = join(dropped, dropped == 1 ? " log line was" : " log lines were",
+                                         " dropped after the stop: standard ", stream,
+                                         " took no more; send it to a file to keep every line");
+        const std::string line    = compose(info_for(Level::Warning), message, true, false) + '\n';
+        write_line_after_stop(stream_for_dropped_lines(fd), line.data(), line.size());
+    }
+}
+
 } // namespace
 
 void write_line(Level level, const std::string& message) {
@@ -392,6 +452,7 @@ void flush_standard_streams_at_end() {
         }
         funlockfile(stream);
     }
+    log_detail::say_dropped_lines();
 }
 
 void hold_console_lines() { log_detail::holding = true; }

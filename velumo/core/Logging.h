@@ -19,7 +19,12 @@
 // dropped rather than waited for, so that the stopped program can end: from
 // then on no line is written with a call that could wait longer, whatever
 // number of signals arrives and whenever, also one that arrives in the
-// middle of a line. Before a stop a line waits for its reader and for a
+// middle of a line. After such a line the stream's later lines of the run
+// do not wait at all (each goes out as far as the stream takes it at once),
+// since a wait for each would add up past the watch over untaken stops
+// (StopWatchdog.h) in a frame that logs many; the other stream, when read,
+// keeps its lines, and the run's last line says there how many were
+// dropped. Before a stop a line waits for its reader and for a
 // stop together (the stop's descriptor), on any thread: a stop that lands
 // while a line waits, or just before its wait began, ends that wait too.
 //
@@ -68,7 +73,9 @@ void console_text(const std::string& text);
 
 // The last write of a process that ends without exit handlers (std::_Exit)
 // after a stop: what the C library holds for standard output and error (a
-// sketch's printf), each as far as its stream takes it at once. A stream
+// sketch's printf), each as far as its stream takes it at once, and the
+// line that says how many log lines a stream that stopped taking them
+// dropped (an end through exit() says it in an exit handler). A stream
 // that another thread is writing through (into a pipe no one reads) is
 // left, and so is every other stream: a device's driver thread may hold one
 // for ever (SDL's disk audio driver, stuck in its write).

@@ -6,7 +6,12 @@
 // until a stop ends it: the test destroys its window from another program. Its
 // shutdown() says "shut down" and saves the frame into the file the first
 // argument names, saying whether saveFrame() returned true ("saved: yes").
+// Each frame logs GONE_LINES console lines (none without it), as a chatty
+// sketch does into a pager; the shutdown's last act writes "shut
+// down" into the file a second argument names, which a test reads where the
+// console is not read.
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "KeepDriverLoaded.h"
@@ -18,6 +23,7 @@ using namespace velumo;
 namespace {
 
 std::string saved_to;
+std::string shutdown_mark;
 
 std::string setting(const char* name, const char* otherwise) {
     const char* value = std::getenv(name);
@@ -28,6 +34,7 @@ std::string setting(const char* name, const char* otherwise) {
 
 void arguments(const std::vector<std::string>& args) {
     if (!args.empty()) saved_to = args.front();
+    if (args.size() > 1) shutdown_mark = args[1];
 }
 
 void settings() {
@@ -45,6 +52,8 @@ void draw() {
     fill(255, 0, 0);
     rect(20, 20, 60, 60);
     if (frameCount == 30) console("resizing");
+    const int lines = std::atoi(setting("GONE_LINES", "0").c_str());
+    for (int line = 1; line <= lines; ++line) console("frame ", frameCount, " line ", line, " of ", lines);
     const bool grown = frameCount % 2 == 1;
     if (setting("GONE_ROAD", "size") == "fullscreen") {
         if (grown) {
@@ -59,6 +68,6 @@ void draw() {
 
 void shutdown() {
     console("shut down");
-    if (saved_to.empty()) return;
-    console("saved: ", saveFrame(saved_to) ? "yes" : "no");
+    if (!saved_to.empty()) console("saved: ", saveFrame(saved_to) ? "yes" : "no");
+    if (!shutdown_mark.empty()) std::ofstream(shutdown_mark) << "shut down\n";
 }

@@ -118,6 +118,13 @@ void run_sketch(const SketchDesk& desk) {
     if (desk.fullscreen_w != 0) {
         expect_canvas(session.log(), "fullscreen ", desk.fullscreen_w, desk.fullscreen_h, "asked fullscreen");
     }
+    // the sketch has the window's size as soon as leaveFullscreen() returns, cut to fit as the window is
+    const std::string left = "window fit: left fullscreen at ";
+    if (std::string(desk.road) == "fullscreen" || std::string(desk.road) == "enter") {
+        EXPECT_NE(session.log().find(left + std::to_string(placed->client.w) + " x " + std::to_string(placed->client.h)),
+                  std::string::npos)
+            << "the sketch did not leave fullscreen at the window's " << placed->client.text() << "\n" << session.log();
+    }
     if (*desk.log_line != '\0') {
         EXPECT_NE(session.log().find(desk.log_line), std::string::npos) << session.log();
     }

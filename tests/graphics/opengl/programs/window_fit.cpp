@@ -5,7 +5,8 @@
 // fullscreen and leaves it (leaveFullscreen) on frame 5; "enter" opens at
 // 300 x 200, asks enterFullscreen(0, 0, 0) on frame 5, says its canvas on
 // frame 14 ("window fit: fullscreen canvas ...") and leaves fullscreen on
-// frame 15. It says the canvas's size on frame 25 and ends itself on frame
+// frame 15. Leaving, it says the size the sketch has at once ("window fit:
+// left fullscreen at ..."). It says the canvas's size on frame 25 and ends itself on frame
 // 30, at 10 frames a second. Each saying of the canvas is followed by what
 // loadPixels() gave: how many pixels, and whether the one in the middle has
 // the background's colour.
@@ -57,10 +58,12 @@ void setup() {
 void draw() {
     background(40, 80, 120);
     if (frameCount == 5 && road() == "resize") set_window_size(1920, 1080);
-    if (frameCount == 5 && road() == "fullscreen") leaveFullscreen();
+    if ((frameCount == 5 && road() == "fullscreen") || (frameCount == 15 && road() == "enter")) {
+        leaveFullscreen();
+        console("window fit: left fullscreen at ", width, " x ", height);
+    }
     if (frameCount == 5 && road() == "enter") enterFullscreen(0, 0, 0);
     if (frameCount == 14 && road() == "enter") say_canvas("fullscreen ");
-    if (frameCount == 15 && road() == "enter") leaveFullscreen();
     if (frameCount == 25) say_canvas("");
     if (frameCount == 30) exit();
 }

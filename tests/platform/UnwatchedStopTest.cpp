@@ -18,13 +18,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildMainThread.h"
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
 #include "support/WindowedSession.h"
@@ -37,17 +40,7 @@ constexpr auto GIVE_UP_AFTER = std::chrono::seconds(30);
 
 // The child's wait status once it ended, or -1 when it was still running at the deadline (then killed).
 int status_by_deadline(pid_t child) {
-    const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
-    for (;;) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) return status;
-        if (std::chrono::steady_clock::now() >= until) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return -1;
+    return velumo_test::ending_by(child, std::chrono::steady_clock::now() + GIVE_UP_AFTER).status;
 }
 
 struct Case {
@@ -124,10 +117,40 @@ size_t count_of(const std::string& text, const std::string& part) {
 
 class StoppedSketch : public ::testing::TestWithParam<SketchCase> {};
 
-// By when a sketch stuck in a sleep of its own ends after a single stop:
-// half a second of its own, long before the watch's bound, with what the
-// kernel's delivery, the test's polling and a loaded machine add.
-constexpr auto SLEEP_ENDS_WITHIN = std::chrono::milliseconds(velumo::untaken_stop_grace_ms + 1500);
+// A sketch stuck after a single stop is ended once its main thread has
+// spent half a second of its own, and by the watch's bound of the clock in
+// any case: when the watch sends the signal, which its line on standard
+// error comes just before. The own time, which a loaded machine does not
+// stretch as it stretches the clock, is allowed a second besides: the watch
+// reads the main thread in pieces and counts the sleep of a piece only when
+// it finds the thread asleep at the piece's end (StopWatchdog.h), so on a
+// machine busy on every core, where the thread often waits for a processor
+// at a piece's end, it counts less than the thread slept (the watch acted
+// at up to 1.25 s of the thread's own beside three busy loops a core); and
+// the test looks at the line every few milliseconds. A watch that waits for
+// its bound alone, or for three seconds of the thread's own, is past it.
+constexpr double OWN_TIME_ALLOWANCE_MS = 1000;
+// and the clock, to the end of the process: the kernel's delivery and the
+// ending of the process wait for processors after the watch sends the
+// signal, on a loaded machine long
+constexpr double DELIVERY_ALLOWANCE_MS = 1500;
+
+void expect_ended_in_time(const SketchCase& c, const std::optional<velumo_test::MainThreadAccount>& at_stop,
+                          const velumo_test::ChildEnding& ending, std::chrono::steady_clock::time_point stop,
+                          const std::string& err) {
+    const double clock_ms = std::chrono::duration<double, std::milli>(ending.at - stop).count();
+    EXPECT_LT(clock_ms, velumo::untaken_stop_bound_ms + DELIVERY_ALLOWANCE_MS)
+        << "the watch's bound is " << velumo::untaken_stop_bound_ms << " ms of the clock after the stop\n" << err;
+    ASSERT_TRUE(at_stop.has_value() && ending.at_mark.has_value())
+        << "the kernel did not account for the main thread at the stop and when the watch acted";
+    const double own_ms = velumo_test::own_ms_between(*at_stop, *ending.at_mark);
+    std::printf("[ figure   ] %s %s, %s: the watch acted %.0f ms of the main thread's own after the stop; ended "
+                "%.0f ms of the clock after it\n",
+                c.stuck_in, c.how, strsignal(c.signal), own_ms, clock_ms);
+    EXPECT_LT(own_ms, velumo::untaken_stop_grace_ms + OWN_TIME_ALLOWANCE_MS)
+        << "the main thread spent " << own_ms << " ms of its own after the stop before the watch acted, past the "
+        << velumo::untaken_stop_grace_ms << " ms it allows (and " << OWN_TIME_ALLOWANCE_MS << " ms besides)\n" << err;
+}
 
 TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
     const SketchCase        c = GetParam();
@@ -140,6 +163,7 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
     ASSERT_GT(child, 0);
 
     const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
+    std::optional<velumo_test::MainThreadAccount> at_stop;
     for (int stop = 1; stop <= c.stops; ++stop) {
         while (count_of(velumo_test::read_file(setup.stdout_file), "ready") < static_cast<size_t>(stop)) {
             int status = 0;
@@ -152,6 +176,7 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        at_stop = velumo_test::read_main_thread(child);
         ::kill(child, c.signal);
     }
     const auto last_stop     = std::chrono::steady_clock::now();
@@ -171,24 +196,25 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
         }
     }
     // (a child that ended before SIGSTOP reached it has ended already)
-    const int status = c.paused && !WIFSTOPPED(paused_status) ? paused_status : status_by_deadline(child);
-    const auto took   = std::chrono::steady_clock::now() - last_stop;
+    const bool                     ended_paused = c.paused && !WIFSTOPPED(paused_status);
+    const std::string              name         = c.signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    const std::string              cut_short    = "stopped ( " + name + " ): nothing took the stop";
+    const auto                     watch_acted  = [&] {
+        return velumo_test::read_file(setup.stderr_file).find(cut_short) != std::string::npos;
+    };
+    const velumo_test::ChildEnding ending       = ended_paused ? velumo_test::ChildEnding{paused_status, {}, {}}
+                                                               : velumo_test::ending_by(child, until, watch_acted);
+    const int                      status       = ending.status;
 
     const std::string out        = velumo_test::read_file(setup.stdout_file);
     const std::string err        = velumo_test::read_file(setup.stderr_file);
-    const std::string name       = c.signal == SIGTERM ? "SIGTERM" : "SIGINT";
-    const std::string cut_short  = "stopped ( " + name + " ): nothing took the stop";
     ASSERT_NE(status, -1) << "still running " << GIVE_UP_AFTER.count() << " s after " << strsignal(c.signal) << "\n"
                           << out << err;
     if (c.ends == Ends::by_the_signal) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
             << "exit status " << WEXITSTATUS(status) << ": " << err;
         EXPECT_EQ(count_of(err, cut_short), 1u) << err;
-        if (std::string(c.how) == "sleep" && c.stops == 1) {
-            EXPECT_LT(took, SLEEP_ENDS_WITHIN) << "a sleep of its own counts: the stop waits half a second of it, "
-                                                  "not the watch's bound, and ended it after "
-                                               << std::chrono::duration<double>(took).count() << " s\n" << err;
-        }
+        if (c.stops == 1) expect_ended_in_time(c, at_stop, ending, last_stop, err);
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal)
             << (WIFSIGNALED(status) ? "ended by signal " : "status ") << (WIFSIGNALED(status) ? WTERMSIG(status) : status)

@@ -72,7 +72,7 @@ bool window_manager_frames_windows(Display* display, int limit_ms) {
     return framed;
 }
 
-std::optional<Placement> placement_of(Display* display, ::Window client) {
+std::optional<Placement> unframed_placement_of(Display* display, ::Window client) {
     XWindowAttributes about{};
     if (XGetWindowAttributes(display, client, &about) == 0 || about.map_state != IsViewable) return std::nullopt;
     Placement placed;
@@ -81,7 +81,14 @@ std::optional<Placement> placement_of(Display* display, ::Window client) {
                           &child);
     placed.client.w = about.width;
     placed.client.h = about.height;
-    ::Window top    = client;
+    placed.frame    = placed.client;
+    return placed;
+}
+
+std::optional<Placement> placement_of(Display* display, ::Window client) {
+    std::optional<Placement> placed = unframed_placement_of(display, client);
+    if (!placed) return std::nullopt;
+    ::Window top = client;
     for (;;) {
         ::Window     root = 0, parent = 0;
         ::Window*    children = nullptr;
@@ -94,7 +101,7 @@ std::optional<Placement> placement_of(Display* display, ::Window client) {
     if (top == client) return std::nullopt; // not framed yet
     XWindowAttributes frame{};
     if (XGetWindowAttributes(display, top, &frame) == 0) return std::nullopt;
-    placed.frame = {frame.x, frame.y, frame.width + 2 * frame.border_width, frame.height + 2 * frame.border_width};
+    placed->frame = {frame.x, frame.y, frame.width + 2 * frame.border_width, frame.height + 2 * frame.border_width};
     return placed;
 }
 

@@ -63,6 +63,8 @@ struct Placement {
     ScreenRect client, frame;
 };
 std::optional<Placement> placement_of(_XDisplay* display, unsigned long client); // an X window id
+// The same for a window no manager frames, once shown: its frame is itself.
+std::optional<Placement> unframed_placement_of(_XDisplay* display, unsigned long client);
 
 // The root's _NET_WORKAREA for the first desktop; nothing while no manager set it.
 std::optional<ScreenRect> work_area(_XDisplay* display);

@@ -33,14 +33,17 @@ platform::DisplayID choose_display(int display_index) {
     return target;
 }
 
-void enter_fullscreen(platform::Window* window, int display_index) {
+// The sketch keeps the window's size until the window takes another: a
+// mode's size once the switch is granted, and the size it had when the
+// switch is refused.
+void switch_to_fullscreen(platform::Window* window, int asked_width, int asked_height, int display_index) {
     const float windowed_width  = width;
     const float windowed_height = height;
     saved_windowed_width  = static_cast<int>(width);
     saved_windowed_height = static_cast<int>(height);
     const platform::DisplayID              target = choose_display(display_index);
     const std::vector<platform::DisplayMode> modes = platform::get_fullscreen_display_modes(target);
-    const int chosen = choose_fullscreen_mode(modes, static_cast<int>(width), static_cast<int>(height));
+    const int chosen = choose_fullscreen_mode(modes, asked_width, asked_height);
     if (chosen >= 0) {
         const platform::DisplayMode& mode = modes[static_cast<size_t>(chosen)];
         console("switching to fullscreen: (", target, ") ", mode.w, "\xC3\x97", mode.h);
@@ -64,8 +67,18 @@ void leave_fullscreen(platform::Window* window) {
     console("switching to windowed: ", w, "\xC3\x97", h);
     platform::set_window_fullscreen(window, false);
     sdl_set_window_size(w, h);
-    width  = static_cast<float>(w);
-    height = static_cast<float>(h);
+    // the size the window took: the desktop may have cut the one asked
+    int taken_w = 0, taken_h = 0;
+    sdl_get_window_size(taken_w, taken_h);
+    width  = static_cast<float>(taken_w > 0 ? taken_w : w);
+    height = static_cast<float>(taken_h > 0 ? taken_h : h);
+}
+
+// null when none is registered, with the warning that says so
+platform::Window* registered_window() {
+    platform::Window* window = get_sdl_window();
+    if (window == nullptr) warning("set_fullscreen: no window registered");
+    return window;
 }
 
 } // namespace
@@ -84,15 +97,16 @@ int choose_fullscreen_mode(const std::vector<platform::DisplayMode>& modes, int 
 }
 
 void set_fullscreen(bool fullscreen_on, int display_index) {
-    platform::Window* window = get_sdl_window();
-    if (window == nullptr) {
-        warning("set_fullscreen: no window registered");
-        return;
-    }
     if (fullscreen_on) {
-        enter_fullscreen(window, display_index);
-    } else {
+        enter_fullscreen(static_cast<int>(width), static_cast<int>(height), display_index);
+    } else if (platform::Window* window = registered_window()) {
         leave_fullscreen(window);
+    }
+}
+
+void enter_fullscreen(int mode_width, int mode_height, int display_index) {
+    if (platform::Window* window = registered_window()) {
+        switch_to_fullscreen(window, mode_width, mode_height, display_index);
     }
 }
 

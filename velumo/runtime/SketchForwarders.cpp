@@ -12,12 +12,7 @@ namespace velumo {
 void cursor() { sdl_show_cursor(true); }
 void noCursor() { sdl_show_cursor(false); }
 
-void enterFullscreen(int w, int h, int display) {
-    // written directly, as start-up does: size() would refuse after set-up
-    width  = static_cast<float>(w);
-    height = static_cast<float>(h);
-    set_fullscreen(true, display);
-}
+void enterFullscreen(int w, int h, int display) { enter_fullscreen(w, h, display); }
 
 void leaveFullscreen() { set_fullscreen(false, -1); }
 

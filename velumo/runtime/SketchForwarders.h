@@ -18,8 +18,9 @@ struct AudioSettings;
 void cursor();   // shows the mouse cursor
 void noCursor(); // hides it
 
-// Sets the sketch size to width x height, then switches the main window to
-// the display's fullscreen mode closest to that size.
+// Switches the main window to the display's fullscreen mode closest to
+// width x height, which becomes the sketch size once granted; a refused
+// switch leaves the sketch at the window's size (Fullscreen.h).
 void enterFullscreen(int width, int height, int display);
 void leaveFullscreen();
 

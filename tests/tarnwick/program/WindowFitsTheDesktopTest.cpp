@@ -11,8 +11,9 @@
 // remembered fullscreen twm does not grant opens fitted with its frame.
 // The mirror window, whose frame has a resize grip below, fits with its own
 // frame, opens without taking the keyboard (a CTRL+q typed as soon as both
-// windows show ends the run; fluxbox gives it the keyboard, and the main
-// window takes it back), and a cut names what it was cut to fit.
+// windows show and the manager has done with them ends the run; fluxbox
+// gives the mirror the keyboard, and the main window takes it back), and a
+// cut names what it was cut to fit.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -260,9 +261,12 @@ void run_on(const Desktop& desk) {
         return placed.has_value() && (!desk.mirror || mirror_placed.has_value());
     }, 100ms)) << session.log();
     // typed to whichever window has the keyboard, as a user types, once the
-    // main window holds it: a window manager that gave the mirror the
-    // keyboard as it opened (fluxbox) has had it taken back
+    // main window holds it after the window manager has done with the
+    // windows: one that gives the mirror the keyboard as it maps it
+    // (fluxbox) has given it, and the program has taken it back
     if (quit_by_key) {
+        ASSERT_TRUE(velumo_test::window_manager_caught_up(display))
+            << desk.manager << " did not carry out a request behind the windows' maps";
         ASSERT_TRUE(session.wait_for("the keyboard with the main window", [&] {
             ::Window focus  = 0;
             int      revert = 0;

@@ -35,7 +35,9 @@ std::string keep_unsaved_edits(bool& failed) {
     const std::string folder = write_recovery_copy(why, missing);
     failed                   = folder.empty() || !missing.empty();
     if (folder.empty()) return "the unsaved edits could not be kept: " + why;
-    const std::string copy = velumo::quoted_name(velumo::one_line_name(folder));
+    // named whole, however long: the user types it after --project; only
+    // its control bytes are escaped, so that no name splits the line
+    const std::string copy = velumo::one_line_name(folder);
     // what the copy cannot hold of an edit still being made is named, not dropped unsaid
     std::string left_out = edit_left_out_of_a_copy();
     if (!left_out.empty()) left_out = "; " + left_out;

@@ -74,6 +74,10 @@ bool as_copy(const std::string& folder, Copy& copy) {
 
 std::string quoted(const std::string& name) { return "'" + velumo::quoted_name(velumo::one_line_name(name)) + "'"; }
 
+// A folder the user types after --project, named whole however long (only
+// its control bytes escaped, so that no name splits the line).
+std::string typed(const std::string& folder) { return "'" + velumo::one_line_name(folder) + "'"; }
+
 } // namespace
 
 std::string recovery_copies_line(const std::string& recovered, const std::string& project_name) {
@@ -99,18 +103,18 @@ std::string recovery_copies_line(const std::string& recovered, const std::string
         std::string names;
         for (size_t i = many ? own.size() - copies_named : 0; i < own.size(); ++i) {
             const Copy& copy = own[i];
-            names += (names.empty() ? "" : ", ") + quoted(copy.folder);
+            names += (names.empty() ? "" : ", ") + typed(copy.folder);
         }
         if (many)
             return std::to_string(own.size()) + " recovery copies of " + quoted(project_name) + " in " +
-                   quoted(recovered) + ", the newest: " + names + " ( open one with --project )";
+                   typed(recovered) + ", the newest: " + names + " ( open one with --project )";
         const bool one = own.size() == 1;
         return std::string(one ? "a recovery copy of " : "recovery copies of ") + quoted(project_name) + " in " +
-               quoted(recovered) + ": " + names + (one ? " ( open it with --project )" : " ( open one with --project )");
+               typed(recovered) + ": " + names + (one ? " ( open it with --project )" : " ( open one with --project )");
     }
-    if (others == 1) return quoted(recovered) + " holds a recovery copy of another project ( open it with --project )";
+    if (others == 1) return typed(recovered) + " holds a recovery copy of another project ( open it with --project )";
     if (others > 1)
-        return quoted(recovered) + " holds " + std::to_string(others) +
+        return typed(recovered) + " holds " + std::to_string(others) +
                " recovery copies of other projects ( open one with --project )";
     return "";
 }

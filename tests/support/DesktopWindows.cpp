@@ -72,6 +72,26 @@ bool window_manager_frames_windows(Display* display, int limit_ms) {
     return framed;
 }
 
+bool window_manager_caught_up(Display* display, int limit_ms) {
+    const ::Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, StructureNotifyMask);
+    XResizeWindow(display, probe, 2, 2);
+    XFlush(display);
+    const auto until  = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    bool       caught = false;
+    while (!caught && std::chrono::steady_clock::now() < until) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, probe, ConfigureNotify, &event)) {
+            caught = event.xconfigure.width == 2;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return caught;
+}
+
 std::optional<Placement> unframed_placement_of(Display* display, ::Window client) {
     XWindowAttributes about{};
     if (XGetWindowAttributes(display, client, &about) == 0 || about.map_state != IsViewable) return std::nullopt;

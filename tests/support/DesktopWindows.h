@@ -56,6 +56,14 @@ bool window_manager_manages(const std::string& display);
 // a test that starts a program under a manager asks this first.
 bool window_manager_frames_windows(_XDisplay* display, int limit_ms = 1000);
 
+// Whether the window manager has dealt with all that reached it before this
+// call (a window's map, and what it does as it maps one, such as giving it
+// the keyboard): a window of the test's own, never mapped (so no manager
+// frames or focuses it), is resized, which a manager that holds the screen
+// is asked to carry out and carries out in its turn; false when it did not
+// within `limit_ms`, a bound that only catches a hang.
+bool window_manager_caught_up(_XDisplay* display, int limit_ms = 60000);
+
 // The rectangles of a client window and of the top-level window holding it
 // (the window manager's frame), in root coordinates, once the manager has
 // put the client in a frame and shown it; nothing before.

@@ -49,10 +49,6 @@ DrawableLimit& drawable_limit() {
 // a window manager that left a frame request unanswered is not asked again for later windows
 bool frame_request_unanswered = false;
 
-bool frame_is_drawn(const FrameExtents& frame) {
-    return frame.left > 0 || frame.right > 0 || frame.top > 0 || frame.bottom > 0;
-}
-
 bool cut_size_to(int& width, int& height, int most_width, int most_height, const char* who, const std::string& what,
                  bool warn) {
     if (width <= most_width && height <= most_height) return false;
@@ -246,9 +242,11 @@ void fit_after_fullscreen(Window* window, const char* who) {
     if (window == nullptr) return;
     FrameExtents frame;
     int          frame_x = 0, frame_y = 0;
+    // a frame measured as none may be the fullscreen's, which a manager
+    // that says nothing has not yet taken down: it replaces no frame kept
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0 &&
-        ((read_frame_extents(window, frame) && frame_is_drawn(frame)) ||
-         measure_frame(window, frame, frame_x, frame_y, fit_answer_wait_ms))) {
+        (wait_for_frame_after_fullscreen(window, frame, fit_answer_wait_ms) ||
+         (measure_frame(window, frame, frame_x, frame_y, fit_answer_wait_ms) && frame_is_drawn(frame)))) {
         keep_frame(window, frame);
     }
     const auto found = kept_fits().find(SDL_GetWindowID(window));

@@ -10,8 +10,9 @@
 // The frame comes from the window manager (WindowFrame.h): asked of it
 // before a window first shows, so the window opens at its final size;
 // measured once the window shows when the manager does not say it (twm);
-// and read again when the window leaves fullscreen, since a fullscreen
-// window has none. Each window's last
+// and read again when the window leaves fullscreen, once the manager has
+// framed it again (waited for, bounded: a loaded manager answers late),
+// since a fullscreen window has none. Each window's last
 // frame and the last size asked of it are kept until it is destroyed, so a
 // size asked while the window is fullscreen is fitted when it leaves.
 //
@@ -48,9 +49,10 @@ void fit_shown_window(Window* window, DesktopFit& fit, const char* who);
 // and moves its frame back into the usable area when the new size would
 // take it out. A fullscreen window keeps the size for when it leaves.
 void fit_window_size(Window* window, int w, int h, const char* who);
-// After the window left fullscreen: fits the last size asked of it (or the
-// size it has) with the frame the window manager has put back around it (as
-// it says it, or measured), as fit_window_size does.
+// After the window left fullscreen: waits (bounded) for the window manager
+// to frame it again, then fits the last size asked of it (or the size it
+// has) with the frame the manager put back around it (as it says it, or
+// measured), as fit_window_size does.
 void fit_after_fullscreen(Window* window, const char* who);
 
 // Where the frame of the shown `window`, whose inside lies at `inside`

@@ -113,12 +113,31 @@ bool window_manager_runs(Window* window) {
     return (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-bool read_frame_extents(Window* window, FrameExtents& extents) {
+bool wait_for_frame_after_fullscreen(Window* window, FrameExtents& extents, int wait_ms) {
     Display* display = nullptr;
     ::Window id      = 0;
     if (!x11_window_of(window, display, id)) return false;
-    const Atom answer = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
-    return answer != None && read_extents(display, id, answer, extents);
+    const Atom state      = XInternAtom(display, "_NET_WM_STATE", True);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    const Atom answer     = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    if (state == None || fullscreen == None || !manager_offers(display, fullscreen)) return false;
+    const bool says_frames = answer != None && manager_offers(display, answer);
+    const auto until       = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+        constexpr int states_most = 32;
+        long          states[states_most];
+        const int     n   = read_longs(display, id, state, XA_ATOM, states, states_most);
+        const bool    out = std::find(states, states + n, static_cast<long>(fullscreen)) == states + n;
+        if (out && !says_frames) return false;
+        // the sides read only once the state is out: those said before are the fullscreen's none
+        FrameExtents got;
+        if (out && read_extents(display, id, answer, got) && frame_is_drawn(got)) {
+            extents = got;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 FrameExtents frame_around(const DisplayRect& window, const DisplayRect& frame) {

@@ -26,6 +26,11 @@ struct FrameExtents {
     int bottom = 0;
 };
 
+// Whether the frame has a side: a fullscreen or borderless window's has none.
+inline bool frame_is_drawn(const FrameExtents& frame) {
+    return frame.left > 0 || frame.right > 0 || frame.top > 0 || frame.bottom > 0;
+}
+
 // The frame the window manager will put around `window`, asked for and
 // waited for at most `wait_ms`. False, `extents` untouched, when there is
 // nobody to ask or no answer in time: a video driver other than X11, no
@@ -36,9 +41,17 @@ bool request_frame_extents(Window* window, FrameExtents& extents, int wait_ms);
 // Whether a window manager, EWMH or not, manages the screen of `window`.
 bool window_manager_runs(Window* window);
 
-// The frame the window manager says it draws around `window` now (its
-// _NET_FRAME_EXTENTS); false, `extents` untouched, when it says nothing.
-bool read_frame_extents(Window* window, FrameExtents& extents);
+// The frame a window manager that offers fullscreen has put back around
+// `window` once it took it out of fullscreen, waited for at most `wait_ms`:
+// such a manager says no frame while the window is fullscreen, and on a
+// loaded machine answers the request to leave it late, taking the window
+// out (its _NET_WM_STATE without fullscreen) before it says the frame again.
+// True, `extents` set, once its _NET_FRAME_EXTENTS name a frame it draws.
+// False, `extents` untouched, when there is no such manager, when it drew
+// no frame by then (a window it leaves bare waits the whole while), and, at
+// once when it has taken the window out, when it never says its frame: the
+// caller measures it then.
+bool wait_for_frame_after_fullscreen(Window* window, FrameExtents& extents, int wait_ms);
 
 // The frame around the shown `window`, measured from the window the window
 // manager reparented it into (the top-level one), and that frame's outer

@@ -11,7 +11,8 @@
 // was unsaved. An unsaved edit: a request only warns and the program goes
 // on (a second request, once the warning could be read, then ends it, the
 // edit dropped as the user confirmed); a stop (a destroyed window is one, taken as SIGHUP) keeps the edit in a recovery copy that its one line
-// names and that opens whole, never over the saved project. Every road
+// names, whole however long its path, and that opens whole, with `--project`
+// too, never over the saved project. Every road
 // writes app-state.json, and none crashes on its way out.
 //
 // Each road runs on a thread of its own, each session with its own X server
@@ -48,6 +49,7 @@ struct RoadRow {
     const char* name;
     bool        request;   // a request to quit (else a stop)
     const char* stop_name; // what the stop's line calls it
+    size_t      resource_path_length = 0; // the resource folder's path padded to so many characters; 0: short
 };
 
 const RoadRow road_rows[] = {
@@ -58,6 +60,8 @@ const RoadRow road_rows[] = {
     {Road::main_window_destroyed, "the main window destroyed", false, "a window was destroyed by another program"},
     {Road::second_window_destroyed, "the second window destroyed", false,
      "a window was destroyed by another program"},
+    // a path longer than a log line quotes of a name: the user types it whole
+    {Road::hangup, "SIGHUP, a resource path of 190 characters", false, "SIGHUP", 190},
 };
 
 const std::string quit_warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT ( WITHIN 4 SECONDS )";
@@ -83,15 +87,23 @@ int generator_count(const fs::path& project_json) {
     return saved->getJSONArray("generators")->size();
 }
 
+// The resource folder in `home`: "res", or a name that pads its path to `length` characters.
+fs::path resource_folder_in(const fs::path& home, size_t length) {
+    const std::string path = (home / "res").string();
+    if (length <= path.size()) return path;
+    return path + std::string(length - path.size(), 'r');
+}
+
 class RoadSession {
 public:
     velumo_test::TempDir         home;
-    fs::path                     resources = home / "res";
-    fs::path                     project   = home / "song.tarnwick";
+    fs::path                     resources;
+    fs::path                     project = home / "song.tarnwick";
     velumo_test::WindowedSession session{home.path()};
     std::string                  saved_project;
 
-    RoadSession() {
+    explicit RoadSession(size_t resource_path_length = 0)
+        : resources(resource_folder_in(home.path(), resource_path_length)) {
         fs::create_directories(resources);
         fs::create_directories(project);
         velumo_test::write_file(resources / "app-state.json", R"({"show_info": false, "show_ops": false})");
@@ -176,7 +188,8 @@ fs::path recovery_copy(const std::string& line, const std::string& stop_name, co
     return copy;
 }
 
-// The program opens the copy and renders it: a project whole enough to work with.
+// The program opens the copy and renders it: a project whole enough to
+// work with; and `--project` opens it, as the line says.
 void expect_opens_whole(const fs::path& copy, const fs::path& resources) {
     velumo_test::TempDir render_home;
     const fs::path       wav = render_home / "copy.wav";
@@ -185,10 +198,15 @@ void expect_opens_whole(const fs::path& copy, const fs::path& resources) {
                                            render_home.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(fs::exists(wav)) << run.out << run.err;
+    const ProgramRun opened = run_program(
+        {"--quit-after-frames", "1", "--resource-path", resources.string(), "--project", copy.string()},
+        render_home.path());
+    EXPECT_EQ(opened.status, 0) << opened.out << opened.err;
+    EXPECT_NE(opened.out.find("VELUMO.CONSOLE : opened project '"), std::string::npos) << opened.out << opened.err;
 }
 
 void take_the_road(const RoadRow& row, bool unsaved) {
-    RoadSession s;
+    RoadSession s(row.resource_path_length);
     ASSERT_TRUE(s.start(row.road)) << s.session.display_log() << s.log();
     if (unsaved) {
         EXPECT_TRUE(s.session.press("g"));

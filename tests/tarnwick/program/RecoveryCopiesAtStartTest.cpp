@@ -2,7 +2,7 @@
 // at every start: the start names the copies of the project it opens (an
 // untitled start's are those of untitled projects), or, with none of them,
 // says that the resource folder holds copies of other projects; one line,
-// which says how to open one. A folder of `recovered/` that is no copy (no
+// which says how to open one and names the folders to open whole. A folder of `recovered/` that is no copy (no
 // time stamp in its name, no project.json) is none.
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ TEST(RecoveryCopiesAtStart, TheStartNamesTheCopiesOfItsProject) {
         bool                     untitled; // started without --project, else with 'song'
         std::vector<std::string> copies;   // folders of recovered/ made as copies are
         std::string              line;     // what follows the folder's name; empty: no line
+        size_t resource_path_length = 0;   // the resource folder's path padded to so many characters; 0: short
     };
     const Case cases[] = {
         {"copies of the project it opens",
@@ -55,11 +56,19 @@ TEST(RecoveryCopiesAtStart, TheStartNamesTheCopiesOfItsProject) {
          {"untitled-2026-01-01_00-00-01.tarnwick", "other-2026-01-01_00-00-00.tarnwick"},
          "a recovery copy of 'untitled' in '@': 'untitled-2026-01-01_00-00-01.tarnwick' ( open it with --project )"},
         {"no copies", false, {"song-notes.tarnwick"}, ""},
+        // longer than a log line quotes of a name: the folder the user types is named whole
+        {"one copy under a resource path of 190 characters",
+         false,
+         {"song-2026-01-02_03-04-05.tarnwick"},
+         "a recovery copy of 'song' in '@': 'song-2026-01-02_03-04-05.tarnwick' ( open it with --project )",
+         190},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         velumo_test::TempDir home;
-        const fs::path       resources = home / "res";
+        fs::path             resources = home / "res";
+        if (c.resource_path_length > resources.string().size())
+            resources += std::string(c.resource_path_length - resources.string().size(), 'r');
         const fs::path       recovered = resources / "recovered";
         const fs::path       song      = home / "song.tarnwick";
         make_project(song);

@@ -5,13 +5,18 @@
 // window's: the part of a window past the screen's edge is drawn all the
 // same) show the OPS overlay's last row (CTRL+q QUIT) as the window drew it.
 // With a panel that keeps the screen's last rows the window lies above it;
-// out of a remembered fullscreen (CTRL+f) the window comes back fitted, and
-// a remembered fullscreen twm does not grant opens fitted with its frame.
+// out of a remembered fullscreen (CTRL+f) the window comes back fitted, also
+// when the window manager answers late (held while the program asks to leave
+// fullscreen, as a loaded machine may keep it from running), and a
+// remembered fullscreen twm does not grant opens fitted with its frame.
 // The mirror window, whose frame has a resize grip below, fits with its own
 // frame, opens without taking the keyboard (a CTRL+q typed as soon as both
-// windows show ends the run; fluxbox gives it the keyboard, and the main
-// window takes it back), and a cut names what it was cut to fit.
+// windows show and the manager has done with them ends the run; fluxbox
+// gives the mirror the keyboard, and the main window takes it back), and a
+// cut names what it was cut to fit.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -142,6 +147,70 @@ constexpr unsigned long panel_colour = 0xff00ff;
     return 0;
 }
 
+// A process held (SIGSTOP) for the object's life: a window manager that a
+// loaded machine keeps from running.
+class HeldProcess {
+public:
+    explicit HeldProcess(pid_t pid) : pid_(pid) {
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
+    ~HeldProcess() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
+    }
+    HeldProcess(const HeldProcess&)            = delete;
+    HeldProcess& operator=(const HeldProcess&) = delete;
+
+private:
+    pid_t pid_;
+};
+
+// Whether `watch`, which selects the root's substructure, has been sent the
+// request to take `client` out of fullscreen (the client message every
+// window manager is sent) since it was last asked.
+bool asked_to_leave_fullscreen(Display* watch, ::Window client) {
+    const Atom state      = XInternAtom(watch, "_NET_WM_STATE", False);
+    const Atom fullscreen = XInternAtom(watch, "_NET_WM_STATE_FULLSCREEN", False);
+    bool       asked      = false;
+    while (XPending(watch) > 0) {
+        XEvent event;
+        XNextEvent(watch, &event);
+        const XClientMessageEvent& message = event.xclient;
+        constexpr long             remove  = 0;
+        asked = asked || (event.type == ClientMessage && message.window == client && message.message_type == state &&
+                          message.data.l[0] == remove &&
+                          (message.data.l[1] == static_cast<long>(fullscreen) ||
+                           message.data.l[2] == static_cast<long>(fullscreen)));
+    }
+    return asked;
+}
+
+// CTRL+f out of fullscreen with the window manager held from before the key
+// until the program has asked to leave fullscreen and then either gone on
+// (said it left) or had a second, well inside the two seconds it waits for
+// the manager: the manager frames the window again only after the program
+// fitted it, as on a loaded machine.
+void leave_fullscreen_while_the_manager_is_late(WindowedSession& session, pid_t manager, ::Window client) {
+    Display* watch = XOpenDisplay(session.display().c_str());
+    ASSERT_NE(watch, nullptr);
+    const std::unique_ptr<Display, int (*)(Display*)> closing(watch, XCloseDisplay);
+    XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+    XSync(watch, False);
+    const std::string left = "VELUMO.CONSOLE : fullscreen off";
+    {
+        const HeldProcess held(manager);
+        ASSERT_TRUE(session.press("ctrl+f"));
+        bool asked = false;
+        ASSERT_TRUE(session.wait_for("the program asking the window manager to leave fullscreen", [&] {
+            asked = asked || asked_to_leave_fullscreen(watch, client);
+            return asked;
+        }, 20ms)) << session.log();
+        const auto until = std::chrono::steady_clock::now() + 1s;
+        while (std::chrono::steady_clock::now() < until && session.log().find(left) == std::string::npos)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(session.wait_for_log(left)) << session.log();
+}
+
 void run_on(const Desktop& desk) {
     velumo_test::TempDir home;
     const fs::path       resources = home / "res";
@@ -192,9 +261,12 @@ void run_on(const Desktop& desk) {
         return placed.has_value() && (!desk.mirror || mirror_placed.has_value());
     }, 100ms)) << session.log();
     // typed to whichever window has the keyboard, as a user types, once the
-    // main window holds it: a window manager that gave the mirror the
-    // keyboard as it opened (fluxbox) has had it taken back
+    // main window holds it after the window manager has done with the
+    // windows: one that gives the mirror the keyboard as it maps it
+    // (fluxbox) has given it, and the program has taken it back
     if (quit_by_key) {
+        ASSERT_TRUE(velumo_test::window_manager_caught_up(display))
+            << desk.manager << " did not carry out a request behind the windows' maps";
         ASSERT_TRUE(session.wait_for("the keyboard with the main window", [&] {
             ::Window focus  = 0;
             int      revert = 0;
@@ -204,8 +276,8 @@ void run_on(const Desktop& desk) {
         ASSERT_TRUE(session.press("ctrl+q"));
     }
     if (desk.leave_fullscreen) {
-        ASSERT_TRUE(session.press("ctrl+f"));
-        ASSERT_TRUE(session.wait_for_log("VELUMO.CONSOLE : fullscreen off")) << session.log();
+        leave_fullscreen_while_the_manager_is_late(session, manager.pid(), client);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 
     // the screen's pixels of the window, grabbed while it runs: the last

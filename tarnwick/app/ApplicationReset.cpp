@@ -1,5 +1,6 @@
 #include "tarnwick/app/ApplicationReset.h"
 
+#include "tarnwick/app/LeaveWarningSight.h"
 #include "tarnwick/app/SeamWiring.h"
 #include "tarnwick/app/StartupHooks.h"
 #include "tarnwick/editor/BenchmarkEnd.h"
@@ -42,6 +43,7 @@ void reset_application_state() {
     next_entity_id = 1;
     project_path.clear();
     mark_project_saved(); // nothing unsaved, no quit warned
+    forget_warning_frames();
     show_ops  = true;
     show_info = true;
     global_settings() = TarnwickGlobalSettings{};

@@ -6,9 +6,10 @@
 // What it covers: the audio loop's record (pointing at the root scene again,
 // playing, no reverb), the root scene emptied with every editor pointer into
 // it, the sample list freed, the next entity id back at 1, the rooms
-// entered, the project path and name, nothing unsaved and no quit warned,
-// the view, the editor's modes, typed texts and undo slot, the parameter
-// editor, the frame update's held state, the start-up globals of the command
+// entered, the project path and name, nothing unsaved and no quit warned
+// (nor any frame's note of the warning), the view, the editor's modes,
+// typed texts and undo slot, the parameter editor, the frame update's held
+// state, the start-up globals of the command
 // line (with the app state and the benchmark record), the project's global
 // settings, and every seam empty (SeamWiring.h), as before set-up connects
 // them. It takes the scene lock; no audio thread may be running.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tarnwick/app/LeaveWarningSight.h"
 #include "tarnwick/app/SetupHook.h"
 #include "tarnwick/app/StartupHooks.h"
 #include "tarnwick/editor/BenchmarkEnd.h"
@@ -34,7 +35,6 @@
 #include "velumo/graphics/tessellation/StrokeCodes.h"
 #include "velumo/runtime/ImageSaving.h"
 #include "velumo/runtime/OffscreenGraphics.h"
-#include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/RunState.h"
 #include "velumo/runtime/SketchGlobals.h"
 
@@ -84,17 +84,6 @@ bool draw_splash(velumo::PGraphics& g) {
     g.popMatrix();
     g.noTint();
     return true;
-}
-
-// Whether the main window shows what it drew at `area`, as the window system
-// reports it: a window minimized, hidden, rolled up or on another desktop,
-// that place covered by another window or off the screen, goes on drawing
-// frames no one sees there. A run without a window counts as shown.
-bool window_shown(const OverlayArea& area) {
-    const float left = std::floor(area.x), top = std::floor(area.y);
-    return velumo::sdl_window_in_sight(static_cast<int>(left), static_cast<int>(top),
-                                       static_cast<int>(std::ceil(area.x + area.w - left)),
-                                       static_cast<int>(std::ceil(area.y + area.h - top)));
 }
 
 void draw_second_window() {
@@ -196,12 +185,8 @@ void draw_hook() {
         stamps.scene_shown = stamp();
         const OverlayArea warning = draw_overlays(*g, velumo::width, &draw_info_overlay);
         // the overlays show a waiting warning, but its reading time counts
-        // only from frames the user sees: not under the splash, nor where
-        // its place in the window is out of sight (asked only while a
-        // warning waits to be read)
-        const bool splash_drawn = draw_splash(*g);
-        if (leave_warning_unread())
-            note_leave_warning_frame(velumo::millis(), !splash_drawn && window_shown(warning));
+        // only from frames the user sees, once they are on the screen (post_hook)
+        note_warning_drawn(warning, draw_splash(*g));
         stamps.overlays_drawn = stamp();
         draw_second_window();
         stamps.second_window_drawn = stamp();
@@ -240,5 +225,7 @@ void draw_hook() {
         }
     }
 }
+
+void post_hook() { note_frame_presented(); }
 
 } // namespace tarnwick

@@ -8,7 +8,9 @@
 // no one is there to confirm it, so unsaved work goes to the recovery copy
 // on the way out and the run ends with status 1. A benchmark's ends taken
 // here (its measured time, an audio device that never ran, the frame count)
-// pass the same door (tarnwick/editor/BenchmarkEnd.h).
+// pass the same door (tarnwick/editor/BenchmarkEnd.h). A warning about
+// unsaved work that the overlays draw is noted as seen, or not, only after
+// the frame's picture is presented (post_hook, LeaveWarningSight.h).
 //
 // The canvas lets the scene be drawn at a density of its own (sharper than
 // the window when a larger second window shows it) and be shown in both
@@ -34,5 +36,9 @@ int scene_canvas_density();
 velumo::PGraphics* ensure_scene_canvas(int density);
 
 void draw_hook();
+// After the frame's picture is presented (the framework calls the sketch's
+// post after its buffer swap): what the frame showed of a warning waiting to
+// be read counts from now (LeaveWarningSight.h).
+void post_hook();
 
 } // namespace tarnwick

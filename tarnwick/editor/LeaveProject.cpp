@@ -46,11 +46,8 @@ std::string warning_for(LeaveCommand command) {
     return "UNSAVED CHANGES: " + again + " ( WITHIN " + std::to_string(leave_confirm_ms / 1000) + " SECONDS )";
 }
 
-// What the warning says after a request too soon to confirm it, until it is read.
-std::string too_soon_note() {
-    static_assert(warning_read_ms == 1000, "the note names one second");
-    return " - TOO SOON: THE WARNING WAITS 1 SECOND IN SIGHT TO BE READ";
-}
+// What is said under the warning after a request too soon to confirm it, until it is read.
+const char* const too_soon_note = "TOO SOON: PRESS AGAIN IN A MOMENT";
 
 // A benchmark measures the project it names: NEW and OPEN in its window
 // end it as a request to quit does, before any dialog opens.
@@ -77,6 +74,7 @@ bool may_leave_project(LeaveCommand command) {
     if (ends_the_benchmark(command)) return false;
     const LeaveAnswer answer = ask_to_leave(command, request_time(velumo::millis()), edit_in_progress_mark());
     if (answer == LeaveAnswer::go || answer == LeaveAnswer::go_keeping_work) return true;
+    if (answer == LeaveAnswer::same_request) return false; // the request before it did all there is to do
     // the warning, or the request again, where the user sees it: a window
     // covered, rolled up, minimized, on another desktop or off the screen
     // comes forward, and the warning's reading time waits for it to show
@@ -119,9 +117,10 @@ void on_open_dialog_result(const std::string& path) {
     if (may_leave_project(LeaveCommand::open_project)) open_project(path);
 }
 
-std::string leave_warning_text() {
-    if (!waiting_leave_warning(request_time(velumo::millis()))) return "";
-    return too_soon && leave_warning_unread() ? warning + too_soon_note() : warning;
+std::string leave_warning_text() { return waiting_leave_warning(request_time(velumo::millis())) ? warning : ""; }
+
+std::string leave_warning_note() {
+    return too_soon && leave_warning_unread() && !leave_warning_text().empty() ? too_soon_note : "";
 }
 
 } // namespace tarnwick

@@ -11,7 +11,9 @@
 // overlays draw `leave_warning_text` for as long as it can be confirmed), and
 // the same command confirms it only once the warning has been on screen
 // long enough to be read. A request too soon to confirm it is said on
-// screen: the warning says it waits to be read until it is.
+// screen, in a note of its own under the warning, until the warning is read:
+// the note tells the user to press again in a moment. The second click of a
+// double click is no request of its own, and puts up no note.
 //
 // A benchmark measures the project it names: NEW and OPEN in its window end
 // the benchmark (BenchmarkEnd.h) and replace nothing.
@@ -43,8 +45,10 @@ void open_project_command();
 // The folder dialog's answer; empty when it was cancelled.
 void on_open_dialog_result(const std::string& path);
 
-// The warning that waits for its confirmation now, "" when none does; after
-// a request too soon to confirm it, and until it is read, it says so.
+// The warning that waits for its confirmation now, "" when none does.
 std::string leave_warning_text();
+// The note under that warning after a request too soon to confirm it,
+// until the warning is read; "" otherwise.
+std::string leave_warning_note();
 
 } // namespace tarnwick

@@ -40,6 +40,7 @@ void arguments(const std::vector<std::string>& args) {
 void settings() { tarnwick::settings(); }
 void setup() { tarnwick::setup_hook(); }
 void draw() { tarnwick::draw_hook(); }
+void post() { tarnwick::post_hook(); }
 void keyPressed() { tarnwick::keyPressed(); }
 void keyReleased() { tarnwick::keyReleased(); }
 void mousePressed() { tarnwick::mousePressed(); }

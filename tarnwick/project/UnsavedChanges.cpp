@@ -19,6 +19,8 @@ int64_t                     seen_until_ms       = 0;  // the last of them
 bool                        keep_at_end         = false;
 std::optional<int64_t>      frame_begun_at_ms;        // the last frame's beginning
 int                         frames_after_reading = 0; // frames begun a reading time after the run began
+int64_t                     request_taken_ms     = 0; // the last request of the warned command taken as one
+uint64_t                    warnings_given       = 0;
 
 // Read: the frames that saw the warning, one after another with none out of
 // sight between them, span the reading time. Only time between two
@@ -66,6 +68,9 @@ LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms, const std::st
     }
     // a confirmation covers only the work the warning named
     if (warned == command && changes == changes_warned && edit_being_made == edit_warned) {
+        // the second click of a double click, however the frames fell between the two
+        if (request_ms - request_taken_ms < double_click_ms) return LeaveAnswer::same_request;
+        request_taken_ms = request_ms;
         // read, and asked no sooner than a reading time after it first showed
         if (!warning_read() || request_ms - *seen_since_ms < warning_read_ms) return LeaveAnswer::repeated;
         if (within_warning_time(request_ms)) {
@@ -73,9 +78,11 @@ LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms, const std::st
             return LeaveAnswer::go;
         }
     }
-    warned         = command;
-    changes_warned = changes;
-    edit_warned    = edit_being_made;
+    warned           = command;
+    changes_warned   = changes;
+    edit_warned      = edit_being_made;
+    request_taken_ms = request_ms;
+    ++warnings_given;
     seen_since_ms.reset();
     frames_after_reading = 0;
     return LeaveAnswer::warned;
@@ -101,6 +108,8 @@ void note_leave_warning_frame(int64_t now_ms, bool seen) {
 }
 
 bool leave_warning_unread() { return warned && !warning_read(); }
+
+uint64_t leave_warning_number() { return warnings_given; }
 
 std::optional<LeaveCommand> waiting_leave_warning(int64_t request_ms) {
     if (!warned || !has_unsaved_changes()) return std::nullopt;

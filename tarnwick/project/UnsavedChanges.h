@@ -19,8 +19,13 @@
 // time). Read means seen for `warning_read_ms` without a break: from the
 // first to the last of an unbroken run of frames that found it in sight,
 // so time after which a frame found it out of sight never counts, however
-// slow that frame. A request before that is the first one again: it
-// neither confirms nor restarts the wait. One after it warns anew, and
+// slow that frame. A frame's sight is noted once its picture has been
+// presented: the time a frame spends before its picture reaches the screen
+// shows the user nothing. A request before the reading time is the first
+// one again: it neither confirms nor restarts the wait. A request within a
+// double click's interval of the request before it (the last one taken as
+// a request) is that request still: it neither confirms, nor restarts, nor
+// counts as a request too soon. One after the warning's time warns anew, and
 // another command's request warns for that command. A confirmation covers
 // only the work the warning named: after an edit recorded or an edit in
 // progress begun or changed since, the request is a first one again. A
@@ -42,6 +47,7 @@ enum class LeaveAnswer {
     go,              // nothing unsaved, or the request confirms the warning
     warned,          // a warning to show; the command waits for its confirmation
     repeated,        // the warned request again, too soon to confirm it: nothing to do
+    same_request,    // within a double click's interval of the request before: that request still
     go_keeping_work, // no one to confirm: the run ends and keeps the work in the recovery copy
 };
 
@@ -56,6 +62,12 @@ inline constexpr int64_t leave_confirm_ms = 4000;
 // read a new line and reach for the key again.
 inline constexpr int64_t warning_read_ms = 1000;
 
+// Requests this close together are one request, as desktops take two clicks
+// about this far apart for one double click: the second click of a double
+// click on the close button, or a window manager's close sent again, that
+// reaches the next frame is not a second request.
+inline constexpr int64_t double_click_ms = 500;
+
 void note_project_change();
 // After a save, OPEN or NEW: nothing unsaved, no warning waiting, no work to
 // keep, no frame noted.
@@ -68,16 +80,21 @@ bool has_unsaved_changes();
 LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms, const std::string& edit_being_made = "");
 
 // The frame hook's moments. A frame begins at `now_ms`: a request handled
-// from the next turn on came after it. A frame has drawn its overlays, and a
-// waiting warning with them, at `now_ms`, `seen` or not (not under the
-// start-up splash, nor where the window system reports it out of sight): a
-// frame out of sight before the warning was read ends the run of frames
-// that saw it, and its reading time starts again at the next one seen; a
-// warning no one could see waits, as one not yet drawn does. The hook asks
-// whether the warning waits to be read before it asks the window system.
+// from the next turn on came after it. A frame that drew a waiting warning
+// has presented its picture by `now_ms`, the warning `seen` there or not
+// (not under the start-up splash, nor where the window system reports it
+// out of sight): a frame out of sight before the warning was read ends the
+// run of frames that saw it, and its reading time starts again at the next
+// one seen; a warning no one could see waits, as one not yet drawn does.
+// The hook asks whether the warning waits to be read before it asks the
+// window system.
 void note_frame_begun(int64_t now_ms);
 void note_leave_warning_frame(int64_t now_ms, bool seen);
 bool leave_warning_unread();
+
+// A number of its own for each warning given (0 before the first): a frame
+// tells the warning it drew from one given since.
+uint64_t leave_warning_number();
 
 // The time a request handled at `now_ms` is judged by: the earliest it can
 // have come, the beginning of the last frame (it waited for that frame's

@@ -229,13 +229,16 @@ OverlayArea draw_leave_warning(velumo::PGraphics& g, float x, float& y) {
     if (warning.empty()) return {};
     g.fill(foreground_color());
     g.textFont(osd_body_font);
-    const std::vector<std::string> lines = wrap_to_width(warning, line_columns(g, x));
+    const size_t             columns = line_columns(g, x);
+    std::vector<std::string> lines   = wrap_to_width(warning, columns);
     // each line's box is one line high, centred on its text (OnScreenDisplay.cpp)
     OverlayArea drawn;
     drawn.x = x;
     drawn.y = y + (g.textDescent() - g.textAscent()) / 2.0f - osd_line_height / 2.0f;
     drawn.h = static_cast<float>(lines.size()) * osd_line_height;
     for (const std::string& line : lines) drawn.w = std::max(drawn.w, g.textWidth(line));
+    if (const std::string note = leave_warning_note(); !note.empty())
+        for (std::string& line : wrap_to_width(note, columns)) lines.push_back(std::move(line));
     draw_message_block(g, lines, y, x);
     g.textFont(nullptr);
     return drawn;

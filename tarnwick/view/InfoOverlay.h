@@ -38,8 +38,12 @@ void draw_info_overlay(velumo::PGraphics& g, float x, float y);
 // baseline at y, wrapped like the messages; y moves below it. Nothing when no
 // warning waits. The overlays draw it first, INFO shown or not and whatever
 // the messages hold, so that a warning that can be confirmed is on screen.
-// Returns the block's boxes as drawn (in either pass), measured from the
-// text drawn: the place whose sight says whether the warning was read.
+// The note said after a request too soon (leave_warning_note) follows in the
+// same block on lines of its own, so the warning's own lines stay where
+// they were. Returns the boxes of the warning's own lines as drawn (in
+// either pass), measured from the text drawn, the note's left out: the
+// place whose sight says whether the warning was read, which the note
+// neither grows nor moves.
 OverlayArea draw_leave_warning(velumo::PGraphics& g, float x, float& y);
 
 // The RECORD value: "ON " and hh:mm:ss of the recorded frames while recording, else "OFF".

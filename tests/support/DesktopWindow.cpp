@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -188,6 +189,46 @@ bool lies_over(const std::string& display, const std::string& upper, const std::
         rect[i][3] = place->y + place->height + 2 * place->border_width;
     }
     return rect[0][0] < rect[1][2] && rect[1][0] < rect[0][2] && rect[0][1] < rect[1][3] && rect[1][1] < rect[0][3];
+}
+
+int pixels_standing_out(const std::string& display, int x, int y, int w, int h) {
+    const Connection c(display);
+    if (!c.ok() || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > c.screen->width_in_pixels ||
+        y + h > c.screen->height_in_pixels)
+        return -1;
+    const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        c.xcb,
+        xcb_get_image(c.xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, c.screen->root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h),
+                      ~0u),
+        nullptr));
+    // 24-bit colour in 32-bit pixels, as the test's X servers keep it
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (!image || image->depth != 24 || static_cast<size_t>(xcb_get_image_data_length(image.get())) != count * 4)
+        return -1;
+    const std::uint8_t*          data = xcb_get_image_data(image.get());
+    std::map<std::uint32_t, int> colours;
+    const auto                   pixel = [&](size_t i) {
+        return static_cast<std::uint32_t>(data[4 * i]) | static_cast<std::uint32_t>(data[4 * i + 1]) << 8 |
+               static_cast<std::uint32_t>(data[4 * i + 2]) << 16;
+    };
+    for (size_t i = 0; i < count; ++i) ++colours[pixel(i)];
+    const std::uint32_t plain =
+        std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    // far from it in some channel: a letter's stroke, not a grid's grey dot nor a smoothed edge's shade
+    constexpr int far = 96;
+    int           standing_out = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = pixel(i);
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((plain >> shift) & 0xFF)) > far) {
+                ++standing_out;
+                break;
+            }
+        }
+    }
+    return standing_out;
 }
 
 CoverWindow::CoverWindow(const std::string& display) {

@@ -2,7 +2,7 @@
 // A window on a desktop as its window manager reports it (EWMH), read on
 // the test's own X connection, and what the other programs of a desktop do
 // to it: roll it up, cover it with a window of their own, keep a small one
-// above a part of it. For the tests of a window put out of sight and
+// above a part of it; and what the screen shows at a place. For the tests of a window put out of sight and
 // brought back (support/WindowedSession.h runs the display).
 //
 // Every call opens its own connection to `display` (":N") and closes it,
@@ -43,6 +43,12 @@ bool shade_window(const std::string& display, const std::string& id);
 // Whether the top-level window holding `upper` is stacked above the one
 // holding `lower` (both mapped) and the two overlap on the screen.
 bool lies_over(const std::string& display, const std::string& upper, const std::string& lower);
+
+// How many pixels of the screen's rectangle at x, y, w x h stand out from
+// the colour most of them have (text drawn on a plain background), as the X
+// server shows the screen to a user, every window above counted; -1 when
+// the rectangle cannot be read (a part of it off the screen).
+int pixels_standing_out(const std::string& display, int x, int y, int w, int h);
 
 // A window of another program over the whole screen (a maximized
 // terminal's place), managed by the window manager; or one of the small

@@ -5,15 +5,18 @@
 //
 // In sight: the window mapped (with every window around it: not minimized,
 // not on a desktop that is not shown), neither hidden nor rolled up to its
-// title bar (_NET_WM_STATE), on the current desktop; the part asked about,
-// cut to the window, as much of it on the screen as fits there; and no
+// title bar (_NET_WM_STATE), on the current desktop; and at least half of
+// the part asked about, cut to the window, lying on the screen under no
 // mapped window stacked above the window's own top-level window (another
-// program's, one kept above, a dock, an override-redirect popup or
-// tooltip, the program's own other window) overlapping that part. A window
-// over another part of it (a clock in a far corner, a panel's strip along
-// the bottom) leaves the part in sight. The stacking is the X server's own
-// (the root's children, bottom to top, with their geometry and map state),
-// so the rule is the same with a compositing manager or without one.
+// program's, one kept above, a dock, an override-redirect popup or tooltip,
+// the program's own other window). A window over a part of it (a clock in
+// a corner over a line's end, a notification over a few pixels of its top)
+// leaves it read, as a user reads a line whose end a clock hides; one over
+// most of it, or over all of it, does not. Each pixel counts once however
+// many windows lie over it (CoveredArea.h). The stacking is the X server's
+// own (the root's children, bottom to top, with their geometry and map
+// state), so the rule is the same with a compositing manager or without
+// one.
 //
 // Bringing it forward asks for what the window system offers, each only
 // when it applies: the window mapped again (ICCCM's way out of the iconic
@@ -50,9 +53,6 @@ struct SightFacts {
 
 // The rule above, on what was reported.
 bool in_sight(const SightFacts& facts);
-
-// Whether as much of `part` as fits on `screen` lies on it.
-bool placed_on_screen(const DisplayRect& part, const DisplayRect& screen);
 
 // Whether the user can see `area` (in the window's coordinates) of `window`
 // now. True for null.

@@ -100,7 +100,7 @@ TEST(ApplicationReset, BringsBackAFreshProcess) {
     next_entity_id           = 500;
     note_project_change();
     EXPECT_EQ(ask_to_leave(LeaveCommand::quit, 1000), LeaveAnswer::warned); // a second CTRL+q would quit
-    tarnwick_test::warning_seen_for_a_reading(1016 + warning_read_ms);
+    tarnwick_test::warning_seen_for_a_reading(1016);
     sample_list.push_back(new velumo::SamplerT<float>(new float[4]{}, 4, 48000.0f, true));
     project_context.osd_message = [](const std::string&) {};
     stack_drag_running          = [] { return true; };

@@ -362,7 +362,7 @@ TEST_F(LeavingTheProject, AnEditAfterTheWarningMakesTheNextRequestAFirstOne) {
             velumo_test::LogCapture log;
             take(command);
             ASSERT_EQ(log.console().size(), 1u) << "no warning";
-            tarnwick_test::warning_seen_for_a_reading(velumo::millis()); // read
+            tarnwick_test::warning_seen_for_a_reading(); // read
             keys(edit.keys);
             take(command);
             EXPECT_TRUE(velumo::running) << "the new edit was dropped";
@@ -374,7 +374,7 @@ TEST_F(LeavingTheProject, AnEditAfterTheWarningMakesTheNextRequestAFirstOne) {
                 return line.find("UNSAVED CHANGES") != std::string::npos;
             });
             EXPECT_EQ(warnings, 2) << "no second warning\n" << all;
-            tarnwick_test::warning_seen_for_a_reading(velumo::millis());
+            tarnwick_test::warning_seen_for_a_reading();
             take(command);
             if (command == Command::ctrl_n) {
                 EXPECT_TRUE(root_scene.generators.empty()) << "the confirmation made no new project\n" << all;

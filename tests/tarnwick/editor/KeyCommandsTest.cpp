@@ -211,7 +211,7 @@ TEST_F(KeyCommandsTest, QuitWithUnsavedEditsWantsASecondCtrlQ) {
     EXPECT_EQ(log.console().size() + log.problems().size(), 1u);
     EXPECT_TRUE(logged(warning));
     EXPECT_EQ(leave_warning_text(), warning);
-    tarnwick_test::warning_seen_for_a_reading(velumo::millis()); // frames showed it for a reading until now
+    tarnwick_test::warning_seen_for_a_reading(); // frames show it for a reading from now
     press_ctrl('q');
     EXPECT_FALSE(velumo::running) << "the second CTRL+q quits";
 

@@ -3,17 +3,18 @@
 // The rule, on its own clock: nothing unsaved goes ahead; unsaved work warns
 // first; the same command confirms only once the warning has been seen for
 // the reading time and until the confirmation time after that; sooner is
-// the first request again, later warns anew; a frame out of sight before the
-// reading time is over starts it again, and only time between frames that
-// saw it counts; an edit since the warning makes the next request a first
-// one; another command warns for itself; the frame count goes ahead and
-// leaves the work to keep.
+// the first request again, later warns anew; a request within a double
+// click's interval of the one before is that one; a frame out of sight
+// before the reading time is over starts it again, and only time between
+// frames that saw it counts; an edit since the warning makes the next
+// request a first one; another command warns for itself; the frame count
+// goes ahead and leaves the work to keep.
 //
 // The door, through the program's entry points: every road to quit (CTRL+q,
-// the close button, the platform's quit) asks once, says on screen that a
-// request too soon waits for the warning to be read, and then confirms; OPEN
-// asks at its dialog's answer and opens the folder it waited with; what is
-// and what is not an edit in progress, and when its mark changes.
+// the close button, the platform's quit) asks once, says in a note on
+// screen that a request came too soon, and then confirms; OPEN asks at its
+// dialog's answer and opens the folder it waited with; what is and what is
+// not an edit in progress, and when its mark changes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -64,7 +65,7 @@ using tarnwick_test::typed;
 namespace {
 
 const std::string quit_warning = "UNSAVED CHANGES: CTRL+q OR THE CLOSE BUTTON AGAIN TO QUIT ( WITHIN 4 SECONDS )";
-const std::string too_soon     = " - TOO SOON: THE WARNING WAITS 1 SECOND IN SIGHT TO BE READ";
+const std::string too_soon     = "TOO SOON: PRESS AGAIN IN A MOMENT";
 
 velumo::FrameworkEvent event_of(uint16_t type) {
     velumo::FrameworkEvent event;
@@ -76,7 +77,7 @@ void dispatch(uint16_t type) { velumo::dispatch_event(event_of(type)); }
 
 
 // the warning has been in sight as long as a reader needs, and not past its time
-void seen_for_a_reading() { tarnwick_test::warning_seen_for_a_reading(velumo::millis()); }
+void seen_for_a_reading() { tarnwick_test::warning_seen_for_a_reading(); }
 
 } // namespace
 
@@ -117,12 +118,30 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasInSight) {
     const Case cases[] = {
         {"nothing unsaved", false,
          {{request, 0, C::quit, A::go}, {request, 10, C::new_project, A::go}, {request, 20, C::frame_count, A::go}}},
-        {"two requests together", true, {warn, {request, 0, C::quit, A::repeated}}},
-        {"two requests 100 ms apart", true, {warn, shown, {request, 100, C::quit, A::repeated}}},
-        {"two requests 300 ms apart", true, {warn, shown, {request, 300, C::quit, A::repeated}}},
+        // the second click of a double click, in the same frame's turn or the next
+        {"two requests together", true, {warn, {request, 0, C::quit, A::same_request}}},
+        {"two requests 100 ms apart", true, {warn, shown, {request, 100, C::quit, A::same_request}}},
+        {"two requests 300 ms apart", true, {warn, shown, {request, 300, C::quit, A::same_request}}},
+        {"two requests just under a double click's interval apart", true,
+         {warn, shown, {request, double_click_ms - 1, C::quit, A::same_request}}},
+        {"two requests a double click's interval apart: the second one too soon", true,
+         {warn, shown, {request, double_click_ms, C::quit, A::repeated}}},
+        {"a triple click: its third click, 600 ms after the first, too soon", true,
+         {warn, shown, {request, 300, C::quit, A::same_request}, {request, 600, C::quit, A::repeated}}},
         {"a repeat before the warning is read, then the confirmation", true,
-         join({{warn, shown, {request, 300, C::quit, A::repeated}}, frames(66, 1016),
+         join({{warn, shown, {request, double_click_ms, C::quit, A::repeated}}, frames(66, 1016),
                {{request, 16 + warning_read_ms, C::quit, A::go}}})},
+        {"a request too soon, then its double click's second click once the warning is read: no confirmation", true,
+         join({{warn}, frames(16, 1316),
+               {{request, 800, C::quit, A::repeated},
+                {request, 1100, C::quit, A::same_request},
+                {request, 1300, C::quit, A::go}}})},
+        {"a request every 400 ms: every other one is taken, and the first taken after the reading confirms", true,
+         join({{warn}, frames(16, 1616),
+               {{request, 400, C::quit, A::same_request},
+                {request, 800, C::quit, A::repeated},
+                {request, 1200, C::quit, A::same_request},
+                {request, 1600, C::quit, A::go}}})},
         {"a confirmation just before the warning's time is out", true,
          join({{warn, shown}, frames(66, 16 + leave_confirm_ms), {{request, 16 + leave_confirm_ms, C::quit, A::go}}})},
         {"a request after the warning's time warns anew", true,
@@ -132,7 +151,7 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasInSight) {
          join({{warn, {seen, 2000}, {request, 2100, C::quit, A::repeated}}, frames(2050, 3000),
                {{request, 2000 + warning_read_ms, C::quit, A::go}}})},
         {"frames longer than the warning's time: the first frame after reading still confirms", true,
-         {warn, {frame, 10}, shown, {frame, 20}, {seen, 20}, {request, 20, C::quit, A::repeated}, {frame, 6020},
+         {warn, {frame, 10}, shown, {frame, 20}, {seen, 20}, {request, 20, C::quit, A::same_request}, {frame, 6020},
           {seen, 6020}, {request, 6020, C::quit, A::go}}},
         {"frames longer than the warning's time: a later frame no longer does", true,
          {warn, {frame, 10}, shown, {frame, 6020}, {seen, 6020}, {frame, 12020}, {request, 12020, C::quit, A::warned}}},
@@ -163,8 +182,8 @@ TEST(LeaveRule, AnswersByWhatIsUnsavedAndHowLongTheWarningWasInSight) {
          join({{warn}, frames(0, 880, 220), {{frame, 1100}, {unseen, 1100}, {request, 1100, C::quit, A::repeated}},
                {{frame, 1700}, {unseen, 1700}, {request, 1700, C::quit, A::repeated}}})},
         {"seen, out of sight, seen: the gap does not count", true,
-         join({{warn}, frames(0, 500), {{frame, 600}, {unseen, 600}}, frames(700, 1600),
-               {{request, 1600, C::quit, A::repeated}}, frames(1700, 1700), {{request, 1700, C::quit, A::go}}})},
+         join({{warn}, frames(0, 500), {{frame, 600}, {unseen, 600}}, frames(700, 1100),
+               {{request, 1100, C::quit, A::repeated}}, frames(1150, 1700), {{request, 1700, C::quit, A::go}}})},
         {"out of sight once it was read: the confirmation stands", true,
          join({{warn}, frames(16, 16 + warning_read_ms), {{frame, 1100}, {unseen, 1100}, {request, 1500, C::quit, A::go}}})},
         {"an edit recorded after the warning: the next request is a first one", true,
@@ -220,11 +239,11 @@ TEST(LeaveRule, ARequestHeldUpByASlowFrameIsJudgedByWhenItCouldHaveCome) {
     EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(5)), LeaveAnswer::warned);
     note_frame_begun(10);
     note_leave_warning_frame(60, true); // the frame that shows the warning
-    note_frame_begun(100);              // a frame of two seconds; the second click comes at 150 and waits for it
-    note_leave_warning_frame(2090, true);
-    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2100)), LeaveAnswer::repeated);
-    note_frame_begun(2100); // a click handled after this frame came after 2100
-    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2200)), LeaveAnswer::go);
+    note_frame_begun(600);              // a frame of two seconds; the second click comes at 650 and waits for it
+    note_leave_warning_frame(2590, true);
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2600)), LeaveAnswer::repeated);
+    note_frame_begun(2600); // a click handled after this frame came after 2600
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(2700)), LeaveAnswer::go);
     mark_project_saved();
     EXPECT_EQ(request_time(7), 7) << "a save forgets the frames";
 }
@@ -269,12 +288,19 @@ TEST(LeaveProject, EveryRoadToQuitAsksOnceThenTakesAConfirmationMadeAfterReading
             EXPECT_EQ(log.console().size() + log.problems().size(), 1u);
             EXPECT_TRUE(tarnwick_test::has_line(log.console(), quit_warning));
             EXPECT_EQ(leave_warning_text(), quit_warning) << "the warning waits on screen";
+            EXPECT_EQ(leave_warning_note(), "");
+            road.request();
+            EXPECT_TRUE(velumo::running) << "the second click of a double click confirmed";
+            EXPECT_EQ(leave_warning_note(), "") << "the second click of a double click is taken for a request too soon";
+            // the next request waits behind a frame begun a double click's interval on
+            note_frame_begun(request_time(velumo::millis()) + double_click_ms);
             road.request();
             EXPECT_TRUE(velumo::running) << "a second request before the warning was read is the first again";
             EXPECT_EQ(log.console().size(), 1u);
-            EXPECT_EQ(leave_warning_text(), quit_warning + too_soon) << "the request too soon is not said on screen";
+            EXPECT_EQ(leave_warning_text(), quit_warning) << "the warning's own text changed";
+            EXPECT_EQ(leave_warning_note(), too_soon) << "the request too soon is not said on screen";
             seen_for_a_reading();
-            EXPECT_EQ(leave_warning_text(), quit_warning) << "read, the warning waits for nothing more";
+            EXPECT_EQ(leave_warning_note(), "") << "read, the warning waits for nothing more";
             road.request();
             EXPECT_FALSE(velumo::running) << "the confirmation quits";
             EXPECT_EQ(leave_warning_text(), "");

@@ -31,9 +31,10 @@ inline testing::AssertionResult press_until_answered(velumo_test::WindowedSessio
         if (std::chrono::steady_clock::now() >= until)
             return testing::AssertionFailure() << "gave up waiting for the answer '" << answer << "' to " << keys;
         session.xdotool({"windowfocus", "--sync", session.window()});
-        if (!session.press(keys)) return testing::AssertionFailure() << "xdotool could not press " << keys;
+        // counted before the press: an answer that comes before xdotool returns is this press's
         const size_t before = times_in(session.log(), answer);
-        const auto   now    = std::chrono::steady_clock::now();
+        if (!session.press(keys)) return testing::AssertionFailure() << "xdotool could not press " << keys;
+        const auto now = std::chrono::steady_clock::now();
         // a press answered late is answered all the same: the count only grows
         velumo_test::wait_for_state(session.program(), "an answer to " + keys,
                                     [&] { return times_in(session.log(), answer) > before; }, 50ms,

@@ -1,8 +1,9 @@
 // A desktop for one windowed run of the program: a home of its own with a
 // saved project of one edit to come (OneEditProject.h), an X server, a
 // window manager on it once it announces itself on the root window (EWMH),
-// and bounded waits on the program's log and on its main window as the
-// window manager reports it. Each wait fails naming what it waited for.
+// and bounded waits on the program's log, on its main window as the window
+// manager reports it, and on what the screen shows where the warning is
+// drawn. Each wait fails naming what it waited for.
 // The tests that put the warning about unsaved edits in and out of sight
 // build their rows on it.
 #pragma once
@@ -52,9 +53,10 @@ public:
     ManagedDesktop(const ManagedDesktop&)            = delete;
     ManagedDesktop& operator=(const ManagedDesktop&) = delete;
 
-    // The X server, then the window manager `command` on it with this home.
-    testing::AssertionResult start_manager(const std::vector<std::string>& command) {
-        if (!session.start_display()) return testing::AssertionFailure() << "no X server\n" << session.display_log();
+    // The X server with a screen of `screen`, then the window manager `command` on it with this home.
+    testing::AssertionResult start_manager(const std::vector<std::string>& command,
+                                           const std::string&              screen = "1280x720x24") {
+        if (!session.start_display(screen)) return testing::AssertionFailure() << "no X server\n" << session.display_log();
         velumo_test::ChildSetup setup;
         setup.search_path = true;
         setup.stdout_file = home / "manager.out";
@@ -87,6 +89,25 @@ public:
 
     std::optional<velumo_test::DesktopWindow> main_window() {
         return velumo_test::read_desktop_window(session.display(), session.window());
+    }
+
+    // The pixels that stand out on the screen where the warning's first line
+    // begins in the main window ("CHANGES: CTRL+q", right of the INFO
+    // overlay's header, left of OPS), -1 when that place cannot be read.
+    int warning_place_pixels() {
+        const std::optional<velumo_test::DesktopWindow> w = main_window();
+        if (!w) return -1;
+        return velumo_test::pixels_standing_out(session.display(), w->x + 110, w->y + 14, 160, 18);
+    }
+
+    // A line of text there: a dozen letters' strokes, far more than the grid's dots.
+    static constexpr int text_pixels = 100;
+
+    // Waits until the screen shows text where the warning begins: the
+    // moment a user could start to read it, however long the program took
+    // to draw and present it after its log line.
+    testing::AssertionResult wait_warning_on_screen() {
+        return wait("the warning drawn on the screen", [&] { return warning_place_pixels() >= text_pixels; });
     }
 
     // Waits until the main window, as the window manager reports it, is as `wanted` says.

@@ -1,19 +1,33 @@
-// A warning the user can read confirms: the default-size window, an unsaved
-// edit, under a window manager (openbox, icewm), with one of the small
-// windows a desktop keeps above others over a part of the window away from
-// the warning (a window kept above over a corner, an override-redirect
-// popup over a corner, a dock without a strut over the bottom edge), or the
-// window dragged 300 px left, partly off the screen (the close request
-// moves its frame back, title bar and all). Two CTRL+q 2.5 s apart, as a
-// user who read the warning presses them: the run ends at the second, with
-// 0, the project as saved. A window kept above over the warning itself
-// keeps the edit through both, and the run ends once that window is gone.
+// A warning the user can read confirms: an unsaved edit, the program at
+// its default size under a window manager (openbox, icewm, fluxbox), with one
+// of the small windows a desktop keeps above others over a part of the
+// window or of the warning: a window kept above over a corner, an
+// override-redirect popup over a corner, a dock without a strut over the
+// bottom edge; on a 1024x600 screen with INFO and OPS hidden, where the
+// warning's first line runs across the window's width, a clock kept above
+// or a notification popup over the screen's top right corner, over that
+// line's end; or the window dragged 300 px left, partly off the screen (the
+// close request moves its frame back, title bar and all). Two CTRL+q 2.5 s
+// apart, as a user who read the warning presses them (the second 2.5 s
+// after the screen showed the warning): the run ends at the second, with 0,
+// the project as saved.
+//
+// With INFO and OPS shown (the warning wrapped to the left half: two
+// lines) and a window kept above just under those two lines, where a note
+// said after a request too soon goes: CTRL+q twice 0.3 s apart, as a double
+// press, then every 2 s once the warning is on screen; the run ends by the
+// fourth press.
+//
+// A window kept above over most of the warning, or a popup over the whole
+// of it, keeps the edit through both, and the run ends once that window is
+// gone.
 //
 // One program run per row, each a case of its own (CTest runs them side by
 // side), with its own X server, window manager and home; every wait is
 // bounded and names what it waited for. The time each row took is printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -39,15 +53,32 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-enum class Manager { openbox, icewm };
-enum class Beside { kept_above_corner, popup_corner, dock_bottom_edge, dragged_left, kept_above_warning };
+enum class Manager { openbox, icewm, fluxbox };
+enum class Beside {
+    kept_above_corner,
+    popup_corner,
+    dock_bottom_edge,
+    dragged_left,
+    kept_above_top_right,
+    popup_top_right,
+    kept_above_under_two_lines,
+    kept_above_most_of_warning,
+    popup_whole_warning,
+};
 
 struct Row {
     Manager manager;
     Beside  beside;
 };
 
-const char* manager_name(Manager manager) { return manager == Manager::openbox ? "openbox" : "icewm"; }
+const char* manager_name(Manager manager) {
+    switch (manager) {
+    case Manager::openbox: return "openbox";
+    case Manager::icewm: return "icewm";
+    case Manager::fluxbox: return "fluxbox";
+    }
+    return "";
+}
 
 const char* beside_name(Beside beside) {
     switch (beside) {
@@ -55,12 +86,35 @@ const char* beside_name(Beside beside) {
     case Beside::popup_corner: return "popup over a corner";
     case Beside::dock_bottom_edge: return "dock over the bottom edge";
     case Beside::dragged_left: return "dragged 300 px left";
-    case Beside::kept_above_warning: return "kept above over the warning";
+    case Beside::kept_above_top_right: return "1024x600 kept above over the top right corner";
+    case Beside::popup_top_right: return "1024x600 popup over the top right corner";
+    case Beside::kept_above_under_two_lines: return "overlays shown kept above under two lines";
+    case Beside::kept_above_most_of_warning: return "kept above over most of the warning";
+    case Beside::popup_whole_warning: return "popup over the whole warning";
     }
     return "";
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << manager_name(row.manager) << ", " << beside_name(row.beside); }
+
+// The desktop a row needs: its screen, and whether INFO and OPS are shown.
+struct Desk {
+    const char* screen         = "1280x720x24";
+    bool        overlays_shown = false;
+};
+
+Desk desk_of(Beside beside) {
+    switch (beside) {
+    case Beside::kept_above_top_right:
+    case Beside::popup_top_right: return {"1024x600x24", false};
+    case Beside::kept_above_under_two_lines: return {"1280x800x24", true};
+    default: return {};
+    }
+}
+
+bool keeps_the_edit(Beside beside) {
+    return beside == Beside::kept_above_most_of_warning || beside == Beside::popup_whole_warning;
+}
 
 // the warning's log line, however its words go on
 const std::string warning = "UNSAVED CHANGES";
@@ -73,8 +127,11 @@ public:
 
     // The X server, the window manager on it, the program at its default
     // size on both, its main window taken, and one edit made.
-    testing::AssertionResult start(Manager which) {
-        if (testing::AssertionResult managed = start_manager({manager_name(which)}); !managed) return managed;
+    testing::AssertionResult start(Manager which, const Desk& desk) {
+        if (testing::AssertionResult managed = start_manager({manager_name(which)}, desk.screen); !managed)
+            return managed;
+        if (desk.overlays_shown)
+            velumo_test::write_file(files.resources / "app-state.json", R"({"show_info": true, "show_ops": true})");
         if (!session.launch({TARNWICK_PROGRAM, "--resource-path", files.resources.string(), "--fps", "10", "--project",
                              files.project.string()},
                             {"SDL_AUDIODRIVER=dummy"}))
@@ -91,15 +148,21 @@ public:
         const std::optional<velumo_test::DesktopWindow> w = main_window();
         if (!w) return testing::AssertionFailure() << "the main window could not be read";
         using Kind = velumo_test::CoverWindow::Kind;
+        const std::string& display = session.display();
         switch (beside) {
         case Beside::kept_above_corner:
-            other.emplace(session.display(), Kind::kept_above, w->x + w->w - 160, w->y + w->h - 100, 200, 140);
+            other.emplace(display, Kind::kept_above, w->x + w->w - 160, w->y + w->h - 100, 200, 140);
             break;
-        case Beside::popup_corner: other.emplace(session.display(), Kind::popup, w->x - 10, w->y + w->h - 10, 150, 20); break;
-        case Beside::dock_bottom_edge:
-            other.emplace(session.display(), Kind::dock, 0, w->y + w->h - 2, w->screen_w, 3);
-            break;
-        case Beside::kept_above_warning: other.emplace(session.display(), Kind::kept_above, w->x, w->y, 400, 80); break;
+        case Beside::popup_corner: other.emplace(display, Kind::popup, w->x - 10, w->y + w->h - 10, 150, 20); break;
+        case Beside::dock_bottom_edge: other.emplace(display, Kind::dock, 0, w->y + w->h - 2, w->screen_w, 3); break;
+        // where a clock or a notification sits
+        case Beside::kept_above_top_right: other.emplace(display, Kind::kept_above, w->screen_w - 150, 0, 150, 110); break;
+        case Beside::popup_top_right: other.emplace(display, Kind::popup, w->screen_w - 260, 0, 260, 40); break;
+        // the warning's two lines at the top left end 60 px down the window
+        case Beside::kept_above_under_two_lines: other.emplace(display, Kind::kept_above, w->x, w->y + 64, 260, 80); break;
+        // the warning's one line runs from 10 to about 1100 px
+        case Beside::kept_above_most_of_warning: other.emplace(display, Kind::kept_above, w->x, w->y, 800, 80); break;
+        case Beside::popup_whole_warning: other.emplace(display, Kind::popup, w->x, w->y, w->w, 80); break;
         case Beside::dragged_left: {
             // by the middle of its title bar, as a user drags it (a manager may keep a window's own move on the screen)
             const int x = w->frame_x + w->frame_w / 2, y = w->frame_y + (w->y - w->frame_y) / 2;
@@ -117,7 +180,7 @@ public:
         }
         }
         if (other && !other->made()) return testing::AssertionFailure() << "the other window was not made";
-        const auto over = [&] { return !other || velumo_test::lies_over(session.display(), other->id(), session.window()); };
+        const auto over = [&] { return !other || velumo_test::lies_over(display, other->id(), session.window()); };
         if (testing::AssertionResult shown = wait("the other window over the main one", over); !shown) return shown;
         session.xdotool({"windowactivate", "--sync", session.window()});
         session.xdotool({"windowfocus", "--sync", session.window()});
@@ -132,10 +195,13 @@ public:
 std::vector<Row> rows() {
     std::vector<Row> all;
     for (const Manager manager : {Manager::openbox, Manager::icewm})
-        for (const Beside beside :
-             {Beside::kept_above_corner, Beside::popup_corner, Beside::dock_bottom_edge, Beside::dragged_left})
+        for (const Beside beside : {Beside::kept_above_corner, Beside::popup_corner, Beside::dock_bottom_edge,
+                                    Beside::dragged_left, Beside::kept_above_top_right, Beside::popup_top_right})
             all.push_back({manager, beside});
-    all.push_back({Manager::openbox, Beside::kept_above_warning});
+    for (const Manager manager : {Manager::openbox, Manager::icewm, Manager::fluxbox})
+        all.push_back({manager, Beside::kept_above_under_two_lines});
+    all.push_back({Manager::openbox, Beside::kept_above_most_of_warning});
+    all.push_back({Manager::openbox, Beside::popup_whole_warning});
     return all;
 }
 
@@ -148,6 +214,30 @@ std::string row_name(const testing::TestParamInfo<Row>& info) {
 
 class ReadableWarning : public testing::TestWithParam<Row> {};
 
+// A double press, then a press every 2 s from when the screen showed the
+// warning, as a user who reads it presses; the run's end, or nothing once
+// the fourth press has had its bound. `ended_at` receives the press it
+// came by.
+std::optional<velumo_test::Ending> press_twice_then_every_two_seconds(Desktop& d, int& ended_at) {
+    const Clock::time_point first = Clock::now();
+    EXPECT_TRUE(d.session.press("ctrl+q"));
+    std::this_thread::sleep_until(first + 300ms);
+    EXPECT_TRUE(d.session.press("ctrl+q"));
+    if (!d.wait_log(warning, 1) || !d.wait_warning_on_screen()) {
+        ADD_FAILURE() << "the first CTRL+q did not warn on screen\n" << d.session.log();
+        return std::nullopt;
+    }
+    const Clock::time_point shown = Clock::now();
+    for (ended_at = 3; ended_at <= 4; ++ended_at) {
+        std::this_thread::sleep_until(shown + (ended_at - 2) * 2s);
+        d.session.press("ctrl+q"); // fails once the program is on its way out
+        const Clock::duration bound = ended_at == 4 ? answer_bound : shown + 4s - Clock::now();
+        if (std::optional<velumo_test::Ending> ending = d.session.wait_end(std::max<Clock::duration>(bound, 0s)))
+            return ending;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TEST_P(ReadableWarning, TwoCtrlQEndTheRunAtTheSecondWhenTheWarningCanBeRead) {
@@ -158,44 +248,62 @@ TEST_P(ReadableWarning, TwoCtrlQEndTheRunAtTheSecondWhenTheWarningCanBeRead) {
         GTEST_SKIP() << manager_name(row.manager) << " or xprop is not installed";
     const Clock::time_point began = Clock::now();
     Desktop                 d;
-    ASSERT_TRUE(d.start(row.manager)) << d.session.log();
+    ASSERT_TRUE(d.start(row.manager, desk_of(row.beside))) << d.session.log();
     const Clock::time_point started = Clock::now();
     ASSERT_TRUE(d.arrange(row.beside)) << d.session.log();
     const Clock::time_point arranged = Clock::now();
-
-    ASSERT_TRUE(d.session.press("ctrl+q"));
-    ASSERT_TRUE(d.wait_log(warning, 1)) << "the first CTRL+q did not warn\n" << d.session.log();
-    // 2.5 s after the program answered the first: a warning on screen has been read by then
-    const Clock::time_point answered = Clock::now();
-    if (row.beside == Beside::dragged_left) {
-        ASSERT_TRUE(d.wait_window("the main window's frame moved back whole onto the screen",
-                                  [](const velumo_test::DesktopWindow& w) {
-                                      return w.frame_x >= 0 && w.frame_y >= 0 && w.frame_x + w.frame_w <= w.screen_w &&
-                                             w.frame_y + w.frame_h <= w.screen_h;
-                                  }))
-            << d.session.log();
+    // nothing there yet that the wait for the warning could take for it
+    if (!keeps_the_edit(row.beside)) {
+        ASSERT_LT(d.warning_place_pixels(), Desktop::text_pixels) << "text where the warning begins before any warning";
     }
-    std::this_thread::sleep_until(answered + 2500ms);
-    const std::optional<std::string> focus = d.session.xdotool({"getwindowfocus"});
-    ASSERT_TRUE(d.session.press("ctrl+q"));
-    const std::string pressed = "the keyboard on " + focus.value_or("?") + " at the second CTRL+q, the main window " +
-                                d.session.window() + "\n";
 
-    if (row.beside == Beside::kept_above_warning) {
-        // the keys answered after the second CTRL+q show that it left the program running
-        const std::string answer  = "VELUMO.CONSOLE : INFO o";
-        const size_t      answers = times_in(d.session.log(), answer);
-        ASSERT_TRUE(press_until_answered(d.session, "ctrl+i", answer, answers + 2, answer_bound)) << "a CTRL+q confirmed a warning under a window\n"
-                                                              << d.session.log();
-        d.other.reset();
-        const std::optional<velumo_test::Ending> ending =
-            confirm_until_it_ends(d.session, [&] { d.session.request_close(); }, answer_bound);
-        ASSERT_TRUE(ending.has_value()) << d.session.log();
+    if (row.beside == Beside::kept_above_under_two_lines) {
+        int                                      press  = 0;
+        const std::optional<velumo_test::Ending> ending = press_twice_then_every_two_seconds(d, press);
+        ASSERT_TRUE(ending.has_value()) << "four CTRL+q did not end the run\n" << d.session.log();
         EXPECT_TRUE(ending->exited && ending->status == 0) << ending->status << "\n" << d.session.log();
+        std::printf("ended by press %d\n", press);
     } else {
-        const std::optional<velumo_test::Ending> ending = d.session.wait_end(answer_bound);
-        ASSERT_TRUE(ending.has_value()) << "the second CTRL+q did not end the run\n" << pressed << d.session.log();
-        EXPECT_TRUE(ending->exited && ending->status == 0) << ending->status << "\n" << d.session.log();
+        ASSERT_TRUE(d.session.press("ctrl+q"));
+        ASSERT_TRUE(d.wait_log(warning, 1)) << "the first CTRL+q did not warn\n" << d.session.log();
+        if (row.beside == Beside::dragged_left) {
+            ASSERT_TRUE(d.wait_window("the main window's frame moved back whole onto the screen",
+                                      [](const velumo_test::DesktopWindow& w) {
+                                          return w.frame_x >= 0 && w.frame_y >= 0 &&
+                                                 w.frame_x + w.frame_w <= w.screen_w &&
+                                                 w.frame_y + w.frame_h <= w.screen_h;
+                                      }))
+                << d.session.log();
+        }
+        // 2.5 s after the screen showed it, as a user who read it presses;
+        // a warning under a window is not shown, and waits as long from its log line
+        if (!keeps_the_edit(row.beside)) {
+            ASSERT_TRUE(d.wait_warning_on_screen()) << d.session.log();
+        }
+        const Clock::time_point shown = Clock::now();
+        std::this_thread::sleep_until(shown + 2500ms);
+        const std::optional<std::string> focus = d.session.xdotool({"getwindowfocus"});
+        ASSERT_TRUE(d.session.press("ctrl+q"));
+        const std::string pressed = "the keyboard on " + focus.value_or("?") + " at the second CTRL+q, the main window " +
+                                    d.session.window() + "\n";
+
+        if (keeps_the_edit(row.beside)) {
+            // the keys answered after the second CTRL+q show that it left the program running
+            const std::string answer  = "VELUMO.CONSOLE : INFO o";
+            const size_t      answers = times_in(d.session.log(), answer);
+            ASSERT_TRUE(press_until_answered(d.session, "ctrl+i", answer, answers + 2, answer_bound))
+                << "a CTRL+q confirmed a warning under a window\n"
+                << d.session.log();
+            d.other.reset();
+            const std::optional<velumo_test::Ending> ending =
+                confirm_until_it_ends(d.session, [&] { d.session.request_close(); }, answer_bound);
+            ASSERT_TRUE(ending.has_value()) << d.session.log();
+            EXPECT_TRUE(ending->exited && ending->status == 0) << ending->status << "\n" << d.session.log();
+        } else {
+            const std::optional<velumo_test::Ending> ending = d.session.wait_end(answer_bound);
+            ASSERT_TRUE(ending.has_value()) << "the second CTRL+q did not end the run\n" << pressed << d.session.log();
+            EXPECT_TRUE(ending->exited && ending->status == 0) << ending->status << "\n" << d.session.log();
+        }
     }
     const std::string all = d.session.log();
     for (const char* crash : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "XIO:", "X Error"})

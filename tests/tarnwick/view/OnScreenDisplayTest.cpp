@@ -173,8 +173,8 @@ TEST_F(OnScreenDisplayTest, OverlaysDrawAllBoxesBeforeAnyText) {
 
 // A warning about unsaved work that can still be confirmed is on screen
 // whatever else is: at the top left with INFO hidden, above INFO when shown,
-// saying so after a request too soon to confirm it; once its time is out,
-// nothing of it.
+// with a note of its own under it after a request too soon to confirm it;
+// once its time is out, nothing of it.
 TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
     mark_project_saved();
     note_project_change();
@@ -198,18 +198,21 @@ TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
     EXPECT_EQ(g.calls_starting("text '" + warning + "' 10 32").size(), 1u);
     EXPECT_EQ(g.calls_starting("text 'INFO' 10 54").size(), 1u) << "INFO below the warning";
 
-    // the request again before the warning was read: the warning says it waits to be read
+    // the request again, a moment later, before the warning was read: a
+    // note under the warning says so, and the warning stays as it was
+    note_frame_begun(request_time(velumo::millis()) + double_click_ms);
     ASSERT_FALSE(may_leave_project(LeaveCommand::quit));
     g.calls.clear();
     draw_overlays(g, 1920.0f, fake_info);
-    EXPECT_EQ(g.calls_starting("text '" + warning + " - TOO SOON: THE WARNING WAITS 1 SECOND IN SIGHT TO BE READ' 10 32")
-                  .size(),
-              1u)
+    EXPECT_EQ(g.calls_starting("text '" + warning + "' 10 32").size(), 1u)
         << ::testing::PrintToString(g.calls_starting("text "));
+    EXPECT_EQ(g.calls_starting("text 'TOO SOON: PRESS AGAIN IN A MOMENT' 10 54").size(), 1u)
+        << ::testing::PrintToString(g.calls_starting("text "));
+    EXPECT_EQ(g.calls_starting("text 'INFO' 10 76").size(), 1u) << "INFO below the note";
 
     // its time has passed, and frames went on after the first one that began after the reading time
     const int64_t now = velumo::millis();
-    tarnwick_test::warning_seen_for_a_reading(now - leave_confirm_ms - 100 + warning_read_ms);
+    tarnwick_test::warning_seen_for_a_reading(now - leave_confirm_ms - 100);
     note_frame_begun(now - 50);
     note_frame_begun(now);
     g.calls.clear();
@@ -220,8 +223,10 @@ TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
 }
 
 // The place the warning is read at is where its boxes are drawn, one line
-// or wrapped over several in a narrow window, measured from the text drawn.
-TEST_F(OnScreenDisplayTest, TheLeaveWarningsPlaceIsWhereItsBoxesAreDrawn) {
+// or wrapped over several in a narrow window, measured from the text drawn;
+// a note said under it after a request too soon adds boxes below it and
+// leaves that place as it was.
+TEST_F(OnScreenDisplayTest, TheLeaveWarningsPlaceIsWhereItsOwnBoxesAreDrawn) {
     show_ops = false;
     {
         RecordingGraphics g;
@@ -231,19 +236,23 @@ TEST_F(OnScreenDisplayTest, TheLeaveWarningsPlaceIsWhereItsBoxesAreDrawn) {
     note_project_change();
     velumo_test::LogCapture log;
     ASSERT_FALSE(may_leave_project(LeaveCommand::quit));
-    for (const float width : {1920.0f, 400.0f}) {
-        SCOPED_TRACE(width);
+    const float widths[] = {1920.0f, 400.0f};
+    OverlayArea places[2];
+    size_t      boxes_drawn[2] = {};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(widths[i]);
         RecordingGraphics g;
-        g.width                 = width;
-        g.height                = 1080.0f;
-        const OverlayArea place = draw_overlays(g, width, fake_info);
-        const auto        boxes = g.calls_starting("rect");
+        g.width     = widths[i];
+        g.height    = 1080.0f;
+        places[i]   = draw_overlays(g, widths[i], fake_info);
+        const auto boxes = g.calls_starting("rect");
+        boxes_drawn[i]   = boxes.size();
         ASSERT_GE(boxes.size(), 2u) << "the warning's and INFO's";
         const size_t warning_lines = boxes.size() - 1;
-        EXPECT_EQ(warning_lines > 1, width < 1000.0f) << "wrapped only in the narrow window";
+        EXPECT_EQ(warning_lines > 1, widths[i] < 1000.0f) << "wrapped only in the narrow window";
         float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-        for (size_t i = 0; i < warning_lines; ++i) {
-            std::istringstream box(boxes[i].substr(5));
+        for (size_t line = 0; line < warning_lines; ++line) {
+            std::istringstream box(boxes[line].substr(5));
             float              x = 0, y = 0, w = 0, h = 0;
             box >> x >> y >> w >> h;
             left   = std::min(left, x);
@@ -251,10 +260,32 @@ TEST_F(OnScreenDisplayTest, TheLeaveWarningsPlaceIsWhereItsBoxesAreDrawn) {
             right  = std::max(right, x + w);
             bottom = std::max(bottom, y + h);
         }
-        EXPECT_FLOAT_EQ(place.x, left);
-        EXPECT_FLOAT_EQ(place.y, top);
-        EXPECT_FLOAT_EQ(place.w, right - left);
-        EXPECT_FLOAT_EQ(place.h, bottom - top);
+        EXPECT_FLOAT_EQ(places[i].x, left);
+        EXPECT_FLOAT_EQ(places[i].y, top);
+        EXPECT_FLOAT_EQ(places[i].w, right - left);
+        EXPECT_FLOAT_EQ(places[i].h, bottom - top);
+    }
+
+    note_frame_begun(request_time(velumo::millis()) + double_click_ms);
+    ASSERT_FALSE(may_leave_project(LeaveCommand::quit));
+    ASSERT_FALSE(leave_warning_note().empty()) << "no request too soon";
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(std::to_string(widths[i]) + ", the note under the warning");
+        RecordingGraphics g;
+        g.width                 = widths[i];
+        g.height                = 1080.0f;
+        const OverlayArea place = draw_overlays(g, widths[i], fake_info);
+        const auto        boxes = g.calls_starting("rect");
+        EXPECT_EQ(boxes.size(), boxes_drawn[i] + 1) << "the note on a line of its own";
+        EXPECT_FLOAT_EQ(place.x, places[i].x);
+        EXPECT_FLOAT_EQ(place.y, places[i].y);
+        EXPECT_FLOAT_EQ(place.w, places[i].w);
+        EXPECT_FLOAT_EQ(place.h, places[i].h);
+        const std::string note = "text 'TOO SOON: PRESS AGAIN IN A MOMENT' 10 ";
+        const auto        text = g.calls_starting(note);
+        ASSERT_EQ(text.size(), 1u) << ::testing::PrintToString(g.calls_starting("text "));
+        const float baseline = std::stof(text.front().substr(note.size()));
+        EXPECT_GE(baseline - g.ascent, place.y + place.h) << "the note's letters within the warning's place";
     }
     mark_project_saved();
 }

@@ -254,6 +254,7 @@ public:
     void event(const velumo::FrameworkEvent&) override {}
     void event_in_update_loop(velumo::FrameworkEvent&) override {}
     void shutdown() override { release_window_resources(); }
+    bool tears_down_windows() const override { return true; }
 };
 
 WindowResourceRelease window_resource_release;

@@ -7,7 +7,8 @@
 // title): the stop is recorded, the audio devices stop handing blocks to
 // the sketch's audio hooks (closing a device would wait for its thread),
 // the update thread is stopped, the file dialogs closed, and the sketch's
-// shutdown keeps the user's work and says in one line what the stop left.
+// shutdown keeps the user's work and says in one line what the stop left,
+// and each module's shutdown keeps its own (ModuleShutdowns.h).
 // The shutdown does not run while an audio callback or `update()` runs the
 // sketch's code; one whose thread only waits for a lock this thread holds
 // cannot go on before the process ends, and is left where it waits

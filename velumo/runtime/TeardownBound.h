@@ -1,6 +1,7 @@
 #pragma once
-// The way out after the sketch's shutdown has kept the user's work: closing
-// the audio devices, the other subsystems' shutdowns and SDL's end. Each of
+// The way out after the sketch's and the modules' shutdowns have kept the
+// user's work (ModuleShutdowns.h): closing the audio devices, the input
+// events', the windows' and the GL contexts' teardown and SDL's end. Each of
 // them may wait on something outside the program: a device that takes no
 // more sound holds its closing in the driver's write, and the window
 // server may never send what SDL's teardown of a window another program

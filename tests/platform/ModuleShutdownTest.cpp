@@ -3,7 +3,9 @@
 // after the sketch's shutdown under the same stop rules: one stop, or a
 // stop that finds the end under way (exit()), lets it finish whatever its
 // length; a second stop ends it, by the signal. Only the way out after it
-// (the window's teardown here) is bounded.
+// (the window's teardown here) is bounded; where that bound ends the
+// process without exit handlers, the sketch's own C streams are flushed
+// first, also when another of its streams goes into a FIFO that no one reads.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -160,7 +162,8 @@ constexpr Ends by_the_signal = Ends::by_the_signal;
 // A stop ends the run at its next frame ("ready"), or finds the end that
 // exit() began under way, half a way through the module's records; a
 // second stop comes there too. The window's teardown stuck after a stop
-// ends the run by the way out's clock.
+// ends the run by the way out's clock, after an exit() on a stop at once:
+// either way through an end without exit handlers.
 const ModuleCase modules[] = {
     {"library", "stop", {"ready"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
     {"library", "exit", {"record 5"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
@@ -168,7 +171,9 @@ const ModuleCase modules[] = {
     {"subsystem", "exit", {"record 5"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
     {"library", "stop", {"ready", "record 5"}, SIGTERM, false, false, false, by_the_signal, 0, false},
     {"subsystem", "stop", {"ready", "record 5"}, SIGINT, false, false, false, by_the_signal, 0, false},
-    {"library", "stop", {"ready"}, SIGTERM, true, false, false, with_status, 128 + SIGTERM, true},
+    {"library", "stop", {"ready"}, SIGTERM, true, true, false, with_status, 128 + SIGTERM, true},
+    {"none", "exit", {"window teardown"}, SIGTERM, true, true, false, with_status, 0, true},
+    {"none", "stop", {"ready"}, SIGTERM, true, true, true, with_status, 128 + SIGTERM, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, ModuleShutdown, ::testing::ValuesIn(modules), module_case_name);

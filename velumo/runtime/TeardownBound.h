@@ -9,7 +9,7 @@
 // Nothing of the user's is left to keep by then, so no such wait may hold
 // the process: a thread of its own watches the teardown and ends the
 // process at once with the run's status (`ended_run_status`, after the
-// last flush of the standard streams) when
+// last flush of C's streams: ProcessEnd.h) when
 // - a stop arrives during an orderly end's teardown: the user asks again;
 // - a run a stop ended has spent `stopped_teardown_bound_ms` on it by the
 //   clock: its stop already asked for the end, whether or not it owns its

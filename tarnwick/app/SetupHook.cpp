@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "tarnwick/app/DrawHook.h"
 #include "tarnwick/app/RemoteControl.h"
@@ -38,6 +37,7 @@
 #include "tarnwick/view/Theme.h"
 #include "velumo/core/Logging.h"
 #include "velumo/core/PathUtils.h"
+#include "velumo/core/ProcessEnd.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/TextUtils.h"
 #include "velumo/graphics/CurrentGraphics.h"
@@ -115,8 +115,7 @@ void main() {
 )";
 
 [[noreturn]] void end_start_up() {
-    velumo::flush_standard_streams_at_end();
-    std::_Exit(1);
+    velumo::end_process_now(1);
 }
 
 velumo::PFont* load_ui_font(const char* file, const std::string& characters) {
@@ -254,6 +253,7 @@ public:
     void event(const velumo::FrameworkEvent&) override {}
     void event_in_update_loop(velumo::FrameworkEvent&) override {}
     void shutdown() override { release_window_resources(); }
+    bool tears_down_windows() const override { return true; }
 };
 
 WindowResourceRelease window_resource_release;

@@ -14,11 +14,11 @@
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
 #include "support/MalloptRecorder.h"
+#include "support/ShutdownOnlyListener.h"
 #include "support/StopSignalScope.h"
 #include "support/TestPaths.h"
 #include "velumo/core/AllocatorThresholds.h"
 #include "velumo/runtime/Lifecycle.h"
-#include "velumo/runtime/LibraryListener.h"
 #include "velumo/runtime/RunState.h"
 #include "velumo/runtime/SubsystemLibraries.h"
 
@@ -73,36 +73,37 @@ TEST(RunSketch, AStoppedRunEndsWithTheSignalsStatus) {
     probe::reset();
 }
 
-// A stop that arrives once the sketch's shutdown() has returned (here while
-// a library, which goes down after it, shuts down) cut nothing the sketch
-// kept: the run keeps the status of the road that ended it.
-TEST(RunSketch, AStopAfterTheSketchsShutdownKeepsTheRoadsStatus) {
+// A stop that arrives once the shutdowns that keep work have returned (here
+// while the secondary windows' listener, which goes down after them, shuts
+// down) cut nothing they kept: the run keeps the status of the road that
+// ended it. One that arrives while a module's shutdown keeps its work may
+// have cut its waits and writes short, as in the sketch's own: the status
+// is the stop's.
+TEST(RunSketch, AStopAfterTheShutdownsThatKeepWorkKeepsTheRoadsStatus) {
     velumo_test::StopSignalScope handlers;
-    struct LateStop final : velumo::LibraryListener {
-        void setup_pre() override {}
-        void setup_post() override {}
-        void update() override {}
-        void draw_pre() override {}
-        void draw_post() override {}
-        void event(const velumo::FrameworkEvent&) override {}
-        void event_in_update_loop(velumo::FrameworkEvent&) override {}
+    struct LateStop final : velumo_test::ShutdownOnlyListener {
+        explicit LateStop(bool window) : window_(window) {}
         void shutdown() override { velumo_test::raise_stop(SIGINT); }
+        bool tears_down_windows() const override { return window_; }
+        bool window_;
     };
     struct Case {
         const char*           what;
         std::function<void()> draw;
+        bool                  window; // the late stop comes in a window's teardown, else in a module's shutdown
         int                   exit_code;
     };
     const Case cases[] = {
-        {"exit()", [] { velumo::exit(); }, 0},
-        {"exit_with_failure()", [] { velumo::exit_with_failure(); }, 1},
-        {"SIGTERM", [] { velumo_test::raise_stop(SIGTERM); }, 128 + SIGTERM},
+        {"exit()", [] { velumo::exit(); }, true, 0},
+        {"exit_with_failure()", [] { velumo::exit_with_failure(); }, true, 1},
+        {"SIGTERM", [] { velumo_test::raise_stop(SIGTERM); }, true, 128 + SIGTERM},
+        {"exit(), a module", [] { velumo::exit(); }, false, 128 + SIGINT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         probe::reset();
         velumo::clear_stop_signal();
-        LateStop late;
+        LateStop late(c.window);
         probe::hooks.setup = [&late] { velumo::register_library_listener(&late); };
         probe::hooks.draw  = c.draw;
         EXPECT_EQ(velumo::run_sketch(1, no_arguments), c.exit_code);

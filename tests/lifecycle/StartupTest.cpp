@@ -8,6 +8,7 @@
 
 #include "SketchProbe.h"
 #include "support/LogCapture.h"
+#include "support/ShutdownOnlyListener.h"
 #include "velumo/audio/AudioSettings.h"
 #include "velumo/runtime/EndInPlace.h"
 #include "velumo/runtime/Settings.h"
@@ -15,6 +16,7 @@
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/SketchSettings.h"
 #include "velumo/runtime/Startup.h"
+#include "velumo/runtime/SubsystemLibraries.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 
 using namespace velumo;
@@ -229,32 +231,52 @@ TEST_F(Startup, MainGraphicsDecidesTheSketchSizeAndGetsAPixelArray) {
     EXPECT_EQ(pixels_count, 64u * 32u);
 }
 
+// A library listener that notes its shutdown in the journal.
+class JournalListener final : public velumo_test::ShutdownOnlyListener {
+public:
+    JournalListener(const char* name, bool window) : name_(name), window_(window) {}
+    void shutdown() override { probe::journal.push_back(std::string(name_) + ".shutdown"); }
+    bool tears_down_windows() const override { return window_; }
+
+private:
+    const char* name_;
+    bool        window_;
+};
+
 TEST_F(Startup, QuitKeepsTheWorkBeforeTheWindowsAndFreesOnlyTheRuntimesRecords) {
     // the audio hooks stop before the sketch's shutdown keeps the user's
-    // work (they read what it frees), and that comes before anything that
-    // may wait for ever: closing the audio devices waits for their own
-    // threads (a device that accepts no more sound holds its thread in its
-    // write), the libraries' secondary windows and the main window talk to
-    // the window server. An audio record that cannot stop its hooks alone
-    // is shut down whole first.
+    // work (they read what it frees); each module's shutdown keeps its own
+    // right after it (a libraries record of the sketch's whole, the
+    // built-in one's module listeners, a record the sketch registered), and
+    // all that comes before anything that may wait for ever: closing the
+    // audio devices waits for their own threads (a device that accepts no
+    // more sound holds its thread in its write), the libraries' window
+    // listeners and the main window talk to the window server. An audio
+    // record that cannot stop its hooks alone is shut down whole first.
     struct Row {
         bool                     stops_callbacks;
+        bool                     own_libraries; // else the built-in record, with a module's listener and a window's
         std::vector<std::string> journal;
     };
     const Row rows[] = {
-        {true,
-         {"audio.stop_callbacks", "shutdown", "audio.shutdown", "own_hid.shutdown", "own_libraries.shutdown",
-          "gfx.shutdown", "recA.shutdown"}},
-        {false,
-         {"audio.shutdown", "shutdown", "own_hid.shutdown", "own_libraries.shutdown", "gfx.shutdown", "recA.shutdown"}},
+        {true, true,
+         {"audio.stop_callbacks", "shutdown", "own_libraries.shutdown", "recA.shutdown", "audio.shutdown",
+          "own_hid.shutdown", "gfx.shutdown"}},
+        {false, true,
+         {"audio.shutdown", "shutdown", "own_libraries.shutdown", "recA.shutdown", "own_hid.shutdown", "gfx.shutdown"}},
+        {true, false,
+         {"audio.stop_callbacks", "shutdown", "module.shutdown", "recA.shutdown", "audio.shutdown", "own_hid.shutdown",
+          "window.shutdown", "gfx.shutdown"}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.stops_callbacks ? "a record that stops its hooks" : "a record without");
+        SCOPED_TRACE(std::string(row.stops_callbacks ? "a record that stops its hooks" : "a record without") +
+                     (row.own_libraries ? ", the sketch's libraries" : ", the built-in libraries"));
         // the sketch's own records live on the stack: freeing one would be caught
         Subsystem          own_hid_events{};
         SubsystemLibraries own_libraries{};
         own_hid_events.shutdown = [] { probe::journal.push_back("own_hid.shutdown"); };
         own_libraries.shutdown  = [] { probe::journal.push_back("own_libraries.shutdown"); };
+        JournalListener window("window", true), module("module", false);
         PAudio* seen_by_shutdown = nullptr;
         probe::hooks.settings    = [&] {
             size(100, 100);
@@ -262,11 +284,15 @@ TEST_F(Startup, QuitKeepsTheWorkBeforeTheWindowsAndFreesOnlyTheRuntimesRecords) 
             create_subsystem_graphics_callback = probe::new_graphics_record;
             create_subsystem_audio_callback    = probe::new_audio_record;
             subsystem_hid_events               = &own_hid_events;
-            subsystem_libraries                = &own_libraries;
+            if (row.own_libraries) subsystem_libraries = &own_libraries;
             add_subsystem(recorder_a.get()); // registered first, in settings()
         };
         probe::hooks.shutdown = [&] { seen_by_shutdown = a; };
         ASSERT_EQ(start(), AppResult::Continue);
+        if (!row.own_libraries) {
+            register_library_listener(&window); // a window's first: each part keeps the listeners' order
+            register_library_listener(&module);
+        }
         if (!row.stops_callbacks) subsystem_audio->stop_callbacks = nullptr;
         PAudio* const device = a;
         probe::journal.clear();
@@ -296,9 +322,15 @@ TEST_F(Startup, AnEndingInPlaceKeepsTheWorkWithoutWaitingForTheAudioThreadOrTheW
         create_subsystem_audio_callback    = probe::new_audio_record;
     };
     ASSERT_EQ(start(), AppResult::Continue);
+    JournalListener window("window", true), module("module", false);
+    register_library_listener(&window);
+    register_library_listener(&module);
+    add_subsystem(recorder_a.get());
     probe::journal.clear();
     EXPECT_EQ(end_run_in_place([] { probe::journal.push_back("stop recorded"); }), 0);
-    EXPECT_EQ(probe::journal, (std::vector<std::string>{"stop recorded", "audio.silence", "shutdown"}));
+    // the modules keep their work too; a window's listener is left with the window
+    EXPECT_EQ(probe::journal,
+              (std::vector<std::string>{"stop recorded", "audio.silence", "shutdown", "recA.shutdown", "module.shutdown"}));
     probe::journal.clear();
     EXPECT_EQ(end_run_in_place([] { probe::journal.push_back("stop recorded"); }), 0) << "a second ending only gives the status";
     EXPECT_TRUE(probe::journal.empty());

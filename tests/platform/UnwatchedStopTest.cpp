@@ -30,6 +30,7 @@
 #include "ChildMainThread.h"
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
+#include "support/TextCount.h"
 #include "support/WindowedSession.h"
 #include "velumo/core/StopWatchdog.h"
 
@@ -37,6 +38,8 @@ namespace {
 
 // Far beyond the moment a stop takes: only a program that sits on the signal reaches it.
 constexpr auto GIVE_UP_AFTER = std::chrono::seconds(30);
+
+using velumo_test::count_of;
 
 // The child's wait status once it ended, or -1 when it was still running at the deadline (then killed).
 int status_by_deadline(pid_t child) {
@@ -108,12 +111,6 @@ struct SketchCase {
 };
 
 void PrintTo(const SketchCase& c, std::ostream* out) { *out << c.stuck_in << " " << strsignal(c.signal); }
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
 
 class StoppedSketch : public ::testing::TestWithParam<SketchCase> {};
 
@@ -238,10 +235,12 @@ constexpr Ends by_the_signal = Ends::by_the_signal;
 
 // each stuck place with one way of sticking; the second stop reaches a
 // shutdown that the first one started, or that exit() started and the
-// first stop found under way; a way out stuck after the shutdown kept the
-// work (a window's teardown waiting on the server) ends with the stop's
-// status by the clock, as no later stop may come; a slow frame whose
-// process is stopped and continued before it looks
+// first stop found under way, and so it does a module's shutdown (a
+// subsystem's the sketch registered, a library listener's), which a single
+// stop lets run as it lets the sketch's; a way out stuck after the
+// shutdowns kept the work (the window's teardown waiting on the server)
+// ends with the stop's status by the clock, as no later stop may come; a
+// slow frame whose process is stopped and continued before it looks
 constexpr SketchCase sketches[] = {
     {"settings", "sleep", 1, SIGTERM, by_the_signal, false},
     {"settings", "sleep", 1, SIGINT, by_the_signal, false},
@@ -253,6 +252,8 @@ constexpr SketchCase sketches[] = {
     {"mousePressed", "sleep", 1, SIGINT, by_the_signal, false},
     {"shutdown", "sleep", 2, SIGTERM, by_the_signal, true},
     {"shutdown", "sleep", 2, SIGINT, by_the_signal, true},
+    {"module", "sleep", 2, SIGTERM, by_the_signal, true},
+    {"library", "spin", 2, SIGINT, by_the_signal, true},
     {"teardown", "sleep", 1, SIGTERM, in_order, true},
     {"nowhere", "sleep", 1, SIGTERM, in_order, true},
     {"nowhere", "sleep", 1, SIGINT, in_order, true},

@@ -43,6 +43,13 @@ public:
     }
 };
 
+// A secondary window's listener: its shutdown only takes windows down.
+class WindowListener : public NamedListener {
+public:
+    using NamedListener::NamedListener;
+    bool tears_down_windows() const override { return true; }
+};
+
 class ClientLibraries : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,6 +82,24 @@ TEST_F(ClientLibraries, RelaysEverySlotInListOrder) {
     EXPECT_STREQ(libraries->name(), "Client Libraries");
     EXPECT_TRUE(libraries->get_flags().events);
     EXPECT_FALSE(libraries->get_flags().video);
+}
+
+// The run's end runs the two parts apart (a module keeps its work before
+// the bounded teardown); the whole shutdown runs the modules first.
+TEST_F(ClientLibraries, ShutsTheModulesDownBeforeTheWindowsAndEachPartAlone) {
+    WindowListener window("w");
+    NamedListener  first("1"), second("2");
+    register_library_listener(&window);
+    register_library_listener(&first);
+    register_library_listener(&second);
+    libraries->shutdown();
+    EXPECT_EQ(calls, (std::vector<std::string>{"1.shutdown", "2.shutdown", "w.shutdown"}));
+    calls.clear();
+    libraries->shutdown_modules();
+    EXPECT_EQ(calls, (std::vector<std::string>{"1.shutdown", "2.shutdown"}));
+    calls.clear();
+    libraries->shutdown_windows();
+    EXPECT_EQ(calls, (std::vector<std::string>{"w.shutdown"}));
 }
 
 TEST_F(ClientLibraries, ATwiceRegisteredListenerIsCalledTwiceAndUnregisteredOnceAtATime) {

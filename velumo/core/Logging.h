@@ -77,8 +77,7 @@ void console_text(const std::string& text);
 // line that says how many log lines a stream that stopped taking them
 // dropped (an end through exit() says it in an exit handler). A stream
 // that another thread is writing through (into a pipe no one reads) is
-// left, and so is every other stream: a device's driver thread may hold one
-// for ever (SDL's disk audio driver, stuck in its write).
+// left. The flush of every other stream at that end: ProcessEnd.h.
 void flush_standard_streams_at_end();
 
 std::string timestamp();

@@ -40,8 +40,8 @@
 // `later_stop_grace_ms`. An orderly end takes one stop as such a look
 // would: the one that started it, or, when the program ended itself
 // (exit(), its window closed), the first that arrives while the end runs;
-// the end goes on (the sketch's `shutdown()` runs to its end) and the run's
-// status is that of a stop.
+// the end goes on (the sketch's `shutdown()` and its modules' run to their
+// end) and the run's status is that of a stop.
 //
 // A stop that no signal brings (the display lost, the window destroyed:
 // StopSignals.h) is watched as a signal's stop, and ends the program by the

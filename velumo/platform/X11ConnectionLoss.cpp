@@ -5,9 +5,8 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
-#include <cstdlib>
 
-#include "velumo/core/Logging.h"
+#include "velumo/core/ProcessEnd.h"
 #include "velumo/platform/VideoDrivers.h"
 #include "velumo/platform/X11SessionWatch.h"
 
@@ -35,8 +34,7 @@ int on_connection_lost(Display*) {
     }
     const DisplayLossEnding ending = installed_ending.load();
     const int               status = ending != nullptr ? ending() : 1;
-    flush_standard_streams_at_end();
-    std::_Exit(status);
+    end_process_now(status);
 }
 
 } // namespace

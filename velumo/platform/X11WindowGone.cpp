@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/ProcessEnd.h"
 #include "velumo/platform/VideoDrivers.h"
 #include "velumo/platform/X11SessionWatch.h"
 
@@ -84,8 +84,7 @@ void notice_loss_once() {
     notice_loss_once();
     const WindowGoneEnding ending = installed_ending.load();
     const int              status = ending != nullptr ? ending() : 1;
-    flush_standard_streams_at_end();
-    std::_Exit(status);
+    end_process_now(status);
 }
 
 // A window destroyed before its show also fails requests that name other

@@ -7,8 +7,8 @@
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/StopWatchdog.h"
 #include "velumo/runtime/FileDialogs.h"
+#include "velumo/runtime/ModuleShutdowns.h"
 #include "velumo/runtime/RunState.h"
-#include "velumo/runtime/SketchCallbacks.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 #include "velumo/runtime/UpdateThread.h"
 
@@ -38,8 +38,7 @@ int end_run_in_place(void (*record_stop)()) {
         const bool update_settled = stop_update_thread_in_place(deadline);
         say_what_is_left_running(!audio_settled, !update_settled);
         close_file_dialogs();
-        sketch_shutdown_called = true;
-        call_shutdown();
+        run_work_keeping_shutdowns();
     }
     const bool stopped = take_stop_signal() != 0;
     // a quit already on its way out: the status it settled once its shutdown had run

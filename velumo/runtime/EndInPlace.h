@@ -7,7 +7,8 @@
 // title): the stop is recorded, the audio devices stop handing blocks to
 // the sketch's audio hooks (closing a device would wait for its thread),
 // the update thread is stopped, the file dialogs closed, and the sketch's
-// shutdown keeps the user's work and says in one line what the stop left.
+// shutdown keeps the user's work and says in one line what the stop left,
+// and each module's shutdown keeps its own (ModuleShutdowns.h).
 // The shutdown does not run while an audio callback or `update()` runs the
 // sketch's code; one whose thread only waits for a lock this thread holds
 // cannot go on before the process ends, and is left where it waits
@@ -19,8 +20,8 @@
 // than the end waiting for ever. Nothing here waits on the display or for a
 // lock: the audio devices, the window, its GL context and SDL's video are
 // left to the process's end, which the caller brings without exit handlers
-// (standard output and error are flushed only as far as they take it at
-// once: Logging.h). A callback left waiting may go on once the
+// (C's streams are flushed only as far as they take it without a wait:
+// ProcessEnd.h). A callback left waiting may go on once the
 // lock it waits for is let go: what the sketch's shutdown frees that such a
 // hook reads, it frees under that lock (Tarnwick's scene lock), leaving
 // what the hook can still play.

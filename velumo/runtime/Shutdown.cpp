@@ -6,11 +6,11 @@
 #include "velumo/core/StopSignals.h"
 #include "velumo/core/StopWatchdog.h"
 #include "velumo/runtime/FileDialogs.h"
+#include "velumo/runtime/ModuleShutdowns.h"
 #include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/RunState.h"
 #include "velumo/runtime/Settings.h"
-#include "velumo/runtime/SketchCallbacks.h"
 #include "velumo/runtime/SketchGlobals.h"
 #include "velumo/runtime/Startup.h"
 #include "velumo/runtime/SubsystemRegistry.h"
@@ -52,12 +52,12 @@ void close_audio(bool registered) {
 
 void AppQuit(void*, platform::AppResult result) {
     // a stop that finds the end under way waits for it, as the frame loop's
-    // end would: the sketch's shutdown keeps the user's work
+    // end would: the sketch's and the modules' shutdowns keep the user's work
     note_orderly_end();
     stop_update_thread();
     close_file_dialogs();
     const std::vector<Subsystem*> subsystems = registered_subsystems();
-    // the audio hooks read what the sketch's shutdown frees, so they stop
+    // the audio hooks read what the shutdowns free, so they stop
     // first; the devices close after the work is kept (Subsystem.h)
     const bool audio        = is_registered(subsystems, subsystem_audio);
     const bool closes_later = audio && subsystem_audio->stop_callbacks != nullptr;
@@ -66,10 +66,7 @@ void AppQuit(void*, platform::AppResult result) {
     } else {
         close_audio(audio);
     }
-    if (!sketch_shutdown_called) {
-        sketch_shutdown_called = true;
-        call_shutdown();
-    }
+    run_work_keeping_shutdowns();
     // the road's status: the work is kept, a later stop only ends waits
     const bool stopped = take_stop_signal() != 0;
     ended_run_status.store(stopped ? stopped_exit_status() : result == platform::AppResult::Failure ? 1 : 0);
@@ -81,7 +78,7 @@ void AppQuit(void*, platform::AppResult result) {
         bound.closed_audio();
     }
     for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) {
-        if (*it != nullptr && *it != subsystem_audio && (*it)->shutdown != nullptr) (*it)->shutdown();
+        if (*it != nullptr && *it != subsystem_audio) tear_down_subsystem(**it);
     }
     // the graphics subsystem's shutdown has destroyed the main window and `g`
     set_sdl_window(nullptr);

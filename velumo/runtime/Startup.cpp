@@ -238,10 +238,6 @@ bool initialize_platform_part(const Subsystem& subsystem) {
     return false;
 }
 
-bool is_client_side(const Subsystem* subsystem) {
-    return subsystem != subsystem_graphics && subsystem != subsystem_audio && subsystem != subsystem_hid_events;
-}
-
 bool initialize_platform_deferred() {
     report(format_label("init subsystems"), "deferred initialization of client-side subsystems.");
     if (subsystem_graphics && subsystem_graphics->get_flags && !initialize_platform_part(*subsystem_graphics)) {

@@ -67,6 +67,13 @@ struct SubsystemAudio : Subsystem {
 struct SubsystemLibraries : Subsystem {
     void (*register_listener)(LibraryListener* listener)   = nullptr;
     void (*unregister_listener)(LibraryListener* listener) = nullptr;
+    // `shutdown` in its two parts, which the run's end runs apart
+    // (Shutdown.h): the listeners that keep a module's work, beside the
+    // sketch's shutdown, and those that take down windows
+    // (`LibraryListener::tears_down_windows`), within the way out's bound.
+    // A record without both is shut down whole, as a module.
+    void (*shutdown_modules)() = nullptr;
+    void (*shutdown_windows)() = nullptr;
 };
 
 } // namespace velumo

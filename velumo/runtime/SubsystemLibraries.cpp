@@ -41,8 +41,20 @@ void libraries_draw_pre() {
 void libraries_draw_post() {
     relay([](LibraryListener& l) { l.draw_post(); });
 }
+void libraries_shutdown_modules() {
+    relay([](LibraryListener& l) {
+        if (!l.tears_down_windows()) l.shutdown();
+    });
+}
+void libraries_shutdown_windows() {
+    relay([](LibraryListener& l) {
+        if (l.tears_down_windows()) l.shutdown();
+    });
+}
+// the modules first: what they keep may live in a window's GPU resources
 void libraries_shutdown() {
-    relay([](LibraryListener& l) { l.shutdown(); });
+    libraries_shutdown_modules();
+    libraries_shutdown_windows();
 }
 void libraries_event(const FrameworkEvent& event) {
     relay([&event](LibraryListener& l) { l.event(event); });
@@ -79,6 +91,8 @@ SubsystemLibraries* create_subsystem_libraries() {
     subsystem->draw_pre             = libraries_draw_pre;
     subsystem->draw_post            = libraries_draw_post;
     subsystem->shutdown             = libraries_shutdown;
+    subsystem->shutdown_modules     = libraries_shutdown_modules;
+    subsystem->shutdown_windows     = libraries_shutdown_windows;
     subsystem->event                = libraries_event;
     subsystem->event_in_update_loop = libraries_event_in_update_loop;
     subsystem->name                 = libraries_name;

@@ -6,7 +6,9 @@
 // listener may unregister itself (a secondary window closing) or others
 // during a relay: the walk goes on over the snapshot, and a listener
 // removed mid-walk may still receive that one call. A listener registered
-// twice is called twice.
+// twice is called twice. Its shutdown is two walks: the modules' listeners,
+// then those that take down windows (LibraryListener.h), each its own slot
+// as well, since the run's end runs them apart.
 #include <vector>
 
 #include "velumo/runtime/LibraryListener.h"

@@ -37,6 +37,10 @@ std::vector<Subsystem*>& registered_subsystems() {
     return list;
 }
 
+bool is_client_side(const Subsystem* subsystem) {
+    return subsystem != subsystem_graphics && subsystem != subsystem_audio && subsystem != subsystem_hid_events;
+}
+
 uint16_t subsystem_registration_count() {
     return registration_counter;
 }

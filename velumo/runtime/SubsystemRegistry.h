@@ -20,6 +20,10 @@ extern SubsystemLibraries* subsystem_libraries;
 extern Subsystem*          subsystem_hid_events;
 
 std::vector<Subsystem*>& registered_subsystems();
+
+// Neither the graphics, the audio nor the input-events subsystem: the
+// libraries and those the sketch registered, which run its modules' code.
+bool is_client_side(const Subsystem* subsystem);
 uint16_t                 subsystem_registration_count();
 
 // Appends the record and writes its id (the low byte of the counter); null

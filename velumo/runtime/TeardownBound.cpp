@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <thread>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/ProcessEnd.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/runtime/RunState.h"
 
@@ -19,8 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void end_with_the_runs_status() {
     take_stop_signal();
-    flush_standard_streams_at_end();
-    std::_Exit(ended_run_status.load());
+    end_process_now(ended_run_status.load());
 }
 
 } // namespace

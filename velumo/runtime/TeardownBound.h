@@ -1,6 +1,7 @@
 #pragma once
-// The way out after the sketch's shutdown has kept the user's work: closing
-// the audio devices, the other subsystems' shutdowns and SDL's end. Each of
+// The way out after the sketch's and the modules' shutdowns have kept the
+// user's work (ModuleShutdowns.h): closing the audio devices, the input
+// events', the windows' and the GL contexts' teardown and SDL's end. Each of
 // them may wait on something outside the program: a device that takes no
 // more sound holds its closing in the driver's write, and the window
 // server may never send what SDL's teardown of a window another program
@@ -8,7 +9,7 @@
 // Nothing of the user's is left to keep by then, so no such wait may hold
 // the process: a thread of its own watches the teardown and ends the
 // process at once with the run's status (`ended_run_status`, after the
-// last flush of the standard streams) when
+// last flush of C's streams: ProcessEnd.h) when
 // - a stop arrives during an orderly end's teardown: the user asks again;
 // - a run a stop ended has spent `stopped_teardown_bound_ms` on it by the
 //   clock: its stop already asked for the end, whether or not it owns its

@@ -1,7 +1,8 @@
 // A sketch that gets stuck in its own code and never asks whether a stop
 // came, or one that does not get stuck at all. The first argument names
-// where it sticks ("settings", "setup", "draw", "mousePressed", "shutdown")
-// or "nowhere"; "exit" ends the run itself with exit() in its second frame
+// where it sticks ("settings", "setup", "draw", "mousePressed", "shutdown",
+// "module": the shutdown of a subsystem it registers, "library": a library
+// listener's shutdown, "teardown": the window's teardown) or "nowhere"; "exit" ends the run itself with exit() in its second frame
 // and sticks nowhere, "exit-shutdown" does the same and then sticks in its
 // shutdown; "slow-frame" spends 200 ms in the frame that first sees the
 // stop (of its own sleeps, or of processor time: its own when it spins, a
@@ -32,10 +33,12 @@
 #include <vector>
 
 #include "StandInSubsystems.h"
+#include "support/ShutdownOnlyListener.h"
 #include "velumo/Velumo.h"
 #include "velumo/core/StopSignals.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/SketchCallbacks.h"
+#include "velumo/runtime/SubsystemLibraries.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 
 namespace {
@@ -134,13 +137,22 @@ void look_late_at_the_stop() {
     spinner.join();
 }
 
-// a subsystem whose shutdown never returns, as a teardown waiting for an
-// answer the window server never sends
-velumo::Subsystem stuck_teardown = [] {
+// a module whose shutdown never returns
+velumo::Subsystem stuck_module = [] {
     velumo::Subsystem subsystem;
-    subsystem.shutdown = [] { stick_if("teardown"); };
+    subsystem.shutdown = [] { stick_if("module"); };
     return subsystem;
 }();
+
+class StuckLibrary final : public velumo_test::ShutdownOnlyListener {
+public:
+    void shutdown() override { stick_if("library"); }
+};
+
+StuckLibrary stuck_library;
+
+// the window's teardown waiting for an answer the window server never sends
+void stuck_window_teardown() { stick_if("teardown"); }
 
 void start_busy_threads() {
     for (int started = 0; started < busy_threads; ++started) {
@@ -198,7 +210,10 @@ void settings() {
 
 void setup() {
     start_busy_threads();
-    if (stuck_in == "teardown") velumo::add_subsystem(&stuck_teardown);
+    if (stuck_in == "module") velumo::add_subsystem(&stuck_module);
+    if (stuck_in == "library") velumo::register_library_listener(&stuck_library);
+    if (stuck_in == "teardown" && velumo::subsystem_graphics != nullptr)
+        velumo::subsystem_graphics->shutdown = stuck_window_teardown;
     stick_if("setup");
 }
 

@@ -295,6 +295,8 @@ public:
         }
     }
 
+    bool tears_down_windows() const override { return true; }
+
     void shutdown() override {
         const bool main_alive = !main_window_gone && g;
         for (PWindow* w : windows) destroy(w, main_alive);

@@ -1,0 +1,181 @@
+// A module's shutdown (a library listener's, a subsystem's the sketch
+// registered) is its last chance to keep its work, and runs to its end
+// after the sketch's shutdown under the same stop rules: one stop, or a
+// stop that finds the end under way (exit()), lets it finish whatever its
+// length; a second stop ends it, by the signal. Only the way out after it
+// (the window's teardown here) is bounded; where that bound ends the
+// process without exit handlers, the sketch's own C streams are flushed
+// first, also when another of its streams goes into a FIFO that no one reads.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildMainThread.h"
+#include "support/ChildSpawn.h"
+#include "support/FullFifo.h"
+#include "support/TestPaths.h"
+#include "support/TextCount.h"
+
+// named: its batch neighbours' helpers (UnwatchedStopTest.cpp) share names
+namespace module_shutdown {
+
+// Far beyond any end that keeps to the rules: only a run that hangs reaches it.
+constexpr auto GIVE_UP_AFTER = std::chrono::seconds(30);
+
+enum class Ends { with_status, by_the_signal };
+
+struct ModuleCase {
+    const char*              module;   // "library", "subsystem" or "none" (module_sketch.cpp)
+    const char*              road;     // "stop" or "exit"
+    std::vector<std::string> stops_at; // each stop is sent once this line has come
+    int                      signal;
+    bool                     window_stuck; // the window's teardown never returns
+    bool                     log;          // the sketch keeps a C stream log of its own
+    bool                     fifo;         // and a C stream into a full FIFO, opened after the log
+    Ends                     ends;
+    int                      status;       // the exit status, with Ends::with_status
+    bool                     all_records;  // the module's 20 records and its END
+};
+
+void PrintTo(const ModuleCase& c, std::ostream* out) { *out << c.module << " " << c.road << " " << strsignal(c.signal); }
+
+using velumo_test::count_of;
+
+// Whether `line` came on the child's output before it ended or the deadline passed.
+bool line_came(pid_t child, const std::filesystem::path& output, const std::string& line,
+               std::chrono::steady_clock::time_point until) {
+    while (velumo_test::read_file(output).find(line + "\n") == std::string::npos) {
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child)
+            return false;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string log_lines(int count) {
+    std::string lines;
+    for (int line = 1; line <= count; ++line) lines += "log line " + std::to_string(line) + "\n";
+    return lines;
+}
+
+class ModuleShutdown : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
+    const ModuleCase        c = GetParam();
+    velumo_test::TempDir    folder;
+    velumo_test::ChildSetup setup;
+    setup.stdout_file = folder.path() / "out.txt";
+    setup.stderr_file = folder.path() / "err.txt";
+    std::vector<std::string> args = {VELUMO_MODULE_SKETCH, c.module, c.road};
+    if (c.window_stuck) args.push_back("window-stuck");
+    const std::filesystem::path log = folder.path() / "sketch.log", fifo = folder.path() / "fifo";
+    if (c.log) args.insert(args.end(), {"log", log.string()});
+    int reader = -1; // holds the FIFO full: a reader that never reads
+    if (c.fifo) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+        reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0) << std::strerror(errno);
+        ASSERT_TRUE(velumo_test::fill_fifo(fifo));
+        args.insert(args.end(), {"fifo", fifo.string()});
+    }
+    const pid_t child = velumo_test::spawn_child(args, velumo_test::headless_environment(folder.path()), setup);
+    ASSERT_GT(child, 0);
+
+    const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
+    for (const std::string& line : c.stops_at) {
+        if (!line_came(child, setup.stdout_file, line, until)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            if (reader >= 0) ::close(reader);
+            FAIL() << "no \"" << line << "\" to stop at:\n"
+                   << velumo_test::read_file(setup.stdout_file) << velumo_test::read_file(setup.stderr_file);
+        }
+        ::kill(child, c.signal);
+    }
+    const int status = velumo_test::ending_by(child, until).status;
+    if (reader >= 0) ::close(reader);
+
+    const std::string out       = velumo_test::read_file(setup.stdout_file);
+    const std::string err       = velumo_test::read_file(setup.stderr_file);
+    const std::string cut_short = std::string("stopped ( ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                  " ): nothing took the stop";
+    ASSERT_NE(status, -1) << "still running " << GIVE_UP_AFTER.count() << " s after its start\n" << out << err;
+    if (c.ends == Ends::with_status) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)
+            << (WIFSIGNALED(status) ? "ended by signal " : "exit status ")
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) << "\n" << out << err;
+        EXPECT_EQ(count_of(err, cut_short), 0u) << err;
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+            << "exit status " << WEXITSTATUS(status) << "\n" << out << err;
+        EXPECT_EQ(count_of(err, cut_short), 1u) << err;
+    }
+    // the sketch's shutdown ran first, whole
+    const size_t sketch_done = out.find("sketch shutdown\n");
+    EXPECT_NE(sketch_done, std::string::npos) << out;
+    if (std::string(c.module) != "none") {
+        const size_t records = count_of(out, "record ");
+        EXPECT_LT(sketch_done, out.find("record 1\n")) << out;
+        if (c.all_records) {
+            EXPECT_EQ(records, 20u) << out;
+            EXPECT_EQ(count_of(out, "END\n"), 1u) << out;
+        } else {
+            EXPECT_LT(records, 20u) << "the second stop did not end it:\n" << out;
+            EXPECT_EQ(count_of(out, "END\n"), 0u) << out;
+        }
+    }
+    if (c.window_stuck) {
+        EXPECT_EQ(count_of(out, "window teardown\n"), 1u) << "it ended before its way out:\n" << out;
+    }
+    if (c.log) {
+        EXPECT_EQ(velumo_test::read_file(log), log_lines(132)) << out << err;
+    }
+}
+
+std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
+    const ModuleCase& c    = info.param;
+    std::string       name = std::string(c.module) + "_" + c.road + "_" + std::to_string(c.stops_at.size()) +
+                       (c.signal == SIGTERM ? "_SIGTERM" : "_SIGINT");
+    if (c.window_stuck) name += "_window_stuck";
+    if (c.log) name += "_log";
+    if (c.fifo) name += "_fifo";
+    return name;
+}
+
+constexpr Ends with_status   = Ends::with_status;
+constexpr Ends by_the_signal = Ends::by_the_signal;
+
+// A stop ends the run at its next frame ("ready"), or finds the end that
+// exit() began under way, half a way through the module's records; a
+// second stop comes there too. The window's teardown stuck after a stop
+// ends the run by the way out's clock, after an exit() on a stop at once:
+// either way through an end without exit handlers.
+const ModuleCase modules[] = {
+    {"library", "stop", {"ready"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
+    {"library", "exit", {"record 5"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
+    {"subsystem", "stop", {"ready"}, SIGINT, false, false, false, with_status, 128 + SIGINT, true},
+    {"subsystem", "exit", {"record 5"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
+    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, false, false, by_the_signal, 0, false},
+    {"subsystem", "stop", {"ready", "record 5"}, SIGINT, false, false, false, by_the_signal, 0, false},
+    {"library", "stop", {"ready"}, SIGTERM, true, true, false, with_status, 128 + SIGTERM, true},
+    {"none", "exit", {"window teardown"}, SIGTERM, true, true, false, with_status, 0, true},
+    {"none", "stop", {"ready"}, SIGTERM, true, true, true, with_status, 128 + SIGTERM, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, ModuleShutdown, ::testing::ValuesIn(modules), module_case_name);
+
+} // namespace module_shutdown

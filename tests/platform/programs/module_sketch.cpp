@@ -1,0 +1,129 @@
+// A sketch whose module keeps its work in its shutdown: 20 records, 100 ms
+// apart, then "END", each line on standard output at once. The first
+// argument names the module: "library" (a library listener), "subsystem"
+// (a subsystem the sketch registers) or "none". The second names the road
+// to the end: "stop" says "ready" in the second frame, for a stop; "exit"
+// calls exit() there. Then, in any order:
+// - "window-stuck": the window's teardown (the graphics subsystem's
+//   shutdown) says "window teardown" and never returns, so the run ends
+//   through the way out's bound;
+// - "log <file>": a C stream of the sketch's own, fully buffered and never
+//   flushed nor closed, gets 100 lines in setup() and 32 in shutdown();
+// - "fifo <path>": a C stream into that FIFO, opened after the log, gets a
+//   line in setup() and one in shutdown(), never flushed nor closed.
+// Each 100 ms wait goes on through a stop's interruption: only an end of the
+// process cuts the records short.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "StandInSubsystems.h"
+#include "support/ShutdownOnlyListener.h"
+#include "velumo/Velumo.h"
+#include "velumo/runtime/SubsystemLibraries.h"
+#include "velumo/runtime/SubsystemRegistry.h"
+
+namespace {
+
+std::string module       = "none";
+bool        exits        = false;
+bool        window_stuck = false;
+std::string log_path;
+std::string fifo_path;
+FILE*       sketch_log = nullptr;
+FILE*       into_fifo  = nullptr;
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void wait_100_ms() {
+    timespec left{0, 100'000'000};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void keep_the_records() {
+    for (int record = 1; record <= 20; ++record) {
+        if (record > 1) wait_100_ms();
+        say("record " + std::to_string(record));
+    }
+    say("END");
+}
+
+class RecordKeeper final : public velumo_test::ShutdownOnlyListener {
+public:
+    void shutdown() override { keep_the_records(); }
+};
+
+RecordKeeper record_keeper;
+
+velumo::Subsystem record_keeping_subsystem = [] {
+    velumo::Subsystem subsystem;
+    subsystem.shutdown = keep_the_records;
+    return subsystem;
+}();
+
+// a teardown waiting for an answer the window server never sends
+void stuck_window_teardown() {
+    say("window teardown");
+    for (;;) ::usleep(10000);
+}
+
+FILE* fully_buffered(const std::string& path) {
+    FILE* stream = std::fopen(path.c_str(), "w");
+    if (stream != nullptr) std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+    return stream;
+}
+
+void log_lines(int from, int to) {
+    if (sketch_log == nullptr) return;
+    for (int line = from; line <= to; ++line) std::fprintf(sketch_log, "log line %d\n", line);
+}
+
+} // namespace
+
+void arguments(const std::vector<std::string>& args) {
+    if (!args.empty()) module = args[0];
+    exits = args.size() > 1 && args[1] == "exit";
+    for (size_t at = 2; at < args.size(); ++at) {
+        if (args[at] == "window-stuck") window_stuck = true;
+        if (args[at] == "log" && at + 1 < args.size()) log_path = args[++at];
+        if (args[at] == "fifo" && at + 1 < args.size()) fifo_path = args[++at];
+    }
+}
+
+void settings() {
+    stand_in::install();
+    velumo::size(64, 64);
+}
+
+void setup() {
+    if (module == "library") velumo::register_library_listener(&record_keeper);
+    if (module == "subsystem") velumo::add_subsystem(&record_keeping_subsystem);
+    if (window_stuck && velumo::subsystem_graphics != nullptr) velumo::subsystem_graphics->shutdown = stuck_window_teardown;
+    if (!log_path.empty()) sketch_log = fully_buffered(log_path);
+    if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path);
+    log_lines(1, 100);
+    if (into_fifo != nullptr) std::fprintf(into_fifo, "set up\n");
+}
+
+void draw() {
+    if (velumo::frameCount != 1) return;
+    if (exits) {
+        velumo::exit();
+    } else {
+        say("ready");
+    }
+}
+
+void shutdown() {
+    log_lines(101, 132);
+    if (into_fifo != nullptr) std::fprintf(into_fifo, "shut down\n");
+    say("sketch shutdown");
+}

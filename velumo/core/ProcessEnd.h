@@ -1,0 +1,29 @@
+#pragma once
+// The end of a process without exit handlers (std::_Exit), where a run
+// ends from a watch over its way out, from inside a call that cannot
+// return, or from a start-up that cannot go on: exit() would run the
+// destructors of static objects that other threads still use, and its
+// flush of every stream may wait for ever.
+//
+// What the C library holds is flushed first, and no flush may hold the end:
+// standard output and error each as far as they take it at once
+// (Logging.h), then every other C stream (a sketch's `FILE*` log). A pipe,
+// FIFO or terminal open for writing is first given a descriptor of its own
+// that never waits for its reader (as a stop's log lines are), so a stream
+// into a FIFO no one reads gives up what it cannot write at once and the
+// streams behind it are still flushed; a file is written whole. One wait
+// is left that nothing here can cut: a stream that another thread holds
+// (SDL's disk audio driver stuck in its write holds its file's stream for
+// ever) holds the flush of every stream that C's list has behind it (those
+// opened before it), so the flush runs on a thread of its own and the
+// process ends without it after `end_flush_bound_ms`. Nothing else is
+// flushed: a C++ stream's buffer (`std::ofstream`) or a library's own
+// buffer is lost, and so are bytes a pipe's reader had not taken.
+namespace velumo {
+
+// how long by the clock the end waits for C's streams to be flushed
+inline constexpr int end_flush_bound_ms = 500;
+
+[[noreturn]] void end_process_now(int status);
+
+} // namespace velumo

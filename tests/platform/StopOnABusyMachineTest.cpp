@@ -4,10 +4,13 @@
 // loops of other programs; and a frame that is slow only because the
 // processor is shared (its work on the main thread, sleeps of its own,
 // work on a worker it joins, in a child process it waits for) ends in
-// order, its shutdown() whole. A sketch stuck in a sleep of its
-// own on a quiet machine ends half a second after the stop, long before
-// the bound (on a busy one each of its wakings waits for a processor, which
-// is not its own time), and a second stop ends a stuck sketch at once.
+// order, its shutdown() whole. A sketch stuck in a loop or a sleep of its
+// own is ended once its main thread has spent half a second of its own
+// after the stop (its waits for a processor are not its own): on a quiet
+// machine long before the bound. That time the test reads from the
+// kernel's account of the thread (ChildMainThread.h), which a shared
+// machine does not stretch as it stretches the clock; the clock it holds to
+// the bound alone. A second stop ends a stuck sketch at once.
 // Each sketch runs on one processor with its crowd (CrowdedProcessor.h),
 // which gives its main thread a known share, as a machine busy on every
 // core does; what such a machine does besides, spread the sketch's threads
@@ -21,12 +24,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildMainThread.h"
 #include "CrowdedProcessor.h"
+#include "UntakenStopDeadlines.h"
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
 #include "velumo/core/StopWatchdog.h"
@@ -52,12 +58,6 @@ struct BusyCase {
 // its own takes two and a half by the clock
 constexpr int  crowd_size        = 4;
 constexpr auto second_stop_after = 500ms;
-// what the kernel's delivery, the test's polling and a loaded machine add
-// to the watch's deadline
-constexpr auto slack = 1500ms;
-// by when a sketch stuck in a sleep of its own on a quiet machine ends:
-// half a second of its own after the stop, with that slack
-constexpr auto sleep_ends_within = std::chrono::milliseconds(velumo::untaken_stop_grace_ms) + slack;
 // far beyond any deadline: only a program that sits on the stop reaches it
 constexpr auto give_up_after = 60s;
 
@@ -69,7 +69,9 @@ const char* signal_name(int signal) { return signal == SIGTERM ? "SIGTERM" : "SI
 
 bool is_stuck(const BusyCase& c) { return std::string(c.stuck_in) == "draw"; }
 
-bool sleeps(const BusyCase& c) { return std::string(c.how) == "sleep"; }
+// its main thread waits for nothing else: all the time it does not wait
+// for a processor is its own
+bool stuck_on_its_own(const BusyCase& c) { return is_stuck(c) && std::string(c.how) != "child"; }
 
 void PrintTo(const BusyCase& c, std::ostream* out) {
     *out << c.stuck_in << " " << c.how << " " << crowd_name(c.crowd) << " " << c.stops << " x " << signal_name(c.signal);
@@ -79,23 +81,6 @@ size_t occurrences_of(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
-}
-
-// The wait status once the child ended and when that was seen, or -1 when it
-// still ran at the deadline (then killed).
-int status_by(pid_t child, Clock::time_point deadline, Clock::time_point& ended) {
-    for (;;) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            ended = Clock::now();
-            return status;
-        }
-        if (Clock::now() >= deadline) break;
-        std::this_thread::sleep_for(5ms);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return -1;
 }
 
 class StopOnABusyMachine : public ::testing::TestWithParam<BusyCase> {};
@@ -126,6 +111,7 @@ TEST_P(StopOnABusyMachine, AStuckSketchEndsWithinTheBoundAndASlowFrameInOrder) {
         std::this_thread::sleep_for(20ms);
     }
     if (c.crowd == Crowd::busy_loops) processor.crowd(crowd_size);
+    const std::optional<velumo_test::MainThreadAccount> at_stop = velumo_test::read_main_thread(child);
     ::kill(child, c.signal);
     auto last_stop = Clock::now();
     if (c.stops == 2) {
@@ -133,29 +119,35 @@ TEST_P(StopOnABusyMachine, AStuckSketchEndsWithinTheBoundAndASlowFrameInOrder) {
         ::kill(child, c.signal);
         last_stop = Clock::now();
     }
-    Clock::time_point ended;
-    const int         status = status_by(child, give_up, ended);
+    const std::string cut_short   = std::string("stopped ( ") + signal_name(c.signal) + " ): nothing took the stop";
+    const auto        watch_acted = [&] {
+        return velumo_test::read_file(setup.stderr_file).find(cut_short) != std::string::npos;
+    };
+    const velumo_test::ChildEnding ending = velumo_test::ending_by(child, give_up, watch_acted);
+    const int                      status = ending.status;
 
-    const std::string out       = velumo_test::read_file(setup.stdout_file);
-    const std::string err       = velumo_test::read_file(setup.stderr_file);
-    const std::string cut_short = std::string("stopped ( ") + signal_name(c.signal) + " ): nothing took the stop";
+    const std::string out = velumo_test::read_file(setup.stdout_file);
+    const std::string err = velumo_test::read_file(setup.stderr_file);
     ASSERT_NE(status, -1) << "still running " << give_up_after.count() << " s after it was ready\n" << out << err;
-    const double took = std::chrono::duration<double>(ended - last_stop).count();
-    std::printf("[ figure   ] %s %s, %s, %d x %s: ended %.2f s after the %s stop\n", c.stuck_in, c.how,
-                crowd_name(c.crowd), c.stops, signal_name(c.signal), took, c.stops == 1 ? "only" : "second");
+    const double clock_ms = velumo_test::clock_ms_since(last_stop, ending);
+    std::printf("[ figure   ] %s %s, %s, %d x %s: ended %.0f ms of the clock after the %s stop", c.stuck_in, c.how,
+                crowd_name(c.crowd), c.stops, signal_name(c.signal), clock_ms, c.stops == 1 ? "only" : "second");
+    const bool own_time_counts = stuck_on_its_own(c) && c.stops == 1;
+    if (ending.at_mark) {
+        std::printf("; the watch acted %.0f ms after it",
+                    std::chrono::duration<double, std::milli>(ending.at_mark->at - last_stop).count());
+        if (own_time_counts && at_stop)
+            std::printf(", %.0f ms of the main thread's own", velumo_test::own_ms_between(*at_stop, *ending.at_mark));
+    }
+    std::printf("\n");
     if (is_stuck(c)) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
             << "exit status " << WEXITSTATUS(status) << ": " << err;
         EXPECT_EQ(occurrences_of(err, cut_short), 1u) << err;
         EXPECT_EQ(occurrences_of(out, "shutdown ( "), 0u) << out;
-        const auto bound = c.stops == 1 ? std::chrono::milliseconds(velumo::untaken_stop_bound_ms)
-                                        : std::chrono::milliseconds(velumo::later_stop_grace_ms);
-        EXPECT_LT(took, std::chrono::duration<double>(bound + slack).count())
-            << "the watch's deadline is " << bound.count() << " ms after the stop\n" << err;
-        if (sleeps(c) && c.crowd == Crowd::quiet && c.stops == 1) {
-            EXPECT_LT(took, std::chrono::duration<double>(sleep_ends_within).count())
-                << "a sleep of its own counts: the stop waits half a second of it, not the bound\n" << err;
-        }
+        velumo_test::expect_ended_by_the_deadline(
+            clock_ms, c.stops == 1 ? velumo::untaken_stop_bound_ms : velumo::later_stop_grace_ms, err);
+        if (own_time_counts) velumo_test::expect_acted_within_the_grace(at_stop, ending, err);
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal)
             << (WIFSIGNALED(status) ? "ended by signal " : "status ")

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ChildMainThread.h"
+#include "UntakenStopDeadlines.h"
 #include "support/ChildSpawn.h"
 #include "support/TestPaths.h"
 #include "support/TextCount.h"
@@ -117,36 +118,17 @@ class StoppedSketch : public ::testing::TestWithParam<SketchCase> {};
 // A sketch stuck after a single stop is ended once its main thread has
 // spent half a second of its own, and by the watch's bound of the clock in
 // any case: when the watch sends the signal, which its line on standard
-// error comes just before. The own time, which a loaded machine does not
-// stretch as it stretches the clock, is allowed a second besides: the watch
-// reads the main thread in pieces and counts the sleep of a piece only when
-// it finds the thread asleep at the piece's end (StopWatchdog.h), so on a
-// machine busy on every core, where the thread often waits for a processor
-// at a piece's end, it counts less than the thread slept (the watch acted
-// at up to 1.25 s of the thread's own beside three busy loops a core); and
-// the test looks at the line every few milliseconds. A watch that waits for
-// its bound alone, or for three seconds of the thread's own, is past it.
-constexpr double OWN_TIME_ALLOWANCE_MS = 1000;
-// and the clock, to the end of the process: the kernel's delivery and the
-// ending of the process wait for processors after the watch sends the
-// signal, on a loaded machine long
-constexpr double DELIVERY_ALLOWANCE_MS = 1500;
-
+// error comes just before.
 void expect_ended_in_time(const SketchCase& c, const std::optional<velumo_test::MainThreadAccount>& at_stop,
                           const velumo_test::ChildEnding& ending, std::chrono::steady_clock::time_point stop,
                           const std::string& err) {
-    const double clock_ms = std::chrono::duration<double, std::milli>(ending.at - stop).count();
-    EXPECT_LT(clock_ms, velumo::untaken_stop_bound_ms + DELIVERY_ALLOWANCE_MS)
-        << "the watch's bound is " << velumo::untaken_stop_bound_ms << " ms of the clock after the stop\n" << err;
-    ASSERT_TRUE(at_stop.has_value() && ending.at_mark.has_value())
-        << "the kernel did not account for the main thread at the stop and when the watch acted";
-    const double own_ms = velumo_test::own_ms_between(*at_stop, *ending.at_mark);
-    std::printf("[ figure   ] %s %s, %s: the watch acted %.0f ms of the main thread's own after the stop; ended "
-                "%.0f ms of the clock after it\n",
-                c.stuck_in, c.how, strsignal(c.signal), own_ms, clock_ms);
-    EXPECT_LT(own_ms, velumo::untaken_stop_grace_ms + OWN_TIME_ALLOWANCE_MS)
-        << "the main thread spent " << own_ms << " ms of its own after the stop before the watch acted, past the "
-        << velumo::untaken_stop_grace_ms << " ms it allows (and " << OWN_TIME_ALLOWANCE_MS << " ms besides)\n" << err;
+    const double clock_ms = velumo_test::clock_ms_since(stop, ending);
+    velumo_test::expect_ended_by_the_deadline(clock_ms, velumo::untaken_stop_bound_ms, err);
+    const std::optional<double> own_ms = velumo_test::expect_acted_within_the_grace(at_stop, ending, err);
+    if (own_ms)
+        std::printf("[ figure   ] %s %s, %s: the watch acted %.0f ms of the main thread's own after the stop; ended "
+                    "%.0f ms of the clock after it\n",
+                    c.stuck_in, c.how, strsignal(c.signal), *own_ms, clock_ms);
 }
 
 TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {

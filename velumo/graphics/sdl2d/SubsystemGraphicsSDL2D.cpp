@@ -189,6 +189,8 @@ void handle_resize(const FrameworkEvent& event) {
         const int density     = g->pixel_density >= 2 ? g->pixel_density : 1;
         g->framebuffer_width  = event.window_size.width * density;
         g->framebuffer_height = event.window_size.height * density;
+        // the driver gives the window new buffers: the last frame's picture is not in them
+        g->window_resized_since_frame = true;
     }
     if (sdl_renderer != nullptr) apply_presentation(width, height);
     allocate_pixel_buffer();

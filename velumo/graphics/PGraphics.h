@@ -92,6 +92,10 @@ public:
     std::vector<LightState> light_states; // distinct states of the current flush
 
     bool initialized = false;
+    // The window's size changed since the frame being drawn, or the last one, began: set by the graphics
+    // subsystem whose window the canvas fills, cleared by beginDraw. The picture then holds nothing drawn at
+    // the new size, and reading it gives false with a line, never a picture nobody drew.
+    bool window_resized_since_frame = false;
 
     // ---- colour ---------------------------------------------------------------
     ColorRGBA stroke_color{0.0f, 0.0f, 0.0f, 1.0f};
@@ -385,6 +389,10 @@ public:
     virtual int     get_blend_mode();
     virtual int     get_pixel_density();
     virtual bool    ensure_pixel_buffer();
+    // the pixel buffer made at the picture's size when it has not that size yet, nothing read into it
+    bool            make_pixel_buffer();
+    // false, with a line naming `operation`, while window_resized_since_frame says nothing is drawn at the size
+    bool            picture_drawn_at_size(const char* operation) const;
     virtual void    upload_pixels_to_colorbuffer(int x, int y, int width, int height);
 
     // the image part's operations as a surface implements them

@@ -17,6 +17,7 @@ namespace velumo {
 // ---- frames ------------------------------------------------------------------
 
 void PGraphics::beginDraw() {
+    window_resized_since_frame = false; // what this frame draws is at the window's size
     if (shape_renderer != nullptr) shape_renderer->collect_frame_stats();
     reset_matrices();
 }
@@ -93,6 +94,13 @@ void PGraphics::update_image(PImage*) {}
 // ---- pixels ------------------------------------------------------------------
 
 bool PGraphics::ensure_pixel_buffer() {
+    if (!make_pixel_buffer()) return false;
+    flush();
+    download_colorbuffer(pixels, true, width, height);
+    return true;
+}
+
+bool PGraphics::make_pixel_buffer() {
     const int64_t w = static_cast<int64_t>(static_cast<int>(width)) * pixel_density;
     const int64_t h = static_cast<int64_t>(static_cast<int>(height)) * pixel_density;
     if (w < 1 || h < 1) return false;
@@ -119,9 +127,13 @@ bool PGraphics::ensure_pixel_buffer() {
         height             = logical_height;
         pixel_buffer_count = static_cast<uint64_t>(count);
     }
-    flush();
-    download_colorbuffer(pixels, true, width, height);
     return true;
+}
+
+bool PGraphics::picture_drawn_at_size(const char* operation) const {
+    if (!window_resized_since_frame) return true;
+    error("'", operation, "' :: ", "the window was resized after its last frame: nothing drawn at the new size");
+    return false;
 }
 
 void PGraphics::upload_pixels_to_colorbuffer(int x, int y, int w, int h) { upload_colorbuffer(pixels, x, y, w, h); }

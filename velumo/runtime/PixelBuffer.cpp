@@ -36,7 +36,10 @@ void allocate_pixel_buffer() {
         return;
     }
     release_pixel_buffer();
-    if (!graphics->ensure_pixel_buffer()) return;
+    // after a change of the window's size nothing is drawn at the new size yet: the array is made, not read
+    const bool made = graphics->window_resized_since_frame ? graphics->make_pixel_buffer()
+                                                           : graphics->ensure_pixel_buffer();
+    if (!made) return;
     if (density == 1) {
         pixels       = graphics->pixels;
         pixels_count = count;

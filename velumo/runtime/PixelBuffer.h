@@ -10,7 +10,9 @@ namespace velumo {
 
 // (Re)builds `pixels` for the current `g`; frees it when there is no `g` or
 // g has no area. Called by start-up and by graphics subsystems after the
-// window or pixel size changed.
+// window or pixel size changed; g's picture is read into the new array
+// unless the window's size changed since the last frame began (the array
+// then stays zeroed: nothing is drawn at the new size to read).
 void allocate_pixel_buffer();
 
 // Frees the array when the runtime owns it and resets it (null, 0).

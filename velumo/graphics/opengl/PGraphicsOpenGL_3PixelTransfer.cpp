@@ -10,6 +10,11 @@
 // touched by resize; a transfer between it and the picture is refused while
 // the two sizes differ, since the picture would be read or written past the
 // end of the array.
+//
+// A window canvas's framebuffer is made anew when the window's size changes:
+// until the next frame begins, a read of it is refused with a line
+// (PGraphics::window_resized_since_frame) rather than handing out the empty
+// picture of the new size.
 #include <glad/gl.h>
 
 #include "velumo/core/Logging.h"
@@ -45,11 +50,10 @@ void PGraphicsOpenGL_3::release_pixel_transfer_objects() {
     download_framebuffer = 0;
 }
 
-bool PGraphicsOpenGL_3::read_framebuffer(std::vector<uint8_t>& bytes) {
-    return pixel_transfer.read_framebuffer(*this, bytes, false);
-}
+bool PGraphicsOpenGL_3::read_framebuffer(std::vector<uint8_t>& bytes) { return read_framebuffer(bytes, false); }
 
 bool PGraphicsOpenGL_3::read_framebuffer(std::vector<uint8_t>& bytes, bool at_sketch_size) {
+    if (!picture_drawn_at_size("read_framebuffer")) return false;
     return pixel_transfer.read_framebuffer(*this, bytes, at_sketch_size);
 }
 
@@ -92,11 +96,13 @@ void PGraphicsOpenGL_3::upload_colorbuffer(PackedColor* pixel_data, int x, int y
 
 void PGraphicsOpenGL_3::download_colorbuffer(PackedColor* pixel_data, bool synchronous, float, float) {
     if (!own_array_fits(*this, pixel_data, "download_colorbuffer")) return;
+    if (!picture_drawn_at_size("download_colorbuffer")) return;
     pixel_transfer.download_colorbuffer(*this, pixel_data, framebuffer_width, framebuffer_height, synchronous);
 }
 
 void PGraphicsOpenGL_3::download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height,
                                              bool synchronous, float, float) {
+    if (!picture_drawn_at_size("download_colorbuffer")) return;
     pixel_transfer.download_colorbuffer(*this, pixel_data, buffer_width, buffer_height, synchronous);
 }
 

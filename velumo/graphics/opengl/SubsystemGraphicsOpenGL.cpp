@@ -170,6 +170,8 @@ void event_in_update_loop(FrameworkEvent& event) {
     PImage* image         = graphics;
     image->resize(m.pixel_width, m.pixel_height);
     graphics->pixelDensity(m.density);
+    // the canvas's framebuffer is made anew: the last frame's picture is not in it
+    graphics->window_resized_since_frame = true;
     image->width  = static_cast<float>(m.logical_width);
     image->height = static_cast<float>(m.logical_height);
     allocate_pixel_buffer();

@@ -131,6 +131,10 @@ void PGraphicsSDL2D::resize(int w, int h, PGraphics* graphics) {
 
 void PGraphicsSDL2D::beginDraw() {
     if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, render_target);
+    if (!render_to_offscreen && renderer != nullptr &&
+        SDL_GetRendererOutputSize(renderer, &frame_output_width_, &frame_output_height_) != 0) {
+        frame_output_width_ = frame_output_height_ = 0;
+    }
     drawing_ = true;
     PGraphics::beginDraw();
 }

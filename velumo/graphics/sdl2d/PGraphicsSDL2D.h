@@ -72,6 +72,9 @@ public:
 
 private:
     bool    drawing_ = false; // between beginDraw and endDraw
+    // the window's drawable when the frame began (the window's canvas; 0 before the first frame)
+    int     frame_output_width_  = 0;
+    int     frame_output_height_ = 0;
     int32_t ensure_cached(PImage* image);
     int32_t cache_entry(PImage* image);
     // the SDL texture of `id` samples as the image's filter says (see texture_filter)
@@ -82,8 +85,11 @@ private:
     void drop_render_target();
     // the target this canvas draws into (null: the window); false for an offscreen canvas without one
     bool own_target(SDL_Texture*& target) const;
-    // the picture, framebuffer_width x framebuffer_height, into `into` (top-down), after what waits is drawn
+    // the picture, framebuffer_width x framebuffer_height, into `into` (top-down), after what waits is drawn;
+    // false with a line when the picture is not there to read (its window gone, or resized since the frame)
     bool read_picture(PackedColor* into);
+    // whether the window's drawable still has the size it had when the frame began
+    bool window_picture_at_size() const;
     // the rectangle (pixels, y down) of `from`, an array of framebuffer_width a row, into the picture
     bool write_picture(const PackedColor* from, int x, int y, int width, int height);
 };

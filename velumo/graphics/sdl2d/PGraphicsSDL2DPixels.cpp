@@ -7,7 +7,11 @@
 // batch are drawn. Writing into an offscreen canvas's target first draws the
 // other canvases' shapes that show it, as every change of a texture does
 // (TextureReadsSDL2D). The window's picture is read as far as the frame has
-// been drawn, before it is presented.
+// been drawn, before it is presented. The window's buffers are the driver's:
+// once the window's size changes they hold nothing drawn, so the picture is
+// not read again before the next frame begins.
+#include <SDL2/SDL.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -65,6 +69,16 @@ bool sdl2d_scale_pixels(PackedColor* from, int w, int h, PackedColor* to, int to
 
 } // namespace
 
+// A window resized since the frame began, the change not yet heard (a sketch's exit() in the frame that resized
+// it, a read in that frame's draw()), has buffers of the new size already: the renderer's output size tells.
+bool PGraphicsSDL2D::window_picture_at_size() const {
+    int output_width = 0, output_height = 0;
+    if (frame_output_width_ <= 0 || SDL_GetRendererOutputSize(renderer, &output_width, &output_height) != 0) {
+        return true;
+    }
+    return output_width == frame_output_width_ && output_height == frame_output_height_;
+}
+
 bool PGraphicsSDL2D::read_picture(PackedColor* into) {
     SDL_Texture* target = nullptr;
     if (renderer == nullptr || !own_target(target) || sdl2d_picture_count(*this) == 0) {
@@ -78,6 +92,8 @@ bool PGraphicsSDL2D::read_picture(PackedColor* into) {
                                        : "the window was destroyed by another program: its picture is gone");
         return false;
     }
+    if (target == nullptr && !window_picture_at_size()) window_resized_since_frame = true;
+    if (!picture_drawn_at_size("read_picture")) return false;
     flush();
     const platform::PixelRect whole{0, 0, framebuffer_width, framebuffer_height};
     if (!platform::read_render_target(renderer, target, whole, into, framebuffer_width)) {

@@ -8,9 +8,11 @@
 // destroyed by `g` afterwards would be freed twice.
 //
 // A window another program destroyed (platform/PlatformGL.h) is never
-// presented again, and its resize changes nothing: the canvas keeps the
-// size and the pixel array it had, since reading the gone window's picture
-// into a new array would ask the driver about a window that is no more.
+// presented again. Its resizes still reach the canvas as any window's do:
+// a resize reads nothing (the new pixel array waits for a frame drawn at the
+// new size, runtime/PixelBuffer.h), and every read of a gone window's
+// picture is refused with a line (PGraphicsSDL2DPixels.cpp), so nothing asks
+// the driver about a window that is no more.
 #include <SDL2/SDL.h>
 
 #include <string>
@@ -179,7 +181,7 @@ void shutdown() {
 }
 
 void handle_resize(const FrameworkEvent& event) {
-    if (event.type != EVENT_WINDOW_RESIZED || platform::renderer_window_gone(sdl_renderer)) return;
+    if (event.type != EVENT_WINDOW_RESIZED) return;
     width  = static_cast<float>(event.window_size.width);
     height = static_cast<float>(event.window_size.height);
     if (g) {
@@ -189,6 +191,8 @@ void handle_resize(const FrameworkEvent& event) {
         const int density     = g->pixel_density >= 2 ? g->pixel_density : 1;
         g->framebuffer_width  = event.window_size.width * density;
         g->framebuffer_height = event.window_size.height * density;
+        // the driver gives the window new buffers: the last frame's picture is not in them
+        g->window_resized_since_frame = true;
     }
     if (sdl_renderer != nullptr) apply_presentation(width, height);
     allocate_pixel_buffer();

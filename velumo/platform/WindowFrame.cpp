@@ -16,6 +16,8 @@
 #include <cstring>
 #include <thread>
 
+#include "velumo/core/StopSignals.h"
+
 namespace velumo::platform {
 
 namespace {
@@ -135,7 +137,8 @@ bool wait_for_frame_after_fullscreen(Window* window, FrameExtents& extents, int 
             extents = got;
             return true;
         }
-        if (std::chrono::steady_clock::now() >= until) return false;
+        // a stop (a window another program destroyed is one) ends the run: nothing to fit
+        if (stop_signal() != 0 || std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

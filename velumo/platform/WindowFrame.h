@@ -50,7 +50,8 @@ bool window_manager_runs(Window* window);
 // False, `extents` untouched, when there is no such manager, when it drew
 // no frame by then (a window it leaves bare waits the whole while), and, at
 // once when it has taken the window out, when it never says its frame: the
-// caller measures it then.
+// caller measures it then. A stop ends the wait (false): the run ends, and a
+// window another program destroyed, whose frame never comes, is one.
 bool wait_for_frame_after_fullscreen(Window* window, FrameExtents& extents, int wait_ms);
 
 // The frame around the shown `window`, measured from the window the window

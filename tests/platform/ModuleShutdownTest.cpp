@@ -4,8 +4,9 @@
 // stop that finds the end under way (exit()), lets it finish whatever its
 // length; a second stop ends it, by the signal. Only the way out after it
 // (the window's teardown here) is bounded; where that bound ends the
-// process without exit handlers, the sketch's own C streams are flushed
-// first, also when another of its streams goes into a FIFO that no one reads.
+// process without exit handlers, or a second stop ends it by the signal,
+// the sketch's own C streams are flushed first, also when another of its
+// streams goes into a FIFO that no one reads.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -170,6 +171,8 @@ const ModuleCase modules[] = {
     {"subsystem", "stop", {"ready"}, SIGINT, false, false, false, with_status, 128 + SIGINT, true},
     {"subsystem", "exit", {"record 5"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
     {"library", "stop", {"ready", "record 5"}, SIGTERM, false, false, false, by_the_signal, 0, false},
+    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, true, false, by_the_signal, 0, false},
+    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, true, true, by_the_signal, 0, false},
     {"subsystem", "stop", {"ready", "record 5"}, SIGINT, false, false, false, by_the_signal, 0, false},
     {"library", "stop", {"ready"}, SIGTERM, true, true, false, with_status, 128 + SIGTERM, true},
     {"none", "exit", {"window teardown"}, SIGTERM, true, true, false, with_status, 0, true},

@@ -75,10 +75,14 @@ void flush_every_stream_within_bound() {
 
 } // namespace
 
-void end_process_now(int status) {
+void flush_c_streams_at_end() {
     flush_standard_streams_at_end();
     no_waits_for_readers();
     flush_every_stream_within_bound();
+}
+
+void end_process_now(int status) {
+    flush_c_streams_at_end();
     std::_Exit(status);
 }
 

@@ -24,6 +24,12 @@ namespace velumo {
 // how long by the clock the end waits for C's streams to be flushed
 inline constexpr int end_flush_bound_ms = 500;
 
+// What the C library holds, flushed as above and within the same bound:
+// the end without exit handlers does it, and so does an end by a stop's
+// default action (a second stop, or one nothing took in time), which would
+// otherwise lose a sketch's `FILE*` log whole.
+void flush_c_streams_at_end();
+
 [[noreturn]] void end_process_now(int status);
 
 } // namespace velumo

@@ -17,7 +17,7 @@ using velumo::platform::SightFacts;
 static void BM_InSightWithWindowsAbove(benchmark::State& state) {
     SightFacts facts;
     facts.window = DisplayRect{1, 21, 1278, 698};
-    facts.area   = DisplayRect{11, 37, 1090, 44};
+    facts.parts  = {DisplayRect{11, 37, 1090, 22}, DisplayRect{11, 59, 1090, 22}};
     facts.screen = DisplayRect{0, 0, 1280, 720};
     const int n  = static_cast<int>(state.range(0));
     for (int i = 0; i < n; ++i) facts.above.push_back(DisplayRect{(i * 7) % 1000, 30 + i % 40, 40 + i % 13, 3 + i % 5});

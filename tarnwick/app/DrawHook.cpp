@@ -183,7 +183,7 @@ void draw_hook() {
             stamps.scene_drawn = stamp();
         }
         stamps.scene_shown = stamp();
-        const OverlayArea warning = draw_overlays(*g, velumo::width, &draw_info_overlay);
+        const std::vector<OverlayArea> warning = draw_overlays(*g, velumo::width, &draw_info_overlay);
         // the overlays show a waiting warning, but its reading time counts
         // only from frames the user sees, once they are on the screen (post_hook)
         note_warning_drawn(warning, draw_splash(*g));

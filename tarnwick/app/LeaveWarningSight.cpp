@@ -2,7 +2,6 @@
 #include "tarnwick/app/LeaveWarningSight.h"
 
 #include <cmath>
-#include <cstdint>
 
 #include "tarnwick/project/UnsavedChanges.h"
 #include "velumo/core/TimeUtils.h"
@@ -12,34 +11,25 @@ namespace tarnwick {
 
 namespace {
 
-uint64_t    placed_warning = 0; // the warning `place` is of (leave_warning_number), 0 for none
-OverlayArea place;
-bool        frame_drawn   = false; // a frame drew the overlays and is not presented yet
-bool        warning_drawn = false; // that frame drew the warning
-bool        splash_over   = false; // the splash lay over it
+// the lines the frame not yet presented drew, in whole pixels covering them
+std::vector<velumo::platform::DisplayRect> drawn_lines;
+bool                                       frame_drawn = false; // a frame drew the overlays and is not presented yet
+bool                                       splash_over = false; // the splash lay over the warning
 
-// Whether the main window shows what it drew at `area`, as the window system
-// reports it: a window minimized, hidden, rolled up or on another desktop,
-// most of that place covered by other windows or off the screen, goes on
-// drawing frames no one reads there. A run without a window counts as shown.
-bool window_shown(const OverlayArea& area) {
+velumo::platform::DisplayRect pixels_under(const OverlayArea& area) {
     const float left = std::floor(area.x), top = std::floor(area.y);
-    return velumo::sdl_window_in_sight(static_cast<int>(left), static_cast<int>(top),
-                                       static_cast<int>(std::ceil(area.x + area.w - left)),
-                                       static_cast<int>(std::ceil(area.y + area.h - top)));
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::ceil(area.x + area.w - left)),
+            static_cast<int>(std::ceil(area.y + area.h - top))};
 }
 
 } // namespace
 
-OverlayArea note_warning_drawn(const OverlayArea& own_lines, bool under_splash) {
-    frame_drawn   = true;
-    warning_drawn = own_lines.w > 0.0f && own_lines.h > 0.0f;
-    splash_over   = under_splash;
-    if (warning_drawn && placed_warning != leave_warning_number()) {
-        placed_warning = leave_warning_number();
-        place          = own_lines;
-    }
-    return place;
+void note_warning_drawn(const std::vector<OverlayArea>& own_lines, bool under_splash) {
+    frame_drawn = true;
+    splash_over = under_splash;
+    drawn_lines.clear();
+    for (const OverlayArea& line : own_lines)
+        if (line.w > 0.0f && line.h > 0.0f) drawn_lines.push_back(pixels_under(line));
 }
 
 void note_frame_presented() {
@@ -47,13 +37,16 @@ void note_frame_presented() {
     frame_drawn = false;
     // the window system is asked only while the warning waits to be read
     if (!leave_warning_unread()) return;
-    note_leave_warning_frame(velumo::millis(), warning_drawn && !splash_over && window_shown(place));
+    // a window minimized, hidden, rolled up or on another desktop, most of
+    // the lines covered by other windows or off the screen, goes on drawing
+    // frames no one reads there; a run without a window counts as shown
+    const bool seen = !drawn_lines.empty() && !splash_over && velumo::sdl_window_in_sight(drawn_lines);
+    note_leave_warning_frame(velumo::millis(), seen);
 }
 
 void forget_warning_frames() {
-    placed_warning = 0;
-    place          = OverlayArea{};
-    frame_drawn = warning_drawn = splash_over = false;
+    drawn_lines.clear();
+    frame_drawn = splash_over = false;
 }
 
 } // namespace tarnwick

@@ -20,7 +20,6 @@ bool                        keep_at_end         = false;
 std::optional<int64_t>      frame_begun_at_ms;        // the last frame's beginning
 int                         frames_after_reading = 0; // frames begun a reading time after the run began
 int64_t                     request_taken_ms     = 0; // the last request of the warned command taken as one
-uint64_t                    warnings_given       = 0;
 
 // Read: the frames that saw the warning, one after another with none out of
 // sight between them, span the reading time. Only time between two
@@ -82,7 +81,6 @@ LeaveAnswer ask_to_leave(LeaveCommand command, int64_t request_ms, const std::st
     changes_warned   = changes;
     edit_warned      = edit_being_made;
     request_taken_ms = request_ms;
-    ++warnings_given;
     seen_since_ms.reset();
     frames_after_reading = 0;
     return LeaveAnswer::warned;
@@ -108,8 +106,6 @@ void note_leave_warning_frame(int64_t now_ms, bool seen) {
 }
 
 bool leave_warning_unread() { return warned && !warning_read(); }
-
-uint64_t leave_warning_number() { return warnings_given; }
 
 std::optional<LeaveCommand> waiting_leave_warning(int64_t request_ms) {
     if (!warned || !has_unsaved_changes()) return std::nullopt;

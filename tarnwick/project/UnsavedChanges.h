@@ -92,10 +92,6 @@ void note_frame_begun(int64_t now_ms);
 void note_leave_warning_frame(int64_t now_ms, bool seen);
 bool leave_warning_unread();
 
-// A number of its own for each warning given (0 before the first): a frame
-// tells the warning it drew from one given since.
-uint64_t leave_warning_number();
-
 // The time a request handled at `now_ms` is judged by: the earliest it can
 // have come, the beginning of the last frame (it waited for that frame's
 // turn to end), or `now_ms` before any frame. A request sent a moment after

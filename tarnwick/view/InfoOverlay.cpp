@@ -224,7 +224,7 @@ std::string recording_text(bool recording, uint64_t frames, uint32_t rate) {
     return std::string("ON ") + buffer;
 }
 
-OverlayArea draw_leave_warning(velumo::PGraphics& g, float x, float& y) {
+std::vector<OverlayArea> draw_leave_warning(velumo::PGraphics& g, float x, float& y) {
     const std::string warning = leave_warning_text();
     if (warning.empty()) return {};
     g.fill(foreground_color());
@@ -232,11 +232,12 @@ OverlayArea draw_leave_warning(velumo::PGraphics& g, float x, float& y) {
     const size_t             columns = line_columns(g, x);
     std::vector<std::string> lines   = wrap_to_width(warning, columns);
     // each line's box is one line high, centred on its text (OnScreenDisplay.cpp)
-    OverlayArea drawn;
-    drawn.x = x;
-    drawn.y = y + (g.textDescent() - g.textAscent()) / 2.0f - osd_line_height / 2.0f;
-    drawn.h = static_cast<float>(lines.size()) * osd_line_height;
-    for (const std::string& line : lines) drawn.w = std::max(drawn.w, g.textWidth(line));
+    std::vector<OverlayArea> drawn;
+    float                    top = y + (g.textDescent() - g.textAscent()) / 2.0f - osd_line_height / 2.0f;
+    for (const std::string& line : lines) {
+        drawn.push_back(OverlayArea{x, top, g.textWidth(line), osd_line_height});
+        top += osd_line_height;
+    }
     if (const std::string note = leave_warning_note(); !note.empty())
         for (std::string& line : wrap_to_width(note, columns)) lines.push_back(std::move(line));
     draw_message_block(g, lines, y, x);

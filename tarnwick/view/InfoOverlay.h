@@ -19,6 +19,7 @@
 // threads change. Main thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tarnwick/editor/InfoFrame.h"
 #include "tarnwick/view/OnScreenDisplay.h"
@@ -40,11 +41,13 @@ void draw_info_overlay(velumo::PGraphics& g, float x, float y);
 // the messages hold, so that a warning that can be confirmed is on screen.
 // The note said after a request too soon (leave_warning_note) follows in the
 // same block on lines of its own, so the warning's own lines stay where
-// they were. Returns the boxes of the warning's own lines as drawn (in
-// either pass), measured from the text drawn, the note's left out: the
-// place whose sight says whether the warning was read, which the note
-// neither grows nor moves.
-OverlayArea draw_leave_warning(velumo::PGraphics& g, float x, float& y);
+// they were. Returns where the warning's own lines lie as drawn (in either
+// pass), each one line high and as long as its own text, the note's left
+// out: the place whose sight says whether the warning was read, which the
+// note neither grows nor moves. Each line's own length, not the block's
+// width: the end of a short last line is empty, and a window over it hides
+// nothing the user reads.
+std::vector<OverlayArea> draw_leave_warning(velumo::PGraphics& g, float x, float& y);
 
 // The RECORD value: "ON " and hh:mm:ss of the recorded frames while recording, else "OFF".
 std::string recording_text(bool recording, uint64_t frames, uint32_t rate);

@@ -138,8 +138,8 @@ void draw_ops_overlay(velumo::PGraphics& g, float x, float y) {
 
 float ops_overlay_left(float window_width) { return window_width / 2.0f; }
 
-OverlayArea draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info) {
-    OverlayArea warning;
+std::vector<OverlayArea> draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info) {
+    std::vector<OverlayArea> warning;
     if (!show_ops && !show_info && leave_warning_text().empty()) return warning;
     for (bool boxes : {true, false}) {
         osd_background_pass = boxes;

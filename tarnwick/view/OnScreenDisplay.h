@@ -10,6 +10,7 @@
 // UTF-8 is still measured and cut without reading past its end. Main thread only.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "tarnwick/editor/OnScreenText.h"
 
@@ -71,8 +72,8 @@ float ops_overlay_left(float window_width);
 // be null) at (10, 32) when shown, below the warning of a command to leave
 // the project while one waits (draw_leave_warning, drawn with or without
 // INFO). Nothing is touched when all three are off. Returns where the
-// warning lies (draw_leave_warning), empty when none waits.
+// warning's lines lie (draw_leave_warning), none when none waits.
 using InfoOverlayDrawer = void (*)(velumo::PGraphics& g, float x, float y);
-OverlayArea draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info);
+std::vector<OverlayArea> draw_overlays(velumo::PGraphics& g, float window_width, InfoOverlayDrawer info);
 
 } // namespace tarnwick

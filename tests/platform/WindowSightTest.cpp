@@ -2,8 +2,8 @@
 // reported: a table of reports (a default-size window on a 1280x720 screen,
 // the warning's line at its top left), one fact out of place in each, and the
 // windows the server stacks above it, which keep it out of sight only over
-// more than half of it; and the area a union of windows covers, against a
-// count of its pixels.
+// more than half of it, weighed over its lines' own pixels; and the area a
+// union of windows covers, against a count of its pixels.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -25,7 +25,7 @@ namespace {
 SightFacts shown() {
     SightFacts facts;
     facts.window = DisplayRect{1, 21, 1278, 698};
-    facts.area   = DisplayRect{11, 37, 620, 22};
+    facts.parts  = {DisplayRect{11, 37, 620, 22}};
     facts.screen = DisplayRect{0, 0, 1280, 720};
     return facts;
 }
@@ -86,54 +86,91 @@ TEST(WindowSight, APartIsSeenWhileAtLeastHalfOfItLiesOnTheScreenUnderNoWindow) {
         {"dragged 60 px down: its bottom off the screen, the line on it",
          [](SightFacts& f) {
              f.window.y += 60;
-             f.area.y += 60;
+             f.parts[0].y += 60;
          },
          true},
         {"dragged 300 px left: 289 of its 620 columns off the screen",
          [](SightFacts& f) {
              f.window.x -= 300;
-             f.area.x -= 300;
+             f.parts[0].x -= 300;
          },
          true},
         {"dragged 330 px left: 319 of its columns off the screen",
          [](SightFacts& f) {
              f.window.x -= 330;
-             f.area.x -= 330;
+             f.parts[0].x -= 330;
          },
          false},
         {"dragged 200 px left, a window over 150 columns of what is left on the screen",
          [](SightFacts& f) {
              f.window.x -= 200;
-             f.area.x -= 200;
+             f.parts[0].x -= 200;
              f.above = {{0, 0, 150, 100}};
          },
          false},
         {"a pixel row of the line above the screen",
          [](SightFacts& f) {
              f.window.y -= 38;
-             f.area.y -= 38;
+             f.parts[0].y -= 38;
          },
          true},
         {"off the screen",
          [](SightFacts& f) {
              f.window.x += 1300;
-             f.area.x += 1300;
+             f.parts[0].x += 1300;
          },
          false},
-        {"the line past the window's bottom: not drawn", [](SightFacts& f) { f.area.y = 719; }, false},
-        {"the line cut by the window's right edge: a window beside what is drawn",
+        {"the line past the window's bottom: not drawn", [](SightFacts& f) { f.parts[0].y = 719; }, false},
+        {"the line cut by the window's right edge, 390 of its columns drawn: a window beside them",
          [](SightFacts& f) {
-             f.window.w = 300;
-             f.above    = {{400, 0, 200, 100}};
+             f.window.w = 400;
+             f.above    = {{450, 0, 200, 100}};
          },
          true},
-        {"the line cut by the window's right edge: a window over most of what is drawn",
+        {"the line cut by the window's right edge, 390 of its columns drawn: a window over 200 of them",
          [](SightFacts& f) {
-             f.window.w = 300;
+             f.window.w = 400;
              f.above    = {{150, 0, 200, 100}};
          },
          false},
-        {"nothing to judge", [](SightFacts& f) { f.area.w = 0; }, false},
+        {"the line cut by the window's right edge, 290 of its columns drawn", [](SightFacts& f) { f.window.w = 300; },
+         false},
+        {"a window too low for two of three lines: the first alone drawn",
+         [](SightFacts& f) {
+             f.parts.push_back({11, 59, 620, 22});
+             f.parts.push_back({11, 81, 300, 22});
+             f.window.h = 38;
+         },
+         false},
+        {"a window too low for the last of three lines",
+         [](SightFacts& f) {
+             f.parts.push_back({11, 59, 620, 22});
+             f.parts.push_back({11, 81, 300, 22});
+             f.window.h = 60;
+         },
+         true},
+        {"nothing to judge", [](SightFacts& f) { f.parts[0].w = 0; }, false},
+        {"no part at all", [](SightFacts& f) { f.parts.clear(); }, false},
+        // a wrapped line and its short end below it, 100 columns: 15,840
+        // pixels, of which the box they make up holds 27,280
+        {"two lines, a window over the long one",
+         [](SightFacts& f) {
+             f.parts.push_back({11, 59, 100, 22});
+             f.above = {{0, 0, 700, 59}};
+         },
+         false},
+        {"two lines, a window over the right of both, 331 columns of the long one",
+         [](SightFacts& f) {
+             f.parts.push_back({11, 59, 100, 22});
+             f.above = {{300, 0, 500, 100}};
+         },
+         true},
+        {"two lines, a window over the right of both, 411 columns of the long one",
+         [](SightFacts& f) {
+             f.parts.push_back({11, 59, 100, 22});
+             f.above = {{220, 0, 500, 100}};
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,7 @@
 // In sight: the window mapped (with every window around it: not minimized,
 // not on a desktop that is not shown), neither hidden nor rolled up to its
 // title bar (_NET_WM_STATE), on the current desktop; and at least half of
-// the part asked about, cut to the window, lying on the screen under no
+// the part asked about lying inside the window, on the screen, under no
 // mapped window stacked above the window's own top-level window (another
 // program's, one kept above, a dock, an override-redirect popup or tooltip,
 // the program's own other window). A window over a part of it (a clock in
@@ -16,7 +16,9 @@
 // many windows lie over it (CoveredArea.h). The stacking is the X server's
 // own (the root's children, bottom to top, with their geometry and map
 // state), so the rule is the same with a compositing manager or without
-// one.
+// one. The part is given as the pieces it is made of (a message's lines,
+// each as long as its own text), so that the empty ends of short lines
+// beside a long one weigh nothing either way.
 //
 // Bringing it forward asks for what the window system offers, each only
 // when it applies: the window mapped again (ICCCM's way out of the iconic
@@ -46,7 +48,7 @@ struct SightFacts {
     bool                     shaded             = false; // _NET_WM_STATE_SHADED (rolled up)
     bool                     on_current_desktop = true;
     DisplayRect              window; // the window's inside
-    DisplayRect              area;   // the part asked about
+    std::vector<DisplayRect> parts;  // the part asked about: pieces that do not overlap
     DisplayRect              screen;
     std::vector<DisplayRect> above; // each mapped window stacked above the window's top-level one, borders counted
 };
@@ -54,9 +56,9 @@ struct SightFacts {
 // The rule above, on what was reported.
 bool in_sight(const SightFacts& facts);
 
-// Whether the user can see `area` (in the window's coordinates) of `window`
-// now. True for null.
-bool window_in_sight(Window* window, const DisplayRect& area);
+// Whether the user can see the part made of `parts` (in the window's
+// coordinates, not overlapping) of `window` now. True for null.
+bool window_in_sight(Window* window, const std::vector<DisplayRect>& parts);
 
 // Asks the window system to bring `window` where the user sees it.
 void bring_window_forward(Window* window);

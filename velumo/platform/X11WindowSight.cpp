@@ -182,7 +182,7 @@ void send_to_root(const XWindow& w, xcb_atom_t type, std::array<std::uint32_t, 5
 
 } // namespace
 
-bool window_in_sight(Window* window, const DisplayRect& area) {
+bool window_in_sight(Window* window, const std::vector<DisplayRect>& parts) {
     if (window == nullptr) return true;
     if ((get_window_flags(window) & (WINDOW_MINIMIZED | WINDOW_HIDDEN)) != 0) return false;
     const SessionQuestions questions;
@@ -191,7 +191,8 @@ bool window_in_sight(Window* window, const DisplayRect& area) {
     Report answer;
     if (!report(w, answer)) return false;
     SightFacts& f = answer.facts;
-    f.area        = DisplayRect{f.window.x + area.x, f.window.y + area.y, area.w, area.h};
+    for (const DisplayRect& piece : parts)
+        f.parts.push_back(DisplayRect{f.window.x + piece.x, f.window.y + piece.y, piece.w, piece.h});
     // the stacking is read only when nothing else keeps the part out of sight
     if (!in_sight(f)) return false;
     return windows_above(w, f.above) && in_sight(f);

@@ -98,8 +98,8 @@ uint32_t sdl_get_window_id() {
     return platform::get_window_id(registered_window);
 }
 
-bool sdl_window_in_sight(int x, int y, int w, int h) {
-    return platform::window_in_sight(registered_window, platform::DisplayRect{x, y, w, h});
+bool sdl_window_in_sight(const std::vector<platform::DisplayRect>& parts) {
+    return platform::window_in_sight(registered_window, parts);
 }
 
 void sdl_bring_window_forward() {

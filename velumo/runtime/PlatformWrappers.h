@@ -10,7 +10,9 @@
 // get_display_size, which reports why it answers 0 by 0.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "velumo/platform/PlatformDisplays.h"
 #include "velumo/platform/PlatformHandles.h"
 #include "velumo/runtime/SubsystemFlags.h"
 
@@ -37,11 +39,12 @@ void        sdl_set_window_size(int width, int height);
 void        sdl_get_window_size(int& width, int& height);
 uint32_t    sdl_get_window_id();
 
-// Whether the user can see the part x, y, w x h (in the window's
-// coordinates: where a message is drawn) of the main window now, and the
-// request to bring the window where the user sees it
-// (velumo/platform/WindowSight.h). True, and nothing, while none is registered.
-bool sdl_window_in_sight(int x, int y, int w, int h);
+// Whether the user can see the part made of `parts` (in the window's
+// coordinates: where a message's lines are drawn, not overlapping) of the
+// main window now, and the request to bring the window where the user sees
+// it (velumo/platform/WindowSight.h). True, and nothing, while none is
+// registered.
+bool sdl_window_in_sight(const std::vector<platform::DisplayRect>& parts);
 void sdl_bring_window_forward();
 
 // The primary display's current mode in pixels; 0 by 0 with a warning when

@@ -1,11 +1,11 @@
 // What the frames tell the rule of unsaved work about the warning they draw:
 // a frame counts toward the reading time only once its picture is presented
 // (the time a slow frame spends before its swap showed the user nothing),
-// not under the start-up splash, and at the place of the warning's own lines
-// as the first frame that drew that warning drew them.
+// and not under the start-up splash.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "support/LogCapture.h"
 #include "tarnwick/app/ApplicationReset.h"
@@ -61,7 +61,7 @@ TEST_F(LeaveWarningSight, AFrameCountsOnceItsPictureIsPresented) {
 TEST_F(LeaveWarningSight, APresentNoDrawnFrameWentBeforeCountsNothing) {
     post_hook(); // the set-up's, before any frame
     EXPECT_TRUE(leave_warning_unread());
-    note_warning_drawn(OverlayArea{10, 15, 800, 22}, false);
+    note_warning_drawn({OverlayArea{10, 15, 800, 22}}, false);
     note_frame_presented();
     note_frame_presented(); // no frame drawn since
     EXPECT_FALSE(leave_warning_unread()) << "the frame presented did not count";
@@ -71,28 +71,10 @@ TEST_F(LeaveWarningSight, AFrameUnderTheSplashOrWithoutTheWarningStartsTheReadin
     for (const bool under_splash : {true, false}) {
         SCOPED_TRACE(under_splash ? "under the splash" : "the warning not drawn");
         SetUp();
-        note_warning_drawn(under_splash ? OverlayArea{10, 15, 800, 22} : OverlayArea{}, under_splash);
+        note_warning_drawn(under_splash ? std::vector<OverlayArea>{{10, 15, 800, 22}} : std::vector<OverlayArea>{},
+                           under_splash);
         note_frame_presented();
         note_leave_warning_frame(velumo::millis() + 10, true); // a frame seen afterwards
         EXPECT_TRUE(leave_warning_unread()) << "the time before the frame no one saw counted";
     }
-}
-
-// The place judged is the warning's own lines as the first frame that drew
-// it drew them, whatever later frames draw (the window resized, OPS hidden);
-// a warning given anew is placed anew.
-TEST_F(LeaveWarningSight, ThePlaceIsTheFirstFrameThatDrewTheWarning) {
-    const OverlayArea first{10, 15, 620, 44}, later{10, 15, 1090, 22};
-    const OverlayArea placed = note_warning_drawn(first, false);
-    EXPECT_EQ(placed.w, first.w);
-    EXPECT_EQ(placed.h, first.h);
-    const OverlayArea kept = note_warning_drawn(later, false);
-    EXPECT_EQ(kept.w, first.w) << "a later frame moved the place";
-    EXPECT_EQ(kept.h, first.h);
-    note_project_change(); // an edit since: the next request warns anew
-    note_frame_begun(now);
-    ASSERT_FALSE(may_leave_project(LeaveCommand::quit));
-    const OverlayArea anew = note_warning_drawn(later, false);
-    EXPECT_EQ(anew.w, later.w) << "a new warning kept the old one's place";
-    EXPECT_EQ(anew.h, later.h);
 }

@@ -20,7 +20,16 @@
 //
 // A window kept above over most of the warning, or a popup over the whole
 // of it, keeps the edit through both, and the run ends once that window is
-// gone.
+// gone. The warning is weighed by its text, line by line, not by the block
+// its lines make: at 1024x600 with INFO and OPS hidden it wraps to a long
+// line and a short one, and a popup over the long one hides most of what
+// there is to read (kept), while one over the right half of both lines
+// hides less than half of it (read). Where the lines lie is where the
+// presented frame drew them: a popup over most of the one line, then OPS
+// shown, which wraps the warning to the left half beside the popup, leaves
+// it read, and the second CTRL+q ends the run. A window too low for the
+// warning's lines (300x40: its first words alone show) keeps the edit
+// until it is made fullscreen.
 //
 // One program run per row, each a case of its own (CTest runs them side by
 // side), with its own X server, window manager and home; every wait is
@@ -64,6 +73,10 @@ enum class Beside {
     kept_above_under_two_lines,
     kept_above_most_of_warning,
     popup_whole_warning,
+    popup_long_line,
+    popup_right_of_both_lines,
+    popup_then_ops_shown,
+    window_too_low,
 };
 
 struct Row {
@@ -91,6 +104,10 @@ const char* beside_name(Beside beside) {
     case Beside::kept_above_under_two_lines: return "overlays shown kept above under two lines";
     case Beside::kept_above_most_of_warning: return "kept above over most of the warning";
     case Beside::popup_whole_warning: return "popup over the whole warning";
+    case Beside::popup_long_line: return "1024x600 popup over the long line of two";
+    case Beside::popup_right_of_both_lines: return "1024x600 popup over the right of both lines";
+    case Beside::popup_then_ops_shown: return "popup over most of the line then OPS shown";
+    case Beside::window_too_low: return "a window 300x40";
     }
     return "";
 }
@@ -101,19 +118,24 @@ void PrintTo(const Row& row, std::ostream* out) { *out << manager_name(row.manag
 struct Desk {
     const char* screen         = "1280x720x24";
     bool        overlays_shown = false;
+    const char* window_size    = nullptr; // --window-size, when not the default
 };
 
 Desk desk_of(Beside beside) {
     switch (beside) {
     case Beside::kept_above_top_right:
-    case Beside::popup_top_right: return {"1024x600x24", false};
+    case Beside::popup_top_right:
+    case Beside::popup_long_line:
+    case Beside::popup_right_of_both_lines: return {"1024x600x24", false};
     case Beside::kept_above_under_two_lines: return {"1280x800x24", true};
+    case Beside::window_too_low: return {"1280x720x24", false, "300x40"};
     default: return {};
     }
 }
 
 bool keeps_the_edit(Beside beside) {
-    return beside == Beside::kept_above_most_of_warning || beside == Beside::popup_whole_warning;
+    return beside == Beside::kept_above_most_of_warning || beside == Beside::popup_whole_warning ||
+           beside == Beside::popup_long_line || beside == Beside::window_too_low;
 }
 
 // the warning's log line, however its words go on
@@ -132,13 +154,16 @@ public:
             return managed;
         if (desk.overlays_shown)
             velumo_test::write_file(files.resources / "app-state.json", R"({"show_info": true, "show_ops": true})");
-        if (!session.launch({TARNWICK_PROGRAM, "--resource-path", files.resources.string(), "--fps", "10", "--project",
-                             files.project.string()},
-                            {"SDL_AUDIODRIVER=dummy"}))
+        std::vector<std::string> args = {TARNWICK_PROGRAM, "--resource-path", files.resources.string(), "--fps", "10",
+                                          "--project", files.project.string()};
+        if (desk.window_size != nullptr) args.push_back(std::string("--window-size=") + desk.window_size);
+        if (!session.launch(args, {"SDL_AUDIODRIVER=dummy"}))
             return testing::AssertionFailure() << "the program did not start";
         if (testing::AssertionResult drawn = wait_log("VELUMO.CONSOLE : scene canvas: ", 1, start_bound); !drawn)
             return drawn;
-        if (testing::AssertionResult taken = session.take_window("", 600, 400, "^tarnwick - song"); !taken) return taken;
+        // the pointer inside the window, where the edit is made
+        const int x = desk.window_size != nullptr ? 150 : 600, y = desk.window_size != nullptr ? 20 : 400;
+        if (testing::AssertionResult taken = session.take_window("", x, y, "^tarnwick - song"); !taken) return taken;
         if (!session.press("g") || !session.press("1")) return testing::AssertionFailure() << "xdotool failed";
         return wait_log("VELUMO.CONSOLE : CREATE Generator Oscillator[", 1);
     }
@@ -163,6 +188,18 @@ public:
         // the warning's one line runs from 10 to about 1100 px
         case Beside::kept_above_most_of_warning: other.emplace(display, Kind::kept_above, w->x, w->y, 800, 80); break;
         case Beside::popup_whole_warning: other.emplace(display, Kind::popup, w->x, w->y, w->w, 80); break;
+        // at 1024x600 the first line runs from 12 to about 960 px, the
+        // second, "SECONDS )", to about 130: the popup over the first one
+        // leaves 13% of the text, over the right of both from 455 px 53%
+        case Beside::popup_long_line: other.emplace(display, Kind::popup, w->x, w->y, w->w, 34); break;
+        case Beside::popup_right_of_both_lines:
+            other.emplace(display, Kind::popup, w->x + 455, w->y, w->w - 455, 80);
+            break;
+        // over 64% of the one line, and a quarter of the two that OPS makes of it
+        case Beside::popup_then_ops_shown:
+            other.emplace(display, Kind::popup, w->x + 400, w->y, w->w - 400, 80);
+            break;
+        case Beside::window_too_low: break; // nothing beside it: the window itself hides the warning's lines
         case Beside::dragged_left: {
             // by the middle of its title bar, as a user drags it (a manager may keep a window's own move on the screen)
             const int x = w->frame_x + w->frame_w / 2, y = w->frame_y + (w->y - w->frame_y) / 2;
@@ -202,6 +239,9 @@ std::vector<Row> rows() {
         all.push_back({manager, Beside::kept_above_under_two_lines});
     all.push_back({Manager::openbox, Beside::kept_above_most_of_warning});
     all.push_back({Manager::openbox, Beside::popup_whole_warning});
+    for (const Beside beside : {Beside::popup_long_line, Beside::popup_right_of_both_lines,
+                                Beside::popup_then_ops_shown, Beside::window_too_low})
+        all.push_back({Manager::openbox, beside});
     return all;
 }
 
@@ -275,6 +315,11 @@ TEST_P(ReadableWarning, TwoCtrlQEndTheRunAtTheSecondWhenTheWarningCanBeRead) {
                                       }))
                 << d.session.log();
         }
+        if (row.beside == Beside::popup_then_ops_shown) {
+            // the user shows OPS to read the warning the popup hides
+            ASSERT_TRUE(d.session.press("ctrl+shift+i"));
+            ASSERT_TRUE(d.wait_log("VELUMO.CONSOLE : OPS on", 1)) << d.session.log();
+        }
         // 2.5 s after the screen showed it, as a user who read it presses;
         // a warning under a window is not shown, and waits as long from its log line
         if (!keeps_the_edit(row.beside)) {
@@ -294,7 +339,12 @@ TEST_P(ReadableWarning, TwoCtrlQEndTheRunAtTheSecondWhenTheWarningCanBeRead) {
             ASSERT_TRUE(press_until_answered(d.session, "ctrl+i", answer, answers + 2, answer_bound))
                 << "a CTRL+q confirmed a warning under a window\n"
                 << d.session.log();
-            d.other.reset();
+            // the warning shown whole: the other window gone, or the window made fullscreen
+            if (row.beside == Beside::window_too_low) {
+                ASSERT_TRUE(d.session.press("ctrl+f"));
+            } else {
+                d.other.reset();
+            }
             const std::optional<velumo_test::Ending> ending =
                 confirm_until_it_ends(d.session, [&] { d.session.request_close(); }, answer_bound);
             ASSERT_TRUE(ending.has_value()) << d.session.log();

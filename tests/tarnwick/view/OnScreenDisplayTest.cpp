@@ -222,48 +222,48 @@ TEST_F(OnScreenDisplayTest, AWaitingLeaveWarningIsDrawnWithOrWithoutInfo) {
     mark_project_saved();
 }
 
-// The place the warning is read at is where its boxes are drawn, one line
-// or wrapped over several in a narrow window, measured from the text drawn;
-// a note said under it after a request too soon adds boxes below it and
-// leaves that place as it was.
-TEST_F(OnScreenDisplayTest, TheLeaveWarningsPlaceIsWhereItsOwnBoxesAreDrawn) {
+// The place the warning is read at is its own lines where their boxes are
+// drawn, each as long as its own text (a wrapped warning's short last line
+// is no wider than its words), one line or wrapped over several in a narrow
+// window; a note said under it after a request too soon adds boxes below it
+// and leaves those lines as they were.
+TEST_F(OnScreenDisplayTest, TheLeaveWarningsPlaceIsItsOwnLinesAsDrawn) {
     show_ops = false;
     {
         RecordingGraphics g;
-        EXPECT_EQ(draw_overlays(g, 1920.0f, fake_info).w, 0.0f) << "no warning waits";
+        EXPECT_TRUE(draw_overlays(g, 1920.0f, fake_info).empty()) << "no warning waits";
     }
     mark_project_saved();
     note_project_change();
     velumo_test::LogCapture log;
     ASSERT_FALSE(may_leave_project(LeaveCommand::quit));
-    const float widths[] = {1920.0f, 400.0f};
-    OverlayArea places[2];
-    size_t      boxes_drawn[2] = {};
+    const float              widths[] = {1920.0f, 400.0f};
+    std::vector<OverlayArea> places[2];
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(widths[i]);
         RecordingGraphics g;
-        g.width     = widths[i];
-        g.height    = 1080.0f;
-        places[i]   = draw_overlays(g, widths[i], fake_info);
+        g.width          = widths[i];
+        g.height         = 1080.0f;
+        places[i]        = draw_overlays(g, widths[i], fake_info);
         const auto boxes = g.calls_starting("rect");
-        boxes_drawn[i]   = boxes.size();
+        const auto texts = g.calls_starting("text '");
         ASSERT_GE(boxes.size(), 2u) << "the warning's and INFO's";
-        const size_t warning_lines = boxes.size() - 1;
-        EXPECT_EQ(warning_lines > 1, widths[i] < 1000.0f) << "wrapped only in the narrow window";
-        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-        for (size_t line = 0; line < warning_lines; ++line) {
+        ASSERT_EQ(places[i].size(), boxes.size() - 1) << "a place for each of the warning's lines";
+        ASSERT_GE(texts.size(), places[i].size());
+        EXPECT_EQ(places[i].size() > 1, widths[i] < 1000.0f) << "wrapped only in the narrow window";
+        for (size_t line = 0; line < places[i].size(); ++line) {
             std::istringstream box(boxes[line].substr(5));
             float              x = 0, y = 0, w = 0, h = 0;
             box >> x >> y >> w >> h;
-            left   = std::min(left, x);
-            top    = std::min(top, y);
-            right  = std::max(right, x + w);
-            bottom = std::max(bottom, y + h);
+            const std::string text = texts[line].substr(6, texts[line].rfind('\'') - 6);
+            EXPECT_FLOAT_EQ(places[i][line].x, x) << text;
+            EXPECT_FLOAT_EQ(places[i][line].y, y) << text;
+            EXPECT_FLOAT_EQ(places[i][line].h, h) << text;
+            EXPECT_FLOAT_EQ(places[i][line].w, g.textWidth(text)) << text;
         }
-        EXPECT_FLOAT_EQ(places[i].x, left);
-        EXPECT_FLOAT_EQ(places[i].y, top);
-        EXPECT_FLOAT_EQ(places[i].w, right - left);
-        EXPECT_FLOAT_EQ(places[i].h, bottom - top);
+        if (places[i].size() > 1) {
+            EXPECT_LT(places[i].back().w, places[i].front().w) << "the short end of a wrapped warning as wide as the block";
+        }
     }
 
     note_frame_begun(request_time(velumo::millis()) + double_click_ms);
@@ -272,20 +272,23 @@ TEST_F(OnScreenDisplayTest, TheLeaveWarningsPlaceIsWhereItsOwnBoxesAreDrawn) {
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(std::to_string(widths[i]) + ", the note under the warning");
         RecordingGraphics g;
-        g.width                 = widths[i];
-        g.height                = 1080.0f;
-        const OverlayArea place = draw_overlays(g, widths[i], fake_info);
-        const auto        boxes = g.calls_starting("rect");
-        EXPECT_EQ(boxes.size(), boxes_drawn[i] + 1) << "the note on a line of its own";
-        EXPECT_FLOAT_EQ(place.x, places[i].x);
-        EXPECT_FLOAT_EQ(place.y, places[i].y);
-        EXPECT_FLOAT_EQ(place.w, places[i].w);
-        EXPECT_FLOAT_EQ(place.h, places[i].h);
+        g.width                              = widths[i];
+        g.height                             = 1080.0f;
+        const std::vector<OverlayArea> place = draw_overlays(g, widths[i], fake_info);
+        EXPECT_EQ(g.calls_starting("rect").size(), places[i].size() + 2) << "the note on a line of its own";
+        ASSERT_EQ(place.size(), places[i].size());
+        for (size_t line = 0; line < place.size(); ++line) {
+            EXPECT_FLOAT_EQ(place[line].x, places[i][line].x);
+            EXPECT_FLOAT_EQ(place[line].y, places[i][line].y);
+            EXPECT_FLOAT_EQ(place[line].w, places[i][line].w);
+            EXPECT_FLOAT_EQ(place[line].h, places[i][line].h);
+        }
         const std::string note = "text 'TOO SOON: PRESS AGAIN IN A MOMENT' 10 ";
         const auto        text = g.calls_starting(note);
         ASSERT_EQ(text.size(), 1u) << ::testing::PrintToString(g.calls_starting("text "));
         const float baseline = std::stof(text.front().substr(note.size()));
-        EXPECT_GE(baseline - g.ascent, place.y + place.h) << "the note's letters within the warning's place";
+        EXPECT_GE(baseline - g.ascent, place.back().y + place.back().h)
+            << "the note's letters within the warning's place";
     }
     mark_project_saved();
 }

@@ -7,6 +7,7 @@
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/scene/TarnwickEntity.h"
 #include "velumo/platform/KeyMap.h"
+#include "velumo/platform/PlatformEvent.h"
 #include "velumo/runtime/InputState.h"
 
 namespace tarnwick {
@@ -113,6 +114,17 @@ const char* scancode_name(uint32_t scancode) {
 
 const char* const shift_prefix = "\xE2\x87\xA7+"; // ⇧+
 
+// The framework's key turns a letter's case over under Caps Lock, as typed
+// text wants; a command is chosen by the key with SHIFT only, as the OPS
+// overlay shows it, so a Caps Lock left on runs no other command.
+static_assert(key_modifier_caps == velumo::platform::KEYMOD_CAPS);
+uint32_t key_without_caps_lock(const KeyEventState& event) {
+    if ((event.modifiers & key_modifier_caps) == 0) return event.key;
+    if (event.key >= 'a' && event.key <= 'z') return event.key - 'a' + 'A';
+    if (event.key >= 'A' && event.key <= 'Z') return event.key - 'A' + 'a';
+    return event.key;
+}
+
 } // namespace
 
 bool is_modifier_scancode(uint32_t scancode) { return scancode >= 224 && scancode <= 231; }
@@ -140,7 +152,7 @@ bool command_key_matches(unsigned index, const KeyEventState& event) {
     const KeyCommand& e = command_table[index];
     if (e.key != 0) {
         // ALT may change the character the platform reports, so ALT entries compare the bare key
-        const uint32_t key = e.modifier == KeyModifier::ALT ? event.unshifted_key : event.key;
+        const uint32_t key = e.modifier == KeyModifier::ALT ? event.unshifted_key : key_without_caps_lock(event);
         if (key != static_cast<uint32_t>(static_cast<unsigned char>(e.key))) return false;
     } else if (event.scancode != e.scancode) {
         return false;

@@ -106,6 +106,7 @@ constexpr uint32_t scancode_left_ctrl    = 224;
 constexpr uint32_t scancode_right_ctrl   = 228;
 constexpr uint16_t key_modifier_shift    = 0x0003;
 constexpr uint16_t key_modifier_alt      = 0x0300;
+constexpr uint16_t key_modifier_caps     = 0x2000; // Caps Lock is on
 
 // true for the scancodes of the eight modifier keys (224 .. 231)
 bool is_modifier_scancode(uint32_t scancode);
@@ -120,7 +121,7 @@ void build_command_table();
 
 // One key event as the matching rule sees it.
 struct KeyEventState {
-    uint32_t key           = 0; // the framework's `key` (carries SHIFT: SHIFT+r is 'R')
+    uint32_t key           = 0; // the framework's `key` (carries SHIFT and Caps Lock: SHIFT+r is 'R')
     uint32_t scancode      = 0; // the framework's `keyCode`
     uint16_t modifiers     = 0; // the platform's modifier bits the key event carried
     uint32_t unshifted_key = 0; // the key the scancode gives with no modifier
@@ -133,7 +134,9 @@ struct KeyEventState {
 // and `ctrl_held`.
 KeyEventState current_key_event();
 
-// Whether the event triggers entry `index`; false for an index past the table.
+// Whether the event triggers entry `index`; false for an index past the
+// table. Caps Lock never changes the entry: the event's key has Caps Lock
+// taken back out, so SHIFT alone reaches an upper-case binding.
 bool command_key_matches(unsigned index, const KeyEventState& event);
 // ... for the present event
 bool command_key_matches(unsigned index);

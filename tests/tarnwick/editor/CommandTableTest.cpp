@@ -10,6 +10,8 @@
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/scene/CommentBox.h"
+#include "velumo/platform/KeyMap.h"
+#include "velumo/platform/PlatformEvent.h"
 #include "velumo/runtime/InputState.h"
 
 using namespace tarnwick;
@@ -145,6 +147,44 @@ TEST_F(CommandTableTest, SharedKeysUnderModifiers) {
     EXPECT_TRUE(matching(letter(' ', 0x0001, true)).empty());
     EXPECT_FALSE(command_key_matches(cmd::SELECT_RECT_SUBTRACT, letter('r', 0x0100, true)));
     EXPECT_FALSE(command_key_matches(200, letter('l')));
+}
+
+// Caps Lock types capitals but is no command: every letter binding, pressed
+// with Caps Lock off and on, SHIFT up and down, as the platform hands the key
+// over (its case is SHIFT xor Caps Lock). The entries matched never depend on
+// Caps Lock, and SHIFT alone reaches the upper-case bindings.
+TEST_F(CommandTableTest, CapsLockChangesNoCommand) {
+    using velumo::platform::KEYMOD_CAPS;
+    int rows = 0;
+    for (unsigned i = 0; i < command_count; ++i) {
+        const KeyCommand& c     = command_table[i];
+        const bool        upper = c.key >= 'A' && c.key <= 'Z';
+        if (!upper && (c.key < 'a' || c.key > 'z')) continue;
+        const uint32_t lower = static_cast<uint32_t>(upper ? c.key - 'A' + 'a' : c.key);
+        for (const bool shift : {false, true}) {
+            std::set<unsigned> matched[2];
+            for (const bool caps : {false, true}) {
+                KeyEventState e;
+                e.modifiers = static_cast<uint16_t>((shift ? 0x0001 : 0) | (caps ? KEYMOD_CAPS : 0) |
+                                                    (c.modifier == KeyModifier::ALT ? 0x0100 : 0));
+                e.key           = velumo::platform::apply_key_modifiers(lower, e.modifiers);
+                e.unshifted_key = lower;
+                e.scancode      = 4 + (lower - 'a');
+                e.ctrl          = c.modifier == KeyModifier::CTRL;
+                matched[caps]   = matching(e);
+                ++rows;
+            }
+            const std::string row = c.name + (shift ? " SHIFT" : "");
+            EXPECT_EQ(matched[true], matched[false]) << row << ": Caps Lock changed the command";
+            // ALT compares the bare key, so ALT+SHIFT+r is ALT+r too
+            if (shift == upper || c.modifier == KeyModifier::ALT) {
+                EXPECT_TRUE(matched[false].count(i) == 1 && matched[true].count(i) == 1) << row;
+            } else {
+                EXPECT_TRUE(matched[false].count(i) == 0 && matched[true].count(i) == 0) << row;
+            }
+        }
+    }
+    EXPECT_EQ(rows, 4 * 38) << "every letter binding is a row";
 }
 
 TEST_F(CommandTableTest, ResolutionFollowsTheMode) {

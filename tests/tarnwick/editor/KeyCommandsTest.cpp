@@ -1,6 +1,6 @@
 // The commands behind the keys, with a scene and no window: keys shared by
 // several commands and their modifier rules, the undo forms of CTRL+z,
-// ESC while a name is edited, UP and DOWN in each mode, ALIGN, a chord
+// Caps Lock, ESC while a name is edited, UP and DOWN in each mode, ALIGN, a chord
 // pressed and released within one frame, and CTRL+q with unsaved edits.
 #include <gtest/gtest.h>
 
@@ -24,6 +24,8 @@
 #include "tarnwick/view/InfoOverlay.h"
 #include "tarnwick/view/OnScreenDisplay.h"
 #include "velumo/core/TimeUtils.h"
+#include "velumo/platform/KeyMap.h"
+#include "velumo/platform/PlatformEvent.h"
 #include "velumo/runtime/FrameworkEvent.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/RunState.h"
@@ -86,6 +88,51 @@ TEST_F(KeyCommandsTest, UndoForms) {
     EXPECT_EQ(osd_lines.back(), "REDO " + label);
     EXPECT_FALSE(undo_is_redo);
     EXPECT_EQ(root_scene.transporters.size(), 1u) << "back in the state after the creation";
+}
+
+namespace {
+// A letter or digit typed with Caps Lock on, as the framework hands it over:
+// the letter's case is SHIFT xor Caps Lock.
+KeyEventState under_caps_lock(char c, bool shift = false) {
+    const uint16_t mods = static_cast<uint16_t>(velumo::platform::KEYMOD_CAPS | (shift ? 0x0001 : 0));
+    const uint32_t sc   = c >= '1' && c <= '9' ? static_cast<uint32_t>(30 + (c - '1')) : static_cast<uint32_t>(4 + (c - 'a'));
+    KeyEventState  e    = typed(velumo::platform::apply_key_modifiers(static_cast<unsigned char>(c), mods), sc, mods);
+    e.unshifted_key     = static_cast<unsigned char>(c);
+    return e;
+}
+} // namespace
+
+// Caps Lock left on runs the commands of the letters as typed, while the
+// text being edited still gets its capitals.
+TEST_F(KeyCommandsTest, CapsLockRunsTheCommandsOfTheLettersAsTyped) {
+    key_pressed(under_caps_lock('g'));
+    key_pressed(under_caps_lock('1'));
+    mouse_scene_snapped = Vec3{200.0f, 0.0f, 0.0f};
+    key_pressed(under_caps_lock('g'));
+    key_pressed(under_caps_lock('1'));
+    ASSERT_EQ(root_scene.generators.size(), 2u) << "g 1 creates";
+    EXPECT_FALSE(global_parameter_mode);
+
+    current_entity = root_scene.generators[1].get();
+    key_pressed(under_caps_lock('x'));
+    ASSERT_EQ(root_scene.generators.size(), 1u) << "x deletes the one under the mouse, not all";
+    ctrl_held = true;
+    key_pressed(under_caps_lock('z'));
+    ctrl_held = false;
+    EXPECT_EQ(root_scene.generators.size(), 2u) << "CTRL+z brings it back";
+    key_pressed(under_caps_lock('g', true));
+    EXPECT_TRUE(global_parameter_mode) << "SHIFT+g";
+    key_pressed(under_caps_lock('g', true));
+
+    auto* room = new TarnwickGeneratorRoom(48000.0f);
+    root_scene.generators.emplace_back(room);
+    room->text = "drums";
+    room->begin_edit(5);
+    parameter_target = room;
+    key_pressed(under_caps_lock('x'));
+    key_pressed(under_caps_lock('x', true));
+    EXPECT_EQ(room->text, "drumsXx") << "typed text keeps Caps Lock";
+    EXPECT_EQ(root_scene.generators.size(), 3u);
 }
 
 TEST_F(KeyCommandsTest, EscapeWhileEditingARoomNameKeepsTheEditor) {

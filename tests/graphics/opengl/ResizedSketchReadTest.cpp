@@ -10,6 +10,10 @@
 // they were. The OpenGL canvas still holds its frame until it hears of the
 // change, and reads that. A resize at the end of a frame, heard before the
 // next, leaves no error behind, and the next frame's drawing is read.
+//
+// At pixelDensity(2), asked in setup(), the SDL 2-D canvas reads the picture
+// it drew: after a resize, red where red was drawn, over the whole picture
+// saved; and a sketch that draws without background() keeps its pixels.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -142,6 +146,16 @@ TEST(ResizedSketchRead, ReadsWhatIsDrawnAfterTheSketchsOwnResize) {
         {"SDL 2-D, shapes in draw()", "sdl2d", "shapes", "1", Read::drawn},
         {"SDL 2-D, drawn before the resize", "sdl2d", "after", "1", Read::refused},
         {"SDL 2-D, resized at a frame's end", "sdl2d", "resized", "1", Read::drawn, "240x180"},
+    };
+    run_rows(rows, std::size(rows));
+}
+
+TEST(ResizedSketchRead, ReadsWhatIsDrawnAtPixelDensityTwo) {
+    const ReadRow rows[] = {
+        {"OpenGL, resized", "opengl", "resized", "2", Read::drawn, "240x180"},
+        {"OpenGL, drawn without background()", "opengl", "trail", "2", Read::drawn},
+        {"SDL 2-D, resized", "sdl2d", "resized", "2", Read::drawn, "240x180"},
+        {"SDL 2-D, drawn without background()", "sdl2d", "trail", "2", Read::drawn},
     };
     run_rows(rows, std::size(rows));
 }

@@ -152,10 +152,15 @@ void PGraphicsSDL2D::download_colorbuffer(PackedColor* pixel_data, bool, float, 
     read_picture(pixel_data);
 }
 
-// scaled when the array is not the picture's size (the sketch's array at pixel density 2 and more)
+// scaled when the array is not the picture's size (the sketch's array at pixel density 2 and more). The array
+// holds buffer_width x buffer_height, whatever the canvas's density: the sketch's, which the canvas's own array
+// was when the density was 1 (a pixelDensity(2) in setup() leaves it so).
 void PGraphicsSDL2D::download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height, bool,
                                           float, float) {
-    if (!sdl2d_array_fits(*this, pixel_data, "download_colorbuffer")) return;
+    if (pixel_data == nullptr) {
+        error("'", "download_colorbuffer", "' :: ", "pixels pointer is null.");
+        return;
+    }
     if (buffer_width == framebuffer_width && buffer_height == framebuffer_height) {
         read_picture(pixel_data);
         return;

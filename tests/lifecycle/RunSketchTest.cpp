@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -79,7 +80,16 @@ TEST(RunSketch, AStoppedRunEndsWithTheSignalsStatus) {
 // ended it. One that arrives while a module's shutdown keeps its work may
 // have cut its waits and writes short, as in the sketch's own: the status
 // is the stop's.
+//
+// A stop in the window's teardown after an orderly end may have the watch
+// over the way out end the process at once, with the road's status, as it
+// ends a sketch's: each case runs in a child process of its own (a death
+// test, the test program started anew), whose end is not this program's.
+// The child ends with the run's status once the late stop came, whichever
+// of the two ends it.
 TEST(RunSketch, AStopAfterTheShutdownsThatKeepWorkKeepsTheRoadsStatus) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child starts anew: no thread of this program's in it
     velumo_test::StopSignalScope handlers;
     struct LateStop final : velumo_test::ShutdownOnlyListener {
         explicit LateStop(bool window) : window_(window) {}
@@ -99,19 +109,26 @@ TEST(RunSketch, AStopAfterTheShutdownsThatKeepWorkKeepsTheRoadsStatus) {
         {"SIGTERM", [] { velumo_test::raise_stop(SIGTERM); }, true, 128 + SIGTERM},
         {"exit(), a module", [] { velumo::exit(); }, false, 128 + SIGINT},
     };
+    // a status no road gives: the run returned without the late stop
+    constexpr int no_late_stop = 99;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        probe::reset();
-        velumo::clear_stop_signal();
-        LateStop late(c.window);
-        probe::hooks.setup = [&late] { velumo::register_library_listener(&late); };
-        probe::hooks.draw  = c.draw;
-        EXPECT_EQ(velumo::run_sketch(1, no_arguments), c.exit_code);
-        EXPECT_EQ(velumo::stop_signal(), SIGINT) << "the late stop came";
-        velumo::unregister_library_listener(&late);
-        velumo::clear_stop_signal();
+        const auto run = [&c] {
+            probe::reset();
+            velumo::clear_stop_signal();
+            LateStop late(c.window);
+            probe::hooks.setup = [&late] { velumo::register_library_listener(&late); };
+            probe::hooks.draw  = c.draw;
+            const int status   = velumo::run_sketch(1, no_arguments);
+            if (velumo::stop_signal() != SIGINT) {
+                std::fprintf(stderr, "the late stop did not come: run status %d\n", status);
+                std::_Exit(no_late_stop);
+            }
+            std::_Exit(status);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(c.exit_code), "");
     }
-    probe::reset();
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Under a file-size limit (`ulimit -f`) a write past it fails with EFBIG, as

@@ -77,7 +77,8 @@ void PGraphicsSDL2D::init(PackedColor*, int w, int h, bool) {
     framebuffer_height = h;
     console("PGraphicsSDL2D initialized with size: ", w, "x", h);
     delete shape_renderer;
-    shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache, [this] { flush(); });
+    shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache, [this] { flush(); },
+                                             [this] { note_window_drawn(); });
     if (render_to_offscreen && !make_render_target(w, h)) drop_render_target();
 }
 
@@ -131,10 +132,7 @@ void PGraphicsSDL2D::resize(int w, int h, PGraphics* graphics) {
 
 void PGraphicsSDL2D::beginDraw() {
     if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, render_target);
-    if (!render_to_offscreen && renderer != nullptr &&
-        SDL_GetRendererOutputSize(renderer, &frame_output_width_, &frame_output_height_) != 0) {
-        frame_output_width_ = frame_output_height_ = 0;
-    }
+    note_window_drawn();
     drawing_ = true;
     PGraphics::beginDraw();
 }
@@ -168,9 +166,19 @@ void PGraphicsSDL2D::flush() {
     if (current != own) SDL_SetRenderTarget(renderer, current);
 }
 
+// A window resized within the frame (the sketch's own set_window_size, not yet heard) gets new buffers from the
+// driver: what is drawn after the change, a clear or a shape, is drawn into them, and a read there gives it.
+void PGraphicsSDL2D::note_window_drawn() {
+    int w = 0, h = 0;
+    if (render_to_offscreen || !window_drawable_size(w, h)) return;
+    drawn_output_width_  = w;
+    drawn_output_height_ = h;
+}
+
 void PGraphicsSDL2D::clear_surface(float r, float g, float b, float a) {
     if (renderer == nullptr) return;
     if (render_to_offscreen) SDL2D_texture_will_change(render_target);
+    note_window_drawn();
     SDL_SetRenderDrawColor(renderer, channel_byte(r), channel_byte(g), channel_byte(b), channel_byte(a));
     SDL_RenderClear(renderer);
 }

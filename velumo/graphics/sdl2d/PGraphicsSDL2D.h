@@ -72,9 +72,10 @@ public:
 
 private:
     bool    drawing_ = false; // between beginDraw and endDraw
-    // the window's drawable when the frame began (the window's canvas; 0 before the first frame)
-    int     frame_output_width_  = 0;
-    int     frame_output_height_ = 0;
+    // the window's drawable when the canvas last began a frame or drew into the window (the window's canvas; 0
+    // before the first frame): what it drew since is in buffers of that size
+    int     drawn_output_width_  = 0;
+    int     drawn_output_height_ = 0;
     int32_t ensure_cached(PImage* image);
     int32_t cache_entry(PImage* image);
     // the SDL texture of `id` samples as the image's filter says (see texture_filter)
@@ -86,10 +87,14 @@ private:
     // the target this canvas draws into (null: the window); false for an offscreen canvas without one
     bool own_target(SDL_Texture*& target) const;
     // the picture, framebuffer_width x framebuffer_height, into `into` (top-down), after what waits is drawn;
-    // false with a line when the picture is not there to read (its window gone, or resized since the frame)
+    // false with a line when the picture is not there to read (its window gone, or resized since it last drew)
     bool read_picture(PackedColor* into);
-    // whether the window's drawable still has the size it had when the frame began
+    // whether the window's drawable still has the size the canvas last drew at
     bool window_picture_at_size() const;
+    // the window's drawable size, whatever target the renderer draws into now; false without a window
+    bool window_drawable_size(int& w, int& h) const;
+    // what the window's canvas draws from here on goes into buffers of the drawable's present size
+    void note_window_drawn();
     // the rectangle (pixels, y down) of `from`, an array of framebuffer_width a row, into the picture
     bool write_picture(const PackedColor* from, int x, int y, int width, int height);
 };

@@ -9,7 +9,8 @@
 // (TextureReadsSDL2D). The window's picture is read as far as the frame has
 // been drawn, before it is presented. The window's buffers are the driver's:
 // once the window's size changes they hold nothing drawn, so the picture is
-// not read again before the next frame begins.
+// not read again before something is drawn at the new size (the next frame
+// begins, or the sketch draws after its own set_window_size).
 #include <SDL2/SDL.h>
 
 #include <cstddef>
@@ -69,14 +70,22 @@ bool sdl2d_scale_pixels(PackedColor* from, int w, int h, PackedColor* to, int to
 
 } // namespace
 
-// A window resized since the frame began, the change not yet heard (a sketch's exit() in the frame that resized
-// it, a read in that frame's draw()), has buffers of the new size already: the renderer's output size tells.
+// The window's own size, not the current target's: the window's canvas may be drawn or read while an offscreen
+// canvas's target is the renderer's.
+bool PGraphicsSDL2D::window_drawable_size(int& w, int& h) const {
+    SDL_Window* const window = renderer != nullptr ? SDL_RenderGetWindow(renderer) : nullptr;
+    if (window == nullptr) return false;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    return w > 0 && h > 0;
+}
+
+// A window resized since the canvas last drew into it, the change not yet heard (a sketch's exit() in the frame
+// that resized it, a read in that frame after the resize), has buffers of the new size already, with nothing of
+// the canvas's in them: the drawable's size tells.
 bool PGraphicsSDL2D::window_picture_at_size() const {
     int output_width = 0, output_height = 0;
-    if (frame_output_width_ <= 0 || SDL_GetRendererOutputSize(renderer, &output_width, &output_height) != 0) {
-        return true;
-    }
-    return output_width == frame_output_width_ && output_height == frame_output_height_;
+    if (drawn_output_width_ <= 0 || !window_drawable_size(output_width, output_height)) return true;
+    return output_width == drawn_output_width_ && output_height == drawn_output_height_;
 }
 
 bool PGraphicsSDL2D::read_picture(PackedColor* into) {
@@ -92,7 +101,11 @@ bool PGraphicsSDL2D::read_picture(PackedColor* into) {
                                        : "the window was destroyed by another program: its picture is gone");
         return false;
     }
-    if (target == nullptr && !window_picture_at_size()) window_resized_since_frame = true;
+    if (target == nullptr && !window_picture_at_size()) {
+        error("'", "read_picture", "' :: ", "the window was resized after ",
+              drawing_ ? "the last drawing" : "its last frame", ": nothing drawn at the new size");
+        return false;
+    }
     if (!picture_drawn_at_size("read_picture")) return false;
     flush();
     const platform::PixelRect whole{0, 0, framebuffer_width, framebuffer_height};
@@ -139,10 +152,15 @@ void PGraphicsSDL2D::download_colorbuffer(PackedColor* pixel_data, bool, float, 
     read_picture(pixel_data);
 }
 
-// scaled when the array is not the picture's size (the sketch's array at pixel density 2 and more)
+// scaled when the array is not the picture's size (the sketch's array at pixel density 2 and more). The array
+// holds buffer_width x buffer_height, whatever the canvas's density: the sketch's, which the canvas's own array
+// was when the density was 1 (a pixelDensity(2) in setup() leaves it so).
 void PGraphicsSDL2D::download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height, bool,
                                           float, float) {
-    if (!sdl2d_array_fits(*this, pixel_data, "download_colorbuffer")) return;
+    if (pixel_data == nullptr) {
+        error("'", "download_colorbuffer", "' :: ", "pixels pointer is null.");
+        return;
+    }
     if (buffer_width == framebuffer_width && buffer_height == framebuffer_height) {
         read_picture(pixel_data);
         return;

@@ -187,8 +187,11 @@ void handle_resize(const FrameworkEvent& event) {
     if (g) {
         g->width  = width;
         g->height = height;
-        // the picture read back and saved: the window's drawable at the canvas's pixel density
-        const int density     = g->pixel_density >= 2 ? g->pixel_density : 1;
+        // The picture read back and saved is the window's drawable, at the window's density: the canvas takes
+        // that density back, as the OpenGL canvas does, whatever pixelDensity() asked (a picture of another
+        // density would hold the drawing in a corner, or past its end).
+        const int density = pixel_density >= 2.0f ? static_cast<int>(pixel_density) : 1;
+        g->pixelDensity(density);
         g->framebuffer_width  = event.window_size.width * density;
         g->framebuffer_height = event.window_size.height * density;
         // the driver gives the window new buffers: the last frame's picture is not in them

@@ -92,9 +92,9 @@ void convert_stroke_for_sdl2d(UShape& shape) {
 }
 
 UShapeRendererSDL2D::UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer_, TextureCacheSDL2D* cache,
-                                         std::function<void()> draw_waiting)
+                                         std::function<void()> draw_waiting, std::function<void()> drawn)
     : renderer(renderer_), texture_cache(cache), texture_reads(std::move(draw_waiting)), owner_(owner),
-      sampled_copy_(renderer_) {
+      sampled_copy_(renderer_), drawn_(std::move(drawn)) {
     SDL_RendererInfo info{};
     software_ = renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
                 (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -141,6 +141,7 @@ void UShapeRendererSDL2D::submit_shape(UShape* shape) {
     }
     shapes.push_back(std::move(*shape));
     shape->vertices.clear();
+    if (drawn_) drawn_();
 }
 
 void UShapeRendererSDL2D::flush(const Mat4& view, const Mat4& projection) {

@@ -45,9 +45,9 @@ public:
     std::vector<SDL_FRect>    stroke_runs;
 
     // `draw_waiting` flushes the owner into its own target, for a texture the waiting shapes read that is about
-    // to change (see TextureReadsSDL2D)
+    // to change (see TextureReadsSDL2D); `drawn` hears of each shape kept
     UShapeRendererSDL2D(PGraphics* owner, SDL_Renderer* renderer, TextureCacheSDL2D* texture_cache,
-                        std::function<void()> draw_waiting = {});
+                        std::function<void()> draw_waiting = {}, std::function<void()> drawn = {});
     ~UShapeRendererSDL2D() override;
     UShapeRendererSDL2D(const UShapeRendererSDL2D&)            = delete;
     UShapeRendererSDL2D& operator=(const UShapeRendererSDL2D&) = delete;
@@ -68,6 +68,7 @@ private:
     bool             software_ = false;
     SDL_Texture*     white_    = nullptr; // one opaque white texel (software renderer only), made when first needed
     SampledCopySDL2D sampled_copy_;       // images sampled as OpenGL samples them (software renderer only)
+    std::function<void()> drawn_;
 
     // the white texel, or null when SDL cannot make it
     SDL_Texture* white_texel();

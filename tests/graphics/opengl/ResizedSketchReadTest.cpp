@@ -1,0 +1,161 @@
+// A sketch's read of its own picture around its own change of the window's
+// size (programs/resized_sketch_read.cpp), on the OpenGL and the SDL 2-D
+// canvas, each row a run of its own on the test run's display.
+//
+// What is drawn after the change, in the same setup() or draw(), is read:
+// get() gives the red drawn and saveFrame() saves it, with no error. What
+// was drawn before it is not on the SDL 2-D canvas, whose picture is the
+// window's buffers, which the driver makes anew: there the read returns
+// false with a line that says so, and loadPixels() leaves the pixels as
+// they were. The OpenGL canvas still holds its frame until it hears of the
+// change, and reads that. A resize at the end of a frame, heard before the
+// next, leaves no error behind, and the next frame's drawing is read.
+//
+// At pixelDensity(2), asked in setup(), the SDL 2-D canvas reads the picture
+// it drew: after a resize, red where red was drawn, over the whole picture
+// saved; and a sketch that draws without background() keeps its pixels.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/TestPaths.h"
+#include "velumo/graphics/PImage.h"
+
+// named: its batch neighbours' helpers may share names
+namespace resized_read {
+
+constexpr const char* RED_PIXEL      = "pixel: 0xff0000ff"; // as hex() writes a packed colour
+constexpr const char* IN_FRAME_LINE  = "the window was resized after the last drawing: nothing drawn at the new size";
+
+enum class Read {
+    drawn,            // red from get() and in the picture saved, no error
+    drawn_or_refused, // as drawn, or as refused
+    refused,          // saveFrame() false and get() not red, with the line
+};
+
+struct ReadRow {
+    const char* name;
+    const char* renderer; // SKETCH_RENDERER
+    const char* road;     // SKETCH_ROAD
+    const char* density;  // SKETCH_DENSITY
+    Read        read;
+    const char* size = nullptr; // "WxH" of the picture saved, when it is known
+};
+
+struct Run {
+    int         exit_code = -1;
+    std::string output; // standard output and error together
+    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+
+Run run_sketch(const ReadRow& row, const std::string& shot) {
+    const std::string command = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 SKETCH_RENDERER=") +
+                                row.renderer + " SKETCH_ROAD=" + row.road + " SKETCH_DENSITY=" + row.density +
+                                " timeout 120 " + VELUMO_GL_PROGRAMS_DIR + "/resized_sketch_read " + shot + " 2>&1";
+    Run   run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::array<char, 4096> buffer{};
+    size_t                 n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.exit_code    = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The picture saved is the one drawn: red (the low byte) in the middle and at the bottom corners of a picture
+// drawn red whole, or, on the "trail" road, red inside the 100 x 100 rect at the top left and not red far from it.
+// (Its top rows may not be: in setup(), before any frame was shown, SDL's OpenGL renderers still draw into the
+// window's buffer of the old size, and read it as if it had the new height.)
+testing::AssertionResult is_the_red_drawn(const std::string& file, const ReadRow& row) {
+    const velumo::PImage image(file);
+    const int            w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    if (image.pixels == nullptr || w < 150 || h < 110) return testing::AssertionFailure() << "no picture in " << file;
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    if (row.size != nullptr && size != row.size) return testing::AssertionFailure() << "a picture of " << size;
+    struct Point {
+        int  x, y;
+        bool red;
+    };
+    const bool               trail  = std::string(row.road) == "trail";
+    const std::vector<Point> points = trail ? std::vector<Point>{{50, 50, true}, {w - 10, h - 10, false}}
+                                            : std::vector<Point>{{w / 2, h / 2, true}, {2, h - 3, true}, {w - 3, h - 3, true}};
+    for (const Point& p : points) {
+        const uint32_t rgb = image.pixels[p.y * w + p.x] & 0xffffffu;
+        if ((rgb == 0x0000ffu) != p.red) {
+            return testing::AssertionFailure() << "a picture of " << size << " whose pixel (" << p.x << ", " << p.y
+                                               << ") is " << std::hex << rgb << (p.red ? ", not red" : ", red");
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+void run_rows(const ReadRow* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const ReadRow& row = rows[i];
+        SCOPED_TRACE(row.name);
+        velumo_test::TempDir dir;
+        const std::string    shot   = (dir / "shot.png").string();
+        const Run            run    = run_sketch(row, shot);
+        const int            before = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_FALSE(run.has("the resize was never heard"));
+        const bool saved = run.has("saved: yes");
+        EXPECT_TRUE(saved || run.has("saved: no"));
+        if (saved) {
+            EXPECT_NE(row.read, Read::refused) << "saved";
+            EXPECT_TRUE(run.has(RED_PIXEL));
+            EXPECT_TRUE(is_the_red_drawn(shot, row));
+        } else {
+            EXPECT_NE(row.read, Read::drawn) << "not saved";
+            EXPECT_FALSE(run.has(RED_PIXEL)) << "loadPixels() read what saveFrame() could not";
+            EXPECT_TRUE(run.has(IN_FRAME_LINE)) << IN_FRAME_LINE;
+        }
+        if (row.read == Read::drawn) {
+            EXPECT_FALSE(run.has("VELUMO.ERROR"));
+        }
+        for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"}) EXPECT_FALSE(run.has(crash)) << crash;
+        if (testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before) {
+            ADD_FAILURE() << "the run of " << row.name << ":\n" << run.output;
+        }
+    }
+}
+
+} // namespace resized_read
+
+using resized_read::Read;
+using resized_read::ReadRow;
+using resized_read::run_rows;
+
+TEST(ResizedSketchRead, ReadsWhatIsDrawnAfterTheSketchsOwnResize) {
+    const ReadRow rows[] = {
+        {"OpenGL, in setup()", "opengl", "setup", "1", Read::drawn},
+        {"OpenGL, in draw()", "opengl", "draw", "1", Read::drawn},
+        {"OpenGL, shapes in draw()", "opengl", "shapes", "1", Read::drawn},
+        {"OpenGL, drawn before the resize", "opengl", "after", "1", Read::drawn_or_refused},
+        {"OpenGL, resized at a frame's end", "opengl", "resized", "1", Read::drawn, "240x180"},
+        {"SDL 2-D, in setup()", "sdl2d", "setup", "1", Read::drawn},
+        {"SDL 2-D, in draw()", "sdl2d", "draw", "1", Read::drawn},
+        {"SDL 2-D, shapes in draw()", "sdl2d", "shapes", "1", Read::drawn},
+        {"SDL 2-D, drawn before the resize", "sdl2d", "after", "1", Read::refused},
+        {"SDL 2-D, resized at a frame's end", "sdl2d", "resized", "1", Read::drawn, "240x180"},
+    };
+    run_rows(rows, std::size(rows));
+}
+
+TEST(ResizedSketchRead, ReadsWhatIsDrawnAtPixelDensityTwo) {
+    const ReadRow rows[] = {
+        {"OpenGL, resized", "opengl", "resized", "2", Read::drawn, "240x180"},
+        {"OpenGL, drawn without background()", "opengl", "trail", "2", Read::drawn},
+        {"SDL 2-D, resized", "sdl2d", "resized", "2", Read::drawn, "240x180"},
+        {"SDL 2-D, drawn without background()", "sdl2d", "trail", "2", Read::drawn},
+    };
+    run_rows(rows, std::size(rows));
+}

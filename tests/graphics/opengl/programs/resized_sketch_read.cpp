@@ -1,0 +1,110 @@
+// A sketch that changes its window's size from 200 x 150 to 240 x 180 with
+// set_window_size() and reads its own picture back: loadPixels(), then
+// get(50, 50) ("pixel: 0xff0000ff" for red, as hex() writes a packed
+// colour), then saveFrame() into the file its first argument names ("saved:
+// yes" or "saved: no"). Red is what it draws where it reads. The
+// environment says where:
+//   SKETCH_RENDERER  "sdl2d" for the SDL 2-D canvas, else OpenGL
+//   SKETCH_ROAD      "setup": set_window_size, background(red), the read,
+//                    all in setup();
+//                    "draw": the same in frame 3's draw();
+//                    "shapes": in frame 3, set_window_size, then a red
+//                    rect over the whole new window (no background), then
+//                    the read;
+//                    "after": in frame 3, background(red), then
+//                    set_window_size, then the read: nothing is drawn at
+//                    the new size;
+//                    "resized": set_window_size in frame 2, background(red)
+//                    and the read in the first frame after the resize was
+//                    heard;
+//                    "trail": a red 100 x 100 rect at the top left in every
+//                    frame, never a background, and the read in frame 3
+//   SKETCH_DENSITY   "2": pixelDensity(2) in setup(), before the rest
+// Other frames draw blue. The run ends with exit() a frame after the one
+// that first sees the new size (the resize heard), or in frame 5 without a
+// resize; it says so and ends if no resize is heard in 600 frames.
+#include <cstdlib>
+#include <string>
+
+#include "KeepDriverLoaded.h"
+#include "velumo/Velumo.h"
+#include "velumo/runtime/SubsystemRegistry.h"
+
+using namespace velumo;
+
+namespace {
+
+std::string saved_to;
+int         heard_in = 0; // the first frame that saw the new size
+
+std::string road() {
+    const char* value = std::getenv("SKETCH_ROAD");
+    return value != nullptr ? value : "";
+}
+
+void resize() { set_window_size(240, 180); }
+
+void read_back() {
+    loadPixels();
+    console("pixel: ", hex(get(50, 50)));
+    console("saved: ", saveFrame(saved_to) ? "yes" : "no");
+}
+
+void red_rect(float w, float h) {
+    noStroke();
+    fill(255, 0, 0);
+    rect(0, 0, w, h);
+}
+
+} // namespace
+
+void arguments(const std::vector<std::string>& args) {
+    if (!args.empty()) saved_to = args.front();
+}
+
+void settings() {
+    const char* renderer = std::getenv("SKETCH_RENDERER");
+    size(200, 150, renderer != nullptr && std::string(renderer) == "sdl2d" ? RENDERER_SDL_2D : RENDERER_OPENGL_3_3_CORE);
+}
+
+void setup() {
+    if (subsystem_graphics->get_renderer_type() != RENDERER_SDL_2D) keep_gl_driver_loaded();
+    const char* density = std::getenv("SKETCH_DENSITY");
+    if (density != nullptr && std::string(density) == "2") pixelDensity(2);
+    if (road() != "setup") return;
+    resize();
+    background(255, 0, 0);
+    read_back();
+}
+
+void draw() {
+    const std::string way = road();
+    if (way == "trail") {
+        red_rect(100, 100);
+        if (frameCount == 3) read_back();
+    } else if (frameCount == 3 && way == "draw") {
+        resize();
+        background(255, 0, 0);
+        read_back();
+    } else if (frameCount == 3 && way == "shapes") {
+        resize();
+        red_rect(240, 180);
+        read_back();
+    } else if (frameCount == 3 && way == "after") {
+        background(255, 0, 0);
+        resize();
+        read_back();
+    } else if (heard_in == 0 && width == 240 && way == "resized") {
+        background(255, 0, 0);
+        read_back();
+    } else {
+        background(0, 0, 255);
+        if (frameCount == 2 && way == "resized") resize();
+    }
+    if (heard_in == 0 && width == 240) heard_in = frameCount;
+    if ((way == "trail" && frameCount >= 5) || (heard_in != 0 && frameCount > heard_in)) exit();
+    if (frameCount == 600) {
+        console("the resize was never heard");
+        exit();
+    }
+}

@@ -147,39 +147,13 @@ void say_untaken(int signal) {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
 }
 
-// What the C library holds (a sketch's `FILE*` log) is flushed before the
-// default action ends the process, as an end without exit handlers flushes
-// it (ProcessEnd.h). The flush may allocate and wait on a stream's lock, so
-// it runs on a thread made with the watch, and the watch only waits for it
-// by the clock: a program stuck holding the allocator's lock still ends.
-sem_t             flush_asked;
-std::atomic<bool> flusher_waits{false};
-std::atomic<bool> streams_flushed{false};
-
-void* flush_when_asked(void*) {
-    while (sem_wait(&flush_asked) != 0) {
-    }
-    flush_c_streams_at_end();
-    streams_flushed.store(true);
-    return nullptr;
-}
-
-void flush_before_the_end() {
-    if (!flusher_waits.load()) return;
-    sem_post(&flush_asked);
-    // the flush's own bound, and a little for the thread to wake
-    const int64_t until = monotonic_now() + (int64_t{end_flush_bound_ms} + 100) * 1'000'000;
-    while (!streams_flushed.load() && monotonic_now() < until) {
-        const timespec pause{0, 1'000'000};
-        nanosleep(&pause, nullptr);
-    }
-}
-
 // This thread blocks every stop signal, so the one sent here reaches a
 // thread that takes its default action: the process ends.
 void end_by_default_action(int signal) {
     say_untaken(signal);
-    flush_before_the_end();
+    // what the C library holds (a sketch's `FILE*` log), as an end without
+    // exit handlers flushes it, on the thread made for it with the watch
+    flush_c_streams_at_end();
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -238,13 +212,9 @@ void watch_for_untaken_stops() {
     pthread_sigmask(SIG_BLOCK, &stops, &previous); // the new thread starts with this mask
     pthread_t watch;
     const bool started = pthread_create(&watch, nullptr, watch_untaken_stops, nullptr) == 0;
-    sem_init(&flush_asked, 0, 0);
-    pthread_t flusher;
-    if (started && pthread_create(&flusher, nullptr, flush_when_asked, nullptr) == 0) {
-        pthread_detach(flusher);
-        flusher_waits.store(true);
-    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // at the end the program may hold the allocator's lock: no thread could be made then
+    if (started) make_end_flusher();
     if (!started) return;
     pthread_detach(watch);
     watching.store(true);

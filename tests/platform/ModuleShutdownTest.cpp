@@ -4,8 +4,9 @@
 // stop that finds the end under way (exit()), lets it finish whatever its
 // length; a second stop ends it, by the signal. Only the way out after it
 // (the window's teardown here) is bounded; where that bound ends the
-// process without exit handlers, or a second stop ends it by the signal,
-// the sketch's own C streams are flushed first, also when another of its
+// process without exit handlers, where a second stop ends it by the
+// signal, and where a run a stop ended goes out through exit(), the
+// sketch's own C streams are flushed first, also when another of its
 // streams goes into a FIFO that no one reads, or its flush is slow: only a
 // lock that another thread holds for ever cuts the flush short, and only
 // its stream and those behind it are lost.
@@ -192,7 +193,9 @@ constexpr int cut_flush_ms = velumo::later_stop_grace_ms + velumo::end_flush_bou
 // exit() began under way, half a way through the module's records; a
 // second stop comes there too. The window's teardown stuck after a stop
 // ends the run by the way out's clock, after an exit() on a stop at once:
-// either way through an end without exit handlers.
+// either way through an end without exit handlers. A run a stop ended
+// whose window goes as it should ends through exit(), within the bound of
+// the watch, which took its stop and so no longer looks.
 const ModuleCase modules[] = {
     {"library", "stop", {"ready"}, SIGTERM, false, false, none, with_status, 128 + SIGTERM, true},
     {"library", "exit", {"record 5"}, SIGTERM, false, false, none, with_status, 128 + SIGTERM, true},
@@ -205,8 +208,13 @@ const ModuleCase modules[] = {
     {"library", "stop", {"ready", "record 5"}, SIGTERM, false, true, held, by_the_signal, 0, false, cut_flush_ms},
     {"subsystem", "stop", {"ready", "record 5"}, SIGINT, false, false, none, by_the_signal, 0, false},
     {"library", "stop", {"ready"}, SIGTERM, true, true, none, with_status, 128 + SIGTERM, true},
+    {"library", "stop", {"ready"}, SIGTERM, false, true, fifo, with_status, 128 + SIGTERM, true},
     {"none", "exit", {"window teardown"}, SIGTERM, true, true, none, with_status, 0, true},
     {"none", "stop", {"ready"}, SIGTERM, true, true, fifo, with_status, 128 + SIGTERM, true},
+    {"none", "stop", {"ready"}, SIGTERM, false, true, fifo, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    {"none", "stop", {"ready"}, SIGTERM, false, true, held, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, ModuleShutdown, ::testing::ValuesIn(modules), module_case_name);

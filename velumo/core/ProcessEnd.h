@@ -42,8 +42,10 @@ bool make_end_flusher();
 // What the C library holds, flushed as above and within the same bounds:
 // the end without exit handlers does it, and so does an end by a stop's
 // default action (a second stop, or one nothing took in time), which would
-// otherwise lose a sketch's `FILE*` log whole. False when the flush was
-// cut short: its thread may still hold the C library's list of streams.
+// otherwise lose a sketch's `FILE*` log whole, and the end of a stopped
+// run through exit(), whose own flush would wait for a reader that stopped
+// reading. False when the flush was cut short: its thread may still hold
+// the C library's list of streams, on which exit()'s own flush would wait.
 // (Where no thread could be made for it, nothing is flushed.)
 bool flush_c_streams_at_end();
 

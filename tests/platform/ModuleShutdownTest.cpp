@@ -4,9 +4,12 @@
 // stop that finds the end under way (exit()), lets it finish whatever its
 // length; a second stop ends it, by the signal. Only the way out after it
 // (the window's teardown here) is bounded; where that bound ends the
-// process without exit handlers, or a second stop ends it by the signal,
-// the sketch's own C streams are flushed first, also when another of its
-// streams goes into a FIFO that no one reads.
+// process without exit handlers, where a second stop ends it by the
+// signal, and where a run a stop ended goes out through exit(), the
+// sketch's own C streams are flushed first, also when another of its
+// streams goes into a FIFO that no one reads, or its flush is slow: only a
+// lock that another thread holds for ever cuts the flush short, and only
+// its stream and those behind it are lost.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,10 +27,13 @@
 #include <vector>
 
 #include "ChildMainThread.h"
+#include "UntakenStopDeadlines.h"
 #include "support/ChildSpawn.h"
 #include "support/FullFifo.h"
 #include "support/TestPaths.h"
 #include "support/TextCount.h"
+#include "velumo/core/ProcessEnd.h"
+#include "velumo/core/StopWatchdog.h"
 
 // named: its batch neighbours' helpers (UnwatchedStopTest.cpp) share names
 namespace module_shutdown {
@@ -37,6 +43,14 @@ constexpr auto GIVE_UP_AFTER = std::chrono::seconds(30);
 
 enum class Ends { with_status, by_the_signal };
 
+// A C stream of the sketch's besides its log (module_sketch.cpp).
+enum class Other {
+    none,
+    fifo, // into a FIFO full to its last byte, opened after the log
+    slow, // whose flush takes 700 ms of the flushing thread's own, opened after the log
+    held, // whose lock another thread holds for ever, opened before the log
+};
+
 struct ModuleCase {
     const char*              module;   // "library", "subsystem" or "none" (module_sketch.cpp)
     const char*              road;     // "stop" or "exit"
@@ -44,10 +58,11 @@ struct ModuleCase {
     int                      signal;
     bool                     window_stuck; // the window's teardown never returns
     bool                     log;          // the sketch keeps a C stream log of its own
-    bool                     fifo;         // and a C stream into a full FIFO, opened after the log
+    Other                    other;        // and this stream
     Ends                     ends;
     int                      status;       // the exit status, with Ends::with_status
     bool                     all_records;  // the module's 20 records and its END
+    int                      ends_within_ms = 0; // of the last stop, by the clock (0: any time)
 };
 
 void PrintTo(const ModuleCase& c, std::ostream* out) { *out << c.module << " " << c.road << " " << strsignal(c.signal); }
@@ -86,7 +101,9 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     const std::filesystem::path log = folder.path() / "sketch.log", fifo = folder.path() / "fifo";
     if (c.log) args.insert(args.end(), {"log", log.string()});
     int reader = -1; // holds the FIFO full: a reader that never reads
-    if (c.fifo) {
+    if (c.other == Other::slow) args.push_back("slow-stream");
+    if (c.other == Other::held) args.push_back("held-stream");
+    if (c.other == Other::fifo) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
         reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0) << std::strerror(errno);
@@ -97,6 +114,7 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     ASSERT_GT(child, 0);
 
     const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
+    auto       last_stop = until;
     for (const std::string& line : c.stops_at) {
         if (!line_came(child, setup.stdout_file, line, until)) {
             ::kill(child, SIGKILL);
@@ -105,9 +123,11 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
             FAIL() << "no \"" << line << "\" to stop at:\n"
                    << velumo_test::read_file(setup.stdout_file) << velumo_test::read_file(setup.stderr_file);
         }
+        last_stop = std::chrono::steady_clock::now();
         ::kill(child, c.signal);
     }
-    const int status = velumo_test::ending_by(child, until).status;
+    const velumo_test::ChildEnding ending = velumo_test::ending_by(child, until);
+    const int                      status = ending.status;
     if (reader >= 0) ::close(reader);
 
     const std::string out       = velumo_test::read_file(setup.stdout_file);
@@ -115,6 +135,9 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     const std::string cut_short = std::string("stopped ( ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") +
                                   " ): nothing took the stop";
     ASSERT_NE(status, -1) << "still running " << GIVE_UP_AFTER.count() << " s after its start\n" << out << err;
+    if (c.ends_within_ms > 0)
+        velumo_test::expect_ended_by_the_deadline(velumo_test::clock_ms_since(last_stop, ending), c.ends_within_ms,
+                                                  out + err);
     if (c.ends == Ends::with_status) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)
             << (WIFSIGNALED(status) ? "ended by signal " : "exit status ")
@@ -134,7 +157,7 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
         if (c.all_records) {
             EXPECT_EQ(records, 20u) << out;
             EXPECT_EQ(count_of(out, "END\n"), 1u) << out;
-        } else {
+        } else if (c.other != Other::slow) { // a slow flush holds the signal back while the records go on
             EXPECT_LT(records, 20u) << "the second stop did not end it:\n" << out;
             EXPECT_EQ(count_of(out, "END\n"), 0u) << out;
         }
@@ -153,30 +176,45 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
                        (c.signal == SIGTERM ? "_SIGTERM" : "_SIGINT");
     if (c.window_stuck) name += "_window_stuck";
     if (c.log) name += "_log";
-    if (c.fifo) name += "_fifo";
+    if (c.other == Other::fifo) name += "_fifo";
+    if (c.other == Other::slow) name += "_slow_stream";
+    if (c.other == Other::held) name += "_held_stream";
     return name;
 }
 
 constexpr Ends with_status   = Ends::with_status;
 constexpr Ends by_the_signal = Ends::by_the_signal;
+constexpr Other none = Other::none, fifo = Other::fifo, slow = Other::slow, held = Other::held;
+
+// after the second stop: the later stop's grace, then the flush's wait for the held stream
+constexpr int cut_flush_ms = velumo::later_stop_grace_ms + velumo::end_flush_bound_ms;
 
 // A stop ends the run at its next frame ("ready"), or finds the end that
 // exit() began under way, half a way through the module's records; a
 // second stop comes there too. The window's teardown stuck after a stop
 // ends the run by the way out's clock, after an exit() on a stop at once:
-// either way through an end without exit handlers.
+// either way through an end without exit handlers. A run a stop ended
+// whose window goes as it should ends through exit(), within the bound of
+// the watch, which took its stop and so no longer looks.
 const ModuleCase modules[] = {
-    {"library", "stop", {"ready"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
-    {"library", "exit", {"record 5"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
-    {"subsystem", "stop", {"ready"}, SIGINT, false, false, false, with_status, 128 + SIGINT, true},
-    {"subsystem", "exit", {"record 5"}, SIGTERM, false, false, false, with_status, 128 + SIGTERM, true},
-    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, false, false, by_the_signal, 0, false},
-    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, true, false, by_the_signal, 0, false},
-    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, true, true, by_the_signal, 0, false},
-    {"subsystem", "stop", {"ready", "record 5"}, SIGINT, false, false, false, by_the_signal, 0, false},
-    {"library", "stop", {"ready"}, SIGTERM, true, true, false, with_status, 128 + SIGTERM, true},
-    {"none", "exit", {"window teardown"}, SIGTERM, true, true, false, with_status, 0, true},
-    {"none", "stop", {"ready"}, SIGTERM, true, true, true, with_status, 128 + SIGTERM, true},
+    {"library", "stop", {"ready"}, SIGTERM, false, false, none, with_status, 128 + SIGTERM, true},
+    {"library", "exit", {"record 5"}, SIGTERM, false, false, none, with_status, 128 + SIGTERM, true},
+    {"subsystem", "stop", {"ready"}, SIGINT, false, false, none, with_status, 128 + SIGINT, true},
+    {"subsystem", "exit", {"record 5"}, SIGTERM, false, false, none, with_status, 128 + SIGTERM, true},
+    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, false, none, by_the_signal, 0, false},
+    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, true, none, by_the_signal, 0, false},
+    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, true, fifo, by_the_signal, 0, false},
+    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, true, slow, by_the_signal, 0, false},
+    {"library", "stop", {"ready", "record 5"}, SIGTERM, false, true, held, by_the_signal, 0, false, cut_flush_ms},
+    {"subsystem", "stop", {"ready", "record 5"}, SIGINT, false, false, none, by_the_signal, 0, false},
+    {"library", "stop", {"ready"}, SIGTERM, true, true, none, with_status, 128 + SIGTERM, true},
+    {"library", "stop", {"ready"}, SIGTERM, false, true, fifo, with_status, 128 + SIGTERM, true},
+    {"none", "exit", {"window teardown"}, SIGTERM, true, true, none, with_status, 0, true},
+    {"none", "stop", {"ready"}, SIGTERM, true, true, fifo, with_status, 128 + SIGTERM, true},
+    {"none", "stop", {"ready"}, SIGTERM, false, true, fifo, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    {"none", "stop", {"ready"}, SIGTERM, false, true, held, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, ModuleShutdown, ::testing::ValuesIn(modules), module_case_name);

@@ -202,6 +202,9 @@ TEST_P(StoppedSketch, EndsInOrderOrByTheSignalWhenStuck) {
     }
     // the sketch's own shutdown ran, and was not cut short, only where the run ended in order
     EXPECT_EQ(count_of(out, "shutdown ( " + name + " )"), c.shutdown_finishes ? 1u : 0u) << out;
+    // and began only where a look took a stop: one the watch ended began no orderly end
+    const bool no_look_took_it = c.ends == Ends::by_the_signal && c.stops == 1;
+    EXPECT_EQ(count_of(out, "shutdown begins"), no_look_took_it ? 0u : 1u) << out << err;
 }
 
 std::string sketch_case_name(const ::testing::TestParamInfo<SketchCase>& info) {
@@ -222,7 +225,8 @@ constexpr Ends by_the_signal = Ends::by_the_signal;
 // stop lets run as it lets the sketch's; a way out stuck after the
 // shutdowns kept the work (the window's teardown waiting on the server)
 // ends with the stop's status by the clock, as no later stop may come; a
-// slow frame whose process is stopped and continued before it looks
+// slow frame whose process is stopped and continued before it looks; a
+// look that comes as the watch ends the run, which it waits for
 constexpr SketchCase sketches[] = {
     {"settings", "sleep", 1, SIGTERM, by_the_signal, false},
     {"settings", "sleep", 1, SIGINT, by_the_signal, false},
@@ -245,6 +249,7 @@ constexpr SketchCase sketches[] = {
     {"exit-shutdown", "spin", 2, SIGINT, by_the_signal, true},
     {"slow-frame", "sleep", 1, SIGTERM, in_order, true, true},
     {"slow-frame", "sleep", 1, SIGINT, in_order, true, true},
+    {"late-look", "sleep", 1, SIGTERM, by_the_signal, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, StoppedSketch, ::testing::ValuesIn(sketches), sketch_case_name);

@@ -1,20 +1,36 @@
-// The end without exit handlers: see ProcessEnd.h.
+// The end without exit handlers: see ProcessEnd.h. The flusher's thread
+// and the wait for it take no lock and allocate nothing, so that the watch
+// over untaken stops may ask and wait while the program it ends holds the
+// allocator's lock; what the flusher itself may wait on, a stream's lock,
+// is what the wait bounds.
 #include "velumo/core/ProcessEnd.h"
 
-#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <semaphore.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <thread>
+#include <ctime>
 
 #include "velumo/core/Logging.h"
+#include "velumo/core/ThreadAccount.h"
+
+#ifdef __GLIBC__
+// The lock that keeps the C library's list of its open streams whole while
+// it is walked (see `stream_list`).
+extern "C" {
+void _IO_list_lock();
+void _IO_list_unlock();
+}
+#endif
 
 namespace velumo {
 
@@ -35,50 +51,148 @@ bool write_may_wait(int fd) {
 // and its write fails at once as it is.
 void stop_waiting_for_its_reader(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const int own = ::open(self.c_str(), (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    char      self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int own = ::open(self, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (own < 0) return;
     ::dup2(own, fd);
     ::close(own);
 }
 
-// Standard input, output and error are Logging's (it keeps their routes).
-void no_waits_for_readers() {
-    DIR* listing = ::opendir("/proc/self/fd");
-    if (listing == nullptr) return;
-    const int own = ::dirfd(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-        char*      end = nullptr;
-        const long fd  = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own) continue;
-        if (write_may_wait(static_cast<int>(fd))) stop_waiting_for_its_reader(static_cast<int>(fd));
+// The head of the C library's list of its open streams, newest first,
+// chained through each stream's `_chain`: what fflush(NULL) walks (glibc's
+// `_IO_list_all`). Looked up, not linked: a program's reference to it
+// would get a copy of its own, which the C library never updates.
+FILE** stream_list = nullptr;
+
+// Every stream but standard output and error (Logging's: it keeps their
+// routes), each under its own lock, which keeps its descriptor its own
+// while it is given one that does not wait.
+void flush_every_other_stream() {
+#ifdef __GLIBC__
+    if (stream_list != nullptr) {
+        _IO_list_lock();
+        for (FILE* stream = *stream_list; stream != nullptr; stream = stream->_chain) {
+            if (stream == stdout || stream == stderr) continue;
+            ::flockfile(stream);
+            if (__fpending(stream) > 0) {
+                const int fd = ::fileno_unlocked(stream);
+                if (fd >= 0 && write_may_wait(fd)) stop_waiting_for_its_reader(fd);
+                ::fflush_unlocked(stream);
+            }
+            ::funlockfile(stream);
+        }
+        _IO_list_unlock();
+        return;
     }
-    ::closedir(listing);
+#endif
+    std::fflush(nullptr); // the C library's own walk, which waits for every reader
 }
 
-std::atomic<bool> every_stream_flushed{false};
+constexpr int64_t nanoseconds_per_ms = 1'000'000;
+constexpr int64_t bound_ns           = int64_t{end_flush_bound_ms} * nanoseconds_per_ms;
+constexpr int64_t last_bound_ns      = int64_t{end_flush_last_bound_ms} * nanoseconds_per_ms;
+// how often the wait reads the flusher
+constexpr int64_t piece_ns = 5 * nanoseconds_per_ms;
 
-void* flush_every_stream(void*) {
-    std::fflush(nullptr);
-    every_stream_flushed.store(true);
+pthread_once_t     flusher_made = PTHREAD_ONCE_INIT;
+std::atomic<bool>  flusher_runs{false};
+sem_t              flush_asked;
+std::atomic<bool>  flush_begun{false};
+std::atomic<bool>  flushed{false};
+std::atomic<pid_t> flusher_id{0}; // once it runs
+
+void* flush_when_asked(void*) {
+    flusher_id.store(calling_thread_id());
+    while (sem_wait(&flush_asked) != 0) {
+    }
+    flush_standard_streams_at_end();
+    flush_every_other_stream();
+    flushed.store(true);
     return nullptr;
 }
 
-void flush_every_stream_within_bound() {
-    pthread_t flusher;
-    if (::pthread_create(&flusher, nullptr, flush_every_stream, nullptr) != 0) return;
-    ::pthread_detach(flusher);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(end_flush_bound_ms);
-    while (!every_stream_flushed.load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// With every signal blocked: a stop handled on this thread would only be
+// passed on to the main thread.
+void make_flusher_once() {
+#ifdef __GLIBC__
+    stream_list = static_cast<FILE**>(dlsym(RTLD_DEFAULT, "_IO_list_all"));
+#endif
+    sem_init(&flush_asked, 0, 0);
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    pthread_t  flusher;
+    const bool made = pthread_create(&flusher, nullptr, flush_when_asked, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!made) return;
+    pthread_detach(flusher);
+    flusher_runs.store(true);
+}
+
+int64_t monotonic_now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// What one look at the flusher finds: whether the kernel said, whether it
+// waits for another thread's lock, and what it had run by then.
+struct FlusherLook {
+    int64_t at;
+    bool    known;
+    bool    blocked;
+    int64_t ran_ns;
+};
+
+FlusherLook look_at_flusher() {
+    FlusherLook look{monotonic_now(), false, false, 0};
+    const pid_t id = flusher_id.load();
+    ThreadTimes times{};
+    if (id == 0) return look; // not yet run: not blocked
+    look.known   = read_thread_times(id, times);
+    look.blocked = look.known && waits_for_another_thread(id);
+    look.ran_ns  = times.ran_ns;
+    return look;
+}
+
+// Waits until the flush is done (true) or cut short (false). A piece counts
+// towards the bound when the flusher was blocked on another thread's lock
+// at both its ends and ran not at all between them; where the kernel does
+// not say, every piece counts.
+bool wait_for_the_flush() {
+    const int64_t began = monotonic_now();
+    FlusherLook   last  = look_at_flusher();
+    int64_t       held  = 0;
+    while (!flushed.load()) {
+        const timespec piece{0, piece_ns};
+        nanosleep(&piece, nullptr);
+        const FlusherLook now = look_at_flusher();
+        if (!now.known && flusher_id.load() != 0) {
+            held += now.at - last.at;
+        } else if (now.blocked && last.blocked && now.ran_ns == last.ran_ns) {
+            held += now.at - last.at;
+        }
+        last = now;
+        if (flushed.load()) break;
+        if (held >= bound_ns || now.at - began >= last_bound_ns) return false;
+    }
+    return true;
 }
 
 } // namespace
 
-void flush_c_streams_at_end() {
-    flush_standard_streams_at_end();
-    no_waits_for_readers();
-    flush_every_stream_within_bound();
+bool make_end_flusher() {
+    pthread_once(&flusher_made, make_flusher_once);
+    return flusher_runs.load();
+}
+
+// The first caller asks; any other (two roads to the end at once) waits
+// for the same flush.
+bool flush_c_streams_at_end() {
+    if (!make_end_flusher()) return true; // nothing flushed, and nothing holds the list
+    if (!flush_begun.exchange(true)) sem_post(&flush_asked);
+    return wait_for_the_flush();
 }
 
 void end_process_now(int status) {

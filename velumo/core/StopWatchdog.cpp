@@ -31,10 +31,16 @@ namespace {
 std::atomic<bool>     owned{false};     // the program ends on every stop at its own pace
 std::atomic<bool>     watching{false};  // the watch's thread waits on `arrived`
 std::atomic<unsigned> arrivals{0};      // stops that have arrived
-std::atomic<unsigned> taken{0};         // of those, how many a look took
+// Of those, how many a look took (one more than arrived, when an orderly
+// end that no stop started takes the first before it comes), and in its
+// top bit the watch's claim on one no look took in time. A look and the
+// watch each set theirs with a compare-and-swap: whichever comes first has
+// the stop, so a stop taken is never ended as untaken, and a look that
+// comes once the watch has claimed waits for the watch's end.
+std::atomic<unsigned> taken{0};
+constexpr unsigned    claimed_by_watch = 1u << 31;
 std::atomic<int>      last_signal{0};   // the signal of the latest arrival
 std::atomic<int64_t>  last_arrival{0};  // and its time, CLOCK_MONOTONIC nanoseconds
-std::atomic<bool>     end_takes_first{false}; // an orderly end that no stop started takes the first stop
 sem_t                 arrived;          // posted once per arrival while watching
 pid_t                 looking_thread = 0;  // whose looks take the stops; set before the watch starts
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free &&
@@ -67,9 +73,32 @@ void sleep_until_arrival_or(int64_t when) {
     }
 }
 
-bool untaken(unsigned stop) {
-    if (stop == 1 && end_takes_first.load()) return false;
-    return static_cast<int>(stop - taken.load()) > 0;
+bool untaken(unsigned stop, unsigned seen) { return static_cast<int>(stop - (seen & ~claimed_by_watch)) > 0; }
+
+bool untaken(unsigned stop) { return untaken(stop, taken.load()); }
+
+// True when the watch has the stop, which no look took first.
+bool claim_untaken(unsigned stop) {
+    unsigned seen = taken.load();
+    while ((seen & claimed_by_watch) == 0 && untaken(stop, seen)) {
+        if (taken.compare_exchange_weak(seen, seen | claimed_by_watch)) return true;
+    }
+    return false;
+}
+
+// The stop is the watch's: the process ends by its signal, as soon as the
+// watch has flushed what the C library holds. No orderly end may begin.
+[[noreturn]] void wait_for_the_watchs_end() {
+    for (;;) ::pause();
+}
+
+// Every stop up to `count` is taken, unless the watch has claimed one.
+void take_up_to(unsigned count) {
+    unsigned seen = taken.load();
+    for (;;) {
+        if ((seen & claimed_by_watch) != 0) wait_for_the_watchs_end();
+        if (!untaken(count, seen) || taken.compare_exchange_weak(seen, count)) return;
+    }
 }
 
 // What the watch reads at the end of each piece: the clock, its own wait
@@ -147,39 +176,13 @@ void say_untaken(int signal) {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
 }
 
-// What the C library holds (a sketch's `FILE*` log) is flushed before the
-// default action ends the process, as an end without exit handlers flushes
-// it (ProcessEnd.h). The flush may allocate and wait on a stream's lock, so
-// it runs on a thread made with the watch, and the watch only waits for it
-// by the clock: a program stuck holding the allocator's lock still ends.
-sem_t             flush_asked;
-std::atomic<bool> flusher_waits{false};
-std::atomic<bool> streams_flushed{false};
-
-void* flush_when_asked(void*) {
-    while (sem_wait(&flush_asked) != 0) {
-    }
-    flush_c_streams_at_end();
-    streams_flushed.store(true);
-    return nullptr;
-}
-
-void flush_before_the_end() {
-    if (!flusher_waits.load()) return;
-    sem_post(&flush_asked);
-    // the flush's own bound, and a little for the thread to wake
-    const int64_t until = monotonic_now() + (int64_t{end_flush_bound_ms} + 100) * 1'000'000;
-    while (!streams_flushed.load() && monotonic_now() < until) {
-        const timespec pause{0, 1'000'000};
-        nanosleep(&pause, nullptr);
-    }
-}
-
 // This thread blocks every stop signal, so the one sent here reaches a
 // thread that takes its default action: the process ends.
 void end_by_default_action(int signal) {
     say_untaken(signal);
-    flush_before_the_end();
+    // what the C library holds (a sketch's `FILE*` log), as an end without
+    // exit handlers flushes it, on the thread made for it with the watch
+    flush_c_streams_at_end();
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -187,41 +190,53 @@ void end_by_default_action(int signal) {
     ::kill(::getpid(), signal);
 }
 
-// Watches the stops that have arrived until a look took every one (true),
-// or one of them was not taken in time (false). The deadline of the newest
-// stop: the bound for the first of the run, the later stops' grace for each
-// after it, and never later than that of an older stop still untaken.
-bool every_stop_taken_in_time(pid_t self) {
+// Watches the stops that have arrived until a look took every one (0), or
+// one of them was not taken in time (that stop). The deadline of the
+// newest stop: the bound for the first of the run, the later stops' grace
+// for each after it, and never later than that of an older stop still
+// untaken.
+unsigned stop_not_taken_in_time(pid_t self) {
     unsigned          watched  = 0; // the newest stop seen
     int64_t           deadline = std::numeric_limits<int64_t>::max();
+    unsigned          due_stop = 0;     // the stop whose deadline it is
     bool              first    = false; // the main thread's own time may end its wait sooner
     MainThreadOwnTime own;
     int64_t           due = 0; // when the current piece was to end
     for (;;) {
         const unsigned newest = arrivals.load();
-        if (!untaken(newest)) return true;
+        if (!untaken(newest)) return 0;
         if (newest != watched) {
-            const int64_t at       = last_arrival.load();
-            const int64_t its_own  = at + (newest == 1 ? bound_ns : later_grace_ns);
-            deadline               = watched != 0 && untaken(watched) ? std::min(deadline, its_own) : its_own;
+            const int64_t at      = last_arrival.load();
+            const int64_t its_own = at + (newest == 1 ? bound_ns : later_grace_ns);
+            if (watched == 0 || !untaken(watched) || its_own < deadline) {
+                deadline = its_own;
+                due_stop = newest;
+            }
             first                  = newest == 1;
             watched                = newest;
             if (first) own.start(self);
         } else if (first && own.add_piece(due) >= grace_ns) {
-            return false;
+            return watched;
         }
         const int64_t now = monotonic_now();
-        if (now >= deadline) return false;
+        if (now >= deadline) return due_stop;
         due = std::min(deadline, now + piece_ns);
         sleep_until_arrival_or(due);
     }
 }
 
+// A stop that a look took as the watch found it late is watched no more;
+// the stops after it are watched anew.
 void* watch_untaken_stops(void*) {
     const pid_t self = calling_thread_id();
     for (;;) {
         if (sem_wait(&arrived) != 0) continue;
-        if (!every_stop_taken_in_time(self) && !owned.load()) end_by_default_action(last_signal.load());
+        for (unsigned late = stop_not_taken_in_time(self); late != 0 && !owned.load();
+             late = stop_not_taken_in_time(self)) {
+            if (!claim_untaken(late)) continue;
+            end_by_default_action(last_signal.load());
+            return nullptr;
+        }
     }
     return nullptr;
 }
@@ -238,13 +253,9 @@ void watch_for_untaken_stops() {
     pthread_sigmask(SIG_BLOCK, &stops, &previous); // the new thread starts with this mask
     pthread_t watch;
     const bool started = pthread_create(&watch, nullptr, watch_untaken_stops, nullptr) == 0;
-    sem_init(&flush_asked, 0, 0);
-    pthread_t flusher;
-    if (started && pthread_create(&flusher, nullptr, flush_when_asked, nullptr) == 0) {
-        pthread_detach(flusher);
-        flusher_waits.store(true);
-    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // at the end the program may hold the allocator's lock: no thread could be made then
+    if (started) make_end_flusher();
     if (!started) return;
     pthread_detach(watch);
     watching.store(true);
@@ -261,13 +272,12 @@ void note_stop_arrival(int signal) {
     if (watching.load()) sem_post(&arrived);
 }
 
-void note_stops_taken() { taken.store(arrivals.load()); }
+void note_stops_taken() { take_up_to(arrivals.load()); }
 
 // A stop that arrives between the two lines is the first, and is taken all the same.
 void note_orderly_end() {
     const unsigned so_far = arrivals.load();
-    taken.store(so_far);
-    if (so_far == 0) end_takes_first.store(true);
+    take_up_to(so_far == 0 ? 1 : so_far);
 }
 
 } // namespace velumo

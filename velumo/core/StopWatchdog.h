@@ -30,6 +30,11 @@
 // the handler's note of the stop, and the bound is when the watch sends the
 // signal: the kernel's delivery before it and its ending of the process
 // after it wait for processors too, and on a busy machine take longer.
+// A look and the watch each claim the stop, and the first has it: a stop
+// that a look took is never ended by the watch, however close the two
+// came, and a look that comes once the watch has claimed the stop (as it
+// says its line and flushes the C streams) waits for the signal to end the
+// process: no orderly end begins that the signal would cut short.
 // Where the kernel does not say how the main thread spent its time (no
 // /proc), its own time is the clock's, less the pieces of it that ended far
 // past their time.

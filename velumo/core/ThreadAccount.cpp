@@ -67,6 +67,30 @@ bool is_a_wait_for_own_work(int64_t call) {
     }
 }
 
+// The call the thread sleeps in now, in an interruptible sleep (false when
+// it is in any other state, or the kernel does not say).
+bool interruptible_sleep_in(pid_t thread, int64_t& call) {
+    // "<id> (<name>) <state> ...": the name may hold ')' itself, the numbers
+    // after the state none, and the name is at most 15 bytes
+    char stat[64];
+    if (!read_task_file_start(thread, "stat", stat, sizeof stat)) return false;
+    const char* closing = nullptr;
+    for (const char* at = stat; *at != '\0'; ++at)
+        if (*at == ')') closing = at;
+    if (closing == nullptr || closing[1] != ' ' || closing[2] != 'S') return false;
+    char text[32]; // the call's number is all that is read
+    if (!read_task_file_start(thread, "syscall", text, sizeof text)) return false;
+    const char* at = text;
+    return read_decimal_at(at, call) && *at == ' ';
+}
+
+bool is_a_wait_for_another_thread(int64_t call) {
+#ifdef SYS_futex_waitv
+    if (call == SYS_futex_waitv) return true;
+#endif
+    return call == SYS_futex;
+}
+
 } // namespace
 
 bool read_thread_times(pid_t thread, ThreadTimes& times) {
@@ -79,19 +103,13 @@ bool read_thread_times(pid_t thread, ThreadTimes& times) {
 }
 
 bool sleeps_of_its_own_accord(pid_t thread) {
-    // "<id> (<name>) <state> ...": the name may hold ')' itself, the numbers
-    // after the state none, and the name is at most 15 bytes
-    char stat[64];
-    if (!read_task_file_start(thread, "stat", stat, sizeof stat)) return false;
-    const char* closing = nullptr;
-    for (const char* at = stat; *at != '\0'; ++at)
-        if (*at == ')') closing = at;
-    if (closing == nullptr || closing[1] != ' ' || closing[2] != 'S') return false;
-    char text[32]; // the call's number is all that is read
-    if (!read_task_file_start(thread, "syscall", text, sizeof text)) return false;
-    const char* at   = text;
-    int64_t     call = 0;
-    return read_decimal_at(at, call) && *at == ' ' && !is_a_wait_for_own_work(call);
+    int64_t call = 0;
+    return interruptible_sleep_in(thread, call) && !is_a_wait_for_own_work(call);
+}
+
+bool waits_for_another_thread(pid_t thread) {
+    int64_t call = 0;
+    return interruptible_sleep_in(thread, call) && is_a_wait_for_another_thread(call);
 }
 
 pid_t calling_thread_id() { return static_cast<pid_t>(::syscall(SYS_gettid)); }

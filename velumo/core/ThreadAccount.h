@@ -33,6 +33,11 @@ bool read_thread_times(pid_t thread, ThreadTimes& times);
 // when the kernel does not say.
 bool sleeps_of_its_own_accord(pid_t thread);
 
+// Whether the thread is blocked now waiting for another thread of the
+// program: a lock or a condition it holds (a futex). False in every other
+// state, and when the kernel does not say.
+bool waits_for_another_thread(pid_t thread);
+
 // The calling thread's id, as the kernel names it in /proc.
 pid_t calling_thread_id();
 

@@ -10,15 +10,24 @@
 // - "log <file>": a C stream of the sketch's own, fully buffered and never
 //   flushed nor closed, gets 100 lines in setup() and 32 in shutdown();
 // - "fifo <path>": a C stream into that FIFO, opened after the log, gets a
-//   line in setup() and one in shutdown(), never flushed nor closed.
+//   line in setup() and one in shutdown(), never flushed nor closed;
+// - "slow-stream": a C stream opened after the log, with a line in setup()
+//   and never flushed, whose write takes 700 ms of the writing thread's own
+//   processor time, as a flush kept slow by a busy machine does;
+// - "held-stream": a C stream opened before the log, whose lock a thread
+//   of the sketch takes in setup() and holds for ever, as SDL's disk audio
+//   driver stuck in its write holds its file's.
 // Each 100 ms wait goes on through a stop's interruption: only an end of the
 // process cuts the records short.
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "StandInSubsystems.h"
@@ -34,6 +43,8 @@ bool        exits        = false;
 bool        window_stuck = false;
 std::string log_path;
 std::string fifo_path;
+bool        slow_stream = false;
+bool        held_stream = false;
 FILE*       sketch_log = nullptr;
 FILE*       into_fifo  = nullptr;
 
@@ -81,6 +92,38 @@ FILE* fully_buffered(const std::string& path) {
     return stream;
 }
 
+int64_t own_processor_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+ssize_t write_slowly(void*, const char*, size_t size) {
+    const int64_t until = own_processor_ns() + 700'000'000;
+    while (own_processor_ns() < until) {
+    }
+    return static_cast<ssize_t>(size);
+}
+
+ssize_t write_nowhere(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+FILE* stream_writing_with(cookie_write_function_t* write) {
+    cookie_io_functions_t calls{};
+    calls.write = write;
+    return fopencookie(nullptr, "w", calls);
+}
+
+// Returns once the thread holds the stream's lock.
+void hold_for_ever(FILE* stream) {
+    static std::atomic<bool> held{false};
+    std::thread([stream] {
+        flockfile(stream);
+        held.store(true);
+        for (;;) ::pause();
+    }).detach();
+    while (!held.load()) ::usleep(1000);
+}
+
 void log_lines(int from, int to) {
     if (sketch_log == nullptr) return;
     for (int line = from; line <= to; ++line) std::fprintf(sketch_log, "log line %d\n", line);
@@ -95,6 +138,8 @@ void arguments(const std::vector<std::string>& args) {
         if (args[at] == "window-stuck") window_stuck = true;
         if (args[at] == "log" && at + 1 < args.size()) log_path = args[++at];
         if (args[at] == "fifo" && at + 1 < args.size()) fifo_path = args[++at];
+        if (args[at] == "slow-stream") slow_stream = true;
+        if (args[at] == "held-stream") held_stream = true;
     }
 }
 
@@ -107,10 +152,12 @@ void setup() {
     if (module == "library") velumo::register_library_listener(&record_keeper);
     if (module == "subsystem") velumo::add_subsystem(&record_keeping_subsystem);
     if (window_stuck && velumo::subsystem_graphics != nullptr) velumo::subsystem_graphics->shutdown = stuck_window_teardown;
+    if (held_stream) hold_for_ever(stream_writing_with(write_nowhere));
     if (!log_path.empty()) sketch_log = fully_buffered(log_path);
     if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path);
     log_lines(1, 100);
     if (into_fifo != nullptr) std::fprintf(into_fifo, "set up\n");
+    if (slow_stream) std::fprintf(stream_writing_with(write_slowly), "set up\n");
 }
 
 void draw() {

@@ -7,7 +7,11 @@
 // shutdown; "slow-frame" spends 200 ms in the frame that first sees the
 // stop (of its own sleeps, or of processor time: its own when it spins, a
 // thread's it joins ("worker") or a child process's it waits for
-// ("child")), so that a look comes only after them; "fork" makes a
+// ("child")), so that a look comes only after them; "late-look" looks at
+// the stop only once the watch over untaken stops has said on standard
+// error (a file) that nothing took it, while the watch's flush of the C
+// streams waits on one whose lock a thread of the sketch holds for ever:
+// its look comes as the watch ends the run; "fork" makes a
 // child (fork, no exec) that loops for ever, says "child <pid>", and reports
 // each frame how that child ended once it did ("child ended by signal <n>").
 // The second argument says how it sticks ("sleep": a loop of short sleeps,
@@ -17,15 +21,18 @@
 // It writes
 // "ready" on its standard output each time a stop may be sent: just before it sticks, and in its second frame (where
 // the one that sticks in mousePressed presses the mouse itself), or, for
-// the ones that exit, at the start of their shutdown. Its shutdown takes
+// the ones that exit, at the start of their shutdown. Its shutdown says
+// "shutdown begins" first, then takes
 // longer than a stop may wait for a look (as a sketch that saves its work
 // does) and then says "shutdown ( <the stop> )", so a run that ended in
 // order shows it only when nothing cut its shutdown short.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -137,6 +144,37 @@ void look_late_at_the_stop() {
     spinner.join();
 }
 
+// A thread of the sketch's holds a C stream's lock for ever, as SDL's disk
+// audio driver stuck in its write holds its file's; returns once it does.
+void hold_a_stream_for_ever() {
+    static std::atomic<bool> held{false};
+    FILE* const              stream = std::fopen("/proc/self/stat", "r");
+    if (stream == nullptr) return;
+    std::thread([stream] {
+        flockfile(stream);
+        held.store(true);
+        for (;;) ::pause();
+    }).detach();
+    while (!held.load()) ::usleep(1000);
+}
+
+// Whether standard error, a file, holds the watch's line.
+bool the_watch_has_spoken() {
+    const int err = ::open("/proc/self/fd/2", O_RDONLY | O_CLOEXEC);
+    if (err < 0) return false;
+    std::string text;
+    char        piece[4096];
+    for (ssize_t got = 0; (got = ::read(err, piece, sizeof piece)) > 0;) text.append(piece, static_cast<size_t>(got));
+    ::close(err);
+    return text.find("nothing took the stop in time") != std::string::npos;
+}
+
+void look_once_the_watch_has_spoken() {
+    say_ready();
+    while (!the_watch_has_spoken()) ::usleep(10000);
+    say("late look");
+}
+
 // a module whose shutdown never returns
 velumo::Subsystem stuck_module = [] {
     velumo::Subsystem subsystem;
@@ -214,6 +252,7 @@ void setup() {
     if (stuck_in == "library") velumo::register_library_listener(&stuck_library);
     if (stuck_in == "teardown" && velumo::subsystem_graphics != nullptr)
         velumo::subsystem_graphics->shutdown = stuck_window_teardown;
+    if (stuck_in == "late-look") hold_a_stream_for_ever();
     stick_if("setup");
 }
 
@@ -227,6 +266,8 @@ void draw() {
         press_the_mouse();
     } else if (stuck_in == "slow-frame") {
         look_late_at_the_stop();
+    } else if (stuck_in == "late-look") {
+        look_once_the_watch_has_spoken();
     } else if (stuck_in == "fork") {
         make_a_looping_child();
     } else {
@@ -237,6 +278,7 @@ void draw() {
 void mousePressed() { stick_if("mousePressed"); }
 
 void shutdown() {
+    say("shutdown begins");
     if (exits) say_ready();
     // in pieces: a stop that arrives meanwhile cuts one sleep short, not the work
     for (int piece = 0; piece < 150; ++piece) ::usleep(10000);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarnwick/project/ProjectName.h"
+#include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/RecoveryCopy.h"
 #include "tarnwick/project/ResourcePaths.h"
 #include "velumo/core/Logging.h"
@@ -78,49 +79,54 @@ std::string quoted(const std::string& name) { return "'" + velumo::quoted_name(v
 // its control bytes escaped, so that no name splits the line).
 std::string typed(const std::string& folder) { return "'" + velumo::one_line_name(folder) + "'"; }
 
+// "'a', 'b', 'c'": the folders to type, the last `copies_named` of `copies` in time
+std::string named(std::vector<Copy>& copies) {
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+        return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number);
+    });
+    std::string names;
+    for (size_t i = copies.size() > copies_named ? copies.size() - copies_named : 0; i < copies.size(); ++i)
+        names += (names.empty() ? "" : ", ") + typed(copies[i].folder);
+    return names;
+}
+
+// "<whose> in '<recovered>': <names> ( open ... )", counting them past `copies_named`
+std::string line_naming(std::vector<Copy>& copies, const std::string& one, const std::string& several,
+                        const std::string& recovered) {
+    const std::string names = named(copies);
+    if (copies.size() > copies_named)
+        return std::to_string(copies.size()) + " " + several + " in " + typed(recovered) + ", the newest: " + names +
+               " ( open one with --project )";
+    if (copies.size() == 1) return one + " in " + typed(recovered) + ": " + names + " ( open it with --project )";
+    return several + " in " + typed(recovered) + ": " + names + " ( open one with --project )";
+}
+
 } // namespace
 
-std::string recovery_copies_line(const std::string& recovered, const std::string& project_name) {
-    std::vector<Copy> own;
-    size_t            others = 0;
+std::string recovery_copies_line(const std::string& recovered, const std::string& project_name,
+                                 const std::string& open_folder) {
+    std::vector<Copy> own, others;
     std::error_code   ec;
     for (fs::directory_iterator it(recovered, ec), end; !ec && it != end; it.increment(ec)) {
         Copy copy;
         if (!as_copy(it->path().filename().string(), copy)) continue;
         std::error_code unreadable;
         if (!fs::is_regular_file(it->path() / "project.json", unreadable)) continue; // opens as no project
-        if (copy.project == project_name) {
-            own.push_back(copy);
-        } else {
-            ++others;
-        }
+        // the copy the run has open is the project, not a copy waiting for it
+        if (!open_folder.empty() && fs::equivalent(it->path(), open_folder, unreadable)) continue;
+        (copy.project == project_name ? own : others).push_back(copy);
     }
-    if (!own.empty()) {
-        std::sort(own.begin(), own.end(), [](const Copy& a, const Copy& b) {
-            return std::tie(a.stamp, a.number) < std::tie(b.stamp, b.number);
-        });
-        const bool  many = own.size() > copies_named;
-        std::string names;
-        for (size_t i = many ? own.size() - copies_named : 0; i < own.size(); ++i) {
-            const Copy& copy = own[i];
-            names += (names.empty() ? "" : ", ") + typed(copy.folder);
-        }
-        if (many)
-            return std::to_string(own.size()) + " recovery copies of " + quoted(project_name) + " in " +
-                   typed(recovered) + ", the newest: " + names + " ( open one with --project )";
-        const bool one = own.size() == 1;
-        return std::string(one ? "a recovery copy of " : "recovery copies of ") + quoted(project_name) + " in " +
-               typed(recovered) + ": " + names + (one ? " ( open it with --project )" : " ( open one with --project )");
-    }
-    if (others == 1) return typed(recovered) + " holds a recovery copy of another project ( open it with --project )";
-    if (others > 1)
-        return typed(recovered) + " holds " + std::to_string(others) +
-               " recovery copies of other projects ( open one with --project )";
+    if (!own.empty())
+        return line_naming(own, "a recovery copy of " + quoted(project_name),
+                           "recovery copies of " + quoted(project_name), recovered);
+    if (!others.empty())
+        return line_naming(others, "a recovery copy of another project", "recovery copies of other projects", recovered);
     return "";
 }
 
 void report_recovery_copies() {
-    const std::string line = recovery_copies_line(resource_path(recovered_folder_name), recovery_copy_project_name());
+    const std::string line =
+        recovery_copies_line(resource_path(recovered_folder_name), recovery_copy_project_name(), project_path);
     if (!line.empty()) velumo::console(line);
 }
 

@@ -5,8 +5,9 @@
 // project it opens (an untitled start's are those of untitled projects),
 // oldest first, up to three (with more, it counts them and names the newest
 // three: the line stays one line however many pile up), or, with none of
-// them, says how many copies of other projects the folder holds, and says
-// how to open one (`--project`). A copy
+// them, names the copies of other projects the same way, and says how to
+// open one (`--project`): the folder and a copy's name make the path to
+// type. The copy the run has open is no copy waiting for it. A copy
 // is a project folder of `recovered/` named as a copy is named: a project's
 // name, "-", the local time stamp and perhaps "-n"; anything else there is
 // none. Main thread.
@@ -15,8 +16,10 @@
 namespace tarnwick {
 
 // The line for the copies in `recovered` when the open project's copies
-// begin with `project_name`; empty when the folder holds no copy.
-std::string recovery_copies_line(const std::string& recovered, const std::string& project_name);
+// begin with `project_name` and the project open is the folder
+// `open_folder` ("" untitled); empty when the folder holds no other copy.
+std::string recovery_copies_line(const std::string& recovered, const std::string& project_name,
+                                 const std::string& open_folder = "");
 
 // Says that line, when there is one, for the open project in the resource folder.
 void report_recovery_copies();

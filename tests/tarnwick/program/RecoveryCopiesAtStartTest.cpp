@@ -1,8 +1,9 @@
 // A recovery copy is named on the line of the run that kept it, and again
 // at every start: the start names the copies of the project it opens (an
 // untitled start's are those of untitled projects), or, with none of them,
-// says that the resource folder holds copies of other projects; one line,
-// which says how to open one and names the folders to open whole. A folder of `recovered/` that is no copy (no
+// names the copies of other projects the same way; one line, which says how
+// to open one and names the folders to open whole: the folder and a copy's
+// name are the path that --project opens. A folder of `recovered/` that is no copy (no
 // time stamp in its name, no project.json) is none.
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ TEST(RecoveryCopiesAtStart, TheStartNamesTheCopiesOfItsProject) {
         {"copies of other projects only",
          false,
          {"other-2026-01-01_00-00-00.tarnwick", "untitled-2026-01-01_00-00-01.tarnwick", "song-notes.tarnwick"},
-         "'@' holds 2 recovery copies of other projects ( open one with --project )"},
+         "recovery copies of other projects in '@': 'other-2026-01-01_00-00-00.tarnwick', "
+         "'untitled-2026-01-01_00-00-01.tarnwick' ( open one with --project )"},
         {"an untitled start",
          true,
          {"untitled-2026-01-01_00-00-01.tarnwick", "other-2026-01-01_00-00-00.tarnwick"},
@@ -90,4 +92,42 @@ TEST(RecoveryCopiesAtStart, TheStartNamesTheCopiesOfItsProject) {
         EXPECT_NE(run.out.find("VELUMO.CONSOLE : " + line + "\n"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("recovery cop"), run.out.rfind("recovery cop")) << "more than one line\n" << run.out;
     }
+}
+
+// A start on one project beside a copy of another names that copy so that
+// --project opens it, and the start on the copy does not name it again as
+// another project's.
+TEST(RecoveryCopiesAtStart, TheCopyOfAnotherProjectNamedOpensWithProject) {
+    velumo_test::TempDir home;
+    const fs::path       resources = home / "res";
+    const fs::path       recovered = resources / "recovered";
+    const std::string    copy      = "other-2026-01-01_00-00-00.tarnwick";
+    make_project(home / "song.tarnwick");
+    make_project(recovered / copy);
+
+    const ProgramRun song = run_program({"--quit-after-frames", "1", "--resource-path", resources.string(), "--project",
+                                         (home / "song.tarnwick").string()},
+                                        home.path());
+    EXPECT_EQ(song.status, 0) << song.out << song.err;
+    const std::string said = "VELUMO.CONSOLE : a recovery copy of another project in '";
+    const size_t      at   = song.out.find(said);
+    ASSERT_NE(at, std::string::npos) << song.out;
+    // the folder and the name the line gives, as the user types them
+    const size_t folder_end = song.out.find("': '", at);
+    ASSERT_NE(folder_end, std::string::npos) << song.out;
+    const size_t      name_end = song.out.find("' ( open it with --project )", folder_end + 4);
+    const std::string folder   = song.out.substr(at + said.size(), folder_end - at - said.size());
+    const std::string name     = song.out.substr(folder_end + 4, name_end - folder_end - 4);
+    EXPECT_EQ(name, copy) << song.out;
+
+    const ProgramRun opened = run_program({"--quit-after-frames", "1", "--resource-path", resources.string(), "--project",
+                                           (fs::path(folder) / name).string()},
+                                          home.path());
+    EXPECT_EQ(opened.status, 0) << opened.out << opened.err;
+    expect_no_sanitizer_report(opened);
+    EXPECT_NE(opened.out.find("VELUMO.CONSOLE : opened project '" + (recovered / copy).string() + "'"),
+              std::string::npos)
+        << opened.out << opened.err;
+    EXPECT_EQ(opened.out.find("recovery cop"), std::string::npos) << "the copy open named as another project's\n"
+                                                                  << opened.out;
 }

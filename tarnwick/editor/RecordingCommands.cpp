@@ -104,11 +104,11 @@ bool start_recording_in(const std::string& folder_text, uint32_t sample_rate, st
     }
     if (!recorder.start(path, sample_rate)) {
         remove_reservation(path);
-        velumo::warning("could not open recording '", velumo::quoted_name(path), "'");
+        velumo::warning("could not open recording '", velumo::one_line_name(path), "'");
         osd_message("RECORD FAILED");
         return false;
     }
-    velumo::console("RECORD on: '", velumo::quoted_name(path), "'");
+    velumo::console("RECORD on: '", velumo::one_line_name(path), "'");
     osd_message(message);
     return true;
 }
@@ -141,7 +141,7 @@ void stop_recording() {
     if (!result.file_ok && result.unsynced != 0) {
         // the take is whole where it should be; only its name may not outlast a power cut
         const std::string kept = recording_duration_text(result.frames_kept, recorder.sample_rate);
-        velumo::warning("recording '", velumo::quoted_name(recorder.path), "' stopped: ",
+        velumo::warning("recording '", velumo::one_line_name(recorder.path), "' stopped: ",
                         recorder.has_failed() ? "the disk refused a write; " : "", "kept ", result.frames_kept,
                         " frames ( ", kept, " ) in the file, but its folder could not be synced: ",
                         std::strerror(result.unsynced), ". it may not last a power cut");
@@ -150,14 +150,14 @@ void stop_recording() {
     }
     if (!result.file_ok && result.frames_kept > 0) {
         const std::string kept = recording_duration_text(result.frames_kept, recorder.sample_rate);
-        velumo::warning("recording '", velumo::quoted_name(recorder.path), "' stopped: the disk refused a write; kept ",
+        velumo::warning("recording '", velumo::one_line_name(recorder.path), "' stopped: the disk refused a write; kept ",
                         result.frames_kept, " frames ( ", kept, " )");
         osd_message("RECORD FAILED ( " + kept + " kept )");
         return;
     }
     if (!result.file_ok) {
         remove_reservation(recorder.path);
-        velumo::warning("recording '", velumo::quoted_name(recorder.path), "' stopped: the file could not be written");
+        velumo::warning("recording '", velumo::one_line_name(recorder.path), "' stopped: the file could not be written");
         osd_message("RECORD FAILED");
         return;
     }

@@ -42,7 +42,7 @@ void report_recording_stopped(const std::string& path, uint64_t frames_recorded,
     if (frames_dropped > 0) {
         velumo::warning("recording dropped ", frames_dropped, " frames, the disk did not keep up");
     }
-    velumo::console("RECORD off: '", velumo::quoted_name(path), "' ( ", duration, " )");
+    velumo::console("RECORD off: '", velumo::one_line_name(path), "' ( ", duration, " )");
     osd_message("RECORD OFF");
 }
 

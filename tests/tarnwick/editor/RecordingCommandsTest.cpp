@@ -246,3 +246,17 @@ TEST_F(RecordCommand, AFailedWriteThatKeptNothingLeavesNoFile) {
     EXPECT_TRUE(has_line(log.warnings(), "recording '" + recorder.path + "' stopped: the file could not be written"));
     EXPECT_TRUE(names_in(folder).empty()); // neither the reservation nor a temporary file is left
 }
+
+// A take's lines name its path whole, as the stop's line does, however deep
+// the project lies: the user finds the take by them.
+TEST_F(RecordCommand, ALongTakePathIsNamedWholeAtStartAndStop) {
+    velumo_test::LogCapture log;
+    const fs::path          deep = dir.path() / std::string(150, 'p') / "recordings";
+    ASSERT_TRUE(start_recording_in(deep.string(), 48000, fixed_time()));
+    const std::string path = recorder.path;
+    ASSERT_GT(path.size(), 200u);
+    stop_recording();
+    const std::vector<std::string> lines = log.console();
+    EXPECT_TRUE(has_line(lines, "RECORD on: '" + path + "'")) << (lines.empty() ? "" : lines.front());
+    EXPECT_TRUE(has_line(lines, "RECORD off: '" + path + "' ( 00:00:00 )")) << (lines.empty() ? "" : lines.back());
+}

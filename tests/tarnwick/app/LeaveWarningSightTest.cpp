@@ -4,7 +4,9 @@
 // and not under the start-up splash.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "support/LogCapture.h"
@@ -77,4 +79,26 @@ TEST_F(LeaveWarningSight, AFrameUnderTheSplashOrWithoutTheWarningStartsTheReadin
         note_leave_warning_frame(velumo::millis() + 10, true); // a frame seen afterwards
         EXPECT_TRUE(leave_warning_unread()) << "the time before the frame no one saw counted";
     }
+}
+
+// A frame's sight is noted when its present ends, not when it drew: the
+// first frame that showed the warning took over a second to present, so a
+// request half a second after that present comes too soon, however long
+// ago the frame drew it.
+TEST(LeaveWarningSightTime, ReadingCountsFromTheEndOfTheFirstPresent) {
+    velumo_test::LogCapture log;
+    reset_application_state();
+    note_project_change();
+    note_frame_begun(velumo::millis());
+    ASSERT_FALSE(may_leave_project(LeaveCommand::quit));
+    const std::vector<OverlayArea> lines{{10, 15, 800, 22}};
+    note_warning_drawn(lines, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // the slow present
+    note_frame_presented();
+    const int64_t presented = velumo::millis();
+    note_warning_drawn(lines, false);
+    note_frame_presented();
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, presented + 500), LeaveAnswer::repeated)
+        << "the time the first frame spent presenting counted as reading";
+    reset_application_state();
 }

@@ -105,9 +105,17 @@ public:
 
     // Waits until the screen shows text where the warning begins: the
     // moment a user could start to read it, however long the program took
-    // to draw and present it after its log line.
-    testing::AssertionResult wait_warning_on_screen() {
-        return wait("the warning drawn on the screen", [&] { return warning_place_pixels() >= text_pixels; });
+    // to draw and present it after its log line. `looked_at`, when given,
+    // receives when the look that found it began: on a loaded machine one
+    // look at the screen can take a second, and the text may have been
+    // there from its start.
+    testing::AssertionResult wait_warning_on_screen(Clock::time_point* looked_at = nullptr) {
+        return wait("the warning drawn on the screen", [&] {
+            const Clock::time_point look  = Clock::now();
+            const bool              there = warning_place_pixels() >= text_pixels;
+            if (there && looked_at != nullptr) *looked_at = look;
+            return there;
+        });
     }
 
     // Waits until the main window, as the window manager reports it, is as `wanted` says.

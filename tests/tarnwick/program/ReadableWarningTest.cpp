@@ -7,10 +7,10 @@
 // warning's first line runs across the window's width, a clock kept above
 // or a notification popup over the screen's top right corner, over that
 // line's end; or the window dragged 300 px left, partly off the screen (the
-// close request moves its frame back, title bar and all). Two CTRL+q 2.5 s
-// apart, as a user who read the warning presses them (the second 2.5 s
-// after the screen showed the warning): the run ends at the second, with 0,
-// the project as saved.
+// close request moves its frame back, title bar and all). Two CTRL+q, as a
+// user who read the warning presses them (the second 1.8 s after the screen
+// showed the warning): the run ends at the second, with 0, the project as
+// saved.
 //
 // With INFO and OPS shown (the warning wrapped to the left half: two
 // lines) and a window kept above just under those two lines, where a note
@@ -320,13 +320,19 @@ TEST_P(ReadableWarning, TwoCtrlQEndTheRunAtTheSecondWhenTheWarningCanBeRead) {
             ASSERT_TRUE(d.session.press("ctrl+shift+i"));
             ASSERT_TRUE(d.wait_log("VELUMO.CONSOLE : OPS on", 1)) << d.session.log();
         }
-        // 2.5 s after the screen showed it, as a user who read it presses;
-        // a warning under a window is not shown, and waits as long from its log line
+        // 1.8 s after the screen showed it, as a user who read it presses;
+        // a warning under a window is not shown, and waits as long from its
+        // log line. The program takes the press once the reading second
+        // from its own present has passed, and until 4 s after it: on a
+        // loaded machine the look that found the warning, the xdotool that
+        // presses and the X server that passes the key on each come late,
+        // so the press is timed from when that look began, and nearer the
+        // window's start than its end.
+        Clock::time_point shown = Clock::now();
         if (!keeps_the_edit(row.beside)) {
-            ASSERT_TRUE(d.wait_warning_on_screen()) << d.session.log();
+            ASSERT_TRUE(d.wait_warning_on_screen(&shown)) << d.session.log();
         }
-        const Clock::time_point shown = Clock::now();
-        std::this_thread::sleep_until(shown + 2500ms);
+        std::this_thread::sleep_until(shown + 1800ms);
         const std::optional<std::string> focus = d.session.xdotool({"getwindowfocus"});
         ASSERT_TRUE(d.session.press("ctrl+q"));
         const std::string pressed = "the keyboard on " + focus.value_or("?") + " at the second CTRL+q, the main window " +

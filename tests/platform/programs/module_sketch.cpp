@@ -21,15 +21,14 @@
 // process cuts the records short.
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "HeldStream.h"
 #include "StandInSubsystems.h"
 #include "support/ShutdownOnlyListener.h"
 #include "velumo/Velumo.h"
@@ -113,17 +112,6 @@ FILE* stream_writing_with(cookie_write_function_t* write) {
     return fopencookie(nullptr, "w", calls);
 }
 
-// Returns once the thread holds the stream's lock.
-void hold_for_ever(FILE* stream) {
-    static std::atomic<bool> held{false};
-    std::thread([stream] {
-        flockfile(stream);
-        held.store(true);
-        for (;;) ::pause();
-    }).detach();
-    while (!held.load()) ::usleep(1000);
-}
-
 void log_lines(int from, int to) {
     if (sketch_log == nullptr) return;
     for (int line = from; line <= to; ++line) std::fprintf(sketch_log, "log line %d\n", line);
@@ -152,7 +140,7 @@ void setup() {
     if (module == "library") velumo::register_library_listener(&record_keeper);
     if (module == "subsystem") velumo::add_subsystem(&record_keeping_subsystem);
     if (window_stuck && velumo::subsystem_graphics != nullptr) velumo::subsystem_graphics->shutdown = stuck_window_teardown;
-    if (held_stream) hold_for_ever(stream_writing_with(write_nowhere));
+    if (held_stream) hold_stream_for_ever(stream_writing_with(write_nowhere));
     if (!log_path.empty()) sketch_log = fully_buffered(log_path);
     if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path);
     log_lines(1, 100);

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeldStream.h"
 #include "StandInSubsystems.h"
 #include "support/ShutdownOnlyListener.h"
 #include "velumo/Velumo.h"
@@ -144,18 +145,10 @@ void look_late_at_the_stop() {
     spinner.join();
 }
 
-// A thread of the sketch's holds a C stream's lock for ever, as SDL's disk
-// audio driver stuck in its write holds its file's; returns once it does.
+// A C stream whose lock a thread of the sketch's holds for ever.
 void hold_a_stream_for_ever() {
-    static std::atomic<bool> held{false};
-    FILE* const              stream = std::fopen("/proc/self/stat", "r");
-    if (stream == nullptr) return;
-    std::thread([stream] {
-        flockfile(stream);
-        held.store(true);
-        for (;;) ::pause();
-    }).detach();
-    while (!held.load()) ::usleep(1000);
+    FILE* const stream = std::fopen("/proc/self/stat", "r");
+    if (stream != nullptr) hold_stream_for_ever(stream);
 }
 
 // Whether standard error, a file, holds the watch's line.

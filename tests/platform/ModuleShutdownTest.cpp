@@ -7,9 +7,11 @@
 // process without exit handlers, where a second stop ends it by the
 // signal, and where a run a stop ended goes out through exit(), the
 // sketch's own C streams are flushed first, also when another of its
-// streams goes into a FIFO that no one reads, or its flush is slow: only a
-// lock that another thread holds for ever cuts the flush short, and only
-// its stream and those behind it are lost.
+// streams goes into a FIFO or socket that no one reads, or its flush is
+// slow: only a lock that another thread holds for ever cuts the flush
+// short, once every other stream is flushed, and only its stream is lost.
+// An exit() that no stop asked for waits for a FIFO's reader as any
+// program's does, and a stop then ends it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -46,9 +48,11 @@ enum class Ends { with_status, by_the_signal };
 // A C stream of the sketch's besides its log (module_sketch.cpp).
 enum class Other {
     none,
-    fifo, // into a FIFO full to its last byte, opened after the log
-    slow, // whose flush takes 700 ms of the flushing thread's own, opened after the log
-    held, // whose lock another thread holds for ever, opened before the log
+    fifo,         // into a FIFO full to its last byte, opened after the log
+    fifo_at_exit, // that FIFO's, written only by an exit handler, which says "exit handlers" first
+    socket,       // into a socket full to its last byte, opened after the log
+    slow,         // whose flush takes 700 ms of the flushing thread's own, opened after the log
+    held,         // whose lock another thread holds for ever, opened after the log
 };
 
 struct ModuleCase {
@@ -103,7 +107,9 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     int reader = -1; // holds the FIFO full: a reader that never reads
     if (c.other == Other::slow) args.push_back("slow-stream");
     if (c.other == Other::held) args.push_back("held-stream");
-    if (c.other == Other::fifo) {
+    if (c.other == Other::socket) args.push_back("socket");
+    if (c.other == Other::fifo_at_exit) args.push_back("at-exit");
+    if (c.other == Other::fifo || c.other == Other::fifo_at_exit) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
         reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0) << std::strerror(errno);
@@ -177,6 +183,8 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
     if (c.window_stuck) name += "_window_stuck";
     if (c.log) name += "_log";
     if (c.other == Other::fifo) name += "_fifo";
+    if (c.other == Other::fifo_at_exit) name += "_fifo_at_exit";
+    if (c.other == Other::socket) name += "_socket";
     if (c.other == Other::slow) name += "_slow_stream";
     if (c.other == Other::held) name += "_held_stream";
     return name;
@@ -184,7 +192,8 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
 
 constexpr Ends with_status   = Ends::with_status;
 constexpr Ends by_the_signal = Ends::by_the_signal;
-constexpr Other none = Other::none, fifo = Other::fifo, slow = Other::slow, held = Other::held;
+constexpr Other none = Other::none, fifo = Other::fifo, slow = Other::slow, held = Other::held,
+                socket = Other::socket, fifo_at_exit = Other::fifo_at_exit;
 
 // after the second stop: the later stop's grace, then the flush's wait for the held stream
 constexpr int cut_flush_ms = velumo::later_stop_grace_ms + velumo::end_flush_bound_ms;
@@ -215,6 +224,15 @@ const ModuleCase modules[] = {
      velumo::untaken_stop_bound_ms},
     {"none", "stop", {"ready"}, SIGTERM, false, true, held, with_status, 128 + SIGTERM, true,
      velumo::untaken_stop_bound_ms},
+    {"none", "stop", {"ready"}, SIGTERM, false, true, socket, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    // a line an exit handler writes after the flush waits for no reader either
+    {"none", "stop", {"ready"}, SIGTERM, false, true, fifo_at_exit, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    // exit() with no stop waits for the FIFO's reader, as any program's does,
+    // until a stop comes: nothing takes it there, and it ends the process
+    {"none", "exit", {"exit handlers"}, SIGTERM, false, true, fifo_at_exit, by_the_signal, 0, true,
+     velumo::untaken_stop_bound_ms + velumo::end_flush_bound_ms},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, ModuleShutdown, ::testing::ValuesIn(modules), module_case_name);

@@ -37,26 +37,43 @@ namespace velumo {
 namespace {
 
 // A descriptor whose write may wait for a reader (a pipe, a FIFO, a
-// terminal), open for writing and not already without waits.
+// terminal, a socket), open for writing and not already without waits.
 bool write_may_wait(int fd) {
     struct stat entry{};
     if (::fstat(fd, &entry) != 0) return false;
-    if (!S_ISFIFO(entry.st_mode) && !(S_ISCHR(entry.st_mode) && ::isatty(fd) == 1)) return false;
+    if (!S_ISFIFO(entry.st_mode) && !S_ISSOCK(entry.st_mode) && !(S_ISCHR(entry.st_mode) && ::isatty(fd) == 1))
+        return false;
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && (flags & O_NONBLOCK) == 0;
 }
 
 // Opened again through /proc, so that the description other processes
 // share keeps its flags; a FIFO whose reader has gone cannot be opened so,
-// and its write fails at once as it is.
+// and its write fails at once as it is. A socket cannot be opened again:
+// its own description stops waiting, which only processes it was handed
+// to share.
 void stop_waiting_for_its_reader(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     char      self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const int own = ::open(self, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (own < 0) return;
+    if (own < 0) {
+        struct stat entry{};
+        if (::fstat(fd, &entry) == 0 && S_ISSOCK(entry.st_mode)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        return;
+    }
     ::dup2(own, fd);
     ::close(own);
+}
+
+// Under its lock: what it holds written, and its descriptor, when it may
+// wait for a reader, one that does not, whether it holds anything or not
+// (a line a static object's destructor writes after the flush must not
+// wait either).
+void flush_locked(FILE* stream) {
+    const int fd = ::fileno_unlocked(stream);
+    if (fd >= 0 && write_may_wait(fd)) stop_waiting_for_its_reader(fd);
+    if (__fpending(stream) > 0) ::fflush_unlocked(stream);
 }
 
 // The head of the C library's list of its open streams, newest first,
@@ -65,22 +82,37 @@ void stop_waiting_for_its_reader(int fd) {
 // would get a copy of its own, which the C library never updates.
 FILE** stream_list = nullptr;
 
+// how many streams whose lock another thread holds wait for the others
+constexpr int put_off_most = 64;
+
 // Every stream but standard output and error (Logging's: it keeps their
 // routes), each under its own lock, which keeps its descriptor its own
-// while it is given one that does not wait.
+// while it is given one that does not wait. A stream another thread holds
+// (one writing into a full pipe, or stuck for good) waits until every
+// other is flushed: only its own bytes and those of streams held after it
+// can then be lost.
 void flush_every_other_stream() {
 #ifdef __GLIBC__
     if (stream_list != nullptr) {
         _IO_list_lock();
+        FILE* put_off[put_off_most];
+        int   held = 0;
         for (FILE* stream = *stream_list; stream != nullptr; stream = stream->_chain) {
             if (stream == stdout || stream == stderr) continue;
-            ::flockfile(stream);
-            if (__fpending(stream) > 0) {
-                const int fd = ::fileno_unlocked(stream);
-                if (fd >= 0 && write_may_wait(fd)) stop_waiting_for_its_reader(fd);
-                ::fflush_unlocked(stream);
+            if (::ftrylockfile(stream) != 0) {
+                if (held < put_off_most) {
+                    put_off[held++] = stream;
+                    continue;
+                }
+                ::flockfile(stream);
             }
+            flush_locked(stream);
             ::funlockfile(stream);
+        }
+        for (int i = 0; i < held; ++i) {
+            ::flockfile(put_off[i]);
+            flush_locked(put_off[i]);
+            ::funlockfile(put_off[i]);
         }
         _IO_list_unlock();
         return;

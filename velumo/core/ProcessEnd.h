@@ -9,14 +9,14 @@
 // standard output and error each as far as they take it at once
 // (Logging.h), then every other C stream (a sketch's `FILE*` log), walked
 // in the C library's own list of them: nothing else of the process is
-// touched. A stream into a pipe, FIFO or terminal is first given a
+// touched. A stream into a pipe, FIFO, socket or terminal is first given a
 // descriptor of its own that never waits for its reader (as a stop's log
 // lines are), so a stream into a FIFO no one reads gives up what it cannot
-// write at once and the streams behind it are still flushed; a file is
-// written whole. One wait is left that nothing here can cut: a stream that
-// another thread holds (SDL's disk audio driver stuck in its write holds
-// its file's stream for ever) holds the flush of every stream that C's
-// list has behind it (those opened before it). So the flush runs on a
+// write at once, then and later, and the streams behind it are still
+// flushed; a file is written whole. A stream that another thread holds
+// (SDL's disk audio driver stuck in its write holds its file's stream for
+// ever) is flushed after every other. One wait is left that nothing here
+// can cut: the wait for that thread to let it go. So the flush runs on a
 // thread of its own, and the end goes on without it once that thread has
 // waited `end_flush_bound_ms` for another thread's lock, or, whatever it
 // does, after `end_flush_last_bound_ms`: a flush that a busy machine only

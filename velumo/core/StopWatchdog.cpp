@@ -280,4 +280,19 @@ void note_orderly_end() {
     take_up_to(so_far == 0 ? 1 : so_far);
 }
 
+// Gives back the end's take of a stop that has not come. A stop that
+// arrived while it was given back was found taken by the watch, which then
+// went back to its wait: it is woken to watch it.
+void note_way_out() {
+    unsigned seen = taken.load();
+    while ((seen & claimed_by_watch) == 0) {
+        const unsigned came = arrivals.load();
+        if (static_cast<int>(seen - came) <= 0) return; // nothing taken ahead of its arrival
+        if (taken.compare_exchange_weak(seen, came)) {
+            if (arrivals.load() != came && watching.load()) sem_post(&arrived);
+            return;
+        }
+    }
+}
+
 } // namespace velumo

@@ -95,4 +95,12 @@ void note_stops_taken();
 // and, when none had, the first that arrives from now on (see above).
 void note_orderly_end();
 
+// The orderly end is over and the process goes out through exit(): no look
+// takes a stop any more, so the first to arrive from now on is no longer
+// the end's. exit()'s own flush of a stream into a pipe that no one reads
+// waits for its reader (the platform's rule for an end no stop asked for);
+// a stop that comes meanwhile is watched as one nothing took, and ends the
+// process by its signal.
+void note_way_out();
+
 } // namespace velumo

@@ -9,7 +9,9 @@
 // reader stopped reading (a `popen()` of a program that stopped), so they
 // are flushed first as an end without exit handlers flushes them
 // (ProcessEnd.h), and where that flush was cut short the process ends as
-// such an end does.
+// such an end does. A run that no stop ended goes out through exit() as
+// any program does, and a stop that comes while exit() waits for a reader
+// ends it (StopWatchdog.h: note_way_out).
 #include <cstdlib>
 
 #include "velumo/core/ProcessEnd.h"
@@ -21,5 +23,6 @@ int main(int argc, char** argv) {
     velumo::watch_for_untaken_stops();
     const int status = velumo::run_sketch(argc, argv);
     if (velumo::stop_signal() != 0 && !velumo::flush_c_streams_at_end()) std::_Exit(status);
+    velumo::note_way_out();
     return status;
 }

@@ -11,18 +11,27 @@
 //   flushed nor closed, gets 100 lines in setup() and 32 in shutdown();
 // - "fifo <path>": a C stream into that FIFO, opened after the log, gets a
 //   line in setup() and one in shutdown(), never flushed nor closed;
+// - "at-exit": an exit handler says "exit handlers" and, 300 ms later,
+//   writes a line into the FIFO's stream and flushes it, which gets
+//   nothing before;
+// - "socket": a C stream into a socket whose other end, the sketch's own,
+//   is full and never read, opened after the log, with a line in setup()
+//   and one in shutdown();
 // - "slow-stream": a C stream opened after the log, with a line in setup()
 //   and never flushed, whose write takes 700 ms of the writing thread's own
 //   processor time, as a flush kept slow by a busy machine does;
-// - "held-stream": a C stream opened before the log, whose lock a thread
+// - "held-stream": a C stream opened after the log, whose lock a thread
 //   of the sketch takes in setup() and holds for ever, as SDL's disk audio
 //   driver stuck in its write holds its file's.
 // Each 100 ms wait goes on through a stop's interruption: only an end of the
 // process cuts the records short.
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -44,8 +53,11 @@ std::string log_path;
 std::string fifo_path;
 bool        slow_stream = false;
 bool        held_stream = false;
+bool        at_exit     = false;
+bool        socket_stream = false;
 FILE*       sketch_log = nullptr;
 FILE*       into_fifo  = nullptr;
+FILE*       into_socket = nullptr;
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -112,6 +124,32 @@ FILE* stream_writing_with(cookie_write_function_t* write) {
     return fopencookie(nullptr, "w", calls);
 }
 
+// A stream into a socket full to its last byte, whose other end stays open
+// and is never read.
+FILE* into_full_socket() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    const std::string block(4096, 's');
+    while (::write(ends[0], block.data(), block.size()) > 0) {
+    }
+    while (::write(ends[0], "s", 1) > 0) {
+    }
+    ::fcntl(ends[0], F_SETFL, 0);
+    FILE* stream = ::fdopen(ends[0], "w");
+    if (stream != nullptr) std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+    return stream;
+}
+
+void on_exit_handlers() {
+    say("exit handlers");
+    if (into_fifo == nullptr) return;
+    // a stop sent at the line above comes before the write, which then waits
+    for (int piece = 0; piece < 3; ++piece) wait_100_ms();
+    std::fprintf(into_fifo, "at exit\n");
+    std::fflush(into_fifo);
+}
+
 void log_lines(int from, int to) {
     if (sketch_log == nullptr) return;
     for (int line = from; line <= to; ++line) std::fprintf(sketch_log, "log line %d\n", line);
@@ -128,6 +166,8 @@ void arguments(const std::vector<std::string>& args) {
         if (args[at] == "fifo" && at + 1 < args.size()) fifo_path = args[++at];
         if (args[at] == "slow-stream") slow_stream = true;
         if (args[at] == "held-stream") held_stream = true;
+        if (args[at] == "at-exit") at_exit = true;
+        if (args[at] == "socket") socket_stream = true;
     }
 }
 
@@ -140,11 +180,14 @@ void setup() {
     if (module == "library") velumo::register_library_listener(&record_keeper);
     if (module == "subsystem") velumo::add_subsystem(&record_keeping_subsystem);
     if (window_stuck && velumo::subsystem_graphics != nullptr) velumo::subsystem_graphics->shutdown = stuck_window_teardown;
-    if (held_stream) hold_stream_for_ever(stream_writing_with(write_nowhere));
     if (!log_path.empty()) sketch_log = fully_buffered(log_path);
+    if (held_stream) hold_stream_for_ever(stream_writing_with(write_nowhere));
     if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path);
+    if (socket_stream) into_socket = into_full_socket();
+    if (at_exit) std::atexit(on_exit_handlers);
     log_lines(1, 100);
-    if (into_fifo != nullptr) std::fprintf(into_fifo, "set up\n");
+    if (into_fifo != nullptr && !at_exit) std::fprintf(into_fifo, "set up\n");
+    if (into_socket != nullptr) std::fprintf(into_socket, "set up\n");
     if (slow_stream) std::fprintf(stream_writing_with(write_slowly), "set up\n");
 }
 
@@ -159,6 +202,7 @@ void draw() {
 
 void shutdown() {
     log_lines(101, 132);
-    if (into_fifo != nullptr) std::fprintf(into_fifo, "shut down\n");
+    if (into_fifo != nullptr && !at_exit) std::fprintf(into_fifo, "shut down\n");
+    if (into_socket != nullptr) std::fprintf(into_socket, "shut down\n");
     say("sketch shutdown");
 }

@@ -127,7 +127,9 @@ uint32_t key_without_caps_lock(const KeyEventState& event) {
 
 } // namespace
 
-bool is_modifier_scancode(uint32_t scancode) { return scancode >= 224 && scancode <= 231; }
+bool is_modifier_scancode(uint32_t scancode) {
+    return (scancode >= 224 && scancode <= 231) || scancode == 57 || scancode == 71 || scancode == 83;
+}
 bool is_ctrl_scancode(uint32_t scancode) { return scancode == scancode_left_ctrl || scancode == scancode_right_ctrl; }
 
 void build_command_table() {

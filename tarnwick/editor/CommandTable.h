@@ -108,7 +108,9 @@ constexpr uint16_t key_modifier_shift    = 0x0003;
 constexpr uint16_t key_modifier_alt      = 0x0300;
 constexpr uint16_t key_modifier_caps     = 0x2000; // Caps Lock is on
 
-// true for the scancodes of the eight modifier keys (224 .. 231)
+// true for the scancodes of the keys that only change how the others are
+// read: the eight modifier keys (224 .. 231) and the three lock keys (Caps
+// Lock 57, Scroll Lock 71, Num Lock 83), which run no command of their own
 bool is_modifier_scancode(uint32_t scancode);
 bool is_ctrl_scancode(uint32_t scancode);
 

@@ -237,7 +237,8 @@ TEST_F(CommandTableTest, CreateVariants) {
     EXPECT_EQ(find_create_variants(cmd::CREATE_PATH), nullptr);
     EXPECT_EQ(pending_create, nullptr);
     for (uint32_t sc = 224; sc <= 231; ++sc) EXPECT_TRUE(is_modifier_scancode(sc));
-    EXPECT_FALSE(is_modifier_scancode(232));
+    for (uint32_t sc : {57u, 71u, 83u}) EXPECT_TRUE(is_modifier_scancode(sc)); // the lock keys
+    for (uint32_t sc : {4u, 56u, 58u, 82u, 84u, 232u}) EXPECT_FALSE(is_modifier_scancode(sc));
 }
 
 namespace {

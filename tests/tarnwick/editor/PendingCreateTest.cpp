@@ -1,5 +1,5 @@
 // The "( + NUMBER )" create commands: digits, the create key again, other
-// keys, modifier keys, ABORT and UNDO.
+// keys, modifier and lock keys, ABORT and UNDO.
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
@@ -72,6 +72,11 @@ TEST_F(PendingCreateTest, ModifiersKeepItAndTheSameKeyCancels) {
     KeyEventState shift = typed(0, 225);
     EXPECT_EQ(step_pending_create(shift).kind, PendingCreateStep::kept);
     EXPECT_NE(pending_create, nullptr);
+    // a lock key (Caps Lock noticed and switched off between the two keys) keeps it too
+    for (const uint32_t lock : {57u, 71u, 83u}) {
+        EXPECT_EQ(step_pending_create(typed(0, lock)).kind, PendingCreateStep::kept) << "scancode " << lock;
+        EXPECT_NE(pending_create, nullptr) << "scancode " << lock;
+    }
     EXPECT_EQ(step_pending_create(typed('m', 16)).kind, PendingCreateStep::cancelled);
     EXPECT_EQ(pending_create, nullptr);
     ASSERT_EQ(log.console().size(), 1u);

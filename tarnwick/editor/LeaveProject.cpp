@@ -15,12 +15,16 @@
 #include "velumo/core/TextUtils.h"
 #include "velumo/core/TimeUtils.h"
 #include "velumo/runtime/FileDialogs.h"
+#include "velumo/runtime/FrameLoop.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/RunState.h"
 
 namespace tarnwick {
 
 namespace {
+
+// the earliest the request being handled can have been made (request_time)
+int64_t when_requested() { return request_time(velumo::millis(), velumo::input_came_after_ms()); }
 
 std::string warning;          // the last warning given
 bool        too_soon = false; // a request came again before the warning was read
@@ -72,7 +76,7 @@ bool answer_quit_request() {
 
 bool may_leave_project(LeaveCommand command) {
     if (ends_the_benchmark(command)) return false;
-    const LeaveAnswer answer = ask_to_leave(command, request_time(velumo::millis()), edit_in_progress_mark());
+    const LeaveAnswer answer = ask_to_leave(command, when_requested(), edit_in_progress_mark());
     if (answer == LeaveAnswer::go || answer == LeaveAnswer::go_keeping_work) return true;
     if (answer == LeaveAnswer::same_request) return false; // the request before it did all there is to do
     // the warning, or the request again, where the user sees it: a window
@@ -93,7 +97,7 @@ void guard_quit_requests() { velumo::set_quit_guard(&answer_quit_request); }
 
 void open_project_command() {
     if (ends_the_benchmark(LeaveCommand::open_project)) return;
-    if (waiting_leave_warning(request_time(velumo::millis())) == LeaveCommand::open_project) {
+    if (waiting_leave_warning(when_requested()) == LeaveCommand::open_project) {
         if (may_leave_project(LeaveCommand::open_project)) open_project(folder_to_open);
         return;
     }

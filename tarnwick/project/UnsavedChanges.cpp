@@ -91,7 +91,10 @@ void note_frame_begun(int64_t now_ms) {
     if (warned && seen_since_ms && now_ms - *seen_since_ms >= warning_read_ms) ++frames_after_reading;
 }
 
-int64_t request_time(int64_t now_ms) { return frame_begun_at_ms.value_or(now_ms); }
+int64_t request_time(int64_t now_ms, int64_t input_came_after_ms) {
+    const int64_t frame = frame_begun_at_ms.value_or(now_ms);
+    return input_came_after_ms > 0 && input_came_after_ms < frame ? input_came_after_ms : frame;
+}
 
 void note_leave_warning_frame(int64_t now_ms, bool seen) {
     if (!warned || warning_read()) return;

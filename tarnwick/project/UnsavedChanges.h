@@ -94,10 +94,14 @@ bool leave_warning_unread();
 
 // The time a request handled at `now_ms` is judged by: the earliest it can
 // have come, the beginning of the last frame (it waited for that frame's
-// turn to end), or `now_ms` before any frame. A request sent a moment after
-// the warning showed, then held up by a slow frame, is not taken for one
-// that came after the warning was read.
-int64_t request_time(int64_t now_ms);
+// turn to end), or `now_ms` before any frame; or, when the frame loop says
+// when its input was last found empty (`input_came_after_ms`, 0 where it
+// does not), that time if earlier: a request read after a long command
+// (a reload of the library) came while it ran, not once the frame after it
+// began. A request sent a moment after the warning showed, then held up by
+// a slow frame or command, is not taken for one that came after the warning
+// was read, nor one sent in the warning's time for one after it.
+int64_t request_time(int64_t now_ms, int64_t input_came_after_ms = 0);
 
 // The command whose warning a request judged at `request_ms` would still
 // find waiting (shown or about to be), if any.

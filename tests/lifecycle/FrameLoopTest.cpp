@@ -11,6 +11,7 @@
 #include "SketchProbe.h"
 #include "support/StopSignalScope.h"
 #include "support/TestPaths.h"
+#include "velumo/core/TimeUtils.h"
 #include "velumo/runtime/EventDispatch.h"
 #include "velumo/runtime/FileDialogs.h"
 #include "velumo/runtime/FrameLoop.h"
@@ -500,4 +501,28 @@ TEST_F(FrameLoop, FinishedDialogReachesItsCallbackAtTheNextTurn) {
     AppIterate(nullptr);
     EXPECT_EQ(folders_delivered, std::vector<std::string>{"/chosen"});
     EXPECT_EQ(count_of("draw"), 0);
+}
+
+// Input handed to the sketch came after the platform last found none
+// waiting, the start of the turn before: a request read after a long turn
+// (a command that ran for seconds) is dated by that, not by when the turn
+// that hands it over got to it.
+TEST_F(FrameLoop, InputCameAfterTheStartOfTheTurnBefore) {
+    start_and_set_up();
+    frameRate(0);
+    // the turn's first key runs a command of 400 ms
+    probe::hooks.key_pressed = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    dispatch_event(key_down(4, 'a'));
+    const int64_t before_turn = millis();
+    AppIterate(nullptr);
+    probe::hooks.key_pressed = nullptr;
+    const int64_t turn_began = input_came_after_ms();
+    EXPECT_GE(turn_began, before_turn);
+    EXPECT_LT(turn_began, before_turn + 400) << "dated by the end of the command, not the start of its turn";
+
+    dispatch_event(key_down(5, 'b')); // came while the command ran
+    EXPECT_EQ(input_came_after_ms(), turn_began) << "read before the next turn";
+    AppIterate(nullptr);
+    EXPECT_GE(input_came_after_ms(), turn_began + 400) << "the next turn's input came after this one began";
+    AppQuit(nullptr, AppResult::Success);
 }

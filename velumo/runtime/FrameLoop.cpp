@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "velumo/core/StopSignals.h"
+#include "velumo/core/TimeUtils.h"
 #include "velumo/graphics/PGraphics.h"
 #include "velumo/runtime/EventDispatch.h"
 #include "velumo/runtime/FrameClock.h"
@@ -136,9 +137,9 @@ platform::AppResult stop_turn() {
     return turn_result();
 }
 
-} // namespace
+int64_t input_read_until_ms = 0; // the start of the last whole turn
 
-platform::AppResult AppIterate(void*) {
+platform::AppResult iterate_turn() {
     if (take_stop_signal() != 0) return stop_turn();
     if (paused) {
         sleep_nanoseconds(PAUSED_SLEEP_NS);
@@ -176,5 +177,16 @@ platform::AppResult AppIterate(void*) {
     end_of_turn();
     return turn_result();
 }
+
+} // namespace
+
+platform::AppResult AppIterate(void*) {
+    const int64_t began = millis();
+    const platform::AppResult result = iterate_turn();
+    input_read_until_ms = began;
+    return result;
+}
+
+int64_t input_came_after_ms() { return input_read_until_ms; }
 
 } // namespace velumo

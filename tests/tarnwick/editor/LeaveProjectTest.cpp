@@ -248,6 +248,28 @@ TEST(LeaveRule, ARequestHeldUpByASlowFrameIsJudgedByWhenItCouldHaveCome) {
     EXPECT_EQ(request_time(7), 7) << "a save forgets the frames";
 }
 
+// A request read after a long command (a reload of the library) came while
+// it ran: judged by when the frame loop last found no input waiting, not by
+// the frame that began once the command was done, it still confirms a
+// warning read before it.
+TEST(LeaveRule, ARequestReadAfterALongCommandIsJudgedByWhenItCouldHaveCome) {
+    mark_project_saved();
+    note_project_change();
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(5)), LeaveAnswer::warned);
+    note_frame_begun(10);
+    note_leave_warning_frame(60, true);
+    note_frame_begun(1100);
+    note_leave_warning_frame(1150, true); // read
+    note_frame_begun(1200);
+    note_leave_warning_frame(1250, true);
+    // a command from 1300 to 8000; the second CTRL+q comes at 2300, and the frame after the command begins
+    note_frame_begun(8000);
+    note_leave_warning_frame(8050, true);
+    EXPECT_EQ(request_time(8100, 1300), 1300);
+    EXPECT_EQ(ask_to_leave(LeaveCommand::quit, request_time(8100, 1300)), LeaveAnswer::go);
+    mark_project_saved();
+}
+
 // Every request to quit passes the framework's one door, and the program
 // answers each with the rule: CTRL+q, the window's close button (the close
 // request, then the platform's quit for its last window: one click) and the

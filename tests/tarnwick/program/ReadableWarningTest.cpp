@@ -8,7 +8,7 @@
 // or a notification popup over the screen's top right corner, over that
 // line's end; or the window dragged 300 px left, partly off the screen (the
 // close request moves its frame back, title bar and all). Two CTRL+q, as a
-// user who read the warning presses them (the second 1.8 s after the screen
+// user who read the warning presses them (the second 2.2 s after the screen
 // showed the warning): the run ends at the second, with 0, the project as
 // saved.
 //
@@ -320,19 +320,19 @@ TEST_P(ReadableWarning, TwoCtrlQEndTheRunAtTheSecondWhenTheWarningCanBeRead) {
             ASSERT_TRUE(d.session.press("ctrl+shift+i"));
             ASSERT_TRUE(d.wait_log("VELUMO.CONSOLE : OPS on", 1)) << d.session.log();
         }
-        // 1.8 s after the screen showed it, as a user who read it presses;
+        // 2.2 s after the screen showed it, as a user who read it presses;
         // a warning under a window is not shown, and waits as long from its
         // log line. The program takes the press once the reading second
-        // from its own present has passed, and until 4 s after it: on a
-        // loaded machine the look that found the warning, the xdotool that
-        // presses and the X server that passes the key on each come late,
-        // so the press is timed from when that look began, and nearer the
-        // window's start than its end.
+        // from its own present has passed, and until 4 s after it, judged by
+        // the earliest it can have come: on a loaded machine the look that
+        // found the warning comes late, and the program may note its present
+        // late, so the press is timed from when that look began, near the
+        // middle of the window.
         Clock::time_point shown = Clock::now();
         if (!keeps_the_edit(row.beside)) {
             ASSERT_TRUE(d.wait_warning_on_screen(&shown)) << d.session.log();
         }
-        std::this_thread::sleep_until(shown + 1800ms);
+        std::this_thread::sleep_until(shown + 2200ms);
         const std::optional<std::string> focus = d.session.xdotool({"getwindowfocus"});
         ASSERT_TRUE(d.session.press("ctrl+q"));
         const std::string pressed = "the keyboard on " + focus.value_or("?") + " at the second CTRL+q, the main window " +

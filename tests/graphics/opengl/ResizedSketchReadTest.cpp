@@ -33,6 +33,7 @@ namespace resized_read {
 
 constexpr const char* RED_PIXEL      = "pixel: 0xff0000ff"; // as hex() writes a packed colour
 constexpr const char* IN_FRAME_LINE  = "the window was resized after the last drawing: nothing drawn at the new size";
+constexpr const char* SMALLER_LINE   = "the window was made smaller than the canvas, which takes its size at the next frame";
 
 enum class Read {
     drawn,            // red from get() and in the picture saved, no error
@@ -46,7 +47,8 @@ struct ReadRow {
     const char* road;     // SKETCH_ROAD
     const char* density;  // SKETCH_DENSITY
     Read        read;
-    const char* size = nullptr; // "WxH" of the picture saved, when it is known
+    const char* size    = nullptr; // "WxH" of the picture saved, when it is known
+    bool        smaller = false;   // the window made 120 x 90 (SKETCH_SMALLER)
 };
 
 struct Run {
@@ -58,6 +60,7 @@ struct Run {
 Run run_sketch(const ReadRow& row, const std::string& shot) {
     const std::string command = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 SKETCH_RENDERER=") +
                                 row.renderer + " SKETCH_ROAD=" + row.road + " SKETCH_DENSITY=" + row.density +
+                                (row.smaller ? " SKETCH_SMALLER=1" : "") +
                                 " timeout 120 " + VELUMO_GL_PROGRAMS_DIR + "/resized_sketch_read " + shot + " 2>&1";
     Run   run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -77,7 +80,7 @@ Run run_sketch(const ReadRow& row, const std::string& shot) {
 testing::AssertionResult is_the_red_drawn(const std::string& file, const ReadRow& row) {
     const velumo::PImage image(file);
     const int            w = static_cast<int>(image.width), h = static_cast<int>(image.height);
-    if (image.pixels == nullptr || w < 150 || h < 110) return testing::AssertionFailure() << "no picture in " << file;
+    if (image.pixels == nullptr || w < 100 || h < 80) return testing::AssertionFailure() << "no picture in " << file;
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     if (row.size != nullptr && size != row.size) return testing::AssertionFailure() << "a picture of " << size;
     struct Point {
@@ -116,7 +119,8 @@ void run_rows(const ReadRow* rows, size_t count) {
         } else {
             EXPECT_NE(row.read, Read::drawn) << "not saved";
             EXPECT_FALSE(run.has(RED_PIXEL)) << "loadPixels() read what saveFrame() could not";
-            EXPECT_TRUE(run.has(IN_FRAME_LINE)) << IN_FRAME_LINE;
+            const char* line = row.smaller ? SMALLER_LINE : IN_FRAME_LINE;
+            EXPECT_TRUE(run.has(line)) << line;
         }
         if (row.read == Read::drawn) {
             EXPECT_FALSE(run.has("VELUMO.ERROR"));
@@ -146,6 +150,19 @@ TEST(ResizedSketchRead, ReadsWhatIsDrawnAfterTheSketchsOwnResize) {
         {"SDL 2-D, shapes in draw()", "sdl2d", "shapes", "1", Read::drawn},
         {"SDL 2-D, drawn before the resize", "sdl2d", "after", "1", Read::refused},
         {"SDL 2-D, resized at a frame's end", "sdl2d", "resized", "1", Read::drawn, "240x180"},
+    };
+    run_rows(rows, std::size(rows));
+}
+
+// Made smaller, the OpenGL canvas reads its frame of the old size, drawn red
+// whole; the SDL 2-D canvas, whose picture is the window's smaller buffers,
+// says it has nothing to read at the canvas's size until the resize is
+// heard, instead of a picture red in its top-left corner only.
+TEST(ResizedSketchRead, AWindowMadeSmallerIsReadWholeOrRefused) {
+    const ReadRow rows[] = {
+        {"OpenGL, made smaller in draw()", "opengl", "draw", "1", Read::drawn, "200x150", true},
+        {"SDL 2-D, made smaller in draw()", "sdl2d", "draw", "1", Read::refused, nullptr, true},
+        {"SDL 2-D, made smaller at a frame's end", "sdl2d", "resized", "1", Read::drawn, "120x90", true},
     };
     run_rows(rows, std::size(rows));
 }

@@ -106,6 +106,15 @@ bool PGraphicsSDL2D::read_picture(PackedColor* into) {
               drawing_ ? "the last drawing" : "its last frame", ": nothing drawn at the new size");
         return false;
     }
+    // made smaller and not yet heard: the canvas's picture does not fit in the window's buffers
+    if (int output_width = 0, output_height = 0; target == nullptr &&
+                                                 window_drawable_size(output_width, output_height) &&
+                                                 (output_width < framebuffer_width || output_height < framebuffer_height)) {
+        error("'", "read_picture", "' :: ",
+              "the window was made smaller than the canvas, which takes its size at the next frame: "
+              "nothing to read at the canvas's size");
+        return false;
+    }
     if (!picture_drawn_at_size("read_picture")) return false;
     flush();
     const platform::PixelRect whole{0, 0, framebuffer_width, framebuffer_height};

@@ -20,6 +20,7 @@
 //                    "trail": a red 100 x 100 rect at the top left in every
 //                    frame, never a background, and the read in frame 3
 //   SKETCH_DENSITY   "2": pixelDensity(2) in setup(), before the rest
+//   SKETCH_SMALLER   set: the window is made 120 x 90 instead
 // Other frames draw blue. The run ends with exit() a frame after the one
 // that first sees the new size (the resize heard), or in frame 5 without a
 // resize; it says so and ends if no resize is heard in 600 frames.
@@ -42,7 +43,10 @@ std::string road() {
     return value != nullptr ? value : "";
 }
 
-void resize() { set_window_size(240, 180); }
+// 240 x 180, or 120 x 90 when SKETCH_SMALLER is set
+int new_width() { return std::getenv("SKETCH_SMALLER") != nullptr ? 120 : 240; }
+
+void resize() { set_window_size(new_width(), new_width() * 3 / 4); }
 
 void read_back() {
     loadPixels();
@@ -94,14 +98,14 @@ void draw() {
         background(255, 0, 0);
         resize();
         read_back();
-    } else if (heard_in == 0 && width == 240 && way == "resized") {
+    } else if (heard_in == 0 && width == new_width() && way == "resized") {
         background(255, 0, 0);
         read_back();
     } else {
         background(0, 0, 255);
         if (frameCount == 2 && way == "resized") resize();
     }
-    if (heard_in == 0 && width == 240) heard_in = frameCount;
+    if (heard_in == 0 && width == new_width()) heard_in = frameCount;
     if ((way == "trail" && frameCount >= 5) || (heard_in != 0 && frameCount > heard_in)) exit();
     if (frameCount == 600) {
         console("the resize was never heard");

@@ -10,9 +10,13 @@ namespace {
 
 class PixelBuffer : public ::testing::Test {
 protected:
+    // the runtime gives the sketch and its canvas one size, but for a
+    // fullscreen switch the window has not carried out yet
     void SetUp() override {
         graphics.width  = 4;
         graphics.height = 3;
+        width           = 4;
+        height          = 3;
         g               = &graphics;
     }
     void TearDown() override {
@@ -50,6 +54,7 @@ TEST_F(PixelBuffer, ResizedGraphicsGetsANewArrayAndAnUnchangedOneKeepsIt) {
     EXPECT_EQ(pixels, first);
 
     graphics.width = 8;
+    width          = 8;
     allocate_pixel_buffer();
     EXPECT_EQ(pixels_count, 24u);
     EXPECT_EQ(pixels, graphics.pixels);
@@ -68,4 +73,44 @@ TEST_F(PixelBuffer, NoGraphicsOrNoAreaLeavesNoArray) {
     graphics.width = 0;
     allocate_pixel_buffer();
     EXPECT_EQ(pixels, nullptr);
+}
+
+// enterFullscreen and leaveFullscreen give the sketch the new size at once;
+// the canvas takes it when the window's change is heard. Meanwhile the
+// sketch's loops index an array that covers the size they see, its own,
+// and once the canvas has that size too the array is the canvas's again.
+TEST_F(PixelBuffer, TheArrayCoversTheSketchsSizeBeforeTheCanvasTakesIt) {
+    for (const int density : {1, 2}) {
+        for (const float sketch_width : {40.0f, 2.0f}) {
+            SCOPED_TRACE(testing::Message() << "density " << density << ", sketch width " << sketch_width);
+            graphics.pixel_density = static_cast<uint8_t>(density);
+            graphics.width         = 4;
+            width                  = 4;
+            allocate_pixel_buffer();
+            PackedColor* canvas_pixels = graphics.pixels;
+            ASSERT_NE(canvas_pixels, nullptr);
+            canvas_pixels[0] = 0xFF0000FFu;
+
+            width = sketch_width;
+            allocate_pixel_buffer();
+            ASSERT_NE(pixels, nullptr);
+            EXPECT_EQ(pixels_count, static_cast<size_t>(sketch_width) * 3u);
+            EXPECT_NE(pixels, graphics.pixels);
+            EXPECT_TRUE(pixels_owned);
+            for (size_t i = 0; i < pixels_count; ++i) ASSERT_EQ(pixels[i], 0u) << i;
+            EXPECT_EQ(graphics.pixels, canvas_pixels); // the canvas keeps its picture
+            PackedColor* own = pixels;
+            allocate_pixel_buffer(); // asked again before the canvas changed: the same array
+            EXPECT_EQ(pixels, own);
+
+            graphics.width = sketch_width;
+            allocate_pixel_buffer();
+            EXPECT_EQ(pixels_count, static_cast<size_t>(sketch_width) * 3u);
+            EXPECT_EQ(pixels_owned, density == 2);
+            if (density == 1) {
+                EXPECT_EQ(pixels, graphics.pixels);
+            }
+            release_pixel_buffer();
+        }
+    }
 }

@@ -32,6 +32,14 @@ bool transfer_possible(PGraphics* graphics, const SketchPixels& sketch) {
         error("pixel buffer size (", sketch.count, ") does not match the surface size (", product, "). skipping.");
         return false;
     }
+    // a fullscreen switch gives the sketch its size before the window, and the canvas, take it
+    const int canvas_width = sketch_side(graphics->width), canvas_height = sketch_side(graphics->height);
+    if (canvas_width != sketch_side(sketch.width) || canvas_height != sketch_side(sketch.height)) {
+        error("the canvas (", canvas_width, "x", canvas_height, ") does not have the sketch's size (",
+              sketch_side(sketch.width), "x", sketch_side(sketch.height),
+              ") until the window's change of size arrives. skipping.");
+        return false;
+    }
     return true;
 }
 

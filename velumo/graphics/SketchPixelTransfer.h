@@ -32,6 +32,10 @@ struct SketchPixels {
 PackedColor sketch_pixel_get(PGraphics* graphics, const SketchPixels& sketch, int x, int y);
 void        sketch_pixel_set(PGraphics* graphics, const SketchPixels& sketch, int x, int y, PackedColor color);
 
+// Both transfers are refused, with a line, while the canvas has another size
+// than the sketch (a fullscreen switch the window has not carried out yet):
+// the sketch's array then is not the canvas's picture.
+//
 // updatePixels(scale up): checks both arrays and the sketch size; from
 // density 2 with scale_up, every sketch pixel becomes a density x density
 // block of the image part's array, whose size is checked first; then the

@@ -6,6 +6,7 @@
 #include "velumo/core/Logging.h"
 #include "velumo/platform/PlatformInit.h"
 #include "velumo/platform/PlatformWindow.h"
+#include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/SketchGlobals.h"
 
@@ -35,7 +36,8 @@ platform::DisplayID choose_display(int display_index) {
 
 // The sketch keeps the window's size until the window takes another: a
 // mode's size once the switch is granted, and the size it had when the
-// switch is refused.
+// switch is refused. Its pixel array follows at once (PixelBuffer.h): a
+// loop over the new `width` and `height` in the same callback indexes it.
 void switch_to_fullscreen(platform::Window* window, int asked_width, int asked_height, int display_index) {
     const float windowed_width  = width;
     const float windowed_height = height;
@@ -59,6 +61,7 @@ void switch_to_fullscreen(platform::Window* window, int asked_width, int asked_h
         width  = windowed_width;
         height = windowed_height;
     }
+    allocate_pixel_buffer();
 }
 
 void leave_fullscreen(platform::Window* window) {
@@ -72,6 +75,7 @@ void leave_fullscreen(platform::Window* window) {
     sdl_get_window_size(taken_w, taken_h);
     width  = static_cast<float>(taken_w > 0 ? taken_w : w);
     height = static_cast<float>(taken_h > 0 ? taken_h : h);
+    allocate_pixel_buffer();
 }
 
 // null when none is registered, with the warning that says so

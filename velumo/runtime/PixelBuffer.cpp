@@ -16,6 +16,26 @@ void release_pixel_buffer() {
     pixels_owned = false;
 }
 
+namespace {
+
+// The array of the sketch's own at its size, zeroed: the density-2 array, and
+// the one it indexes while the canvas has another size
+bool own_array(size_t count) {
+    auto* own = new (std::nothrow) PackedColor[count]();
+    if (own == nullptr) {
+        error("'", "allocate_pixel_buffer", "' :: ", "could not allocate ", count, " pixels");
+        return false;
+    }
+    pixels       = own;
+    pixels_count = count;
+    pixels_owned = true;
+    return true;
+}
+
+int side(float size) { return size >= 1.0f && size < 2147483520.0f ? static_cast<int>(size) : 0; }
+
+} // namespace
+
 void allocate_pixel_buffer() {
     PGraphics* graphics = g.get();
     if (graphics == nullptr) {
@@ -23,15 +43,26 @@ void allocate_pixel_buffer() {
         return;
     }
     const int    density = graphics->pixel_density >= 2 ? graphics->pixel_density : 1;
-    const int    w       = static_cast<int>(graphics->width);
-    const int    h       = static_cast<int>(graphics->height);
+    const int    w       = side(width);
+    const int    h       = side(height);
     const size_t count   = (w > 0 && h > 0) ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
-    if (count == 0) {
+    if (count == 0 || side(graphics->width) == 0 || side(graphics->height) == 0) {
         release_pixel_buffer();
         return;
     }
+    // A fullscreen switch gives the sketch its new size at once, and the
+    // canvas takes it when the window's change is heard: meanwhile the sketch
+    // indexes an array of its own at its size, and the transfers between it
+    // and the canvas are refused (SketchPixelTransfer.h).
+    if (side(graphics->width) != w || side(graphics->height) != h) {
+        if (pixels_owned && pixels_count == count) return;
+        release_pixel_buffer();
+        own_array(count);
+        return;
+    }
     const uint64_t own_words = static_cast<uint64_t>(count) * density * density;
-    if (pixels != nullptr && pixels_count == count && graphics->pixels != nullptr &&
+    const bool     same_kind = density == 1 ? pixels == graphics->pixels : pixels_owned;
+    if (pixels != nullptr && same_kind && pixels_count == count && graphics->pixels != nullptr &&
         graphics->pixel_buffer_count == own_words) {
         return;
     }
@@ -45,14 +76,7 @@ void allocate_pixel_buffer() {
         pixels_count = count;
         return;
     }
-    auto* own = new (std::nothrow) PackedColor[count]();
-    if (own == nullptr) {
-        error("'", "allocate_pixel_buffer", "' :: ", "could not allocate ", count, " pixels");
-        return;
-    }
-    pixels       = own;
-    pixels_count = count;
-    pixels_owned = true;
+    own_array(count);
 }
 
 } // namespace velumo

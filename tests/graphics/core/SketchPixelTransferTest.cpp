@@ -3,6 +3,8 @@
 // at both), and the updatePixels / loadPixels transfers with their checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "PixelTestGraphics.h"
@@ -129,4 +131,40 @@ TEST(SketchPixelsLoad, ReadsIntoTheSketchOnlyWhenScalingDown) {
     sketch_pixels_load(&graphics, sketch.view, false, true);
     EXPECT_EQ(sketch.array[0], 0u);
     EXPECT_EQ(graphics.pixels[15], 0xFF00FF00u); // into the image part's own array
+}
+
+// A fullscreen switch gives the sketch its new size before the canvas takes
+// it: the sketch's array then is not the canvas's picture, so neither
+// transfer moves a pixel, at either density, in either direction of change.
+TEST(SketchPixelTransfers, AreRefusedWhileTheCanvasHasAnotherSizeThanTheSketch) {
+    struct Case {
+        int canvas_w, canvas_h, density, sketch_w, sketch_h;
+        const char* line;
+    };
+    const Case cases[] = {
+        {4, 3, 1, 8, 6, "the canvas (4x3) does not have the sketch's size (8x6)"},
+        {8, 6, 1, 4, 3, "the canvas (8x6) does not have the sketch's size (4x3)"},
+        {4, 3, 2, 8, 6, "the canvas (4x3) does not have the sketch's size (8x6)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        PixelTestGraphics graphics(c.canvas_w, c.canvas_h, c.density);
+        ASSERT_TRUE(graphics.prepare_pixels());
+        std::fill(graphics.colorbuffer.begin(), graphics.colorbuffer.end(), 0xFF00FF00u);
+        Sketch sketch(c.sketch_w, c.sketch_h);
+        std::fill(sketch.array.begin(), sketch.array.end(), 0xFFFFFFFFu);
+        for (const bool scale : {false, true}) {
+            LogCapture log;
+            sketch_pixels_load(&graphics, sketch.view, scale, true);
+            sketch_pixels_update(&graphics, sketch.view, scale);
+            const std::vector<std::string> errors = log.errors();
+            EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                    [&](const std::string& line) { return line.find(c.line) != std::string::npos; }),
+                      2)
+                << "scale " << scale;
+        }
+        EXPECT_EQ(graphics.whole_colorbuffer_uploads, 0);
+        for (const PackedColor p : sketch.array) ASSERT_EQ(p, 0xFFFFFFFFu);
+        for (size_t i = 0; i < graphics.pixel_buffer_count; ++i) ASSERT_EQ(graphics.pixels[i], 0u) << i;
+    }
 }

@@ -1,0 +1,133 @@
+// A pixel sketch that goes fullscreen, or comes back, from a key, a click or
+// draw() (programs/fullscreen_pixels.cpp), on both canvases under openbox,
+// which grants fullscreen. The sketch indexes pixels[] by the `width` and
+// `height` it sees in the callback that changed them and in every frame
+// after: the array always covers that size, and loadPixels() either reads
+// the picture drawn (red in the middle) or logs why it did not. One run per
+// row, on an X server of its own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "support/DesktopWindows.h"
+#include "support/StateWait.h"
+#include "support/TestPaths.h"
+#include "support/WindowedSession.h"
+
+// last: Xlib's macros (None, Status, Bool) would change what comes after
+#include <X11/Xlib.h>
+
+// named: its batch neighbours' helpers may share names
+namespace fullscreen_pixels {
+
+using velumo_test::WindowedSession;
+
+struct PixelsRow {
+    const char* name;
+    const char* renderer; // PIXELS_RENDERER
+    const char* road;     // PIXELS_ROAD
+};
+
+// Every "pixels: <count> for <w> x <h>, the middle <red|not red>, <read|refused>" line
+// holds an array that covers w x h, and none says a read gave anything but the red drawn.
+void expect_every_loop_covered(const std::string& log) {
+    std::istringstream lines(log);
+    std::string        line;
+    int                loops = 0;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find("pixels: ");
+        if (at == std::string::npos) continue;
+        unsigned long long count = 0;
+        int                w = 0, h = 0;
+        char               middle[16] = {}, verdict[16] = {};
+        if (std::sscanf(line.c_str() + at, "pixels: %llu for %d x %d, the middle %15[a-z ], %15[a-z]", &count, &w, &h,
+                        middle, verdict) != 5) {
+            continue;
+        }
+        ++loops;
+        EXPECT_GE(count, static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h)) << line;
+        EXPECT_FALSE(std::string(middle) == "not red" && std::string(verdict) == "read")
+            << "loadPixels() gave another picture than the one drawn, without a word: " << line;
+    }
+    EXPECT_GT(loops, 0) << "the sketch said nothing of its pixels";
+}
+
+int parts_so_far() { return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+void run_sketch(const PixelsRow& row) {
+    const int            before = parts_so_far();
+    velumo_test::TempDir home;
+    WindowedSession      session(home.path());
+    ASSERT_TRUE(session.start_display("1280x800x24")) << session.display_log();
+    velumo_test::WindowManager manager("openbox", session.display());
+    ASSERT_GT(manager.pid(), 0) << "openbox did not start";
+    ASSERT_TRUE(session.wait_for("openbox framing windows", [&] {
+        Display* display = XOpenDisplay(session.display().c_str());
+        if (display == nullptr) return false;
+        const bool frames = velumo_test::window_manager_frames_windows(display);
+        XCloseDisplay(display);
+        return frames;
+    }));
+
+    ASSERT_TRUE(session.launch({std::string(VELUMO_GL_PROGRAMS_DIR) + "/fullscreen_pixels"},
+                               {std::string("PIXELS_RENDERER=") + row.renderer, std::string("PIXELS_ROAD=") + row.road,
+                                // the test looks at the sketch's pixels, not at the driver's last allocations
+                                "ASAN_OPTIONS=detect_leaks=0"}));
+    const std::string road = row.road;
+    if (road == "key" || road == "click" || road == "leave") {
+        std::string window;
+        ASSERT_TRUE(session.wait_for("the sketch's window shown", [&] {
+            const std::optional<std::string> found =
+                session.xdotool({"search", "--onlyvisible", "--pid", std::to_string(session.program())});
+            if (found && !found->empty()) window = found->substr(0, found->find('\n'));
+            return !window.empty() && session.log().find("pixels: ") != std::string::npos;
+        })) << session.log();
+        if (road == "leave") {
+            ASSERT_TRUE(session.wait_for_log("pixels: ready")) << session.log();
+        }
+        session.xdotool({"windowfocus", "--sync", window});
+        if (road == "click") {
+            session.xdotool({"mousemove", "--window", window, "50", "50"});
+            session.xdotool({"click", "1"});
+        } else {
+            session.press("space");
+        }
+    }
+    const std::optional<velumo_test::Ending> ending = session.wait_end();
+    ASSERT_TRUE(ending.has_value());
+    EXPECT_TRUE(ending->exited && ending->status == 0) << session.log();
+    EXPECT_NE(session.log().find("pixels: done"), std::string::npos) << session.log();
+    for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:", "munmap_chunk"}) {
+        EXPECT_EQ(session.log().find(crash), std::string::npos) << crash;
+    }
+    expect_every_loop_covered(session.log());
+    if (parts_so_far() != before) ADD_FAILURE() << "the run of " << row.name << ":\n" << session.log();
+}
+
+} // namespace fullscreen_pixels
+
+using fullscreen_pixels::PixelsRow;
+using fullscreen_pixels::run_sketch;
+using velumo_test::WindowedSession;
+
+TEST(FullscreenPixels, TheArrayCoversTheSizeTheSketchSeesAndReadsWhatWasDrawn) {
+    if (const std::string missing = WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!velumo_test::on_path("openbox")) GTEST_SKIP() << "openbox is not installed";
+    const PixelsRow rows[] = {
+        {"OpenGL, entered from a key", "opengl", "key"},
+        {"OpenGL, entered from a click", "opengl", "click"},
+        {"OpenGL, entered in draw()", "opengl", "draw"},
+        {"OpenGL, left from a key", "opengl", "leave"},
+        {"SDL 2-D, entered from a key", "sdl2d", "key"},
+        {"SDL 2-D, entered in draw()", "sdl2d", "draw"},
+        {"SDL 2-D, left from a key", "sdl2d", "leave"},
+    };
+    for (const PixelsRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        run_sketch(row);
+    }
+}

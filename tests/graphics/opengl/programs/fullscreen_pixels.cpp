@@ -1,0 +1,123 @@
+// A pixel sketch that changes its size by fullscreen: every frame it draws
+// a red background, then runs the canonical pixel loop over `width` and
+// `height` (loadPixels(), pixels[y * width + x] = ..., updatePixels()). The
+// environment says where the change comes from:
+//   PIXELS_RENDERER  "sdl2d" for the SDL 2-D canvas, else OpenGL
+//   PIXELS_ROAD      "key": enterFullscreen(0, 0, 0) in keyPressed();
+//                    "click": the same in mousePressed();
+//                    "draw": the same in frame 5's draw();
+//                    "leave": enterFullscreen(0, 0, 0) in frame 5's draw(),
+//                    and, once a frame has read the picture at that size
+//                    ("pixels: ready"), leaveFullscreen() in keyPressed()
+// The callback that changed the size runs the loop itself too, at once.
+// Each loop says what the sketch saw: "pixels: <count> for <w> x <h>, the
+// middle <red|not red>, <read|refused>", where refused means loadPixels()
+// logged an error. Once the size has changed and a later frame has read the
+// picture the sketch says "pixels: done" and ends; a change that never comes
+// ends it in frame 400 with "pixels: no change".
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "KeepDriverLoaded.h"
+#include "velumo/Velumo.h"
+#include "velumo/runtime/SubsystemRegistry.h"
+
+using namespace velumo;
+
+namespace {
+
+std::string road() {
+    const char* named = std::getenv("PIXELS_ROAD");
+    return named != nullptr ? named : "key";
+}
+
+int  errors_logged = 0;
+int  changed_in    = 0; // the frame in which the size changed
+bool asked         = false;
+int  entered_in    = 0; // the "leave" road: the frame that entered fullscreen
+
+// loadPixels(), what it gave, then every pixel written and written back;
+// true when loadPixels() read
+bool pixel_loop() {
+    const int errors_before = errors_logged;
+    loadPixels();
+    const bool refused = errors_logged != errors_before;
+    const int  w = static_cast<int>(width), h = static_cast<int>(height);
+    const bool middle_red =
+        pixels != nullptr && static_cast<size_t>(h / 2) * w + w / 2 < pixels_count && pixels[(h / 2) * w + w / 2] == color(255, 0, 0);
+    console("pixels: ", pixels_count, " for ", w, " x ", h, ", the middle ", middle_red ? "red" : "not red", ", ",
+            refused ? "refused" : "read");
+    if (pixels != nullptr) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) pixels[y * w + x] = color(x % 256, y % 256, 128);
+        }
+        updatePixels();
+    }
+    return !refused;
+}
+
+void change_size() {
+    if (asked) return;
+    asked = true;
+    const float before_w = width, before_h = height;
+    if (road() == "leave") {
+        leaveFullscreen();
+    } else {
+        enterFullscreen(0, 0, 0);
+    }
+    if (width != before_w || height != before_h) changed_in = frameCount;
+    background(255, 0, 0);
+    pixel_loop();
+}
+
+} // namespace
+
+void settings() {
+    const char* renderer = std::getenv("PIXELS_RENDERER");
+    size(200, 300, renderer != nullptr && std::string(renderer) == "sdl2d" ? RENDERER_SDL_2D : RENDERER_OPENGL_3_3_CORE);
+    frameRate(20);
+}
+
+void setup() {
+    if (subsystem_graphics->get_renderer_type() != RENDERER_SDL_2D) keep_gl_driver_loaded();
+    const LogSink errors = error_sink();
+    set_error_sink([errors](const std::string& line) {
+        ++errors_logged;
+        if (errors) {
+            errors(line);
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    });
+}
+
+void draw() {
+    background(255, 0, 0);
+    if (frameCount == 5 && road() == "draw") change_size();
+    if (frameCount == 5 && road() == "leave") {
+        enterFullscreen(0, 0, 0);
+        entered_in = frameCount;
+    }
+    const bool read = pixel_loop();
+    if (entered_in != 0 && frameCount > entered_in && read && width > 200) {
+        console("pixels: ready");
+        entered_in = 0;
+    }
+    if (changed_in != 0 && frameCount > changed_in && read) {
+        console("pixels: done");
+        exit();
+    }
+    if (frameCount == 400) {
+        console("pixels: no change");
+        exit();
+    }
+}
+
+void keyPressed() {
+    if (road() == "key" || road() == "leave") change_size();
+}
+
+void mousePressed() {
+    if (road() == "click") change_size();
+}

@@ -2,14 +2,16 @@
 // ties to the earlier entity, held during a drag), DRAG of a selection by the
 // snapped mouse delta with attached entities left to their transporter, the
 // three rectangle selections, a one-point path aborted without an undo step,
-// and the frame's texts.
+// the frame's texts, and the held keys read from the framework's key state.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/EditorState.h"
 #include "tarnwick/editor/FrameUpdate.h"
 #include "tarnwick/editor/InfoFrame.h"
@@ -28,6 +30,8 @@
 #include "tarnwick/support/TestGenerator.h"
 #include "tarnwick/view/InfoOverlay.h"
 #include "tarnwick/view/SceneDrawing.h"
+#include "velumo/platform/KeyMap.h"
+#include "velumo/platform/PlatformEvent.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/SketchGlobals.h"
 
@@ -63,6 +67,7 @@ protected:
         held_operation_label = "-";
         velumo::width = velumo::height = 0.0f; // the scene origin sits at window (0, 0)
         velumo::mouseX = velumo::mouseY = 0.0f;
+        velumo::reset_input_state(); // no key held
     }
 
     TestGenerator* generator_at(float x, float y) {
@@ -80,6 +85,26 @@ protected:
         List visible;
         update_frame_locked(keys, visible);
         return visible;
+    }
+    // the framework's key state while the key of a small letter is held, as it
+    // hands the key over with SHIFT and Caps Lock (the letter's case is SHIFT xor Caps Lock)
+    static void hold_letter(char letter, bool shift, bool caps_lock) {
+        using namespace velumo::platform;
+        const auto mods      = static_cast<uint16_t>((shift ? KEYMOD_LSHIFT : 0) | (caps_lock ? KEYMOD_CAPS : 0));
+        velumo::isKeyPressed = true;
+        velumo::key          = apply_key_modifiers(static_cast<unsigned char>(letter), mods);
+        velumo::keyCode      = static_cast<uint32_t>(4 + (letter - 'a'));
+        velumo::keyModifiers = mods;
+    }
+    // the held commands the keys name, "" for none
+    static std::string held_commands(const HeldKeys& keys) {
+        std::string names;
+        for (const auto& [held, name] : {std::pair{keys.drag, "DRAG"}, std::pair{keys.copy, "COPY"},
+                                         std::pair{keys.attach, "ATTACH"}, std::pair{keys.view, "VIEW"},
+                                         std::pair{keys.create_path, "CREATE_PATH"}}) {
+            if (held) names += (names.empty() ? "" : " ") + std::string(name);
+        }
+        return names;
     }
     static HeldKeys held_drag() {
         HeldKeys k;
@@ -280,4 +305,32 @@ TEST_F(FrameUpdateTest, PeakHistoryOldestFirst) {
     EXPECT_EQ(info_frame.output_peaks.back(), 4.0f);
     audio.output_peaks.fill(0.0f);
     audio.peak_write_index = 0;
+}
+
+// A frame's held keys are the commands of the key held down, whatever Caps
+// Lock says: d held with Caps Lock on (handed over as 'D') still drags, and
+// SHIFT+a held with it (handed over as 'a') is DETACH's key, which holds
+// nothing, not ATTACH's.
+TEST_F(FrameUpdateTest, HeldKeysAreTheCommandsOfTheKeyWhateverCapsLockSays) {
+    build_command_table();
+    struct Case {
+        char        letter;
+        bool        shift;
+        const char* held;
+    } cases[] = {
+        {'d', false, "DRAG"}, {'c', false, "COPY"}, {'a', false, "ATTACH"}, {'v', false, "VIEW"},
+        {'n', false, "CREATE_PATH"}, {'a', true, ""}, {'v', true, ""},
+    };
+    for (const bool caps_lock : {false, true}) {
+        for (const Case& c : cases) {
+            hold_letter(c.letter, c.shift, caps_lock);
+            const HeldKeys keys = current_held_keys();
+            EXPECT_TRUE(keys.key_down);
+            EXPECT_EQ(held_commands(keys), c.held)
+                << (c.shift ? "SHIFT+" : "") << c.letter << (caps_lock ? " under Caps Lock" : "");
+        }
+    }
+    velumo::isKeyPressed = false; // released: the last key event holds nothing
+    EXPECT_FALSE(current_held_keys().key_down);
+    EXPECT_EQ(held_commands(current_held_keys()), "");
 }

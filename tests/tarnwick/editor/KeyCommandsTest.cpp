@@ -24,8 +24,6 @@
 #include "tarnwick/view/InfoOverlay.h"
 #include "tarnwick/view/OnScreenDisplay.h"
 #include "velumo/core/TimeUtils.h"
-#include "velumo/platform/KeyMap.h"
-#include "velumo/platform/PlatformEvent.h"
 #include "velumo/runtime/FrameworkEvent.h"
 #include "velumo/runtime/InputState.h"
 #include "velumo/runtime/RunState.h"
@@ -35,6 +33,7 @@
 using namespace tarnwick;
 using tarnwick_test::KeyCommandsTest;
 using tarnwick_test::typed;
+using tarnwick_test::under_caps_lock;
 using tarnwick_test::press;
 using tarnwick_test::press_ctrl;
 using tarnwick_test::keys;
@@ -89,18 +88,6 @@ TEST_F(KeyCommandsTest, UndoForms) {
     EXPECT_FALSE(undo_is_redo);
     EXPECT_EQ(root_scene.transporters.size(), 1u) << "back in the state after the creation";
 }
-
-namespace {
-// A letter or digit typed with Caps Lock on, as the framework hands it over:
-// the letter's case is SHIFT xor Caps Lock.
-KeyEventState under_caps_lock(char c, bool shift = false) {
-    const uint16_t mods = static_cast<uint16_t>(velumo::platform::KEYMOD_CAPS | (shift ? 0x0001 : 0));
-    const uint32_t sc   = c >= '1' && c <= '9' ? static_cast<uint32_t>(30 + (c - '1')) : static_cast<uint32_t>(4 + (c - 'a'));
-    KeyEventState  e    = typed(velumo::platform::apply_key_modifiers(static_cast<unsigned char>(c), mods), sc, mods);
-    e.unshifted_key     = static_cast<unsigned char>(c);
-    return e;
-}
-} // namespace
 
 // Caps Lock left on runs the commands of the letters as typed, while the
 // text being edited still gets its capitals.

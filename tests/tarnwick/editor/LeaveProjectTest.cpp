@@ -12,7 +12,8 @@
 //
 // The door, through the program's entry points: every road to quit (CTRL+q,
 // the close button, the platform's quit) asks once, says in a note on
-// screen that a request came too soon, and then confirms; OPEN asks at its
+// screen that a request came too soon, and then confirms; a request read
+// after a long command is judged by when the frame loop last found no input; OPEN asks at its
 // dialog's answer and opens the folder it waited with; what is and what is
 // not an edit in progress, and when its mark changes.
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@
 #include "tarnwick/project/ProjectPath.h"
 #include "tarnwick/project/ResourcePaths.h"
 #include "tarnwick/project/UnsavedChanges.h"
+#include "tarnwick/support/FreshProcess.h"
 #include "tarnwick/support/LogLines.h"
 #include "tarnwick/support/TypedKeys.h"
 #include "tarnwick/support/WarningInSight.h"
@@ -328,6 +330,55 @@ TEST(LeaveProject, EveryRoadToQuitAsksOnceThenTakesAConfirmationMadeAfterReading
             EXPECT_EQ(leave_warning_text(), "");
         }
     }
+    velumo::set_quit_guard(nullptr);
+    velumo::event_queue.clear();
+    velumo::running = false;
+}
+
+// A CTRL+q pressed while a long command (a reload of the library) ran is
+// read only by the turn after it, which begins once the warning's time is
+// over. The door judges it by the start of the turn before, when the frame
+// loop last found no input waiting, within the warning's time, so it
+// confirms the warning read before the command and quits.
+// A turn of the frame loop leaves that time behind for the whole process,
+// where every later request would be judged by it: the case runs in a
+// child of its own. Its frame clock counts from its first reading, so the
+// frames before the turn lie below 0 on it.
+TEST(LeaveProject, ARequestReadAfterALongCommandConfirmsTheWarningItCameInTimeFor) {
+    if (!tarnwick_test::in_fresh_process()) {
+        EXPECT_TRUE(tarnwick_test::passes_in_fresh_process());
+        return;
+    }
+    build_command_table();
+    guard_quit_requests();
+    velumo_test::LogCapture log;
+    mark_project_saved();
+    note_project_change();
+    velumo::running = true;
+    // the turn that found no input waiting (one in the background, which only
+    // sleeps), at a time the clock has read before
+    int64_t came_after = 0;
+    while (came_after <= 0) {
+        velumo::paused = true;
+        velumo::AppIterate(nullptr);
+        velumo::paused = false;
+        came_after     = velumo::input_came_after_ms();
+    }
+    // the warning, first seen so that its time ends 10 ms after that turn began
+    const int64_t first_seen = came_after + 10 - leave_confirm_ms;
+    note_frame_begun(first_seen - 50); // the first CTRL+q waited behind this frame
+    press_ctrl('q');
+    ASSERT_TRUE(velumo::running);
+    ASSERT_TRUE(tarnwick_test::has_line(log.console(), quit_warning));
+    note_leave_warning_frame(first_seen, true);
+    note_frame_begun(first_seen + warning_read_ms);
+    note_leave_warning_frame(first_seen + warning_read_ms, true); // read
+    // the command runs past the warning's time; the frame after it begins
+    while (velumo::millis() <= came_after + 10) std::this_thread::sleep_for(1ms);
+    note_frame_begun(velumo::millis());
+    press_ctrl('q'); // came while the command ran
+    EXPECT_FALSE(velumo::running) << "a request in the warning's time, read after a long command, warned anew";
+    EXPECT_EQ(log.console().size(), 1u) << ::testing::PrintToString(log.console());
     velumo::set_quit_guard(nullptr);
     velumo::event_queue.clear();
     velumo::running = false;

@@ -1,14 +1,16 @@
-// The "( + NUMBER )" create commands: digits, the create key again, other
-// keys, modifier and lock keys, ABORT and UNDO.
+// The "( + NUMBER )" create commands: digits, the create key again (with
+// Caps Lock on too), other keys, modifier and lock keys, ABORT and UNDO.
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/editor/PendingCreate.h"
+#include "tarnwick/support/TypedKeys.h"
 #include "tarnwick/view/OnScreenDisplay.h"
 
 using namespace tarnwick;
+using tarnwick_test::under_caps_lock;
 
 namespace {
 
@@ -85,6 +87,29 @@ TEST_F(PendingCreateTest, ModifiersKeepItAndTheSameKeyCancels) {
     // another create key ends this one; the caller then handles it (arming the other)
     arm_pending_create(cmd::CREATE_MANIPULATOR);
     EXPECT_EQ(step_pending_create(typed('g', 10)).kind, PendingCreateStep::ended);
+}
+
+// Caps Lock changes no command, so it changes nothing of what the key after
+// a create key means: g again cancels the waiting create, as the framework
+// hands it over with Caps Lock on ('G'), and SHIFT+g (then 'g') is another
+// command, which ends the wait as any other key does.
+TEST_F(PendingCreateTest, TheSameKeyCancelsWhateverCapsLockSays) {
+    struct Case {
+        const char*             what;
+        KeyEventState           event;
+        PendingCreateStep::Kind kind;
+    } cases[] = {
+        {"g", typed('g', 10), PendingCreateStep::cancelled},
+        {"g under Caps Lock", under_caps_lock('g'), PendingCreateStep::cancelled},
+        {"SHIFT+g under Caps Lock", under_caps_lock('g', true), PendingCreateStep::ended},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        ASSERT_TRUE(arm_pending_create(cmd::CREATE_GENERATOR));
+        EXPECT_EQ(step_pending_create(c.event).kind, c.kind) << c.what;
+        EXPECT_EQ(pending_create, nullptr) << c.what;
+        EXPECT_EQ(log.console().size(), c.kind == PendingCreateStep::cancelled ? 1u : 0u) << c.what;
+    }
 }
 
 TEST_F(PendingCreateTest, AbortAndUndoEndIt) {

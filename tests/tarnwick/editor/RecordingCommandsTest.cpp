@@ -3,7 +3,8 @@
 // messages of start and stop, the dropped-frames warning, the folder and
 // device failures, and a write that fails part-way (a file size limit or a
 // small tmpfs of the test's own stands in for a full disk) stopping the
-// recording with a message and keeping what reached the disk.
+// recording with a message and keeping what reached the disk, and a take in a
+// deep folder named whole in its lines and in the warning of each way it fails.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,15 +12,18 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <thread>
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "support/SyncLog.h"
 #include "support/TestPaths.h"
 #include "tarnwick/editor/OnScreenText.h"
 #include "tarnwick/editor/RecordingCommands.h"
@@ -259,4 +263,69 @@ TEST_F(RecordCommand, ALongTakePathIsNamedWholeAtStartAndStop) {
     const std::vector<std::string> lines = log.console();
     EXPECT_TRUE(has_line(lines, "RECORD on: '" + path + "'")) << (lines.empty() ? "" : lines.front());
     EXPECT_TRUE(has_line(lines, "RECORD off: '" + path + "' ( 00:00:00 )")) << (lines.empty() ? "" : lines.back());
+}
+
+// The warning of every way a take fails names its path whole too: a
+// path far longer than a log line's excerpt of a name is found by it.
+TEST_F(RecordCommand, ALongTakePathIsNamedWholeInEveryWarning) {
+    const fs::path    deep = dir.path() / std::string(150, 'p') / "recordings";
+    const std::string take = (fs::absolute(deep).lexically_normal() / "2026-03-04_05-06-07.wav").string();
+    ASSERT_GT(take.size(), 200u);
+    const auto start = [&] { return start_recording_in(deep.string(), 48000, fixed_time()); };
+    struct Row {
+        const char*           what;
+        std::function<void()> record; // a take that fails as `what` says
+        std::string           before; // the warning up to the path
+        std::string           after;  // how it goes on after the path
+    };
+    const Row rows[] = {
+        {"the file cannot take its header",
+         [&] {
+             FileSizeLimit limit(1);
+             EXPECT_FALSE(start());
+         },
+         "could not open recording '", "'"},
+        {"the disk refuses a write part-way",
+         [&] {
+             ASSERT_TRUE(start());
+             {
+                 FileSizeLimit limit(64 * 1024);
+                 record_until_the_write_fails();
+             }
+             poll_recording();
+         },
+         "recording '", "' stopped: the disk refused a write; kept "},
+        {"no frame reaches the disk",
+         [&] {
+             ASSERT_TRUE(start());
+             {
+                 FileSizeLimit limit(1);
+                 record_until_the_write_fails();
+             }
+             poll_recording();
+         },
+         "recording '", "' stopped: the file could not be written"},
+        {"the folder cannot be synced after the take",
+         [&] {
+             ASSERT_TRUE(start());
+             std::vector<float> left(4800, 0.1f), right(4800, 0.2f);
+             recorder.write(left.data(), right.data(), 4800);
+             velumo_test::SyncLog syncs({}, [](const velumo_test::SyncCall& call) {
+                 return call.folder ? EIO : 0; // only the take's folder is synced at the stop
+             });
+             stop_recording();
+         },
+         "recording '", "' stopped: kept 4800 frames ( 00:00:00 ) in the file, but its folder could not be synced: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(dir.path() / std::string(150, 'p'));
+        velumo_test::LogCapture log;
+        row.record();
+        EXPECT_FALSE(recorder.is_recording());
+        const std::string named = " : " + row.before + take + row.after;
+        bool              found = false;
+        for (const std::string& line : log.warnings()) found = found || line.find(named) != std::string::npos;
+        EXPECT_TRUE(found) << ::testing::PrintToString(log.warnings());
+    }
 }

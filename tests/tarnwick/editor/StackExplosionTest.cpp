@@ -1,7 +1,8 @@
 // When stacks explode and what is drawn for them: the ring's geometry (slot
 // 0 above, radius from the member count), the reach within which the mouse
 // explodes a stack and the larger one that keeps it exploded, stacks too big
-// to spread, suppression after ABORT, and the rings and leader lines.
+// to spread, suppression after ABORT, the key held to explode a stack
+// (Caps Lock on or off), and the rings and leader lines.
 #include <cmath>
 #include <numbers>
 
@@ -11,6 +12,9 @@
 #include "tarnwick/editor/StackExplosion.h"
 #include "tarnwick/support/TestEntity.h"
 #include "tarnwick/view/InfoOverlay.h"
+#include "velumo/platform/KeyMap.h"
+#include "velumo/platform/PlatformEvent.h"
+#include "velumo/runtime/InputState.h"
 
 using namespace tarnwick;
 using tarnwick_test::EditingFixture;
@@ -37,6 +41,7 @@ protected:
     void TearDown() override {
         explode_list.clear();
         explode_suppressed = false;
+        velumo::reset_input_state();
         EditingFixture::TearDown();
     }
     TestEntity* add(float x, float y) {
@@ -114,6 +119,29 @@ TEST_F(StackExplosionTest, WithoutHoverSettingNothingExplodesByItself) {
     add(1, 0);
     frame(0, 0);
     EXPECT_TRUE(explode_list.empty());
+}
+
+// Without the hover setting, u held over a stack explodes it, whatever Caps
+// Lock says: with it on the framework hands u over as 'U', and SHIFT+u as
+// 'u', which is no key of UNSTACK's.
+TEST_F(StackExplosionTest, HoldingTheUnstackKeyExplodesWhateverCapsLockSays) {
+    global_settings().explode_on_hover = false;
+    add(0, 0);
+    add(1, 0);
+    for (const bool caps_lock : {false, true}) {
+        for (const bool shift : {false, true}) {
+            using namespace velumo::platform;
+            const auto mods      = static_cast<uint16_t>((shift ? KEYMOD_LSHIFT : 0) | (caps_lock ? KEYMOD_CAPS : 0));
+            velumo::isKeyPressed = true;
+            velumo::key          = apply_key_modifiers('u', mods);
+            velumo::keyCode      = 24; // the U key
+            velumo::keyModifiers = mods;
+            explode_list.clear();
+            frame(0, 0);
+            EXPECT_EQ(explode_list.size(), shift ? 0u : 2u)
+                << (shift ? "SHIFT+" : "") << "u held" << (caps_lock ? " under Caps Lock" : "");
+        }
+    }
 }
 
 TEST_F(StackExplosionTest, AbortSuppressesUntilTheMouseIsOverNoStack) {

@@ -8,6 +8,8 @@
 
 #include "tarnwick/editor/CommandTable.h"
 #include "tarnwick/editor/KeyCommands.h"
+#include "velumo/platform/KeyMap.h"
+#include "velumo/platform/PlatformEvent.h"
 
 namespace tarnwick_test {
 
@@ -17,6 +19,18 @@ inline tarnwick::KeyEventState typed(uint32_t key, uint32_t scancode = 4, uint16
     e.scancode      = scancode;
     e.modifiers     = modifiers;
     e.unshifted_key = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
+    return e;
+}
+
+// A small letter or a digit typed with Caps Lock on, as the framework hands
+// it over: the letter's case is SHIFT xor Caps Lock, and the event carries
+// the Caps Lock bit.
+inline tarnwick::KeyEventState under_caps_lock(char c, bool shift = false) {
+    using namespace velumo::platform;
+    const auto mods     = static_cast<uint16_t>(KEYMOD_CAPS | (shift ? KEYMOD_LSHIFT : 0));
+    const auto scancode = static_cast<uint32_t>(c >= '1' && c <= '9' ? 30 + (c - '1') : 4 + (c - 'a'));
+    tarnwick::KeyEventState e = typed(apply_key_modifiers(static_cast<unsigned char>(c), mods), scancode, mods);
+    e.unshifted_key           = static_cast<unsigned char>(c);
     return e;
 }
 

@@ -9,7 +9,8 @@
 // sketch's own C streams are flushed first, also when another of its
 // streams goes into a FIFO or socket that no one reads, or its flush is
 // slow: only a lock that another thread holds for ever cuts the flush
-// short, once every other stream is flushed, and only its stream is lost.
+// short, once every other stream is flushed, and only its stream is lost,
+// and a write that never returns is given up by the flush's last bound.
 // The flush changes only what it writes: standard input that the sketch
 // only reads keeps its descriptor as it was, and a socket handed over as
 // standard input its flags, for the process that handed it, also when the
@@ -59,6 +60,7 @@ enum class Other {
     socket,       // into a socket full to its last byte, opened after the log
     slow,         // whose flush takes 700 ms of the flushing thread's own, opened after the log
     held,         // whose lock another thread holds for ever, opened after the log
+    stuck,        // whose write never returns, opened before the log
     // standard input a socket the test keeps, with a line waiting:
     input_read,    // read through standard input
     input_w,       // a "w" stream on it, never written
@@ -180,6 +182,7 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     if (c.other == Other::held) args.push_back("held-stream");
     if (c.other == Other::socket) args.push_back("socket");
     if (c.other == Other::fifo_at_exit) args.push_back("at-exit");
+    if (c.other == Other::stuck) args.push_back("stuck-stream");
     HandedInput input;
     if (input_handed(c.other)) {
         ASSERT_TRUE(c.other == Other::input_fifo_read ? input.open_fifo(folder.path() / "input")
@@ -279,6 +282,7 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
     if (c.other == Other::socket) name += "_socket";
     if (c.other == Other::slow) name += "_slow_stream";
     if (c.other == Other::held) name += "_held_stream";
+    if (c.other == Other::stuck) name += "_stuck_stream";
     if (c.other == Other::input_read) name += "_input_read";
     if (c.other == Other::input_w) name += "_input_w";
     if (c.other == Other::input_r_plus) name += "_input_r_plus";
@@ -291,13 +295,15 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
 constexpr Ends with_status   = Ends::with_status;
 constexpr Ends by_the_signal = Ends::by_the_signal;
 constexpr Other none = Other::none, fifo = Other::fifo, slow = Other::slow, held = Other::held,
-                socket = Other::socket, fifo_at_exit = Other::fifo_at_exit,
+                socket = Other::socket, fifo_at_exit = Other::fifo_at_exit, stuck = Other::stuck,
                 input_read = Other::input_read, input_w = Other::input_w, input_r_plus = Other::input_r_plus,
                 input_written = Other::input_written, input_fifo_read = Other::input_fifo_read,
                 input_written_at_exit = Other::input_written_at_exit;
 
 // after the second stop: the later stop's grace, then the flush's wait for the held stream
 constexpr int cut_flush_ms = velumo::later_stop_grace_ms + velumo::end_flush_bound_ms;
+// the flush's last bound, and as much again for the way to it on a loaded machine
+constexpr int last_bound_ms = 2 * velumo::end_flush_last_bound_ms;
 
 // A stop ends the run at its next frame ("ready"), or finds the end that
 // exit() began under way, half a way through the module's records; a
@@ -327,6 +333,9 @@ const ModuleCase modules[] = {
      velumo::untaken_stop_bound_ms},
     {"none", "stop", {"ready"}, SIGTERM, false, true, socket, with_status, 128 + SIGTERM, true,
      velumo::untaken_stop_bound_ms},
+    // a write that never returns, where no lock is waited for: only the
+    // last bound ends the flush, after the streams opened after it
+    {"none", "stop", {"ready"}, SIGTERM, false, true, stuck, with_status, 128 + SIGTERM, true, last_bound_ms},
     {"none", "stop", {"ready"}, SIGTERM, false, false, input_read, with_status, 128 + SIGTERM, true},
     {"none", "stop", {"ready"}, SIGTERM, false, false, input_w, with_status, 128 + SIGTERM, true},
     {"none", "stop", {"ready"}, SIGTERM, false, false, input_r_plus, with_status, 128 + SIGTERM, true},

@@ -23,6 +23,10 @@
 // - "held-stream": a C stream opened after the log, whose lock a thread
 //   of the sketch takes in setup() and holds for ever, as SDL's disk audio
 //   driver stuck in its write holds its file's;
+// - "stuck-stream": a C stream opened before the log, with a line in
+//   setup() and never flushed, whose write never returns and sleeps, as a
+//   write to a file on a mount that stopped answering does: the flush of
+//   the streams opened after it comes first;
 // - "input <how>": standard input is what the test hands over, with a line
 //   waiting: a socket whose other end it keeps, or for "read" also a FIFO
 //   open for reading and writing. "read" reads the line through standard
@@ -68,6 +72,7 @@ bool        slow_stream = false;
 bool        held_stream = false;
 bool        at_exit     = false;
 bool        socket_stream = false;
+bool        stuck_stream  = false;
 std::string input_use;
 FILE*       sketch_log = nullptr;
 FILE*       into_fifo  = nullptr;
@@ -132,6 +137,10 @@ ssize_t write_slowly(void*, const char*, size_t size) {
 }
 
 ssize_t write_nowhere(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+ssize_t write_never_returns(void*, const char*, size_t) {
+    for (;;) ::pause();
+}
 
 FILE* stream_writing_with(cookie_write_function_t* write) {
     cookie_io_functions_t calls{};
@@ -240,6 +249,7 @@ void arguments(const std::vector<std::string>& args) {
         if (args[at] == "held-stream") held_stream = true;
         if (args[at] == "at-exit") at_exit = true;
         if (args[at] == "socket") socket_stream = true;
+        if (args[at] == "stuck-stream") stuck_stream = true;
         if (args[at] == "input" && at + 1 < args.size()) input_use = args[++at];
     }
 }
@@ -253,6 +263,7 @@ void setup() {
     if (module == "library") velumo::register_library_listener(&record_keeper);
     if (module == "subsystem") velumo::add_subsystem(&record_keeping_subsystem);
     if (window_stuck && velumo::subsystem_graphics != nullptr) velumo::subsystem_graphics->shutdown = stuck_window_teardown;
+    if (stuck_stream) std::fprintf(stream_writing_with(write_never_returns), "set up\n");
     if (!log_path.empty()) sketch_log = fully_buffered(log_path);
     use_input();
     if (held_stream) hold_stream_for_ever(stream_writing_with(write_nowhere));

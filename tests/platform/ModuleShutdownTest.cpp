@@ -9,12 +9,19 @@
 // sketch's own C streams are flushed first, also when another of its
 // streams goes into a FIFO or socket that no one reads, or its flush is
 // slow: only a lock that another thread holds for ever cuts the flush
-// short, once every other stream is flushed, and only its stream is lost.
+// short, once every other stream is flushed, and only its stream is lost,
+// and a write that never returns is given up by the flush's last bound.
+// The flush changes only what it writes: standard input that the sketch
+// only reads keeps its descriptor as it was, and a socket handed over as
+// standard input its flags, for the process that handed it, also when the
+// sketch opens streams on it that it never writes; a socket it wrote into
+// waits for no reader, then and later (an exit handler's line).
 // An exit() that no stop asked for waits for a FIFO's reader as any
 // program's does, and a stop then ends it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,7 +52,7 @@ constexpr auto GIVE_UP_AFTER = std::chrono::seconds(30);
 
 enum class Ends { with_status, by_the_signal };
 
-// A C stream of the sketch's besides its log (module_sketch.cpp).
+// A C stream of the sketch's besides its log, or its standard input (module_sketch.cpp).
 enum class Other {
     none,
     fifo,         // into a FIFO full to its last byte, opened after the log
@@ -53,6 +60,72 @@ enum class Other {
     socket,       // into a socket full to its last byte, opened after the log
     slow,         // whose flush takes 700 ms of the flushing thread's own, opened after the log
     held,         // whose lock another thread holds for ever, opened after the log
+    stuck,        // whose write never returns, opened before the log
+    // standard input a socket the test keeps, with a line waiting:
+    input_read,    // read through standard input
+    input_w,       // a "w" stream on it, never written
+    input_r_plus,  // an "r+" stream on it, which reads the line and is never written
+    input_written, // a "w" stream on it, written, the socket full to its last byte, opened after the log
+    // a "w" stream on it, written and flushed; then the sketch fills the
+    // socket to its last byte, and an exit handler writes into the stream
+    input_written_at_exit,
+    // standard input a FIFO opened for reading and writing (a shell's `<>`),
+    // with a line waiting, read through standard input
+    input_fifo_read,
+};
+
+bool input_handed(Other other) {
+    return other == Other::input_read || other == Other::input_w || other == Other::input_r_plus ||
+           other == Other::input_written || other == Other::input_written_at_exit || other == Other::input_fifo_read;
+}
+
+// The sketch writes nothing into its standard input.
+bool input_unwritten(Other other) {
+    return input_handed(other) && other != Other::input_written && other != Other::input_written_at_exit;
+}
+
+// What the sketch does with its standard input (module_sketch.cpp).
+const char* input_use(Other other) {
+    switch (other) {
+    case Other::input_w: return "w";
+    case Other::input_r_plus: return "r+";
+    case Other::input_written: return "written";
+    case Other::input_written_at_exit: return "written-at-exit";
+    default: return "read";
+    }
+}
+
+// What the test hands over as the child's standard input: `handed`, whose
+// description the child shares, and for a socket `kept`, its other end. A
+// line waits for the child's read.
+struct HandedInput {
+    int handed = -1;
+    int kept   = -1;
+
+    // `full`: the way from the child to `kept`, which is never read, full to its last byte
+    bool open_socket(bool full) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+        handed = ends[0];
+        kept   = ends[1];
+        if (::send(kept, "hello\n", 6, MSG_NOSIGNAL) != 6) return false;
+        if (!full) return true;
+        const std::string block(4096, 's');
+        while (::send(handed, block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+        }
+        while (::send(handed, "s", 1, MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+        }
+        return true;
+    }
+    bool open_fifo(const std::filesystem::path& path) {
+        if (::mkfifo(path.c_str(), 0600) != 0) return false;
+        handed = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        return handed >= 0 && ::write(handed, "hello\n", 6) == 6;
+    }
+    ~HandedInput() {
+        for (const int end : {handed, kept})
+            if (end >= 0) ::close(end);
+    }
 };
 
 struct ModuleCase {
@@ -109,6 +182,15 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     if (c.other == Other::held) args.push_back("held-stream");
     if (c.other == Other::socket) args.push_back("socket");
     if (c.other == Other::fifo_at_exit) args.push_back("at-exit");
+    if (c.other == Other::stuck) args.push_back("stuck-stream");
+    HandedInput input;
+    if (input_handed(c.other)) {
+        ASSERT_TRUE(c.other == Other::input_fifo_read ? input.open_fifo(folder.path() / "input")
+                                                      : input.open_socket(c.other == Other::input_written))
+            << std::strerror(errno);
+        setup.stdin_descriptor = input.handed;
+        args.insert(args.end(), {"input", input_use(c.other)});
+    }
     if (c.other == Other::fifo || c.other == Other::fifo_at_exit) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
         reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -174,6 +256,19 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     if (c.log) {
         EXPECT_EQ(velumo_test::read_file(log), log_lines(132)) << out << err;
     }
+    if (c.other == Other::input_read || c.other == Other::input_r_plus || c.other == Other::input_fifo_read) {
+        EXPECT_EQ(count_of(out, "read hello\n"), 1u) << out << err;
+    }
+    if (c.other == Other::input_written_at_exit) {
+        EXPECT_EQ(count_of(out, "exit handlers\n"), 1u) << out << err;
+    }
+    // the sketch wrote nothing into it: its descriptor, which an exit
+    // handler looks at, and the description the test shares keep their flags
+    if (input_unwritten(c.other)) {
+        EXPECT_EQ(count_of(out, "standard input waits\n"), 1u) << out << err;
+        const int flags = ::fcntl(input.handed, F_GETFL);
+        EXPECT_EQ(flags & O_NONBLOCK, 0) << "standard input handed over was left non-blocking\n" << out << err;
+    }
 }
 
 std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
@@ -187,16 +282,28 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
     if (c.other == Other::socket) name += "_socket";
     if (c.other == Other::slow) name += "_slow_stream";
     if (c.other == Other::held) name += "_held_stream";
+    if (c.other == Other::stuck) name += "_stuck_stream";
+    if (c.other == Other::input_read) name += "_input_read";
+    if (c.other == Other::input_w) name += "_input_w";
+    if (c.other == Other::input_r_plus) name += "_input_r_plus";
+    if (c.other == Other::input_written) name += "_input_written";
+    if (c.other == Other::input_fifo_read) name += "_input_fifo_read";
+    if (c.other == Other::input_written_at_exit) name += "_input_written_at_exit";
     return name;
 }
 
 constexpr Ends with_status   = Ends::with_status;
 constexpr Ends by_the_signal = Ends::by_the_signal;
 constexpr Other none = Other::none, fifo = Other::fifo, slow = Other::slow, held = Other::held,
-                socket = Other::socket, fifo_at_exit = Other::fifo_at_exit;
+                socket = Other::socket, fifo_at_exit = Other::fifo_at_exit, stuck = Other::stuck,
+                input_read = Other::input_read, input_w = Other::input_w, input_r_plus = Other::input_r_plus,
+                input_written = Other::input_written, input_fifo_read = Other::input_fifo_read,
+                input_written_at_exit = Other::input_written_at_exit;
 
 // after the second stop: the later stop's grace, then the flush's wait for the held stream
 constexpr int cut_flush_ms = velumo::later_stop_grace_ms + velumo::end_flush_bound_ms;
+// the flush's last bound, and as much again for the way to it on a loaded machine
+constexpr int last_bound_ms = 2 * velumo::end_flush_last_bound_ms;
 
 // A stop ends the run at its next frame ("ready"), or finds the end that
 // exit() began under way, half a way through the module's records; a
@@ -225,6 +332,19 @@ const ModuleCase modules[] = {
     {"none", "stop", {"ready"}, SIGTERM, false, true, held, with_status, 128 + SIGTERM, true,
      velumo::untaken_stop_bound_ms},
     {"none", "stop", {"ready"}, SIGTERM, false, true, socket, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    // a write that never returns, where no lock is waited for: only the
+    // last bound ends the flush, after the streams opened after it
+    {"none", "stop", {"ready"}, SIGTERM, false, true, stuck, with_status, 128 + SIGTERM, true, last_bound_ms},
+    {"none", "stop", {"ready"}, SIGTERM, false, false, input_read, with_status, 128 + SIGTERM, true},
+    {"none", "stop", {"ready"}, SIGTERM, false, false, input_w, with_status, 128 + SIGTERM, true},
+    {"none", "stop", {"ready"}, SIGTERM, false, false, input_r_plus, with_status, 128 + SIGTERM, true},
+    {"none", "stop", {"ready"}, SIGTERM, false, false, input_fifo_read, with_status, 128 + SIGTERM, true},
+    // what the sketch wrote into it still waits for no reader, then and
+    // later, also when the flush found nothing in it
+    {"none", "stop", {"ready"}, SIGTERM, false, true, input_written, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    {"none", "stop", {"ready"}, SIGTERM, false, false, input_written_at_exit, with_status, 128 + SIGTERM, true,
      velumo::untaken_stop_bound_ms},
     // a line an exit handler writes after the flush waits for no reader either
     {"none", "stop", {"ready"}, SIGTERM, false, true, fifo_at_exit, with_status, 128 + SIGTERM, true,

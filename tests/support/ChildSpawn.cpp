@@ -22,6 +22,7 @@ pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, c
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!setup.stdin_file.empty()) posix_spawn_file_actions_addopen(&actions, 0, setup.stdin_file.c_str(), O_RDONLY, 0);
+    if (setup.stdin_descriptor >= 0) posix_spawn_file_actions_adddup2(&actions, setup.stdin_descriptor, 0);
     const int output_flags = O_WRONLY | O_CREAT | (setup.append_output ? O_APPEND : O_TRUNC);
     if (!setup.stdout_file.empty())
         posix_spawn_file_actions_addopen(&actions, 1, setup.stdout_file.c_str(), output_flags, 0644);

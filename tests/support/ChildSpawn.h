@@ -18,6 +18,7 @@ namespace velumo_test {
 
 struct ChildSetup {
     std::filesystem::path stdin_file;     // opened for reading; empty: inherited
+    int    stdin_descriptor = -1;         // this process's, shared as the child's standard input (a socket's end)
     std::filesystem::path stdout_file;    // made or truncated; empty: inherited
     std::filesystem::path stderr_file;    // made or truncated; empty: inherited
     bool   append_output   = false;       // both files opened for appending, as `>>` and `2>>` open them

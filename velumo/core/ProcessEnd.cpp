@@ -47,19 +47,32 @@ bool write_may_wait(int fd) {
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && (flags & O_NONBLOCK) == 0;
 }
 
+// glibc's mark of a stream in put mode (`_IO_CURRENTLY_PUTTING`, which
+// __fwriting reads): set by its first write and kept through its flushes;
+// only a read or a seek after the write takes it away. __fwriting itself
+// says yes of every write-only stream, written or not.
+constexpr int putting_mark = 0x0800;
+
+// Whether the program wrote into the stream, and read nothing through it
+// since: what it holds, or what it held and wrote out.
+bool written_into(FILE* stream) { return (stream->_flags & putting_mark) != 0; }
+
 // Opened again through /proc, so that the description other processes
 // share keeps its flags; a FIFO whose reader has gone cannot be opened so,
 // and its write fails at once as it is. A socket cannot be opened again:
-// its own description stops waiting, which only processes it was handed
-// to share.
-void stop_waiting_for_its_reader(int fd) {
+// its own description is all there is, and the process that handed it
+// over shares it, so it stops waiting only when the program `wrote` into
+// it; one it never wrote into (a standard input that is a socket, a stream
+// opened on it and left unwritten) keeps its flags for that process, and
+// a line written into it after the flush waits as any program's does.
+void stop_waiting_for_its_reader(int fd, bool wrote) {
     const int flags = ::fcntl(fd, F_GETFL);
     char      self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const int own = ::open(self, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (own < 0) {
         struct stat entry{};
-        if (::fstat(fd, &entry) == 0 && S_ISSOCK(entry.st_mode)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        if (wrote && ::fstat(fd, &entry) == 0 && S_ISSOCK(entry.st_mode)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
         return;
     }
     ::dup2(own, fd);
@@ -69,10 +82,13 @@ void stop_waiting_for_its_reader(int fd) {
 // Under its lock: what it holds written, and its descriptor, when it may
 // wait for a reader, one that does not, whether it holds anything or not
 // (a line a static object's destructor writes after the flush must not
-// wait either).
+// wait either), but a socket's only when the program wrote into it. A
+// stream the program only reads (standard input) writes nothing: its
+// descriptor stays as it is, whatever it was opened for.
 void flush_locked(FILE* stream) {
     const int fd = ::fileno_unlocked(stream);
-    if (fd >= 0 && write_may_wait(fd)) stop_waiting_for_its_reader(fd);
+    if (fd >= 0 && __fwritable(stream) != 0 && write_may_wait(fd))
+        stop_waiting_for_its_reader(fd, written_into(stream));
     if (__fpending(stream) > 0) ::fflush_unlocked(stream);
 }
 

@@ -22,7 +22,23 @@
 //   processor time, as a flush kept slow by a busy machine does;
 // - "held-stream": a C stream opened after the log, whose lock a thread
 //   of the sketch takes in setup() and holds for ever, as SDL's disk audio
-//   driver stuck in its write holds its file's.
+//   driver stuck in its write holds its file's;
+// - "stuck-stream": a C stream opened before the log, with a line in
+//   setup() and never flushed, whose write never returns and sleeps, as a
+//   write to a file on a mount that stopped answering does: the flush of
+//   the streams opened after it comes first;
+// - "input <how>": standard input is what the test hands over, with a line
+//   waiting: a socket whose other end it keeps, or for "read" also a FIFO
+//   open for reading and writing. "read" reads the line through standard
+//   input; "w" opens a stream on a duplicate of it and never writes; "r+"
+//   opens one, reads the line through it and never writes; "written" opens
+//   a "w" stream on a duplicate after the log, with a line in setup() and
+//   one in shutdown(), never flushed (the test keeps the socket full);
+//   "written-at-exit" opens a "w" stream on a duplicate and flushes a line
+//   into it in setup(), fills the socket to its last byte through standard
+//   input in shutdown(), and has an exit handler say "exit handlers", then
+//   write another line into the stream and flush it. An exit handler says
+//   "standard input waits" or "standard input does not wait".
 // Each 100 ms wait goes on through a stop's interruption: only an end of the
 // process cuts the records short.
 #include <fcntl.h>
@@ -33,6 +49,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -55,9 +72,12 @@ bool        slow_stream = false;
 bool        held_stream = false;
 bool        at_exit     = false;
 bool        socket_stream = false;
+bool        stuck_stream  = false;
+std::string input_use;
 FILE*       sketch_log = nullptr;
 FILE*       into_fifo  = nullptr;
 FILE*       into_socket = nullptr;
+FILE*       into_input  = nullptr;
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -118,6 +138,10 @@ ssize_t write_slowly(void*, const char*, size_t size) {
 
 ssize_t write_nowhere(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
 
+ssize_t write_never_returns(void*, const char*, size_t) {
+    for (;;) ::pause();
+}
+
 FILE* stream_writing_with(cookie_write_function_t* write) {
     cookie_io_functions_t calls{};
     calls.write = write;
@@ -139,6 +163,63 @@ FILE* into_full_socket() {
     FILE* stream = ::fdopen(ends[0], "w");
     if (stream != nullptr) std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
     return stream;
+}
+
+// A stream opened with `mode` on a duplicate of standard input, fully
+// buffered as a log is.
+FILE* on_standard_input(const char* mode) {
+    const int own = ::dup(STDIN_FILENO);
+    if (own < 0) return nullptr;
+    FILE* stream = ::fdopen(own, mode);
+    if (stream == nullptr) {
+        ::close(own);
+        return nullptr;
+    }
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+    return stream;
+}
+
+void read_a_line(FILE* stream) {
+    char line[64] = "";
+    if (stream == nullptr || std::fgets(line, sizeof line, stream) == nullptr) {
+        say("read nothing");
+        return;
+    }
+    say("read " + std::string(line, std::strcspn(line, "\n")));
+}
+
+void write_input_at_exit() {
+    say("exit handlers");
+    std::fprintf(into_input, "at exit\n");
+    std::fflush(into_input);
+}
+
+void fill_input() {
+    const std::string block(4096, 's');
+    while (::send(STDIN_FILENO, block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+    }
+    while (::send(STDIN_FILENO, "s", 1, MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+    }
+}
+
+void say_how_input_waits() {
+    const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+    say(flags >= 0 && (flags & O_NONBLOCK) == 0 ? "standard input waits" : "standard input does not wait");
+}
+
+void use_input() {
+    if (!input_use.empty()) std::atexit(say_how_input_waits);
+    if (input_use == "read") read_a_line(stdin);
+    if (input_use == "w" || input_use == "written") into_input = on_standard_input("w");
+    if (input_use == "r+") {
+        into_input = on_standard_input("r+");
+        read_a_line(into_input);
+    }
+    if (input_use == "written-at-exit" && (into_input = on_standard_input("w")) != nullptr) {
+        std::fprintf(into_input, "set up\n");
+        std::fflush(into_input);
+        std::atexit(write_input_at_exit);
+    }
 }
 
 void on_exit_handlers() {
@@ -168,6 +249,8 @@ void arguments(const std::vector<std::string>& args) {
         if (args[at] == "held-stream") held_stream = true;
         if (args[at] == "at-exit") at_exit = true;
         if (args[at] == "socket") socket_stream = true;
+        if (args[at] == "stuck-stream") stuck_stream = true;
+        if (args[at] == "input" && at + 1 < args.size()) input_use = args[++at];
     }
 }
 
@@ -180,7 +263,9 @@ void setup() {
     if (module == "library") velumo::register_library_listener(&record_keeper);
     if (module == "subsystem") velumo::add_subsystem(&record_keeping_subsystem);
     if (window_stuck && velumo::subsystem_graphics != nullptr) velumo::subsystem_graphics->shutdown = stuck_window_teardown;
+    if (stuck_stream) std::fprintf(stream_writing_with(write_never_returns), "set up\n");
     if (!log_path.empty()) sketch_log = fully_buffered(log_path);
+    use_input();
     if (held_stream) hold_stream_for_ever(stream_writing_with(write_nowhere));
     if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path);
     if (socket_stream) into_socket = into_full_socket();
@@ -188,6 +273,7 @@ void setup() {
     log_lines(1, 100);
     if (into_fifo != nullptr && !at_exit) std::fprintf(into_fifo, "set up\n");
     if (into_socket != nullptr) std::fprintf(into_socket, "set up\n");
+    if (input_use == "written" && into_input != nullptr) std::fprintf(into_input, "set up\n");
     if (slow_stream) std::fprintf(stream_writing_with(write_slowly), "set up\n");
 }
 
@@ -204,5 +290,7 @@ void shutdown() {
     log_lines(101, 132);
     if (into_fifo != nullptr && !at_exit) std::fprintf(into_fifo, "shut down\n");
     if (into_socket != nullptr) std::fprintf(into_socket, "shut down\n");
+    if (input_use == "written" && into_input != nullptr) std::fprintf(into_input, "shut down\n");
+    if (input_use == "written-at-exit") fill_input();
     say("sketch shutdown");
 }

@@ -14,6 +14,8 @@
 //                    "after": in frame 3, background(red), then
 //                    set_window_size, then the read: nothing is drawn at
 //                    the new size;
+//                    "reread": in frame 3, background(blue) and a read,
+//                    then as "draw";
 //                    "resized": set_window_size in frame 2, background(red)
 //                    and the read in the first frame after the resize was
 //                    heard;
@@ -97,6 +99,12 @@ void draw() {
     } else if (frameCount == 3 && way == "after") {
         background(255, 0, 0);
         resize();
+        read_back();
+    } else if (frameCount == 3 && way == "reread") {
+        background(0, 0, 255);
+        loadPixels();
+        resize();
+        background(255, 0, 0);
         read_back();
     } else if (heard_in == 0 && width == new_width() && way == "resized") {
         background(255, 0, 0);

@@ -18,6 +18,9 @@
 // the read returns false with a line. The software renderer's picture is the
 // window's surface, made anew at the new size at once, and reads it all.
 //
+// A refused read gives no image: the canvas's get() is then empty, and
+// saveImage() refuses it, where a read gives the picture saved.
+//
 // At pixelDensity(2), asked in setup(), the SDL 2-D canvas reads the picture
 // it drew: after a resize, red where red was drawn, over the whole picture
 // saved; and a sketch that draws without background() keeps its pixels.
@@ -42,6 +45,7 @@ constexpr const char* RED_PIXEL      = "pixel: 0xff0000ff"; // as hex() writes a
 constexpr const char* IN_FRAME_LINE  = "the window was resized after the last drawing: nothing drawn at the new size";
 constexpr const char* SMALLER_LINE   = "the window was made smaller than the canvas, which takes its size at the next frame";
 constexpr const char* BUFFERS_LINE   = "the window was resized after the frame first drew into it";
+constexpr const char* EMPTY_IMAGE    = "invalid PImage. not saving image."; // saveImage()'s line
 
 enum class Read {
     drawn,            // red from get() and in the picture saved, no error
@@ -132,6 +136,15 @@ void run_rows(const ReadRow* rows, size_t count) {
             EXPECT_FALSE(run.has(RED_PIXEL)) << "loadPixels() read what saveFrame() could not";
             const char* line = row.refusal != nullptr ? row.refusal : row.smaller ? SMALLER_LINE : IN_FRAME_LINE;
             EXPECT_TRUE(run.has(line)) << line;
+        }
+        // the canvas's get() (asked at density 1 only): the picture read, or nothing to save
+        if (std::string(row.density) == "1") {
+            EXPECT_TRUE(run.has(saved ? "saveImage: yes" : "saveImage: no")) << "saveFrame() saved: " << saved;
+            if (saved) {
+                EXPECT_TRUE(is_the_red_drawn(shot + ".get.png", row));
+            } else {
+                EXPECT_TRUE(run.has(EMPTY_IMAGE)) << EMPTY_IMAGE;
+            }
         }
         if (row.read == Read::drawn) {
             EXPECT_FALSE(run.has("VELUMO.ERROR"));

@@ -141,7 +141,7 @@ public:
     // the picture into a top-down array at the framebuffer's size, or scaled
     // to buffer_width x buffer_height; `synchronous` false hands back the
     // picture of the call before. The float sizes are not needed here.
-    void download_colorbuffer(PackedColor* pixel_data, bool synchronous, float width, float height) override;
+    bool download_colorbuffer(PackedColor* pixel_data, bool synchronous, float width, float height) override;
     void download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height, bool synchronous,
                               float width, float height) override;
     // the canvas's updatePixels: its pixel array back into the picture

@@ -61,7 +61,7 @@ public:
     // ---- the picture and the pixel array (PGraphicsSDL2DPixels.cpp) ----------------------------
     void load_pixels_from_texture() override;
     void download_texture(PImage* image) override;
-    void download_colorbuffer(PackedColor* pixel_data, bool logical_size, float width, float height) override;
+    bool download_colorbuffer(PackedColor* pixel_data, bool logical_size, float width, float height) override;
     void download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height, bool logical_size,
                               float width, float height) override;
     void upload_colorbuffer(PackedColor* pixel_data) override;

@@ -187,9 +187,8 @@ void PGraphicsSDL2D::download_texture(PImage* image) {
     if (auto* canvas = dynamic_cast<PGraphicsSDL2D*>(image)) canvas->ensure_pixel_buffer();
 }
 
-void PGraphicsSDL2D::download_colorbuffer(PackedColor* pixel_data, bool, float, float) {
-    if (!sdl2d_array_fits(*this, pixel_data, "download_colorbuffer")) return;
-    read_picture(pixel_data);
+bool PGraphicsSDL2D::download_colorbuffer(PackedColor* pixel_data, bool, float, float) {
+    return sdl2d_array_fits(*this, pixel_data, "download_colorbuffer") && read_picture(pixel_data);
 }
 
 // scaled when the array is not the picture's size (the sketch's array at pixel density 2 and more). The array

@@ -2,8 +2,10 @@
 // set_window_size() and reads its own picture back: loadPixels(), then
 // get(50, 50) ("pixel: 0xff0000ff" for red, as hex() writes a packed
 // colour), then saveFrame() into the file its first argument names ("saved:
-// yes" or "saved: no"). Red is what it draws where it reads. The
-// environment says where:
+// yes" or "saved: no"), then, at density 1, the canvas's get() saved with
+// saveImage() into that name with ".get.png" added ("saveImage: yes" or
+// "saveImage: no"). Red is what it draws where it reads. The environment
+// says where:
 //   SKETCH_RENDERER  "sdl2d" for the SDL 2-D canvas, else OpenGL
 //   SKETCH_ROAD      "setup": set_window_size, background(red), the read,
 //                    all in setup();
@@ -54,6 +56,11 @@ void read_back() {
     loadPixels();
     console("pixel: ", hex(get(50, 50)));
     console("saved: ", saveFrame(saved_to) ? "yes" : "no");
+    // at density 1 only: asked for density 2 of a window of density 1, the canvas's own array is not its picture's size
+    if (g->pixelDensity() != 1) return;
+    PImage* image = g->get();
+    console("saveImage: ", saveImage(*image, saved_to + ".get.png") ? "yes" : "no");
+    delete image;
 }
 
 void red_rect(float w, float h) {

@@ -96,6 +96,8 @@ public:
     void store_fbo_state() override;
     void restore_fbo_state() override;
     void bind_fbo() override;
+    // as the base, and a multisampled picture drawn into is resolved anew before it is read or shown
+    void bind_render_target() override;
     // a rectangle of source (null: this canvas) into one of this canvas; on the
     // GPU between OpenGL 3.3 canvases, else on the pixel arrays
     void copy(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) override;

@@ -175,6 +175,8 @@ TEST(ResizedSketchRead, ReadsWhatIsDrawnAfterTheSketchsOwnResize) {
         {"SDL 2-D, shapes in draw()", "sdl2d", "shapes", "1", Read::drawn},
         {"SDL 2-D, drawn before the resize", "sdl2d", "after", "1", Read::refused},
         {"SDL 2-D, resized at a frame's end", "sdl2d", "resized", "1", Read::drawn, "240x180"},
+        // the picture the frame so far: at a frame's start after a resize, what updatePixels() writes is read
+        {"SDL 2-D, updatePixels() after a resize", "sdl2d", "pixels", "1", Read::drawn, "240x180"},
     };
     run_rows(rows, std::size(rows));
 }

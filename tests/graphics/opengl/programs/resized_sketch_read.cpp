@@ -21,6 +21,8 @@
 //                    "resized": set_window_size in frame 2, background(red)
 //                    and the read in the first frame after the resize was
 //                    heard;
+//                    "pixels": as "resized", with every pixel of `pixels`
+//                    set red and updatePixels() in place of background(red);
 //                    "trail": a red 100 x 100 rect at the top left in every
 //                    frame, never a background, and the read in frame 3
 //   SKETCH_DENSITY   "2": pixelDensity(2) in setup(), before the rest
@@ -116,9 +118,13 @@ void draw() {
     } else if (heard_in == 0 && width == new_width() && way == "resized") {
         background(255, 0, 0);
         read_back();
+    } else if (heard_in == 0 && width == new_width() && way == "pixels") {
+        for (size_t i = 0; i < pixels_count; ++i) pixels[i] = color(255, 0, 0);
+        updatePixels();
+        read_back();
     } else {
         background(0, 0, 255);
-        if (frameCount == 2 && way == "resized") resize();
+        if (frameCount == 2 && (way == "resized" || way == "pixels")) resize();
     }
     if (heard_in == 0 && width == new_width()) heard_in = frameCount;
     if ((way == "trail" && frameCount >= 5) || (heard_in != 0 && frameCount > heard_in)) exit();

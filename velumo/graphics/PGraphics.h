@@ -381,7 +381,8 @@ public:
     virtual void    delete_texture(int texture_id);
     virtual void    upload_colorbuffer(PackedColor* pixel_data);
     virtual void    upload_colorbuffer(PackedColor* pixel_data, int x, int y, int width, int height);
-    virtual void    download_colorbuffer(PackedColor* pixel_data, bool logical_size, float width, float height);
+    // the picture into `pixel_data`; false, with a line, when it could not be read (true here, with no picture)
+    virtual bool    download_colorbuffer(PackedColor* pixel_data, bool logical_size, float width, float height);
     virtual void    download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height,
                                          bool logical_size, float width, float height);
     virtual void    update_image(PImage* image);

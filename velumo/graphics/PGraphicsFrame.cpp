@@ -85,7 +85,7 @@ void PGraphics::release_texture(PImage*) {}
 void PGraphics::delete_texture(int) {}
 void PGraphics::upload_colorbuffer(PackedColor*) {}
 void PGraphics::upload_colorbuffer(PackedColor* pixel_data, int, int, int, int) { upload_colorbuffer(pixel_data); }
-void PGraphics::download_colorbuffer(PackedColor*, bool, float, float) {}
+bool PGraphics::download_colorbuffer(PackedColor*, bool, float, float) { return true; }
 void PGraphics::download_colorbuffer(PackedColor* pixel_data, int, int, bool logical_size, float w, float h) {
     download_colorbuffer(pixel_data, logical_size, w, h);
 }
@@ -163,7 +163,13 @@ void    PGraphics::clear(PackedColor color) { background(color); }
 void    PGraphics::clear() { background(static_cast<PackedColor>(0)); }
 void    PGraphics::updatePixels() { update_image_part(); }
 int     PGraphics::get_density() const { return pixel_density; }
-bool    PGraphics::prepare_pixels() { return ensure_pixel_buffer() && pixels != nullptr; }
+// The array is made whether or not the picture can be read (the sketch's `pixels` stand on it), but an operation
+// on it needs the picture itself: a read refused leaves nothing to copy, get or save.
+bool PGraphics::prepare_pixels() {
+    if (!make_pixel_buffer() || pixels == nullptr) return false;
+    flush();
+    return download_colorbuffer(pixels, true, width, height);
+}
 void    PGraphics::pixels_changed(int x, int y, int w, int h) { upload_pixels_to_colorbuffer(x, y, w, h); }
 
 } // namespace velumo

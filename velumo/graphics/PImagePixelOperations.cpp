@@ -24,6 +24,42 @@ int buffer_extent(int density, float size) {
     return extent > INT32_MAX ? -1 : static_cast<int>(extent);
 }
 
+// `from`'s rectangle into `into`'s, both arrays prepared
+void copy_prepared(PImage& from, PImage& into, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) {
+    const int source_density      = from.get_density();
+    const int destination_density = into.get_density();
+    const int source_w            = buffer_extent(source_density, from.width);
+    const int source_h            = buffer_extent(source_density, from.height);
+    const int destination_w       = buffer_extent(destination_density, into.width);
+    const int destination_h       = buffer_extent(destination_density, into.height);
+    if (source_w <= 0 || source_h <= 0 || destination_w <= 0 || destination_h <= 0) return;
+
+    const double s = source_density;
+    const double d = destination_density;
+    const auto   record = clip_rectangles(source_w, source_h, destination_w, destination_h, sx * s, sy * s, sw * s,
+                                          sh * s, dx * d, dy * d, dw * d, dh * d);
+    if (!record) return;
+
+    if (&from != &into) {
+        copy_scaled(from.pixels, source_w, *record, into.pixels, destination_w, into.resize_filter);
+    } else {
+        // the source block as it was before the copy, so overlapping blocks read old content
+        const size_t block_w = static_cast<size_t>(record->source_width);
+        std::vector<PackedColor> block(block_w * static_cast<size_t>(record->source_height));
+        for (int row = 0; row < record->source_height; ++row) {
+            const PackedColor* source_row = into.pixels + static_cast<ptrdiff_t>(record->source_y + row) * source_w +
+                                            record->source_x;
+            std::copy(source_row, source_row + block_w, block.data() + row * block_w);
+        }
+        ClippedRectangles from_block = *record;
+        from_block.source_x          = 0;
+        from_block.source_y          = 0;
+        copy_scaled(block.data(), record->source_width, from_block, into.pixels, destination_w, into.resize_filter);
+    }
+    into.pixels_changed(record->destination_x, record->destination_y, record->destination_width,
+                        record->destination_height);
+}
+
 } // namespace
 
 void PImage::copy(PImage* src, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) {
@@ -38,40 +74,11 @@ void PImage::copy(PImage* src, int sx, int sy, int sw, int sh, int dx, int dy, i
         error("'", "copy", "' :: ", "pixel buffer not initialized");
         return;
     }
-    const int source_density      = src->get_density();
-    const int destination_density = get_density();
-    const int source_w            = buffer_extent(source_density, src->width);
-    const int source_h            = buffer_extent(source_density, src->height);
-    const int destination_w       = buffer_extent(destination_density, width);
-    const int destination_h       = buffer_extent(destination_density, height);
-    if (source_w <= 0 || source_h <= 0 || destination_w <= 0 || destination_h <= 0) return;
-
-    const double s = source_density;
-    const double d = destination_density;
-    const auto   record = clip_rectangles(source_w, source_h, destination_w, destination_h, sx * s, sy * s, sw * s,
-                                          sh * s, dx * d, dy * d, dw * d, dh * d);
-    if (!record) return;
-
-    if (src != this) {
-        copy_scaled(src->pixels, source_w, *record, pixels, destination_w, resize_filter);
-    } else {
-        // the source block as it was before the copy, so overlapping blocks read old content
-        const size_t block_w = static_cast<size_t>(record->source_width);
-        std::vector<PackedColor> block(block_w * static_cast<size_t>(record->source_height));
-        for (int row = 0; row < record->source_height; ++row) {
-            const PackedColor* from = pixels + static_cast<ptrdiff_t>(record->source_y + row) * source_w +
-                                      record->source_x;
-            std::copy(from, from + block_w, block.data() + row * block_w);
-        }
-        ClippedRectangles from_block = *record;
-        from_block.source_x          = 0;
-        from_block.source_y          = 0;
-        copy_scaled(block.data(), record->source_width, from_block, pixels, destination_w, resize_filter);
-    }
-    pixels_changed(record->destination_x, record->destination_y, record->destination_width,
-                   record->destination_height);
+    copy_prepared(*src, *this, sx, sy, sw, sh, dx, dy, dw, dh);
 }
 
+// A picture that cannot be read (its read said why) gives an empty image, as a degenerate rectangle does: an image
+// of the region's size would hold whatever the array held, and be saved as if it were the picture.
 PImage* PImage::get(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) {
         if (!once_warnings().get_degenerate.exchange(true)) {
@@ -79,8 +86,12 @@ PImage* PImage::get(int x, int y, int w, int h) {
         }
         return new PImage();
     }
+    if (!prepare_pixels()) {
+        error("'", "get", "' :: ", "the picture could not be read, returning empty image");
+        return new PImage();
+    }
     auto* region = new PImage(w, h);
-    region->copy(this, x, y, w, h, 0, 0, w, h);
+    if (region->pixels != nullptr) copy_prepared(*this, *region, x, y, w, h, 0, 0, w, h);
     return region;
 }
 

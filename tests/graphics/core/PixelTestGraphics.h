@@ -37,8 +37,9 @@ public:
 
     int buffer_width() const { return static_cast<int>(width) * pixel_density; }
 
-    void download_colorbuffer(velumo::PackedColor* data, bool, float, float) override {
+    bool download_colorbuffer(velumo::PackedColor* data, bool, float, float) override {
         std::copy(colorbuffer.begin(), colorbuffer.end(), data);
+        return true;
     }
     void upload_colorbuffer(velumo::PackedColor* data) override {
         ++whole_colorbuffer_uploads;

@@ -76,10 +76,11 @@ public:
     ~TestGraphics() override = default;
 
     void delete_texture(int id) override { deleted_textures.push_back(id); }
-    void download_colorbuffer(velumo::PackedColor* data, bool, float, float) override {
+    bool download_colorbuffer(velumo::PackedColor* data, bool, float, float) override {
         ++colorbuffer_downloads;
         const int count = static_cast<int>(width) * pixel_density * static_cast<int>(height) * pixel_density;
         for (int i = 0; i < count; ++i) data[i] = colorbuffer_fill;
+        return true;
     }
 
     // submits a record of the given kind through the graphics' own submission

@@ -11,6 +11,16 @@
 // change, and reads that. A resize at the end of a frame, heard before the
 // next, leaves no error behind, and the next frame's drawing is read.
 //
+// On SDL's OpenGL renderers the window's buffers take the window's size at
+// the first drawing or read after a present and keep it until the next: a
+// resize after that (in setup(), before any frame was shown, or in draw()
+// after a read) leaves the drawing after it in buffers of the old size, and
+// the read returns false with a line. The software renderer's picture is the
+// window's surface, made anew at the new size at once, and reads it all.
+//
+// A refused read gives no image: the canvas's get() is then empty, and
+// saveImage() refuses it, where a read gives the picture saved.
+//
 // At pixelDensity(2), asked in setup(), the SDL 2-D canvas reads the picture
 // it drew: after a resize, red where red was drawn, over the whole picture
 // saved; and a sketch that draws without background() keeps its pixels.
@@ -34,6 +44,8 @@ namespace resized_read {
 constexpr const char* RED_PIXEL      = "pixel: 0xff0000ff"; // as hex() writes a packed colour
 constexpr const char* IN_FRAME_LINE  = "the window was resized after the last drawing: nothing drawn at the new size";
 constexpr const char* SMALLER_LINE   = "the window was made smaller than the canvas, which takes its size at the next frame";
+constexpr const char* BUFFERS_LINE   = "the window was resized after the frame first drew into it";
+constexpr const char* EMPTY_IMAGE    = "invalid PImage. not saving image."; // saveImage()'s line
 
 enum class Read {
     drawn,            // red from get() and in the picture saved, no error
@@ -49,6 +61,8 @@ struct ReadRow {
     Read        read;
     const char* size    = nullptr; // "WxH" of the picture saved, when it is known
     bool        smaller = false;   // the window made 120 x 90 (SKETCH_SMALLER)
+    const char* driver  = nullptr; // SDL's renderer (SDL_RENDER_DRIVER); null: SDL's choice
+    const char* refusal = nullptr; // the line of the refusal; null: IN_FRAME_LINE, or SMALLER_LINE when smaller
 };
 
 struct Run {
@@ -61,6 +75,7 @@ Run run_sketch(const ReadRow& row, const std::string& shot) {
     const std::string command = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 SKETCH_RENDERER=") +
                                 row.renderer + " SKETCH_ROAD=" + row.road + " SKETCH_DENSITY=" + row.density +
                                 (row.smaller ? " SKETCH_SMALLER=1" : "") +
+                                (row.driver != nullptr ? std::string(" SDL_RENDER_DRIVER=") + row.driver : "") +
                                 " timeout 120 " + VELUMO_GL_PROGRAMS_DIR + "/resized_sketch_read " + shot + " 2>&1";
     Run   run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -73,10 +88,9 @@ Run run_sketch(const ReadRow& row, const std::string& shot) {
     return run;
 }
 
-// The picture saved is the one drawn: red (the low byte) in the middle and at the bottom corners of a picture
-// drawn red whole, or, on the "trail" road, red inside the 100 x 100 rect at the top left and not red far from it.
-// (Its top rows may not be: in setup(), before any frame was shown, SDL's OpenGL renderers still draw into the
-// window's buffer of the old size, and read it as if it had the new height.)
+// The picture saved is the one drawn: red (the low byte) in the middle, in its top row and at the bottom corners of
+// a picture drawn red whole, or, on the "trail" road, red inside the 100 x 100 rect at the top left and not red far
+// from it.
 testing::AssertionResult is_the_red_drawn(const std::string& file, const ReadRow& row) {
     const velumo::PImage image(file);
     const int            w = static_cast<int>(image.width), h = static_cast<int>(image.height);
@@ -89,7 +103,8 @@ testing::AssertionResult is_the_red_drawn(const std::string& file, const ReadRow
     };
     const bool               trail  = std::string(row.road) == "trail";
     const std::vector<Point> points = trail ? std::vector<Point>{{50, 50, true}, {w - 10, h - 10, false}}
-                                            : std::vector<Point>{{w / 2, h / 2, true}, {2, h - 3, true}, {w - 3, h - 3, true}};
+                                            : std::vector<Point>{{w / 2, h / 2, true}, {w / 2, 0, true},
+                                                                 {2, h - 3, true}, {w - 3, h - 3, true}};
     for (const Point& p : points) {
         const uint32_t rgb = image.pixels[p.y * w + p.x] & 0xffffffu;
         if ((rgb == 0x0000ffu) != p.red) {
@@ -119,8 +134,17 @@ void run_rows(const ReadRow* rows, size_t count) {
         } else {
             EXPECT_NE(row.read, Read::drawn) << "not saved";
             EXPECT_FALSE(run.has(RED_PIXEL)) << "loadPixels() read what saveFrame() could not";
-            const char* line = row.smaller ? SMALLER_LINE : IN_FRAME_LINE;
+            const char* line = row.refusal != nullptr ? row.refusal : row.smaller ? SMALLER_LINE : IN_FRAME_LINE;
             EXPECT_TRUE(run.has(line)) << line;
+        }
+        // the canvas's get() (asked at density 1 only): the picture read, or nothing to save
+        if (std::string(row.density) == "1") {
+            EXPECT_TRUE(run.has(saved ? "saveImage: yes" : "saveImage: no")) << "saveFrame() saved: " << saved;
+            if (saved) {
+                EXPECT_TRUE(is_the_red_drawn(shot + ".get.png", row));
+            } else {
+                EXPECT_TRUE(run.has(EMPTY_IMAGE)) << EMPTY_IMAGE;
+            }
         }
         if (row.read == Read::drawn) {
             EXPECT_FALSE(run.has("VELUMO.ERROR"));
@@ -134,6 +158,7 @@ void run_rows(const ReadRow* rows, size_t count) {
 
 } // namespace resized_read
 
+using resized_read::BUFFERS_LINE;
 using resized_read::Read;
 using resized_read::ReadRow;
 using resized_read::run_rows;
@@ -145,11 +170,26 @@ TEST(ResizedSketchRead, ReadsWhatIsDrawnAfterTheSketchsOwnResize) {
         {"OpenGL, shapes in draw()", "opengl", "shapes", "1", Read::drawn},
         {"OpenGL, drawn before the resize", "opengl", "after", "1", Read::drawn_or_refused},
         {"OpenGL, resized at a frame's end", "opengl", "resized", "1", Read::drawn, "240x180"},
-        {"SDL 2-D, in setup()", "sdl2d", "setup", "1", Read::drawn},
+        {"SDL 2-D, in setup()", "sdl2d", "setup", "1", Read::drawn, nullptr, false, "software"},
         {"SDL 2-D, in draw()", "sdl2d", "draw", "1", Read::drawn},
         {"SDL 2-D, shapes in draw()", "sdl2d", "shapes", "1", Read::drawn},
         {"SDL 2-D, drawn before the resize", "sdl2d", "after", "1", Read::refused},
         {"SDL 2-D, resized at a frame's end", "sdl2d", "resized", "1", Read::drawn, "240x180"},
+        // the picture the frame so far: at a frame's start after a resize, what updatePixels() writes is read
+        {"SDL 2-D, updatePixels() after a resize", "sdl2d", "pixels", "1", Read::drawn, "240x180"},
+    };
+    run_rows(rows, std::size(rows));
+}
+
+// SDL's OpenGL renderer draws on in buffers of the old size after a resize
+// that came after the frame's first drawing or read, or before the first
+// frame was shown: the read says so instead of a picture whose top rows were
+// never drawn. (The software renderer's row above reads that setup() whole.)
+TEST(ResizedSketchRead, ABufferOfTheOldSizeIsNotReadAsTheNewOne) {
+    const ReadRow rows[] = {
+        {"SDL 2-D OpenGL, in setup()", "sdl2d", "setup", "1", Read::refused, nullptr, false, "opengl", BUFFERS_LINE},
+        {"SDL 2-D OpenGL, read before the resize", "sdl2d", "reread", "1", Read::refused, nullptr, false, "opengl",
+         BUFFERS_LINE},
     };
     run_rows(rows, std::size(rows));
 }

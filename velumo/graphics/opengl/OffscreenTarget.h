@@ -4,10 +4,11 @@
 // depth-stencil renderbuffer, and the single-sample target that a
 // multisampled picture is resolved into.
 //
-// needs_resolve is set by whatever writes the multisampled picture; resolve()
-// blits while it is set and never clears it. Only the canvas's endDraw
-// clears it after its own resolve, so between frames a resolve costs
-// nothing, and during a frame every resolve sees the latest drawing.
+// needs_resolve is set by whatever writes the multisampled picture (the
+// canvas's every draw, within a frame or between frames); resolve() blits
+// while it is set and never clears it. Only the canvas's endDraw clears it
+// after its own resolve, so between frames a resolve costs nothing until
+// the canvas is drawn into, and every resolve sees the latest drawing.
 #include <cstdint>
 
 #include "velumo/graphics/opengl/RenderTarget.h"

@@ -61,8 +61,8 @@ public:
     // the framebuffer this canvas draws into: its own with render_to_offscreen, else 0
     virtual uint32_t target_framebuffer();
 
-    // makes this canvas the one whose framebuffer and viewport are bound
-    void bind_render_target();
+    // makes this canvas the one whose framebuffer and viewport are bound; every draw into the canvas passes here
+    virtual void bind_render_target();
 };
 
 } // namespace velumo

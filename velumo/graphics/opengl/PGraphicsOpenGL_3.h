@@ -96,6 +96,8 @@ public:
     void store_fbo_state() override;
     void restore_fbo_state() override;
     void bind_fbo() override;
+    // as the base, and a multisampled picture drawn into is resolved anew before it is read or shown
+    void bind_render_target() override;
     // a rectangle of source (null: this canvas) into one of this canvas; on the
     // GPU between OpenGL 3.3 canvases, else on the pixel arrays
     void copy(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) override;
@@ -141,7 +143,7 @@ public:
     // the picture into a top-down array at the framebuffer's size, or scaled
     // to buffer_width x buffer_height; `synchronous` false hands back the
     // picture of the call before. The float sizes are not needed here.
-    void download_colorbuffer(PackedColor* pixel_data, bool synchronous, float width, float height) override;
+    bool download_colorbuffer(PackedColor* pixel_data, bool synchronous, float width, float height) override;
     void download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height, bool synchronous,
                               float width, float height) override;
     // the canvas's updatePixels: its pixel array back into the picture

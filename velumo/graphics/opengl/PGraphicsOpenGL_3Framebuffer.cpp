@@ -69,6 +69,13 @@ void PGraphicsOpenGL_3::restore_fbo_state() {
     OGL_use_program(static_cast<uint32_t>(saved_program));
 }
 
+// Within a frame the resolve waits anyway; after endDraw's, a drawing between frames (in an input callback) would
+// otherwise be read and shown as the frame before it.
+void PGraphicsOpenGL_3::bind_render_target() {
+    if (framebuffer_multisample) offscreen.needs_resolve = true;
+    PGraphicsOpenGL::bind_render_target();
+}
+
 void PGraphicsOpenGL_3::copy(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) {
     if (sw > 0 && sh > 0 && dw > 0 && dh > 0 && framebuffer_copy_enabled) {
         auto* canvas = source == nullptr ? this : dynamic_cast<PGraphicsOpenGL_3*>(source);

@@ -94,10 +94,11 @@ void PGraphicsOpenGL_3::upload_colorbuffer(PackedColor* pixel_data, int x, int y
     pixel_transfer.upload_colorbuffer(*this, pixel_data, x, y, w, h);
 }
 
-void PGraphicsOpenGL_3::download_colorbuffer(PackedColor* pixel_data, bool synchronous, float, float) {
-    if (!own_array_fits(*this, pixel_data, "download_colorbuffer")) return;
-    if (!picture_drawn_at_size("download_colorbuffer")) return;
+bool PGraphicsOpenGL_3::download_colorbuffer(PackedColor* pixel_data, bool synchronous, float, float) {
+    if (!own_array_fits(*this, pixel_data, "download_colorbuffer")) return false;
+    if (!picture_drawn_at_size("download_colorbuffer")) return false;
     pixel_transfer.download_colorbuffer(*this, pixel_data, framebuffer_width, framebuffer_height, synchronous);
+    return pixel_data != nullptr; // a null array was refused there, with its line
 }
 
 void PGraphicsOpenGL_3::download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height,

@@ -77,8 +77,12 @@ void PGraphicsSDL2D::init(PackedColor*, int w, int h, bool) {
     framebuffer_height = h;
     console("PGraphicsSDL2D initialized with size: ", w, "x", h);
     delete shape_renderer;
-    shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache, [this] { flush(); },
-                                             [this] { note_window_drawn(); });
+    shape_renderer = new UShapeRendererSDL2D(this, renderer, texture_cache, [this] { flush(); }, [this] {
+        note_window_drawn();
+        note_buffers_used();
+    });
+    // the renderer made its buffers with the window, at the size it had then
+    note_buffers_used();
     if (render_to_offscreen && !make_render_target(w, h)) drop_render_target();
 }
 
@@ -140,6 +144,8 @@ void PGraphicsSDL2D::beginDraw() {
 void PGraphicsSDL2D::endDraw() {
     PGraphics::endDraw();
     drawing_ = false;
+    // the frame goes to the present, after which the buffers take the window's size anew at their next use
+    if (!render_to_offscreen) buffers_width_ = buffers_height_ = 0;
     if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, nullptr);
 }
 
@@ -179,6 +185,7 @@ void PGraphicsSDL2D::clear_surface(float r, float g, float b, float a) {
     if (renderer == nullptr) return;
     if (render_to_offscreen) SDL2D_texture_will_change(render_target);
     note_window_drawn();
+    note_buffers_used();
     SDL_SetRenderDrawColor(renderer, channel_byte(r), channel_byte(g), channel_byte(b), channel_byte(a));
     SDL_RenderClear(renderer);
 }

@@ -61,7 +61,7 @@ public:
     // ---- the picture and the pixel array (PGraphicsSDL2DPixels.cpp) ----------------------------
     void load_pixels_from_texture() override;
     void download_texture(PImage* image) override;
-    void download_colorbuffer(PackedColor* pixel_data, bool logical_size, float width, float height) override;
+    bool download_colorbuffer(PackedColor* pixel_data, bool logical_size, float width, float height) override;
     void download_colorbuffer(PackedColor* pixel_data, int buffer_width, int buffer_height, bool logical_size,
                               float width, float height) override;
     void upload_colorbuffer(PackedColor* pixel_data) override;
@@ -76,6 +76,11 @@ private:
     // before the first frame): what it drew since is in buffers of that size
     int     drawn_output_width_  = 0;
     int     drawn_output_height_ = 0;
+    // the window's drawable when the renderer's buffers last took the window's size (the window's canvas; 0 since
+    // a present until the first drawing, read or write after it): SDL's OpenGL renderers draw into buffers of that
+    // size until the next present, whatever the window's size is by then
+    int     buffers_width_  = 0;
+    int     buffers_height_ = 0;
     int32_t ensure_cached(PImage* image);
     int32_t cache_entry(PImage* image);
     // the SDL texture of `id` samples as the image's filter says (see texture_filter)
@@ -95,6 +100,12 @@ private:
     bool window_drawable_size(int& w, int& h) const;
     // what the window's canvas draws from here on goes into buffers of the drawable's present size
     void note_window_drawn();
+    // the renderer's buffers are used (a drawing, read or write in the window): the first use after a present
+    // gives them the window's size
+    void note_buffers_used();
+    // whether the renderer's buffers have the window's present size: false only on a renderer that draws into
+    // buffers of its own (not SDL's software renderer) that took another size
+    bool buffers_at_window_size() const;
     // the rectangle (pixels, y down) of `from`, an array of framebuffer_width a row, into the picture
     bool write_picture(const PackedColor* from, int x, int y, int width, int height);
 };

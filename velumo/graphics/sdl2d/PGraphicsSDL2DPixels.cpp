@@ -10,7 +10,8 @@
 // been drawn, before it is presented. The window's buffers are the driver's:
 // once the window's size changes they hold nothing drawn, so the picture is
 // not read again before something is drawn at the new size (the next frame
-// begins, or the sketch draws after its own set_window_size).
+// begins, or the sketch draws after its own set_window_size), and, on SDL's
+// OpenGL renderers, into buffers that have taken the new size.
 #include <SDL2/SDL.h>
 
 #include <cstddef>
@@ -88,6 +89,28 @@ bool PGraphicsSDL2D::window_picture_at_size() const {
     return output_width == drawn_output_width_ && output_height == drawn_output_height_;
 }
 
+// As Mesa does it under X11: an OpenGL drawable takes the window's size when it is first drawn into or read after a
+// buffer swap (or after its making) and keeps it until the next swap. A window made larger after that has its
+// drawing go on in buffers of the old size, which SDL reads as if they had the new height: rows the size of the
+// growth are missing at the top of the picture, on SDL's opengl and opengles2 renderers alike, the window shown or
+// hidden. SDL reports neither the drawable's size nor when its queue runs, so the first drawing, read or write the
+// canvas hands SDL after a present stands for that moment. SDL's software renderer draws into the window's surface,
+// which SDL makes anew at the new size at once, and reports itself as such.
+void PGraphicsSDL2D::note_buffers_used() {
+    int w = 0, h = 0;
+    if (render_to_offscreen || buffers_width_ > 0 || !window_drawable_size(w, h)) return;
+    buffers_width_  = w;
+    buffers_height_ = h;
+}
+
+bool PGraphicsSDL2D::buffers_at_window_size() const {
+    int              w = 0, h = 0;
+    SDL_RendererInfo info{};
+    if (buffers_width_ <= 0 || !window_drawable_size(w, h)) return true;
+    if (w == buffers_width_ && h == buffers_height_) return true;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 bool PGraphicsSDL2D::read_picture(PackedColor* into) {
     SDL_Texture* target = nullptr;
     if (renderer == nullptr || !own_target(target) || sdl2d_picture_count(*this) == 0) {
@@ -115,8 +138,15 @@ bool PGraphicsSDL2D::read_picture(PackedColor* into) {
               "nothing to read at the canvas's size");
         return false;
     }
+    if (target == nullptr && !buffers_at_window_size()) {
+        error("'", "read_picture", "' :: ",
+              "the window was resized after the frame first drew into it: the renderer draws into buffers of the old "
+              "size until the frame is shown");
+        return false;
+    }
     if (!picture_drawn_at_size("read_picture")) return false;
     flush();
+    if (target == nullptr) note_buffers_used();
     const platform::PixelRect whole{0, 0, framebuffer_width, framebuffer_height};
     if (!platform::read_render_target(renderer, target, whole, into, framebuffer_width)) {
         error("'", "read_picture", "' :: ", "the picture could not be read: ", platform::platform_error());
@@ -138,6 +168,7 @@ bool PGraphicsSDL2D::write_picture(const PackedColor* from, int x, int y, int w,
     if (right <= left || bottom <= top) return true;
     if (render_to_offscreen) SDL2D_texture_will_change(render_target);
     flush();
+    if (target == nullptr) note_buffers_used();
     const platform::PixelRect area{left, top, right - left, bottom - top};
     const PackedColor*        first = from + static_cast<ptrdiff_t>(top) * framebuffer_width + left;
     if (!platform::write_render_target(renderer, target, area, first, framebuffer_width)) {
@@ -156,9 +187,8 @@ void PGraphicsSDL2D::download_texture(PImage* image) {
     if (auto* canvas = dynamic_cast<PGraphicsSDL2D*>(image)) canvas->ensure_pixel_buffer();
 }
 
-void PGraphicsSDL2D::download_colorbuffer(PackedColor* pixel_data, bool, float, float) {
-    if (!sdl2d_array_fits(*this, pixel_data, "download_colorbuffer")) return;
-    read_picture(pixel_data);
+bool PGraphicsSDL2D::download_colorbuffer(PackedColor* pixel_data, bool, float, float) {
+    return sdl2d_array_fits(*this, pixel_data, "download_colorbuffer") && read_picture(pixel_data);
 }
 
 // scaled when the array is not the picture's size (the sketch's array at pixel density 2 and more). The array

@@ -2,8 +2,10 @@
 // set_window_size() and reads its own picture back: loadPixels(), then
 // get(50, 50) ("pixel: 0xff0000ff" for red, as hex() writes a packed
 // colour), then saveFrame() into the file its first argument names ("saved:
-// yes" or "saved: no"). Red is what it draws where it reads. The
-// environment says where:
+// yes" or "saved: no"), then, at density 1, the canvas's get() saved with
+// saveImage() into that name with ".get.png" added ("saveImage: yes" or
+// "saveImage: no"). Red is what it draws where it reads. The environment
+// says where:
 //   SKETCH_RENDERER  "sdl2d" for the SDL 2-D canvas, else OpenGL
 //   SKETCH_ROAD      "setup": set_window_size, background(red), the read,
 //                    all in setup();
@@ -14,9 +16,13 @@
 //                    "after": in frame 3, background(red), then
 //                    set_window_size, then the read: nothing is drawn at
 //                    the new size;
+//                    "reread": in frame 3, background(blue) and a read,
+//                    then as "draw";
 //                    "resized": set_window_size in frame 2, background(red)
 //                    and the read in the first frame after the resize was
 //                    heard;
+//                    "pixels": as "resized", with every pixel of `pixels`
+//                    set red and updatePixels() in place of background(red);
 //                    "trail": a red 100 x 100 rect at the top left in every
 //                    frame, never a background, and the read in frame 3
 //   SKETCH_DENSITY   "2": pixelDensity(2) in setup(), before the rest
@@ -52,6 +58,11 @@ void read_back() {
     loadPixels();
     console("pixel: ", hex(get(50, 50)));
     console("saved: ", saveFrame(saved_to) ? "yes" : "no");
+    // at density 1 only: asked for density 2 of a window of density 1, the canvas's own array is not its picture's size
+    if (g->pixelDensity() != 1) return;
+    PImage* image = g->get();
+    console("saveImage: ", saveImage(*image, saved_to + ".get.png") ? "yes" : "no");
+    delete image;
 }
 
 void red_rect(float w, float h) {
@@ -98,12 +109,22 @@ void draw() {
         background(255, 0, 0);
         resize();
         read_back();
+    } else if (frameCount == 3 && way == "reread") {
+        background(0, 0, 255);
+        loadPixels();
+        resize();
+        background(255, 0, 0);
+        read_back();
     } else if (heard_in == 0 && width == new_width() && way == "resized") {
         background(255, 0, 0);
         read_back();
+    } else if (heard_in == 0 && width == new_width() && way == "pixels") {
+        for (size_t i = 0; i < pixels_count; ++i) pixels[i] = color(255, 0, 0);
+        updatePixels();
+        read_back();
     } else {
         background(0, 0, 255);
-        if (frameCount == 2 && way == "resized") resize();
+        if (frameCount == 2 && (way == "resized" || way == "pixels")) resize();
     }
     if (heard_in == 0 && width == new_width()) heard_in = frameCount;
     if ((way == "trail" && frameCount >= 5) || (heard_in != 0 && frameCount > heard_in)) exit();

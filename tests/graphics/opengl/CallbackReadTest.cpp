@@ -1,0 +1,111 @@
+// A sketch's read of its own picture in a callback between frames
+// (programs/callback_read.cpp), on the OpenGL and the SDL 2-D canvas, each
+// row a run of its own on the test run's display.
+//
+// A read-back first draws everything drawn before it, between frames too:
+// the red drawn in keyPressed() is what loadPixels(), saveFrame() and the
+// canvas's get() give there, on the multisampled OpenGL main canvas as on
+// the SDL 2-D canvas, and so is the red drawn in windowResized() on the
+// OpenGL canvas, whose framebuffer keeps its size until the frame after.
+// The SDL 2-D canvas's picture is the window's new buffers by then: there
+// the read returns false with a line, and get() gives no image to save.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "support/TestPaths.h"
+#include "velumo/graphics/PImage.h"
+
+// named: its batch neighbours' helpers may share names
+namespace callback_read {
+
+struct CallbackRow {
+    const char* name;
+    const char* renderer; // SKETCH_RENDERER
+    const char* callback; // SKETCH_CALLBACK
+    bool        drawn;    // else refused
+};
+
+struct Run {
+    int         exit_code = -1;
+    std::string output; // standard output and error together
+    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+
+Run run_sketch(const CallbackRow& row, const std::string& shot) {
+    const std::string command = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 SKETCH_RENDERER=") +
+                                row.renderer + " SKETCH_CALLBACK=" + row.callback + " timeout 120 " +
+                                VELUMO_GL_PROGRAMS_DIR + "/callback_read " + shot + " 2>&1";
+    Run   run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::array<char, 4096> buffer{};
+    size_t                 n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.exit_code    = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// red (the low byte) in the middle and at the corners of a 200 x 150 picture
+testing::AssertionResult is_red_whole(const std::string& file) {
+    const velumo::PImage image(file);
+    const int            w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    if (image.pixels == nullptr || w != 200 || h != 150) return testing::AssertionFailure() << "no 200 x 150 picture";
+    for (const int at : {(h / 2) * w + w / 2, 0, w - 1, (h - 1) * w, h * w - 1}) {
+        const uint32_t rgb = image.pixels[at] & 0xffffffu;
+        if (rgb != 0x0000ffu) {
+            std::ostringstream colour;
+            colour << std::hex << rgb;
+            return testing::AssertionFailure() << "pixel " << at << " is " << colour.str();
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+} // namespace callback_read
+
+using callback_read::CallbackRow;
+
+TEST(CallbackRead, AReadBetweenFramesGivesWhatWasDrawnThere) {
+    const CallbackRow rows[] = {
+        {"OpenGL, keyPressed()", "opengl", "key", true},
+        {"OpenGL, windowResized()", "opengl", "resized", true},
+        {"SDL 2-D, keyPressed()", "sdl2d", "key", true},
+        {"SDL 2-D, windowResized()", "sdl2d", "resized", false},
+    };
+    for (const CallbackRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        velumo_test::TempDir     dir;
+        const std::string        shot   = (dir / "shot.png").string();
+        const callback_read::Run run    = callback_read::run_sketch(row, shot);
+        const auto*              result = testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int                before = result->total_part_count();
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_FALSE(run.has("no callback came"));
+        if (row.drawn) {
+            EXPECT_TRUE(run.has("pixel: 0xff0000ff")); // red, as hex() writes a packed colour
+            EXPECT_TRUE(run.has("saved: yes"));
+            EXPECT_TRUE(callback_read::is_red_whole(shot));
+            EXPECT_TRUE(run.has("saveImage: yes"));
+            EXPECT_TRUE(callback_read::is_red_whole(shot + ".get.png"));
+            EXPECT_FALSE(run.has("VELUMO.ERROR"));
+        } else {
+            EXPECT_FALSE(run.has("pixel: 0xff0000ff"));
+            EXPECT_TRUE(run.has("saved: no"));
+            EXPECT_TRUE(run.has("the window was resized after its last frame: nothing drawn at the new size"));
+            EXPECT_TRUE(run.has("saveImage: no"));
+            EXPECT_TRUE(run.has("invalid PImage. not saving image.")); // saveImage()'s line
+        }
+        for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"}) EXPECT_FALSE(run.has(crash)) << crash;
+        if (result->total_part_count() != before) {
+            ADD_FAILURE() << "the run of " << row.name << ":\n" << run.output;
+        }
+    }
+}

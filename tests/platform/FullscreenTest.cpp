@@ -5,6 +5,8 @@
 #include "PlatformFixture.h"
 #include "support/LogCapture.h"
 #include "velumo/platform/X11Extras.h"
+#include "velumo/graphics/PGraphics.h"
+#include "velumo/runtime/PixelBuffer.h"
 #include "velumo/runtime/SketchGlobals.h"
 
 using namespace velumo;
@@ -37,6 +39,31 @@ TEST_F(Fullscreen, WindowedBeforeAnyFullscreenUsesTheSketchSize) {
     SDL_GetWindowSize(window, &w, &h);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
+}
+
+// The windowed direction gives the sketch the window's new size at once,
+// before the canvas hears of it: the pixel array covers that size from the
+// same call, the sketch's own and zeroed, the canvas's picture untouched.
+TEST_F(Fullscreen, TheSketchsPixelsCoverTheSizeTheWindowedSwitchGivesIt) {
+    set_sdl_window(open_window(300, 200));
+    PGraphics canvas(true);
+    canvas.width  = 300;
+    canvas.height = 200;
+    g             = &canvas;
+    width         = 300;
+    height        = 200;
+    allocate_pixel_buffer();
+    ASSERT_EQ(pixels, canvas.pixels);
+    width  = 320; // the size the sketch asks to come back at (none saved before a first fullscreen)
+    height = 240;
+    velumo_test::LogCapture log;
+    set_fullscreen(false, -1);
+    EXPECT_EQ(width, 320.0f);
+    EXPECT_EQ(height, 240.0f);
+    EXPECT_GE(pixels_count, 320u * 240u);
+    EXPECT_NE(pixels, canvas.pixels);
+    release_pixel_buffer();
+    g = nullptr;
 }
 
 TEST_F(Fullscreen, SwitchesToTheClosestModeOfTheDisplayAndBack) {

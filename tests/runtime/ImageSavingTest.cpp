@@ -147,6 +147,8 @@ TEST_F(ImageSavingTest, FrameAtSketchSizeUsesTheSketchSize) {
     ReadBackGraphics graphics;
     graphics.framebuffer_width  = 4; // density 2
     graphics.framebuffer_height = 2;
+    graphics.width              = 2.0f;
+    graphics.height             = 1.0f;
     width                       = 2.0f;
     height                      = 1.0f;
     graphics.readback.assign(2 * 1 * 4, 200);
@@ -157,6 +159,35 @@ TEST_F(ImageSavingTest, FrameAtSketchSizeUsesTheSketchSize) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 2.0f);
     EXPECT_EQ(image->height, 1.0f);
+}
+
+// A fullscreen switch gives the sketch its new size before the canvas takes
+// it: the frame saved at the sketch's size is then the canvas's picture at
+// the canvas's own size, the size its read gives, row for row.
+TEST_F(ImageSavingTest, FrameAtSketchSizeIsTheCanvasWhileTheSketchHasAnotherSize) {
+    for (const float sketch_width : {2.0f, 5.0f}) {
+        SCOPED_TRACE(sketch_width);
+        ReadBackGraphics graphics;
+        graphics.framebuffer_width  = 3;
+        graphics.framebuffer_height = 2;
+        graphics.width              = 3.0f;
+        graphics.height             = 2.0f;
+        width                       = sketch_width;
+        height                      = 1.0f;
+        // bottom row: red, green, blue; top row: white
+        graphics.readback = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                             255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+        g = &graphics;
+        ASSERT_TRUE(saveFrame("data/gap.png", true));
+        std::unique_ptr<PImage> image(loadImage("gap.png"));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width, 3.0f);
+        ASSERT_EQ(image->height, 2.0f);
+        EXPECT_EQ(image->pixels[0], color_pack_bytes(255, 255, 255, 255));
+        EXPECT_EQ(image->pixels[3], color_pack_bytes(255, 0, 0, 255));
+        EXPECT_EQ(image->pixels[5], color_pack_bytes(0, 0, 255, 255));
+        g = nullptr;
+    }
 }
 
 TEST_F(ImageSavingTest, UnreadableOrShortFramesAreRefused) {

@@ -77,35 +77,40 @@ TEST_F(PixelBuffer, NoGraphicsOrNoAreaLeavesNoArray) {
 
 // enterFullscreen and leaveFullscreen give the sketch the new size at once;
 // the canvas takes it when the window's change is heard. Meanwhile the
-// sketch's loops index an array that covers the size they see, its own,
+// sketch's loops index an array that covers the size they see, its own and
+// zeroed (also when it has as many pixels as the old one, in another shape),
 // and once the canvas has that size too the array is the canvas's again.
 TEST_F(PixelBuffer, TheArrayCoversTheSketchsSizeBeforeTheCanvasTakesIt) {
+    struct Size {
+        float w, h;
+    };
     for (const int density : {1, 2}) {
-        for (const float sketch_width : {40.0f, 2.0f}) {
-            SCOPED_TRACE(testing::Message() << "density " << density << ", sketch width " << sketch_width);
+        for (const Size sketch : {Size{40, 3}, Size{2, 3}, Size{3, 4}}) {
+            SCOPED_TRACE(testing::Message() << "density " << density << ", sketch " << sketch.w << "x" << sketch.h);
             graphics.pixel_density = static_cast<uint8_t>(density);
             graphics.width         = 4;
+            graphics.height        = 3;
             width                  = 4;
-            allocate_pixel_buffer();
-            PackedColor* canvas_pixels = graphics.pixels;
-            ASSERT_NE(canvas_pixels, nullptr);
-            canvas_pixels[0] = 0xFF0000FFu;
-
-            width = sketch_width;
+            height                 = 3;
             allocate_pixel_buffer();
             ASSERT_NE(pixels, nullptr);
-            EXPECT_EQ(pixels_count, static_cast<size_t>(sketch_width) * 3u);
+            for (size_t i = 0; i < pixels_count; ++i) pixels[i] = 0xFF0000FFu; // what the sketch drew
+            PackedColor* canvas_pixels = graphics.pixels;
+
+            width  = sketch.w;
+            height = sketch.h;
+            allocate_pixel_buffer();
+            ASSERT_NE(pixels, nullptr);
+            EXPECT_EQ(pixels_count, static_cast<size_t>(sketch.w * sketch.h));
             EXPECT_NE(pixels, graphics.pixels);
             EXPECT_TRUE(pixels_owned);
             for (size_t i = 0; i < pixels_count; ++i) ASSERT_EQ(pixels[i], 0u) << i;
             EXPECT_EQ(graphics.pixels, canvas_pixels); // the canvas keeps its picture
-            PackedColor* own = pixels;
-            allocate_pixel_buffer(); // asked again before the canvas changed: the same array
-            EXPECT_EQ(pixels, own);
 
-            graphics.width = sketch_width;
+            graphics.width  = sketch.w;
+            graphics.height = sketch.h;
             allocate_pixel_buffer();
-            EXPECT_EQ(pixels_count, static_cast<size_t>(sketch_width) * 3u);
+            EXPECT_EQ(pixels_count, static_cast<size_t>(sketch.w * sketch.h));
             EXPECT_EQ(pixels_owned, density == 2);
             if (density == 1) {
                 EXPECT_EQ(pixels, graphics.pixels);

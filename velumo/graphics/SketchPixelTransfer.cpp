@@ -21,6 +21,13 @@ int64_t index_of(int x, int y, int w, int h, size_t count) {
 
 int sketch_side(float size) { return size >= 1.0f && size < 2147483520.0f ? static_cast<int>(size) : 0; }
 
+// Below density 2 the sketch's array is the canvas's own while the two have one size; while a fullscreen switch
+// has given the sketch another, it is the sketch's own, as from density 2 on.
+bool pixels_are_the_canvas(PGraphics* graphics, const SketchPixels& sketch) {
+    return graphics->pixelDensity() < 2 && sketch_side(graphics->width) == sketch_side(sketch.width) &&
+           sketch_side(graphics->height) == sketch_side(sketch.height);
+}
+
 // the checks shared by updatePixels and loadPixels; false when reported
 bool transfer_possible(PGraphics* graphics, const SketchPixels& sketch) {
     if (graphics->pixels == nullptr || sketch.pixels == nullptr) {
@@ -37,7 +44,7 @@ bool transfer_possible(PGraphics* graphics, const SketchPixels& sketch) {
     if (canvas_width != sketch_side(sketch.width) || canvas_height != sketch_side(sketch.height)) {
         error("the canvas (", canvas_width, "x", canvas_height, ") does not have the sketch's size (",
               sketch_side(sketch.width), "x", sketch_side(sketch.height),
-              ") until the window's change of size arrives. skipping.");
+              ") until it takes the window's new size. skipping.");
         return false;
     }
     return true;
@@ -47,7 +54,7 @@ bool transfer_possible(PGraphics* graphics, const SketchPixels& sketch) {
 
 PackedColor sketch_pixel_get(PGraphics* graphics, const SketchPixels& sketch, int x, int y) {
     if (graphics == nullptr) return 0;
-    if (graphics->pixelDensity() < 2) {
+    if (pixels_are_the_canvas(graphics, sketch)) {
         if (graphics->pixels == nullptr) return 0;
         const int     w     = static_cast<int>(graphics->width);
         const int     h     = static_cast<int>(graphics->height);
@@ -64,7 +71,7 @@ PackedColor sketch_pixel_get(PGraphics* graphics, const SketchPixels& sketch, in
 
 void sketch_pixel_set(PGraphics* graphics, const SketchPixels& sketch, int x, int y, PackedColor color) {
     if (graphics == nullptr) return;
-    if (graphics->pixelDensity() < 2) {
+    if (pixels_are_the_canvas(graphics, sketch)) {
         if (graphics->pixels == nullptr) return;
         const int     w     = static_cast<int>(graphics->width);
         const int     h     = static_cast<int>(graphics->height);

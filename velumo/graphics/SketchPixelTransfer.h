@@ -25,9 +25,10 @@ struct SketchPixels {
 };
 
 // One pixel. Density below 2: the image part's array, coordinates inside
-// its (int)width x (int)height. Density 2 or more: the sketch array,
-// coordinates inside the sketch's (int)width x (int)height (and its count);
-// a null sketch array is reported. Outside: get gives 0 and set does
+// its (int)width x (int)height. Density 2 or more, and below it while the
+// canvas has another size than the sketch: the sketch array, coordinates
+// inside the sketch's (int)width x (int)height (and its count); a null
+// sketch array is reported. Outside: get gives 0 and set does
 // nothing, at every density. Without a graphics: 0 / nothing.
 PackedColor sketch_pixel_get(PGraphics* graphics, const SketchPixels& sketch, int x, int y);
 void        sketch_pixel_set(PGraphics* graphics, const SketchPixels& sketch, int x, int y, PackedColor color);

@@ -44,8 +44,9 @@ bool saveFrame(const std::string& name, bool at_sketch_size) {
     if (graphics == nullptr) return false;
     const std::string path = resolve_save_path(name);
     if (flush_before_pixel_access) graphics->flush();
-    const int w = at_sketch_size ? static_cast<int>(width) : graphics->framebuffer_width;
-    const int h = at_sketch_size ? static_cast<int>(height) : graphics->framebuffer_height;
+    // the canvas's own logical size, which its read gives: a fullscreen switch gives the sketch its size first
+    const int w = at_sketch_size ? static_cast<int>(graphics->width) : graphics->framebuffer_width;
+    const int h = at_sketch_size ? static_cast<int>(graphics->height) : graphics->framebuffer_height;
     std::vector<uint8_t> bottom_up;
     const size_t         row_bytes = w > 0 ? static_cast<size_t>(w) * 4 : 0;
     const size_t         needed    = h > 0 ? row_bytes * static_cast<size_t>(h) : 0;

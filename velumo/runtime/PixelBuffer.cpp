@@ -54,8 +54,9 @@ void allocate_pixel_buffer() {
     // canvas takes it when the window's change is heard: meanwhile the sketch
     // indexes an array of its own at its size, and the transfers between it
     // and the canvas are refused (SketchPixelTransfer.h).
+    // (made anew each time: an owned array of the same count may hold a
+    // picture of another shape, the density-2 array of the old size)
     if (side(graphics->width) != w || side(graphics->height) != h) {
-        if (pixels_owned && pixels_count == count) return;
         release_pixel_buffer();
         own_array(count);
         return;

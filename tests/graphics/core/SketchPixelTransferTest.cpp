@@ -168,3 +168,19 @@ TEST(SketchPixelTransfers, AreRefusedWhileTheCanvasHasAnotherSizeThanTheSketch) 
         for (size_t i = 0; i < graphics.pixel_buffer_count; ++i) ASSERT_EQ(graphics.pixels[i], 0u) << i;
     }
 }
+
+// Meanwhile one pixel is the sketch's array's, at density 1 too: get() gives
+// what the sketch wrote into pixels[] at the size it sees, and set() writes
+// there, never into the canvas's picture of the old size.
+TEST(SketchPixelGetSet, WhileTheCanvasHasAnotherSizeArePixelsOfTheSketchsArray) {
+    PixelTestGraphics graphics(4, 3, 1);
+    ASSERT_TRUE(graphics.prepare_pixels());
+    Sketch sketch(8, 6);
+    sketch.array[1 * 8 + 6] = 0xAABBCCDDu;
+    EXPECT_EQ(sketch_pixel_get(&graphics, sketch.view, 6, 1), 0xAABBCCDDu);
+    sketch_pixel_set(&graphics, sketch.view, 1, 1, 0x11223344u);
+    EXPECT_EQ(sketch.array[1 * 8 + 1], 0x11223344u);
+    for (size_t i = 0; i < graphics.pixel_buffer_count; ++i) EXPECT_EQ(graphics.pixels[i], 0u) << i;
+    EXPECT_EQ(sketch_pixel_get(&graphics, sketch.view, 7, 5), 0u);
+    EXPECT_EQ(sketch_pixel_get(&graphics, sketch.view, 8, 0), 0u); // outside the sketch
+}

@@ -65,7 +65,8 @@ void run_sketch(const PixelsRow& row) {
     ASSERT_TRUE(session.start_display("1280x800x24")) << session.display_log();
     velumo_test::WindowManager manager("openbox", session.display());
     ASSERT_GT(manager.pid(), 0) << "openbox did not start";
-    ASSERT_TRUE(session.wait_for("openbox framing windows", [&] {
+    // no program runs yet: the wait follows the manager
+    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "openbox framing windows", [&] {
         Display* display = XOpenDisplay(session.display().c_str());
         if (display == nullptr) return false;
         const bool frames = velumo_test::window_manager_frames_windows(display);

@@ -198,21 +198,11 @@ public:
         return folder;
     }
 
-    // Sends `signal` and waits for the end; the line that tells of the stop, checked to be the only one.
-    // The display's loss is met while the program is held (SIGSTOP): its
-    // watcher sees the hang-up as soon as it runs again, so the loss lands
-    // where the program was held, as a signal lands where it arrives.
-    std::string stop_and_expect_one_line(int signal) {
-        if (signal == display_lost) {
-            EXPECT_TRUE(hold(session.program())) << log();
-            return stop_held_and_expect_one_line(signal);
-        }
-        session.signal(signal);
-        return expect_one_line_after_stop(signal);
-    }
-
-    // The same for a program that `hold` holds: the stop reaches it while it
-    // is held, and it runs again, so the stop lands where it was held.
+    // Sends `signal` to the program that `hold` holds, or ends its display,
+    // lets it run again and waits for the end; the line that tells of the
+    // stop, checked to be the only one. The stop lands where the program was
+    // held: a signal waits for it to run, and the display's watcher sees the
+    // hang-up as soon as it runs again.
     std::string stop_held_and_expect_one_line(int signal) {
         if (signal == display_lost) {
             session.end_display();
@@ -385,12 +375,13 @@ void stop_a_save_as_new_cut_short(int signal) {
     s.press("g");
     s.press("1");
     ASSERT_TRUE(s.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[002]")) << s.log();
-    s.press("ctrl+shift+s");
     const fs::path projects = s.resources / "projects";
-    EXPECT_TRUE(s.wait_for("the copy of the sample under way",
-                           [&] { return entry_below(projects, ".big.wav.tmp-").has_value(); }, 1ms))
-        << s.log();
-    const std::string line = s.stop_and_expect_one_line(signal);
+    // inside the copy, or (a test that came too late) past the save, which then fails at once
+    EXPECT_TRUE(s.press_and_hold("ctrl+shift+s", "the copy of the sample under way", [&] {
+        return entry_below(projects, ".big.wav.tmp-").has_value() ||
+               s.log().find("VELUMO.CONSOLE : saved project '") != std::string::npos;
+    })) << s.log();
+    const std::string line = s.stop_held_and_expect_one_line(signal);
 
     EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
     EXPECT_FALSE(entry_below(projects, "untitled-").has_value()) << "a half-filled project folder stayed";

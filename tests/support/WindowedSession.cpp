@@ -216,8 +216,17 @@ testing::AssertionResult WindowedSession::wait_for(const std::string& what, cons
 }
 
 testing::AssertionResult WindowedSession::wait_for_log(const std::string& text, size_t times) {
-    return wait_for("the line '" + text + "'" + (times > 1 ? " " + std::to_string(times) + " times" : ""),
-                    [&] { return occurrences(log(), text) >= times; });
+    // appended piece by piece: GCC 12 at -O3 sees a false overlap (-Wrestrict)
+    // in a literal joined to a temporary string
+    std::string what = "the line '";
+    what += text;
+    what += "'";
+    if (times > 1) {
+        what += ' ';
+        what += std::to_string(times);
+        what += " times";
+    }
+    return wait_for(what, [&] { return occurrences(log(), text) >= times; });
 }
 
 std::optional<Ending> WindowedSession::wait_end(Clock::duration limit) {

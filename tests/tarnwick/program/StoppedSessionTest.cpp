@@ -9,6 +9,8 @@
 // folder the save made for its copies), the save says nothing of its own, and
 // the unsaved edits are kept in a recovery copy that the line names, never
 // over the saved project. A CTRL+s pressed just before the stop still saves.
+// A save in place whose copy was over before the test could stop it runs
+// whole instead, and the stop then finds nothing unsaved.
 //
 // Each signal runs on a thread of its own, a session with its own X server
 // and home (support/WindowedSession.h); every step waits for the program's
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -162,6 +165,20 @@ public:
 
     void press(const std::string& keys) { EXPECT_TRUE(session.press(keys)) << keys; }
 
+    // Presses `keys` and holds the program (SIGSTOP) as soon as `caught`
+    // says yes, asked every millisecond from before the press on: xdotool
+    // ends some 50 ms after the program has read the keys (its delay
+    // between key events), time in which a fast build does much of the work
+    // they start. The press runs beside the watch; both only read the session.
+    testing::AssertionResult press_and_hold(const std::string& keys, const std::string& what,
+                                            const std::function<bool()>& caught) {
+        std::thread              key([this, keys] { press(keys); });
+        testing::AssertionResult held = wait_for(what, caught, 1ms);
+        if (held) held = hold(session.program());
+        key.join();
+        return held;
+    }
+
     // Set-up over, the window found and focused, the pointer inside at
     // (x, y) and seen by a frame.
     testing::AssertionResult take_window(int x, int y) { return session.take_window("640x360", x, y); }
@@ -181,19 +198,18 @@ public:
         return folder;
     }
 
-    // Sends `signal` and waits for the end; the line that tells of the stop, checked to be the only one.
-    // The display's loss is met while the program is held (SIGSTOP): its
-    // watcher sees the hang-up as soon as it runs again, so the loss lands
-    // where the program was held, as a signal lands where it arrives.
-    std::string stop_and_expect_one_line(int signal) {
+    // Sends `signal` to the program that `hold` holds, or ends its display,
+    // lets it run again and waits for the end; the line that tells of the
+    // stop, checked to be the only one. The stop lands where the program was
+    // held: a signal waits for it to run, and the display's watcher sees the
+    // hang-up as soon as it runs again.
+    std::string stop_held_and_expect_one_line(int signal) {
         if (signal == display_lost) {
-            session.signal(SIGSTOP);
-            EXPECT_TRUE(hold(session.program())) << log();
             session.end_display();
-            session.signal(SIGCONT);
         } else {
             session.signal(signal);
         }
+        session.signal(SIGCONT);
         return expect_one_line_after_stop(signal);
     }
 
@@ -236,8 +252,48 @@ int generator_count(const fs::path& project_json) {
 
 constexpr off_t big_file_bytes = off_t{256} << 20; // long enough to copy that a stop lands inside
 
+// The bytes the hidden copy of `name` below `folder` holds, or nothing
+// once it is gone (given its name, or removed).
+std::optional<uintmax_t> copied_so_far(const fs::path& folder, const std::string& name) {
+    const std::optional<fs::path> temporary = entry_below(folder, "." + name + ".tmp-");
+    std::error_code               ec;
+    const uintmax_t               bytes = temporary ? fs::file_size(*temporary, ec) : 0;
+    if (!temporary || ec) return std::nullopt;
+    return bytes;
+}
+
+// A save in place that the stop cut short: the copy's name and the folder
+// the save made for it are gone, and the edits are in the recovery copy
+// that `edits` (the stop's line without the take) names.
+void expect_the_save_cut_short(DrivenSession& s, const fs::path& project, const std::string& edits, int signal) {
+    EXPECT_FALSE(fs::exists(project / "samples" / "big.wav")) << "the cut copy took its name";
+    EXPECT_FALSE(fs::exists(project / "samples")) << "the folder the cut save made for the copy stayed";
+    const fs::path copy = s.recovery_copy(edits, signal);
+    EXPECT_EQ(generator_count(copy / "project.json"), 2) << "the copy lacks the edit";
+}
+
+// A save in place whose copy was over before the stop came: the save ran
+// whole, the stop finds nothing unsaved, the project holds the edit and the
+// whole sample, and no recovery copy is made. Its files tell, not its line:
+// the display's loss, met in the save's last step (the window's title),
+// ends the program there, before "saved project".
+void expect_the_save_whole(DrivenSession& s, const fs::path& project, const std::string& edits, int signal) {
+    EXPECT_EQ(edits, std::string("stopped ( ") + signal_name(signal) + " ): nothing was unsaved");
+    EXPECT_EQ(generator_count(project / "project.json"), 2) << "the save lacks the edit";
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(project / "samples" / "big.wav", ec), static_cast<uintmax_t>(big_file_bytes))
+        << "the sample's copy is not whole";
+    EXPECT_FALSE(fs::exists(s.resources / "recovered"));
+}
+
 // Records, then saves in place with a 256 MB library sample to copy, and
-// stops the program inside that copy.
+// stops the program inside that copy. The program is held once the copy is
+// seen, and the stop sent to it there: while the copy had bytes left at the
+// hold, the stop lands inside it and must cut the save short. On a fast
+// machine the copy may be over by the time the test looks (its bytes are
+// written in some 0.1 s, then synced); the stop then lands after it, where
+// the save runs whole, and the row holds the save to that: both keep the
+// user's work.
 void stop_a_recording_and_a_save_cut_short(int signal) {
     DrivenSession s;
     if (!s.start_xserver()) {
@@ -263,12 +319,14 @@ void stop_a_recording_and_a_save_cut_short(int signal) {
         return fs::file_size(take, ec) > 64 * 1024;
     })) << s.log();
 
-    s.press("ctrl+s");
-    // inside the copy of the library sample into the project
-    EXPECT_TRUE(s.wait_for("the copy of the sample under way",
-                           [&] { return entry_below(project / "samples", ".big.wav.tmp-").has_value(); }, 1ms))
-        << s.log();
-    const std::string line = s.stop_and_expect_one_line(signal);
+    // inside the copy of the library sample into the project, or past it
+    EXPECT_TRUE(s.press_and_hold("ctrl+s", "the copy of the sample under way", [&] {
+        return entry_below(project / "samples", ".big.wav.tmp-").has_value() ||
+               fs::exists(project / "samples" / "big.wav");
+    })) << s.log();
+    const std::optional<uintmax_t> copied = copied_so_far(project / "samples", "big.wav");
+    const bool                     inside = copied && *copied < static_cast<uintmax_t>(big_file_bytes);
+    const std::string              line   = s.stop_held_and_expect_one_line(signal);
 
     // the stop's line names the take; the take says nothing of its own
     const std::string told = std::string("stopped ( ") + signal_name(signal) + " ): the take '" + take.string() +
@@ -286,11 +344,20 @@ void stop_a_recording_and_a_save_cut_short(int signal) {
     const int64_t frames = whole_float_stereo_frames(velumo_test::read_file(take), why);
     EXPECT_GT(frames, 0) << take << ": " << why;
     EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(project / "samples" / "big.wav")) << "the cut copy took its name";
-    EXPECT_FALSE(fs::exists(project / "samples")) << "the folder the cut save made for the copy stayed";
     EXPECT_EQ(s.log().find("SAVE FAILED"), std::string::npos) << "a stop ends a save without a word\n" << s.log();
-    const fs::path copy = s.recovery_copy(edits, signal);
-    EXPECT_EQ(generator_count(copy / "project.json"), 2) << "the copy lacks the edit";
+    // The copy's last block and the check before the next one come close
+    // together: a hold between them finds the copy whole and still ends it.
+    const bool cut_short = inside || edits.find(" ): nothing was unsaved") == std::string::npos;
+    if (cut_short) {
+        expect_the_save_cut_short(s, project, edits, signal);
+    } else {
+        expect_the_save_whole(s, project, edits, signal);
+    }
+    const std::string when = inside   ? "inside the copy, " + std::to_string(*copied >> 20) + " of 256 MB copied"
+                             : copied ? std::string("with the copy written whole")
+                                      : std::string("once the copy had its name");
+    std::printf("%s: the stop came %s; held to the rule of a save %s\n", signal_name(signal), when.c_str(),
+                cut_short ? "cut short" : "run whole");
 }
 
 // SAVE AS NEW with a 256 MB file in the project, stopped inside its copy.
@@ -308,12 +375,13 @@ void stop_a_save_as_new_cut_short(int signal) {
     s.press("g");
     s.press("1");
     ASSERT_TRUE(s.wait_for_log("VELUMO.CONSOLE : CREATE Generator Oscillator[002]")) << s.log();
-    s.press("ctrl+shift+s");
     const fs::path projects = s.resources / "projects";
-    EXPECT_TRUE(s.wait_for("the copy of the sample under way",
-                           [&] { return entry_below(projects, ".big.wav.tmp-").has_value(); }, 1ms))
-        << s.log();
-    const std::string line = s.stop_and_expect_one_line(signal);
+    // inside the copy, or (a test that came too late) past the save, which then fails at once
+    EXPECT_TRUE(s.press_and_hold("ctrl+shift+s", "the copy of the sample under way", [&] {
+        return entry_below(projects, ".big.wav.tmp-").has_value() ||
+               s.log().find("VELUMO.CONSOLE : saved project '") != std::string::npos;
+    })) << s.log();
+    const std::string line = s.stop_held_and_expect_one_line(signal);
 
     EXPECT_EQ(hidden_below(s.home.path()), std::vector<std::string>{});
     EXPECT_FALSE(entry_below(projects, "untitled-").has_value()) << "a half-filled project folder stayed";

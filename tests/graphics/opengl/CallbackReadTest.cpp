@@ -11,14 +11,12 @@
 // the read returns false with a line, and get() gives no image to save.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
 
+#include "support/CommandRun.h"
 #include "support/TestPaths.h"
 #include "velumo/graphics/PImage.h"
 
@@ -32,25 +30,13 @@ struct CallbackRow {
     bool        drawn;    // else refused
 };
 
-struct Run {
-    int         exit_code = -1;
-    std::string output; // standard output and error together
-    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
+using Run = velumo_test::CommandRun;
 
 Run run_sketch(const CallbackRow& row, const std::string& shot) {
     const std::string command = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 SKETCH_RENDERER=") +
                                 row.renderer + " SKETCH_CALLBACK=" + row.callback + " timeout 120 " +
                                 VELUMO_GL_PROGRAMS_DIR + "/callback_read " + shot + " 2>&1";
-    Run   run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    size_t                 n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.exit_code    = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return velumo_test::run_command(command);
 }
 
 // red (the low byte) in the middle and at the corners of a 200 x 150 picture

@@ -15,7 +15,6 @@
 // it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
@@ -24,30 +23,19 @@
 #include <vector>
 
 #include "RendererCanvas.h"
+#include "support/CommandRun.h"
 #include "support/TestPaths.h"
 #include "velumo/graphics/PImage.h"
 
 namespace velumo_test {
 namespace {
 
-struct ChildRun {
-    int         exit_code = -1;
-    std::string output; // standard output and error together
-    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
+using ChildRun = CommandRun;
 
 ChildRun run(const std::string& program, const std::string& arguments, bool check_leaks) {
     const std::string options = check_leaks ? "ASAN_OPTIONS=intercept_tls_get_addr=0" : "ASAN_OPTIONS=detect_leaks=0";
     const std::string command = options + " timeout 60 " + program + " " + arguments + " 2>&1";
-    ChildRun          result;
-    FILE*             pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 4096> buffer{};
-    size_t                 n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return velumo_test::run_command(command);
 }
 
 ChildRun run_test_program(const std::string& name) {

@@ -26,15 +26,13 @@
 // saved; and a sketch that draws without background() keeps its pixels.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/CommandRun.h"
 #include "support/TestPaths.h"
 #include "velumo/graphics/PImage.h"
 
@@ -65,11 +63,7 @@ struct ReadRow {
     const char* refusal = nullptr; // the line of the refusal; null: IN_FRAME_LINE, or SMALLER_LINE when smaller
 };
 
-struct Run {
-    int         exit_code = -1;
-    std::string output; // standard output and error together
-    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
+using Run = velumo_test::CommandRun;
 
 Run run_sketch(const ReadRow& row, const std::string& shot) {
     const std::string command = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 SKETCH_RENDERER=") +
@@ -77,15 +71,7 @@ Run run_sketch(const ReadRow& row, const std::string& shot) {
                                 (row.smaller ? " SKETCH_SMALLER=1" : "") +
                                 (row.driver != nullptr ? std::string(" SDL_RENDER_DRIVER=") + row.driver : "") +
                                 " timeout 120 " + VELUMO_GL_PROGRAMS_DIR + "/resized_sketch_read " + shot + " 2>&1";
-    Run   run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer{};
-    size_t                 n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.exit_code    = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return velumo_test::run_command(command);
 }
 
 // The picture saved is the one drawn: red (the low byte) in the middle, in its top row and at the bottom corners of

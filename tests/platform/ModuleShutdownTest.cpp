@@ -16,6 +16,8 @@
 // standard input its flags, for the process that handed it, also when the
 // sketch opens streams on it that it never writes; a socket it wrote into
 // waits for no reader, then and later (an exit handler's line).
+// A thread blocked reading standard input holds nothing of the flush up:
+// the exit handlers run.
 // An exit() that no stop asked for waits for a FIFO's reader as any
 // program's does, and a stop then ends it.
 #include <gtest/gtest.h>
@@ -72,11 +74,15 @@ enum class Other {
     // standard input a FIFO opened for reading and writing (a shell's `<>`),
     // with a line waiting, read through standard input
     input_fifo_read,
+    // standard input a socket the test keeps and never writes into, a
+    // thread of the sketch's blocked reading it
+    input_console,
 };
 
 bool input_handed(Other other) {
     return other == Other::input_read || other == Other::input_w || other == Other::input_r_plus ||
-           other == Other::input_written || other == Other::input_written_at_exit || other == Other::input_fifo_read;
+           other == Other::input_written || other == Other::input_written_at_exit ||
+           other == Other::input_fifo_read || other == Other::input_console;
 }
 
 // The sketch writes nothing into its standard input.
@@ -91,24 +97,25 @@ const char* input_use(Other other) {
     case Other::input_r_plus: return "r+";
     case Other::input_written: return "written";
     case Other::input_written_at_exit: return "written-at-exit";
+    case Other::input_console: return "console";
     default: return "read";
     }
 }
 
 // What the test hands over as the child's standard input: `handed`, whose
 // description the child shares, and for a socket `kept`, its other end. A
-// line waits for the child's read.
+// line waits for the child's read, unless `silent`.
 struct HandedInput {
     int handed = -1;
     int kept   = -1;
 
     // `full`: the way from the child to `kept`, which is never read, full to its last byte
-    bool open_socket(bool full) {
+    bool open_socket(bool full, bool silent) {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
         handed = ends[0];
         kept   = ends[1];
-        if (::send(kept, "hello\n", 6, MSG_NOSIGNAL) != 6) return false;
+        if (!silent && ::send(kept, "hello\n", 6, MSG_NOSIGNAL) != 6) return false;
         if (!full) return true;
         const std::string block(4096, 's');
         while (::send(handed, block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
@@ -186,7 +193,8 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     HandedInput input;
     if (input_handed(c.other)) {
         ASSERT_TRUE(c.other == Other::input_fifo_read ? input.open_fifo(folder.path() / "input")
-                                                      : input.open_socket(c.other == Other::input_written))
+                                                      : input.open_socket(c.other == Other::input_written,
+                                                                          c.other == Other::input_console))
             << std::strerror(errno);
         setup.stdin_descriptor = input.handed;
         args.insert(args.end(), {"input", input_use(c.other)});
@@ -279,6 +287,7 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
     if (c.log) name += "_log";
     if (c.other == Other::fifo) name += "_fifo";
     if (c.other == Other::fifo_at_exit) name += "_fifo_at_exit";
+    if (c.other == Other::input_console) name += "_input_console";
     if (c.other == Other::socket) name += "_socket";
     if (c.other == Other::slow) name += "_slow_stream";
     if (c.other == Other::held) name += "_held_stream";
@@ -298,7 +307,7 @@ constexpr Other none = Other::none, fifo = Other::fifo, slow = Other::slow, held
                 socket = Other::socket, fifo_at_exit = Other::fifo_at_exit, stuck = Other::stuck,
                 input_read = Other::input_read, input_w = Other::input_w, input_r_plus = Other::input_r_plus,
                 input_written = Other::input_written, input_fifo_read = Other::input_fifo_read,
-                input_written_at_exit = Other::input_written_at_exit;
+                input_written_at_exit = Other::input_written_at_exit, input_console = Other::input_console;
 
 // after the second stop: the later stop's grace, then the flush's wait for the held stream
 constexpr int cut_flush_ms = velumo::later_stop_grace_ms + velumo::end_flush_bound_ms;
@@ -340,6 +349,11 @@ const ModuleCase modules[] = {
     {"none", "stop", {"ready"}, SIGTERM, false, false, input_w, with_status, 128 + SIGTERM, true},
     {"none", "stop", {"ready"}, SIGTERM, false, false, input_r_plus, with_status, 128 + SIGTERM, true},
     {"none", "stop", {"ready"}, SIGTERM, false, false, input_fifo_read, with_status, 128 + SIGTERM, true},
+    // a thread blocked reading it holds its lock for ever: the flush, which
+    // has nothing to write there, takes no lock of it, and the end goes on
+    // through exit(), whose handlers run
+    {"none", "stop", {"ready"}, SIGTERM, false, false, input_console, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
     // what the sketch wrote into it still waits for no reader, then and
     // later, also when the flush found nothing in it
     {"none", "stop", {"ready"}, SIGTERM, false, true, input_written, with_status, 128 + SIGTERM, true,

@@ -115,6 +115,20 @@ void flush_every_other_stream() {
         int   held = 0;
         for (FILE* stream = *stream_list; stream != nullptr; stream = stream->_chain) {
             if (stream == stdout || stream == stderr) continue;
+            // A stream the program only reads has nothing to write, and is
+            // passed over before its lock, which a thread blocked in its
+            // read (a console's fgets(stdin)) holds for ever. __fwritable
+            // reads, without the lock, one mark of the stream's flags word,
+            // the no-writes mark: the stream's mode sets it when it is
+            // opened, and only a reopening (freopen(), under the lock)
+            // changes it later, or a closing once the stream has left the
+            // list, which this walk holds. The holder of the lock writes
+            // other marks of that word (end of file, error, put mode), each
+            // write of the whole word keeping this one as it was. Read while
+            // the stream is being opened or reopened, it passes over a
+            // stream that has written nothing yet, or takes its lock, under
+            // which it is asked again (flush_locked).
+            if (__fwritable(stream) == 0) continue;
             if (::ftrylockfile(stream) != 0) {
                 if (held < put_off_most) {
                     put_off[held++] = stream;

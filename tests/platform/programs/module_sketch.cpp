@@ -30,8 +30,11 @@
 // - "input <how>": standard input is what the test hands over, with a line
 //   waiting: a socket whose other end it keeps, or for "read" also a FIFO
 //   open for reading and writing. "read" reads the line through standard
-//   input; "w" opens a stream on a duplicate of it and never writes; "r+"
-//   opens one, reads the line through it and never writes; "written" opens
+//   input; "console" has a thread of the sketch's read standard input (a
+//   socket with nothing waiting, nothing ever coming) as a console thread
+//   does, setup() returning once the thread holds its lock in the read;
+//   "w" opens a stream on a duplicate of it and never writes; "r+" opens
+//   one, reads the line through it and never writes; "written" opens
 //   a "w" stream on a duplicate after the log, with a line in setup() and
 //   one in shutdown(), never flushed (the test keeps the socket full);
 //   "written-at-exit" opens a "w" stream on a duplicate and flushes a line
@@ -52,6 +55,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeldStream.h"
@@ -207,9 +211,23 @@ void say_how_input_waits() {
     say(flags >= 0 && (flags & O_NONBLOCK) == 0 ? "standard input waits" : "standard input does not wait");
 }
 
+// Returns once the thread is in its read, holding standard input's lock. A
+// stop the kernel hands to it cuts the read short (EINTR): it reads again.
+void read_input_on_a_thread() {
+    std::thread([] {
+        char line[64];
+        for (;;) std::fgets(line, sizeof line, stdin);
+    }).detach();
+    while (::ftrylockfile(stdin) == 0) {
+        ::funlockfile(stdin);
+        ::usleep(1000);
+    }
+}
+
 void use_input() {
     if (!input_use.empty()) std::atexit(say_how_input_waits);
     if (input_use == "read") read_a_line(stdin);
+    if (input_use == "console") read_input_on_a_thread();
     if (input_use == "w" || input_use == "written") into_input = on_standard_input("w");
     if (input_use == "r+") {
         into_input = on_standard_input("r+");

@@ -16,8 +16,9 @@
 // standard input its flags, for the process that handed it, also when the
 // sketch opens streams on it that it never writes; a socket it wrote into
 // waits for no reader, then and later (an exit handler's line).
-// A thread blocked reading standard input holds nothing of the flush up:
-// the exit handlers run.
+// A stream into a pseudo-terminal's master still reaches its slave. A
+// thread blocked reading standard input holds nothing of the flush up: the
+// exit handlers run.
 // An exit() that no stop asked for waits for a FIFO's reader as any
 // program's does, and a stop then ends it.
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -41,6 +43,7 @@
 #include "UntakenStopDeadlines.h"
 #include "support/ChildSpawn.h"
 #include "support/FullFifo.h"
+#include "support/PrivatePty.h"
 #include "support/TestPaths.h"
 #include "support/TextCount.h"
 #include "velumo/core/ProcessEnd.h"
@@ -59,6 +62,7 @@ enum class Other {
     none,
     fifo,         // into a FIFO full to its last byte, opened after the log
     fifo_at_exit, // that FIFO's, written only by an exit handler, which says "exit handlers" first
+    pty_master,   // on a pseudo-terminal's master (a private devpts), a line pending, one written at exit
     socket,       // into a socket full to its last byte, opened after the log
     slow,         // whose flush takes 700 ms of the flushing thread's own, opened after the log
     held,         // whose lock another thread holds for ever, opened after the log
@@ -206,7 +210,18 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
         ASSERT_TRUE(velumo_test::fill_fifo(fifo));
         args.insert(args.end(), {"fifo", fifo.string()});
     }
+    // the test keeps the master open, so that the child's end hangs nothing up
+    std::optional<velumo_test::PrivatePty> pty;
+    int                                    inherited_master = -1;
+    if (c.other == Other::pty_master) {
+        pty.emplace(folder.path() / "pts");
+        if (!pty->opened()) GTEST_SKIP() << "no pseudo-terminal of the test's own: " << pty->reason();
+        inherited_master = ::fcntl(pty->master(), F_DUPFD, 3);
+        ASSERT_GE(inherited_master, 0) << std::strerror(errno);
+        args.insert(args.end(), {"pty", std::to_string(inherited_master)});
+    }
     const pid_t child = velumo_test::spawn_child(args, velumo_test::headless_environment(folder.path()), setup);
+    if (inherited_master >= 0) ::close(inherited_master);
     ASSERT_GT(child, 0);
 
     const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
@@ -270,6 +285,17 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     if (c.other == Other::input_written_at_exit) {
         EXPECT_EQ(count_of(out, "exit handlers\n"), 1u) << out << err;
     }
+    // the line pending at the stop and the exit handler's, into the same pair
+    if (c.other == Other::pty_master) {
+        const std::string both = "set up\nat exit\n";
+        std::string       came = pty->read_slave();
+        // the terminal's own hand-over from master to slave takes its moment
+        for (int piece = 0; piece < 200 && came.size() < both.size(); ++piece) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            came += pty->read_slave();
+        }
+        EXPECT_EQ(came, both) << out << err;
+    }
     // the sketch wrote nothing into it: its descriptor, which an exit
     // handler looks at, and the description the test shares keep their flags
     if (input_unwritten(c.other)) {
@@ -287,6 +313,7 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
     if (c.log) name += "_log";
     if (c.other == Other::fifo) name += "_fifo";
     if (c.other == Other::fifo_at_exit) name += "_fifo_at_exit";
+    if (c.other == Other::pty_master) name += "_pty_master";
     if (c.other == Other::input_console) name += "_input_console";
     if (c.other == Other::socket) name += "_socket";
     if (c.other == Other::slow) name += "_slow_stream";
@@ -307,7 +334,8 @@ constexpr Other none = Other::none, fifo = Other::fifo, slow = Other::slow, held
                 socket = Other::socket, fifo_at_exit = Other::fifo_at_exit, stuck = Other::stuck,
                 input_read = Other::input_read, input_w = Other::input_w, input_r_plus = Other::input_r_plus,
                 input_written = Other::input_written, input_fifo_read = Other::input_fifo_read,
-                input_written_at_exit = Other::input_written_at_exit, input_console = Other::input_console;
+                input_written_at_exit = Other::input_written_at_exit, input_console = Other::input_console, pty_master =
+                Other::pty_master;
 
 // after the second stop: the later stop's grace, then the flush's wait for the held stream
 constexpr int cut_flush_ms = velumo::later_stop_grace_ms + velumo::end_flush_bound_ms;
@@ -362,6 +390,9 @@ const ModuleCase modules[] = {
      velumo::untaken_stop_bound_ms},
     // a line an exit handler writes after the flush waits for no reader either
     {"none", "stop", {"ready"}, SIGTERM, false, true, fifo_at_exit, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    // a master cannot be opened again as itself: its node makes a new pair
+    {"none", "stop", {"ready"}, SIGTERM, false, true, pty_master, with_status, 128 + SIGTERM, true,
      velumo::untaken_stop_bound_ms},
     // exit() with no stop waits for the FIFO's reader, as any program's does,
     // until a stop comes: nothing takes it there, and it ends the process

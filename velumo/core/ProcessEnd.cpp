@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <stdio_ext.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,24 +58,36 @@ constexpr int putting_mark = 0x0800;
 // since: what it holds, or what it held and wrote out.
 bool written_into(FILE* stream) { return (stream->_flags & putting_mark) != 0; }
 
+// A pseudo-terminal's master: of the terminals, only a master answers
+// with its pair's number. Its node is the multiplexer (ptmx), so opening it
+// again, through /proc too, makes a new pair instead of reaching the same
+// slave.
+bool pty_master(int fd) {
+    unsigned int pair = 0;
+    return ::ioctl(fd, TIOCGPTN, &pair) == 0;
+}
+
 // Opened again through /proc, so that the description other processes
 // share keeps its flags; a FIFO whose reader has gone cannot be opened so,
-// and its write fails at once as it is. A socket cannot be opened again:
-// its own description is all there is, and the process that handed it
-// over shares it, so it stops waiting only when the program `wrote` into
-// it; one it never wrote into (a standard input that is a socket, a stream
-// opened on it and left unwritten) keeps its flags for that process, and
-// a line written into it after the flush waits as any program's does.
+// and its write fails at once as it is. A socket cannot be opened again,
+// nor can a pseudo-terminal's master be as itself: their own description
+// is all there is, and the process that handed it over shares it, so it
+// stops waiting only when the program `wrote` into it; one it never wrote
+// into (a standard input that is a socket, a stream opened on it and left
+// unwritten) keeps its flags for that process, and a line written into it
+// after the flush waits as any program's does.
 void stop_waiting_for_its_reader(int fd, bool wrote) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    char      self[40];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    const int own = ::open(self, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (own < 0) {
-        struct stat entry{};
-        if (wrote && ::fstat(fd, &entry) == 0 && S_ISSOCK(entry.st_mode)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    struct stat entry{};
+    const int   flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &entry) != 0 || flags < 0) return;
+    if (S_ISSOCK(entry.st_mode) || (S_ISCHR(entry.st_mode) && pty_master(fd))) {
+        if (wrote) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
         return;
     }
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int own = ::open(self, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own < 0) return;
     ::dup2(own, fd);
     ::close(own);
 }

@@ -14,7 +14,8 @@
 // stop's log lines are), so a stream into a FIFO no one reads gives up what
 // it cannot write at once, then and later, and the streams behind it are
 // still flushed; a file is written whole. A socket cannot be opened again
-// for one: the description it shares stops waiting only when the program
+// for one, nor a pseudo-terminal's master as itself (its node makes a new
+// pair): the description it shares stops waiting only when the program
 // wrote into it, and one the program only reads (standard input) or never
 // wrote into keeps its flags for the process that handed it over. A stream
 // the program only reads is passed over without its lock, which a thread

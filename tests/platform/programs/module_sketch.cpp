@@ -27,6 +27,10 @@
 //   setup() and never flushed, whose write never returns and sleeps, as a
 //   write to a file on a mount that stopped answering does: the flush of
 //   the streams opened after it comes first;
+// - "pty <descriptor>": a C stream on that inherited descriptor, a
+//   pseudo-terminal's master, fully buffered, with a line in setup() and
+//   never flushed; an exit handler writes another line into it and
+//   flushes it;
 // - "input <how>": standard input is what the test hands over, with a line
 //   waiting: a socket whose other end it keeps, or for "read" also a FIFO
 //   open for reading and writing. "read" reads the line through standard
@@ -77,11 +81,13 @@ bool        held_stream = false;
 bool        at_exit     = false;
 bool        socket_stream = false;
 bool        stuck_stream  = false;
+int         pty_descriptor      = -1;
 std::string input_use;
 FILE*       sketch_log = nullptr;
 FILE*       into_fifo  = nullptr;
 FILE*       into_socket = nullptr;
 FILE*       into_input  = nullptr;
+FILE*       into_pty    = nullptr;
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -249,6 +255,11 @@ void on_exit_handlers() {
     std::fflush(into_fifo);
 }
 
+void write_pty_at_exit() {
+    std::fprintf(into_pty, "at exit\n");
+    std::fflush(into_pty);
+}
+
 void log_lines(int from, int to) {
     if (sketch_log == nullptr) return;
     for (int line = from; line <= to; ++line) std::fprintf(sketch_log, "log line %d\n", line);
@@ -268,6 +279,7 @@ void arguments(const std::vector<std::string>& args) {
         if (args[at] == "at-exit") at_exit = true;
         if (args[at] == "socket") socket_stream = true;
         if (args[at] == "stuck-stream") stuck_stream = true;
+        if (args[at] == "pty" && at + 1 < args.size()) pty_descriptor = std::atoi(args[++at].c_str());
         if (args[at] == "input" && at + 1 < args.size()) input_use = args[++at];
     }
 }
@@ -288,6 +300,11 @@ void setup() {
     if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path);
     if (socket_stream) into_socket = into_full_socket();
     if (at_exit) std::atexit(on_exit_handlers);
+    if (pty_descriptor >= 0 && (into_pty = ::fdopen(pty_descriptor, "w")) != nullptr) {
+        std::setvbuf(into_pty, nullptr, _IOFBF, 1 << 16);
+        std::fprintf(into_pty, "set up\n");
+        std::atexit(write_pty_at_exit);
+    }
     log_lines(1, 100);
     if (into_fifo != nullptr && !at_exit) std::fprintf(into_fifo, "set up\n");
     if (into_socket != nullptr) std::fprintf(into_socket, "set up\n");

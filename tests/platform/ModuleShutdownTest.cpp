@@ -16,7 +16,8 @@
 // standard input its flags, for the process that handed it, also when the
 // sketch opens streams on it that it never writes; a socket it wrote into
 // waits for no reader, then and later (an exit handler's line).
-// A stream into a pseudo-terminal's master still reaches its slave. A
+// A stream into a pseudo-terminal's master still reaches its slave, and a
+// descriptor the flush gives its stream keeps close-on-exec as it was. A
 // thread blocked reading standard input holds nothing of the flush up: the
 // exit handlers run.
 // An exit() that no stop asked for waits for a FIFO's reader as any
@@ -62,6 +63,7 @@ enum class Other {
     none,
     fifo,         // into a FIFO full to its last byte, opened after the log
     fifo_at_exit, // that FIFO's, written only by an exit handler, which says "exit handlers" first
+    fifo_at_exit_closed_on_exec, // the same, the stream opened "we"
     pty_master,   // on a pseudo-terminal's master (a private devpts), a line pending, one written at exit
     socket,       // into a socket full to its last byte, opened after the log
     slow,         // whose flush takes 700 ms of the flushing thread's own, opened after the log
@@ -87,6 +89,10 @@ bool input_handed(Other other) {
     return other == Other::input_read || other == Other::input_w || other == Other::input_r_plus ||
            other == Other::input_written || other == Other::input_written_at_exit ||
            other == Other::input_fifo_read || other == Other::input_console;
+}
+
+bool fifo_handed(Other other) {
+    return other == Other::fifo || other == Other::fifo_at_exit || other == Other::fifo_at_exit_closed_on_exec;
 }
 
 // The sketch writes nothing into its standard input.
@@ -192,7 +198,8 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     if (c.other == Other::slow) args.push_back("slow-stream");
     if (c.other == Other::held) args.push_back("held-stream");
     if (c.other == Other::socket) args.push_back("socket");
-    if (c.other == Other::fifo_at_exit) args.push_back("at-exit");
+    if (c.other == Other::fifo_at_exit || c.other == Other::fifo_at_exit_closed_on_exec) args.push_back("at-exit");
+    if (c.other == Other::fifo_at_exit_closed_on_exec) args.push_back("fifo-closed-on-exec");
     if (c.other == Other::stuck) args.push_back("stuck-stream");
     HandedInput input;
     if (input_handed(c.other)) {
@@ -203,7 +210,7 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
         setup.stdin_descriptor = input.handed;
         args.insert(args.end(), {"input", input_use(c.other)});
     }
-    if (c.other == Other::fifo || c.other == Other::fifo_at_exit) {
+    if (fifo_handed(c.other)) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
         reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0) << std::strerror(errno);
@@ -285,6 +292,12 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     if (c.other == Other::input_written_at_exit) {
         EXPECT_EQ(count_of(out, "exit handlers\n"), 1u) << out << err;
     }
+    // after its opening and in the exit handler, after the flush gave it a descriptor of its own
+    if (c.other == Other::fifo_at_exit || c.other == Other::fifo_at_exit_closed_on_exec) {
+        const bool closes = c.other == Other::fifo_at_exit_closed_on_exec;
+        EXPECT_EQ(count_of(out, "fifo closes on exec\n"), closes ? 2u : 0u) << out << err;
+        EXPECT_EQ(count_of(out, "fifo stays open on exec\n"), closes ? 0u : 2u) << out << err;
+    }
     // the line pending at the stop and the exit handler's, into the same pair
     if (c.other == Other::pty_master) {
         const std::string both = "set up\nat exit\n";
@@ -313,6 +326,7 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
     if (c.log) name += "_log";
     if (c.other == Other::fifo) name += "_fifo";
     if (c.other == Other::fifo_at_exit) name += "_fifo_at_exit";
+    if (c.other == Other::fifo_at_exit_closed_on_exec) name += "_fifo_at_exit_closed_on_exec";
     if (c.other == Other::pty_master) name += "_pty_master";
     if (c.other == Other::input_console) name += "_input_console";
     if (c.other == Other::socket) name += "_socket";
@@ -334,8 +348,9 @@ constexpr Other none = Other::none, fifo = Other::fifo, slow = Other::slow, held
                 socket = Other::socket, fifo_at_exit = Other::fifo_at_exit, stuck = Other::stuck,
                 input_read = Other::input_read, input_w = Other::input_w, input_r_plus = Other::input_r_plus,
                 input_written = Other::input_written, input_fifo_read = Other::input_fifo_read,
-                input_written_at_exit = Other::input_written_at_exit, input_console = Other::input_console, pty_master =
-                Other::pty_master;
+                input_written_at_exit = Other::input_written_at_exit,
+                fifo_at_exit_closed_on_exec = Other::fifo_at_exit_closed_on_exec, pty_master = Other::pty_master,
+                input_console = Other::input_console;
 
 // after the second stop: the later stop's grace, then the flush's wait for the held stream
 constexpr int cut_flush_ms = velumo::later_stop_grace_ms + velumo::end_flush_bound_ms;
@@ -390,6 +405,11 @@ const ModuleCase modules[] = {
      velumo::untaken_stop_bound_ms},
     // a line an exit handler writes after the flush waits for no reader either
     {"none", "stop", {"ready"}, SIGTERM, false, true, fifo_at_exit, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    // the descriptor the flush gives it closes on exec as the one it was
+    // opened with did: a program an exit handler starts does not hold the
+    // FIFO open after the process ends
+    {"none", "stop", {"ready"}, SIGTERM, false, true, fifo_at_exit_closed_on_exec, with_status, 128 + SIGTERM, true,
      velumo::untaken_stop_bound_ms},
     // a master cannot be opened again as itself: its node makes a new pair
     {"none", "stop", {"ready"}, SIGTERM, false, true, pty_master, with_status, 128 + SIGTERM, true,

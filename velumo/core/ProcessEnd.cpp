@@ -69,7 +69,10 @@ bool pty_master(int fd) {
 
 // Opened again through /proc, so that the description other processes
 // share keeps its flags; a FIFO whose reader has gone cannot be opened so,
-// and its write fails at once as it is. A socket cannot be opened again,
+// and its write fails at once as it is. The descriptor keeps its
+// close-on-exec as it was, which dup2 would drop: a program an exit
+// handler starts must not hold open what the program meant to close (a
+// FIFO's reader would wait for its end). A socket cannot be opened again,
 // nor can a pseudo-terminal's master be as itself: their own description
 // is all there is, and the process that handed it over shares it, so it
 // stops waiting only when the program `wrote` into it; one it never wrote
@@ -88,7 +91,8 @@ void stop_waiting_for_its_reader(int fd, bool wrote) {
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const int own = ::open(self, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (own < 0) return;
-    ::dup2(own, fd);
+    const int closes_on_exec = ::fcntl(fd, F_GETFD) & FD_CLOEXEC;
+    ::dup3(own, fd, closes_on_exec != 0 ? O_CLOEXEC : 0);
     ::close(own);
 }
 

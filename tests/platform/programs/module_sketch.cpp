@@ -10,10 +10,13 @@
 // - "log <file>": a C stream of the sketch's own, fully buffered and never
 //   flushed nor closed, gets 100 lines in setup() and 32 in shutdown();
 // - "fifo <path>": a C stream into that FIFO, opened after the log, gets a
-//   line in setup() and one in shutdown(), never flushed nor closed;
-// - "at-exit": an exit handler says "exit handlers" and, 300 ms later,
-//   writes a line into the FIFO's stream and flushes it, which gets
-//   nothing before;
+//   line in setup() and one in shutdown(), never flushed nor closed; its
+//   descriptor is said to close on exec, or to stay open, once it is
+//   opened;
+// - "fifo-closed-on-exec": the FIFO's stream is opened "we";
+// - "at-exit": an exit handler says how the FIFO's descriptor closes on
+//   exec, then "exit handlers" and, 300 ms later, writes a line into the
+//   FIFO's stream and flushes it, which gets nothing before;
 // - "socket": a C stream into a socket whose other end, the sketch's own,
 //   is full and never read, opened after the log, with a line in setup()
 //   and one in shutdown();
@@ -81,6 +84,7 @@ bool        held_stream = false;
 bool        at_exit     = false;
 bool        socket_stream = false;
 bool        stuck_stream  = false;
+bool        fifo_closed_on_exec = false;
 int         pty_descriptor      = -1;
 std::string input_use;
 FILE*       sketch_log = nullptr;
@@ -127,8 +131,8 @@ void stuck_window_teardown() {
     for (;;) ::usleep(10000);
 }
 
-FILE* fully_buffered(const std::string& path) {
-    FILE* stream = std::fopen(path.c_str(), "w");
+FILE* fully_buffered(const std::string& path, const char* mode = "w") {
+    FILE* stream = std::fopen(path.c_str(), mode);
     if (stream != nullptr) std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
     return stream;
 }
@@ -246,7 +250,13 @@ void use_input() {
     }
 }
 
+void say_how_fifo_execs() {
+    const int flags = ::fcntl(::fileno(into_fifo), F_GETFD);
+    say(flags >= 0 && (flags & FD_CLOEXEC) != 0 ? "fifo closes on exec" : "fifo stays open on exec");
+}
+
 void on_exit_handlers() {
+    if (into_fifo != nullptr) say_how_fifo_execs();
     say("exit handlers");
     if (into_fifo == nullptr) return;
     // a stop sent at the line above comes before the write, which then waits
@@ -279,6 +289,7 @@ void arguments(const std::vector<std::string>& args) {
         if (args[at] == "at-exit") at_exit = true;
         if (args[at] == "socket") socket_stream = true;
         if (args[at] == "stuck-stream") stuck_stream = true;
+        if (args[at] == "fifo-closed-on-exec") fifo_closed_on_exec = true;
         if (args[at] == "pty" && at + 1 < args.size()) pty_descriptor = std::atoi(args[++at].c_str());
         if (args[at] == "input" && at + 1 < args.size()) input_use = args[++at];
     }
@@ -297,7 +308,8 @@ void setup() {
     if (!log_path.empty()) sketch_log = fully_buffered(log_path);
     use_input();
     if (held_stream) hold_stream_for_ever(stream_writing_with(write_nowhere));
-    if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path);
+    if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path, fifo_closed_on_exec ? "we" : "w");
+    if (into_fifo != nullptr) say_how_fifo_execs();
     if (socket_stream) into_socket = into_full_socket();
     if (at_exit) std::atexit(on_exit_handlers);
     if (pty_descriptor >= 0 && (into_pty = ::fdopen(pty_descriptor, "w")) != nullptr) {

@@ -16,6 +16,10 @@
 // standard input its flags, for the process that handed it, also when the
 // sketch opens streams on it that it never writes; a socket it wrote into
 // waits for no reader, then and later (an exit handler's line).
+// A stream into a pseudo-terminal's master still reaches its slave, and a
+// descriptor the flush gives its stream keeps close-on-exec as it was. A
+// thread blocked reading standard input holds nothing of the flush up: the
+// exit handlers run.
 // An exit() that no stop asked for waits for a FIFO's reader as any
 // program's does, and a stop then ends it.
 #include <gtest/gtest.h>
@@ -30,6 +34,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -39,6 +44,7 @@
 #include "UntakenStopDeadlines.h"
 #include "support/ChildSpawn.h"
 #include "support/FullFifo.h"
+#include "support/PrivatePty.h"
 #include "support/TestPaths.h"
 #include "support/TextCount.h"
 #include "velumo/core/ProcessEnd.h"
@@ -57,6 +63,8 @@ enum class Other {
     none,
     fifo,         // into a FIFO full to its last byte, opened after the log
     fifo_at_exit, // that FIFO's, written only by an exit handler, which says "exit handlers" first
+    fifo_at_exit_closed_on_exec, // the same, the stream opened "we"
+    pty_master,   // on a pseudo-terminal's master (a private devpts), a line pending, one written at exit
     socket,       // into a socket full to its last byte, opened after the log
     slow,         // whose flush takes 700 ms of the flushing thread's own, opened after the log
     held,         // whose lock another thread holds for ever, opened after the log
@@ -72,11 +80,19 @@ enum class Other {
     // standard input a FIFO opened for reading and writing (a shell's `<>`),
     // with a line waiting, read through standard input
     input_fifo_read,
+    // standard input a socket the test keeps and never writes into, a
+    // thread of the sketch's blocked reading it
+    input_console,
 };
 
 bool input_handed(Other other) {
     return other == Other::input_read || other == Other::input_w || other == Other::input_r_plus ||
-           other == Other::input_written || other == Other::input_written_at_exit || other == Other::input_fifo_read;
+           other == Other::input_written || other == Other::input_written_at_exit ||
+           other == Other::input_fifo_read || other == Other::input_console;
+}
+
+bool fifo_handed(Other other) {
+    return other == Other::fifo || other == Other::fifo_at_exit || other == Other::fifo_at_exit_closed_on_exec;
 }
 
 // The sketch writes nothing into its standard input.
@@ -91,24 +107,25 @@ const char* input_use(Other other) {
     case Other::input_r_plus: return "r+";
     case Other::input_written: return "written";
     case Other::input_written_at_exit: return "written-at-exit";
+    case Other::input_console: return "console";
     default: return "read";
     }
 }
 
 // What the test hands over as the child's standard input: `handed`, whose
 // description the child shares, and for a socket `kept`, its other end. A
-// line waits for the child's read.
+// line waits for the child's read, unless `silent`.
 struct HandedInput {
     int handed = -1;
     int kept   = -1;
 
     // `full`: the way from the child to `kept`, which is never read, full to its last byte
-    bool open_socket(bool full) {
+    bool open_socket(bool full, bool silent) {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
         handed = ends[0];
         kept   = ends[1];
-        if (::send(kept, "hello\n", 6, MSG_NOSIGNAL) != 6) return false;
+        if (!silent && ::send(kept, "hello\n", 6, MSG_NOSIGNAL) != 6) return false;
         if (!full) return true;
         const std::string block(4096, 's');
         while (::send(handed, block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
@@ -181,24 +198,37 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     if (c.other == Other::slow) args.push_back("slow-stream");
     if (c.other == Other::held) args.push_back("held-stream");
     if (c.other == Other::socket) args.push_back("socket");
-    if (c.other == Other::fifo_at_exit) args.push_back("at-exit");
+    if (c.other == Other::fifo_at_exit || c.other == Other::fifo_at_exit_closed_on_exec) args.push_back("at-exit");
+    if (c.other == Other::fifo_at_exit_closed_on_exec) args.push_back("fifo-closed-on-exec");
     if (c.other == Other::stuck) args.push_back("stuck-stream");
     HandedInput input;
     if (input_handed(c.other)) {
         ASSERT_TRUE(c.other == Other::input_fifo_read ? input.open_fifo(folder.path() / "input")
-                                                      : input.open_socket(c.other == Other::input_written))
+                                                      : input.open_socket(c.other == Other::input_written,
+                                                                          c.other == Other::input_console))
             << std::strerror(errno);
         setup.stdin_descriptor = input.handed;
         args.insert(args.end(), {"input", input_use(c.other)});
     }
-    if (c.other == Other::fifo || c.other == Other::fifo_at_exit) {
+    if (fifo_handed(c.other)) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
         reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0) << std::strerror(errno);
         ASSERT_TRUE(velumo_test::fill_fifo(fifo));
         args.insert(args.end(), {"fifo", fifo.string()});
     }
+    // the test keeps the master open, so that the child's end hangs nothing up
+    std::optional<velumo_test::PrivatePty> pty;
+    int                                    inherited_master = -1;
+    if (c.other == Other::pty_master) {
+        pty.emplace(folder.path() / "pts");
+        if (!pty->opened()) GTEST_SKIP() << "no pseudo-terminal of the test's own: " << pty->reason();
+        inherited_master = ::fcntl(pty->master(), F_DUPFD, 3);
+        ASSERT_GE(inherited_master, 0) << std::strerror(errno);
+        args.insert(args.end(), {"pty", std::to_string(inherited_master)});
+    }
     const pid_t child = velumo_test::spawn_child(args, velumo_test::headless_environment(folder.path()), setup);
+    if (inherited_master >= 0) ::close(inherited_master);
     ASSERT_GT(child, 0);
 
     const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
@@ -262,6 +292,23 @@ TEST_P(ModuleShutdown, KeepsItsWorkUnderTheSketchsStopRules) {
     if (c.other == Other::input_written_at_exit) {
         EXPECT_EQ(count_of(out, "exit handlers\n"), 1u) << out << err;
     }
+    // after its opening and in the exit handler, after the flush gave it a descriptor of its own
+    if (c.other == Other::fifo_at_exit || c.other == Other::fifo_at_exit_closed_on_exec) {
+        const bool closes = c.other == Other::fifo_at_exit_closed_on_exec;
+        EXPECT_EQ(count_of(out, "fifo closes on exec\n"), closes ? 2u : 0u) << out << err;
+        EXPECT_EQ(count_of(out, "fifo stays open on exec\n"), closes ? 0u : 2u) << out << err;
+    }
+    // the line pending at the stop and the exit handler's, into the same pair
+    if (c.other == Other::pty_master) {
+        const std::string both = "set up\nat exit\n";
+        std::string       came = pty->read_slave();
+        // the terminal's own hand-over from master to slave takes its moment
+        for (int piece = 0; piece < 200 && came.size() < both.size(); ++piece) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            came += pty->read_slave();
+        }
+        EXPECT_EQ(came, both) << out << err;
+    }
     // the sketch wrote nothing into it: its descriptor, which an exit
     // handler looks at, and the description the test shares keep their flags
     if (input_unwritten(c.other)) {
@@ -279,6 +326,9 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info) {
     if (c.log) name += "_log";
     if (c.other == Other::fifo) name += "_fifo";
     if (c.other == Other::fifo_at_exit) name += "_fifo_at_exit";
+    if (c.other == Other::fifo_at_exit_closed_on_exec) name += "_fifo_at_exit_closed_on_exec";
+    if (c.other == Other::pty_master) name += "_pty_master";
+    if (c.other == Other::input_console) name += "_input_console";
     if (c.other == Other::socket) name += "_socket";
     if (c.other == Other::slow) name += "_slow_stream";
     if (c.other == Other::held) name += "_held_stream";
@@ -298,7 +348,9 @@ constexpr Other none = Other::none, fifo = Other::fifo, slow = Other::slow, held
                 socket = Other::socket, fifo_at_exit = Other::fifo_at_exit, stuck = Other::stuck,
                 input_read = Other::input_read, input_w = Other::input_w, input_r_plus = Other::input_r_plus,
                 input_written = Other::input_written, input_fifo_read = Other::input_fifo_read,
-                input_written_at_exit = Other::input_written_at_exit;
+                input_written_at_exit = Other::input_written_at_exit,
+                fifo_at_exit_closed_on_exec = Other::fifo_at_exit_closed_on_exec, pty_master = Other::pty_master,
+                input_console = Other::input_console;
 
 // after the second stop: the later stop's grace, then the flush's wait for the held stream
 constexpr int cut_flush_ms = velumo::later_stop_grace_ms + velumo::end_flush_bound_ms;
@@ -340,6 +392,11 @@ const ModuleCase modules[] = {
     {"none", "stop", {"ready"}, SIGTERM, false, false, input_w, with_status, 128 + SIGTERM, true},
     {"none", "stop", {"ready"}, SIGTERM, false, false, input_r_plus, with_status, 128 + SIGTERM, true},
     {"none", "stop", {"ready"}, SIGTERM, false, false, input_fifo_read, with_status, 128 + SIGTERM, true},
+    // a thread blocked reading it holds its lock for ever: the flush, which
+    // has nothing to write there, takes no lock of it, and the end goes on
+    // through exit(), whose handlers run
+    {"none", "stop", {"ready"}, SIGTERM, false, false, input_console, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
     // what the sketch wrote into it still waits for no reader, then and
     // later, also when the flush found nothing in it
     {"none", "stop", {"ready"}, SIGTERM, false, true, input_written, with_status, 128 + SIGTERM, true,
@@ -348,6 +405,14 @@ const ModuleCase modules[] = {
      velumo::untaken_stop_bound_ms},
     // a line an exit handler writes after the flush waits for no reader either
     {"none", "stop", {"ready"}, SIGTERM, false, true, fifo_at_exit, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    // the descriptor the flush gives it closes on exec as the one it was
+    // opened with did: a program an exit handler starts does not hold the
+    // FIFO open after the process ends
+    {"none", "stop", {"ready"}, SIGTERM, false, true, fifo_at_exit_closed_on_exec, with_status, 128 + SIGTERM, true,
+     velumo::untaken_stop_bound_ms},
+    // a master cannot be opened again as itself: its node makes a new pair
+    {"none", "stop", {"ready"}, SIGTERM, false, true, pty_master, with_status, 128 + SIGTERM, true,
      velumo::untaken_stop_bound_ms},
     // exit() with no stop waits for the FIFO's reader, as any program's does,
     // until a stop comes: nothing takes it there, and it ends the process

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <stdio_ext.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,25 +58,41 @@ constexpr int putting_mark = 0x0800;
 // since: what it holds, or what it held and wrote out.
 bool written_into(FILE* stream) { return (stream->_flags & putting_mark) != 0; }
 
+// A pseudo-terminal's master: of the terminals, only a master answers
+// with its pair's number. Its node is the multiplexer (ptmx), so opening it
+// again, through /proc too, makes a new pair instead of reaching the same
+// slave.
+bool pty_master(int fd) {
+    unsigned int pair = 0;
+    return ::ioctl(fd, TIOCGPTN, &pair) == 0;
+}
+
 // Opened again through /proc, so that the description other processes
 // share keeps its flags; a FIFO whose reader has gone cannot be opened so,
-// and its write fails at once as it is. A socket cannot be opened again:
-// its own description is all there is, and the process that handed it
-// over shares it, so it stops waiting only when the program `wrote` into
-// it; one it never wrote into (a standard input that is a socket, a stream
-// opened on it and left unwritten) keeps its flags for that process, and
-// a line written into it after the flush waits as any program's does.
+// and its write fails at once as it is. The descriptor keeps its
+// close-on-exec as it was, which dup2 would drop: a program an exit
+// handler starts must not hold open what the program meant to close (a
+// FIFO's reader would wait for its end). A socket cannot be opened again,
+// nor can a pseudo-terminal's master be as itself: their own description
+// is all there is, and the process that handed it over shares it, so it
+// stops waiting only when the program `wrote` into it; one it never wrote
+// into (a standard input that is a socket, a stream opened on it and left
+// unwritten) keeps its flags for that process, and a line written into it
+// after the flush waits as any program's does.
 void stop_waiting_for_its_reader(int fd, bool wrote) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    char      self[40];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    const int own = ::open(self, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (own < 0) {
-        struct stat entry{};
-        if (wrote && ::fstat(fd, &entry) == 0 && S_ISSOCK(entry.st_mode)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    struct stat entry{};
+    const int   flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &entry) != 0 || flags < 0) return;
+    if (S_ISSOCK(entry.st_mode) || (S_ISCHR(entry.st_mode) && pty_master(fd))) {
+        if (wrote) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
         return;
     }
-    ::dup2(own, fd);
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int own = ::open(self, (flags & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own < 0) return;
+    const int closes_on_exec = ::fcntl(fd, F_GETFD) & FD_CLOEXEC;
+    ::dup3(own, fd, closes_on_exec != 0 ? O_CLOEXEC : 0);
     ::close(own);
 }
 
@@ -115,6 +132,20 @@ void flush_every_other_stream() {
         int   held = 0;
         for (FILE* stream = *stream_list; stream != nullptr; stream = stream->_chain) {
             if (stream == stdout || stream == stderr) continue;
+            // A stream the program only reads has nothing to write, and is
+            // passed over before its lock, which a thread blocked in its
+            // read (a console's fgets(stdin)) holds for ever. __fwritable
+            // reads, without the lock, one mark of the stream's flags word,
+            // the no-writes mark: the stream's mode sets it when it is
+            // opened, and only a reopening (freopen(), under the lock)
+            // changes it later, or a closing once the stream has left the
+            // list, which this walk holds. The holder of the lock writes
+            // other marks of that word (end of file, error, put mode), each
+            // write of the whole word keeping this one as it was. Read while
+            // the stream is being opened or reopened, it passes over a
+            // stream that has written nothing yet, or takes its lock, under
+            // which it is asked again (flush_locked).
+            if (__fwritable(stream) == 0) continue;
             if (::ftrylockfile(stream) != 0) {
                 if (held < put_off_most) {
                     put_off[held++] = stream;

@@ -9,23 +9,26 @@
 // standard output and error each as far as they take it at once
 // (Logging.h), then every other C stream (a sketch's `FILE*` log), walked
 // in the C library's own list of them: nothing else of the process is
-// touched. A stream open for writing into a pipe, FIFO or terminal is
-// first given a descriptor of its own that never waits for its reader (as
-// a stop's log lines are), so a stream into a FIFO no one reads gives up
-// what it cannot write at once, then and later, and the streams behind it
-// are still flushed; a file is written whole. A socket cannot be opened
-// again for one: the description it shares stops waiting only when the
-// program wrote into it, and one the program only reads (standard input)
-// or never wrote into keeps its flags for the process that handed it
-// over. A stream that another thread holds (SDL's disk audio driver stuck
-// in its write holds its file's stream for ever) is flushed after every
-// other. Two waits are left that nothing here can cut: the wait for that
-// thread to let it go, and a write that never returns (a file on a mount
-// that stopped answering). So the flush runs on a thread of its own, and
-// the end goes on without it once that thread has waited
+// touched. A stream open for writing into a pipe, FIFO or terminal is first
+// given a descriptor of its own that never waits for its reader (as a
+// stop's log lines are), so a stream into a FIFO no one reads gives up what
+// it cannot write at once, then and later, and the streams behind it are
+// still flushed; a file is written whole. The descriptor given keeps its
+// close-on-exec as it was. A socket cannot be opened again for one, nor a
+// pseudo-terminal's master as itself (its node makes a new pair): the
+// description it shares stops waiting only when the program wrote into it,
+// and one the program only reads (standard input) or never wrote into keeps
+// its flags for the process that handed it over. A stream the program only
+// reads is passed over without its lock, which a thread blocked reading it
+// (a console's) holds. A stream that another thread holds (SDL's disk audio
+// driver stuck in its write holds its file's stream for ever) is flushed
+// after every other. Two waits are left that nothing here can cut: the wait
+// for that thread to let it go, and a write that never returns (a file on a
+// mount that stopped answering). So the flush runs on a thread of its own,
+// and the end goes on without it once that thread has waited
 // `end_flush_bound_ms` for another thread's lock, or, whatever it does,
-// after `end_flush_last_bound_ms`: a flush that a busy machine only
-// slows is let finish. Nothing else is flushed: a C++ stream's buffer
+// after `end_flush_last_bound_ms`: a flush that a busy machine only slows
+// is let finish. Nothing else is flushed: a C++ stream's buffer
 // (`std::ofstream`) or a library's own buffer is lost, and so are bytes a
 // pipe's reader had not taken.
 namespace velumo {

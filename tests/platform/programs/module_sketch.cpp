@@ -10,10 +10,13 @@
 // - "log <file>": a C stream of the sketch's own, fully buffered and never
 //   flushed nor closed, gets 100 lines in setup() and 32 in shutdown();
 // - "fifo <path>": a C stream into that FIFO, opened after the log, gets a
-//   line in setup() and one in shutdown(), never flushed nor closed;
-// - "at-exit": an exit handler says "exit handlers" and, 300 ms later,
-//   writes a line into the FIFO's stream and flushes it, which gets
-//   nothing before;
+//   line in setup() and one in shutdown(), never flushed nor closed; its
+//   descriptor is said to close on exec, or to stay open, once it is
+//   opened;
+// - "fifo-closed-on-exec": the FIFO's stream is opened "we";
+// - "at-exit": an exit handler says how the FIFO's descriptor closes on
+//   exec, then "exit handlers" and, 300 ms later, writes a line into the
+//   FIFO's stream and flushes it, which gets nothing before;
 // - "socket": a C stream into a socket whose other end, the sketch's own,
 //   is full and never read, opened after the log, with a line in setup()
 //   and one in shutdown();
@@ -27,11 +30,18 @@
 //   setup() and never flushed, whose write never returns and sleeps, as a
 //   write to a file on a mount that stopped answering does: the flush of
 //   the streams opened after it comes first;
+// - "pty <descriptor>": a C stream on that inherited descriptor, a
+//   pseudo-terminal's master, fully buffered, with a line in setup() and
+//   never flushed; an exit handler writes another line into it and
+//   flushes it;
 // - "input <how>": standard input is what the test hands over, with a line
 //   waiting: a socket whose other end it keeps, or for "read" also a FIFO
 //   open for reading and writing. "read" reads the line through standard
-//   input; "w" opens a stream on a duplicate of it and never writes; "r+"
-//   opens one, reads the line through it and never writes; "written" opens
+//   input; "console" has a thread of the sketch's read standard input (a
+//   socket with nothing waiting, nothing ever coming) as a console thread
+//   does, setup() returning once the thread holds its lock in the read;
+//   "w" opens a stream on a duplicate of it and never writes; "r+" opens
+//   one, reads the line through it and never writes; "written" opens
 //   a "w" stream on a duplicate after the log, with a line in setup() and
 //   one in shutdown(), never flushed (the test keeps the socket full);
 //   "written-at-exit" opens a "w" stream on a duplicate and flushes a line
@@ -52,6 +62,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeldStream.h"
@@ -73,11 +84,14 @@ bool        held_stream = false;
 bool        at_exit     = false;
 bool        socket_stream = false;
 bool        stuck_stream  = false;
+bool        fifo_closed_on_exec = false;
+int         pty_descriptor      = -1;
 std::string input_use;
 FILE*       sketch_log = nullptr;
 FILE*       into_fifo  = nullptr;
 FILE*       into_socket = nullptr;
 FILE*       into_input  = nullptr;
+FILE*       into_pty    = nullptr;
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -117,8 +131,8 @@ void stuck_window_teardown() {
     for (;;) ::usleep(10000);
 }
 
-FILE* fully_buffered(const std::string& path) {
-    FILE* stream = std::fopen(path.c_str(), "w");
+FILE* fully_buffered(const std::string& path, const char* mode = "w") {
+    FILE* stream = std::fopen(path.c_str(), mode);
     if (stream != nullptr) std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
     return stream;
 }
@@ -207,9 +221,23 @@ void say_how_input_waits() {
     say(flags >= 0 && (flags & O_NONBLOCK) == 0 ? "standard input waits" : "standard input does not wait");
 }
 
+// Returns once the thread is in its read, holding standard input's lock. A
+// stop the kernel hands to it cuts the read short (EINTR): it reads again.
+void read_input_on_a_thread() {
+    std::thread([] {
+        char line[64];
+        for (;;) std::fgets(line, sizeof line, stdin);
+    }).detach();
+    while (::ftrylockfile(stdin) == 0) {
+        ::funlockfile(stdin);
+        ::usleep(1000);
+    }
+}
+
 void use_input() {
     if (!input_use.empty()) std::atexit(say_how_input_waits);
     if (input_use == "read") read_a_line(stdin);
+    if (input_use == "console") read_input_on_a_thread();
     if (input_use == "w" || input_use == "written") into_input = on_standard_input("w");
     if (input_use == "r+") {
         into_input = on_standard_input("r+");
@@ -222,13 +250,24 @@ void use_input() {
     }
 }
 
+void say_how_fifo_execs() {
+    const int flags = ::fcntl(::fileno(into_fifo), F_GETFD);
+    say(flags >= 0 && (flags & FD_CLOEXEC) != 0 ? "fifo closes on exec" : "fifo stays open on exec");
+}
+
 void on_exit_handlers() {
+    if (into_fifo != nullptr) say_how_fifo_execs();
     say("exit handlers");
     if (into_fifo == nullptr) return;
     // a stop sent at the line above comes before the write, which then waits
     for (int piece = 0; piece < 3; ++piece) wait_100_ms();
     std::fprintf(into_fifo, "at exit\n");
     std::fflush(into_fifo);
+}
+
+void write_pty_at_exit() {
+    std::fprintf(into_pty, "at exit\n");
+    std::fflush(into_pty);
 }
 
 void log_lines(int from, int to) {
@@ -250,6 +289,8 @@ void arguments(const std::vector<std::string>& args) {
         if (args[at] == "at-exit") at_exit = true;
         if (args[at] == "socket") socket_stream = true;
         if (args[at] == "stuck-stream") stuck_stream = true;
+        if (args[at] == "fifo-closed-on-exec") fifo_closed_on_exec = true;
+        if (args[at] == "pty" && at + 1 < args.size()) pty_descriptor = std::atoi(args[++at].c_str());
         if (args[at] == "input" && at + 1 < args.size()) input_use = args[++at];
     }
 }
@@ -267,9 +308,15 @@ void setup() {
     if (!log_path.empty()) sketch_log = fully_buffered(log_path);
     use_input();
     if (held_stream) hold_stream_for_ever(stream_writing_with(write_nowhere));
-    if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path);
+    if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path, fifo_closed_on_exec ? "we" : "w");
+    if (into_fifo != nullptr) say_how_fifo_execs();
     if (socket_stream) into_socket = into_full_socket();
     if (at_exit) std::atexit(on_exit_handlers);
+    if (pty_descriptor >= 0 && (into_pty = ::fdopen(pty_descriptor, "w")) != nullptr) {
+        std::setvbuf(into_pty, nullptr, _IOFBF, 1 << 16);
+        std::fprintf(into_pty, "set up\n");
+        std::atexit(write_pty_at_exit);
+    }
     log_lines(1, 100);
     if (into_fifo != nullptr && !at_exit) std::fprintf(into_fifo, "set up\n");
     if (into_socket != nullptr) std::fprintf(into_socket, "set up\n");

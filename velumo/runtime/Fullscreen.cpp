@@ -41,8 +41,12 @@ platform::DisplayID choose_display(int display_index) {
 void switch_to_fullscreen(platform::Window* window, int asked_width, int asked_height, int display_index) {
     const float windowed_width  = width;
     const float windowed_height = height;
-    saved_windowed_width  = static_cast<int>(width);
-    saved_windowed_height = static_cast<int>(height);
+    // the size to come back at is the window's before its first switch: a second one, already fullscreen, would
+    // save the screen's
+    if ((platform::get_window_flags(window) & platform::WINDOW_FULLSCREEN) == 0) {
+        saved_windowed_width  = static_cast<int>(width);
+        saved_windowed_height = static_cast<int>(height);
+    }
     const platform::DisplayID              target = choose_display(display_index);
     const std::vector<platform::DisplayMode> modes = platform::get_fullscreen_display_modes(target);
     const int chosen = choose_fullscreen_mode(modes, asked_width, asked_height);

@@ -5,10 +5,13 @@
 // A read-back first draws everything drawn before it, between frames too:
 // the red drawn in keyPressed() is what loadPixels(), saveFrame() and the
 // canvas's get() give there, on the multisampled OpenGL main canvas as on
-// the SDL 2-D canvas, and so is the red drawn in windowResized() on the
-// OpenGL canvas, whose framebuffer keeps its size until the frame after.
-// The SDL 2-D canvas's picture is the window's new buffers by then: there
-// the read returns false with a line, and get() gives no image to save.
+// the SDL 2-D canvas. In windowResized() the sketch has the window's new
+// size already: the OpenGL canvas's framebuffer keeps the old one until the
+// frame after, so saveFrame() and the canvas's get() give the red drawn
+// there, while loadPixels() says the canvas does not have the sketch's size
+// yet (the sketch's array is of the new size). The SDL 2-D canvas's picture
+// is the window's new buffers by then: there the read returns false with a
+// line, and get() gives no image to save.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,11 +26,15 @@
 // named: its batch neighbours' helpers may share names
 namespace callback_read {
 
+// what the reads give: all of them the red drawn; the canvas's picture (saveFrame(), get()) red and the sketch's
+// loadPixels() refused; or none
+enum class Read { drawn, canvas_only, refused };
+
 struct CallbackRow {
     const char* name;
     const char* renderer; // SKETCH_RENDERER
     const char* callback; // SKETCH_CALLBACK
-    bool        drawn;    // else refused
+    Read        read;
 };
 
 using Run = velumo_test::CommandRun;
@@ -58,13 +65,14 @@ testing::AssertionResult is_red_whole(const std::string& file) {
 } // namespace callback_read
 
 using callback_read::CallbackRow;
+using callback_read::Read;
 
 TEST(CallbackRead, AReadBetweenFramesGivesWhatWasDrawnThere) {
     const CallbackRow rows[] = {
-        {"OpenGL, keyPressed()", "opengl", "key", true},
-        {"OpenGL, windowResized()", "opengl", "resized", true},
-        {"SDL 2-D, keyPressed()", "sdl2d", "key", true},
-        {"SDL 2-D, windowResized()", "sdl2d", "resized", false},
+        {"OpenGL, keyPressed()", "opengl", "key", Read::drawn},
+        {"OpenGL, windowResized()", "opengl", "resized", Read::canvas_only},
+        {"SDL 2-D, keyPressed()", "sdl2d", "key", Read::drawn},
+        {"SDL 2-D, windowResized()", "sdl2d", "resized", Read::refused},
     };
     for (const CallbackRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -75,13 +83,19 @@ TEST(CallbackRead, AReadBetweenFramesGivesWhatWasDrawnThere) {
         const int                before = result->total_part_count();
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_FALSE(run.has("no callback came"));
-        if (row.drawn) {
+        if (row.read == Read::drawn) {
             EXPECT_TRUE(run.has("pixel: 0xff0000ff")); // red, as hex() writes a packed colour
+            EXPECT_FALSE(run.has("VELUMO.ERROR"));
+        } else if (row.read == Read::canvas_only) {
+            EXPECT_FALSE(run.has("pixel: 0xff0000ff"));
+            EXPECT_TRUE(run.has("the canvas (200x150) does not have the sketch's size (240x180) until it takes the "
+                                "window's new size. skipping."));
+        }
+        if (row.read != Read::refused) {
             EXPECT_TRUE(run.has("saved: yes"));
             EXPECT_TRUE(callback_read::is_red_whole(shot));
             EXPECT_TRUE(run.has("saveImage: yes"));
             EXPECT_TRUE(callback_read::is_red_whole(shot + ".get.png"));
-            EXPECT_FALSE(run.has("VELUMO.ERROR"));
         } else {
             EXPECT_FALSE(run.has("pixel: 0xff0000ff"));
             EXPECT_TRUE(run.has("saved: no"));

@@ -1,9 +1,11 @@
-// A pixel sketch that goes fullscreen, or comes back, from a key, a click or
-// draw() (programs/fullscreen_pixels.cpp), on both canvases under openbox,
-// which grants fullscreen. The sketch indexes pixels[] by the `width` and
-// `height` it sees in the callback that changed them and in every frame
-// after: the array always covers that size, and loadPixels() either reads
-// the picture drawn (red in the middle) or logs why it did not. One run per
+// A pixel sketch that goes fullscreen, or comes back, from a key, a click,
+// draw() or setup(), that sets its window's size from a key, or whose window
+// the window manager resizes (programs/fullscreen_pixels.cpp), on both
+// canvases under openbox, which grants fullscreen. The sketch indexes
+// pixels[] by the `width` and `height` it sees in the callback that changed
+// them, in windowResized(int width, int height) and in every frame after:
+// the array always covers that size, and loadPixels() either reads the
+// picture drawn (red in the middle) or logs why it did not. One run per
 // row, on an X server of its own.
 #include <gtest/gtest.h>
 
@@ -79,7 +81,7 @@ void run_sketch(const PixelsRow& row) {
                                 // the test looks at the sketch's pixels, not at the driver's last allocations
                                 "ASAN_OPTIONS=detect_leaks=0"}));
     const std::string road = row.road;
-    if (road == "key" || road == "click" || road == "leave") {
+    if (road != "draw" && road != "setup") {
         std::string window;
         ASSERT_TRUE(session.wait_for("the sketch's window shown", [&] {
             const std::optional<std::string> found =
@@ -87,13 +89,15 @@ void run_sketch(const PixelsRow& row) {
             if (found && !found->empty()) window = found->substr(0, found->find('\n'));
             return !window.empty() && session.log().find("pixels: ") != std::string::npos;
         })) << session.log();
-        if (road == "leave") {
+        if (road == "leave" || road == "twice") {
             ASSERT_TRUE(session.wait_for_log("pixels: ready")) << session.log();
         }
         session.xdotool({"windowfocus", "--sync", window});
         if (road == "click") {
             session.xdotool({"mousemove", "--window", window, "50", "50"});
             session.xdotool({"click", "1"});
+        } else if (road == "resized") {
+            session.xdotool({"windowsize", window, "320", "400"});
         } else {
             session.press("space");
         }
@@ -102,6 +106,10 @@ void run_sketch(const PixelsRow& row) {
     ASSERT_TRUE(ending.has_value());
     EXPECT_TRUE(ending->exited && ending->status == 0) << session.log();
     EXPECT_NE(session.log().find("pixels: done"), std::string::npos) << session.log();
+    // back at the size it had before fullscreen, however many times it asked for it
+    if (road == "leave" || road == "twice") {
+        EXPECT_NE(session.log().find("pixels: done at 200 x 300"), std::string::npos);
+    }
     for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:", "munmap_chunk"}) {
         EXPECT_EQ(session.log().find(crash), std::string::npos) << crash;
     }
@@ -123,9 +131,18 @@ TEST(FullscreenPixels, TheArrayCoversTheSizeTheSketchSeesAndReadsWhatWasDrawn) {
         {"OpenGL, entered from a click", "opengl", "click"},
         {"OpenGL, entered in draw()", "opengl", "draw"},
         {"OpenGL, left from a key", "opengl", "leave"},
+        {"OpenGL, entered twice, left from a key", "opengl", "twice"},
+        {"OpenGL, set_window_size() from a key", "opengl", "resize"},
+        {"OpenGL, entered in setup()", "opengl", "setup"},
+        {"OpenGL, resized by the window manager", "opengl", "resized"},
         {"SDL 2-D, entered from a key", "sdl2d", "key"},
+        {"SDL 2-D, entered from a click", "sdl2d", "click"},
         {"SDL 2-D, entered in draw()", "sdl2d", "draw"},
         {"SDL 2-D, left from a key", "sdl2d", "leave"},
+        {"SDL 2-D, entered twice, left from a key", "sdl2d", "twice"},
+        {"SDL 2-D, set_window_size() from a key", "sdl2d", "resize"},
+        {"SDL 2-D, entered in setup()", "sdl2d", "setup"},
+        {"SDL 2-D, resized by the window manager", "sdl2d", "resized"},
     };
     for (const PixelsRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -156,14 +156,28 @@ void shutdown() {
     SUBSYSTEM_GRAPHICS_OPENGL::destroy(main_window, main_context);
 }
 
-void event(const FrameworkEvent&) {}
+// whether the event is about the main window (secondary windows resize their own canvases) and there is a canvas
+bool main_canvas_event(const FrameworkEvent& event) {
+    if (main_window == nullptr || g.get() == nullptr) return false;
+    return event.window_id == 0 || event.window_id == platform::get_window_id(main_window);
+}
+
+// The sketch hears of a new window size (windowResized) as it comes, and the canvas takes it in the frame loop (its
+// framebuffer is made anew there, never in the middle of a callback). The sketch sees the window's size at once, as
+// on the SDL 2-D canvas, and its pixel array covers it: a loop over the size windowResized() is given indexes it.
+// Until the canvas has that size the array is the sketch's own (PixelBuffer.h).
+void event(const FrameworkEvent& event) {
+    if (event.type != EVENT_WINDOW_RESIZED || !main_canvas_event(event)) return;
+    const WindowMetrics m = current_metrics();
+    width                 = static_cast<float>(m.logical_width);
+    height                = static_cast<float>(m.logical_height);
+    allocate_pixel_buffer();
+}
 
 void event_in_update_loop(FrameworkEvent& event) {
     if (event.type != EVENT_WINDOW_RESIZED && event.type != EVENT_WINDOW_PIXEL_SIZE_CHANGED) return;
+    if (!main_canvas_event(event)) return;
     PGraphics* graphics = g.get();
-    if (main_window == nullptr || graphics == nullptr) return;
-    // secondary windows resize their own canvases
-    if (event.window_id != 0 && event.window_id != platform::get_window_id(main_window)) return;
     const WindowMetrics m = current_metrics();
     width                 = static_cast<float>(m.logical_width);
     height                = static_cast<float>(m.logical_height);

@@ -8,13 +8,21 @@
 //                    "draw": the same in frame 5's draw();
 //                    "leave": enterFullscreen(0, 0, 0) in frame 5's draw(),
 //                    and, once a frame has read the picture at that size
-//                    ("pixels: ready"), leaveFullscreen() in keyPressed()
-// The callback that changed the size runs the loop itself too, at once.
+//                    ("pixels: ready"), leaveFullscreen() in keyPressed();
+//                    "twice": the same, entered twice in that draw();
+//                    "resize": set_window_size(320, 400) in keyPressed();
+//                    "setup": enterFullscreen(0, 0, 0) in setup();
+//                    "resized": none of its own: the test has the window
+//                    manager resize the window
+// The callback that changed the size runs the loop itself too, at once, and
+// so does windowResized(int width, int height) in every road, over the size
+// it is given (its parameters hide the sketch's `width` and `height`, as the
+// declaration a sketch copies names them).
 // Each loop says what the sketch saw: "pixels: <count> for <w> x <h>, the
 // middle <red|not red>, <read|refused>", where refused means loadPixels()
 // logged an error. Once the size has changed and a later frame has read the
-// picture the sketch says "pixels: done" and ends; a change that never comes
-// ends it in frame 400 with "pixels: no change".
+// picture the sketch says "pixels: done at <w> x <h>" and ends; a change
+// that never comes ends it in frame 400 with "pixels: no change".
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,13 +45,12 @@ int  changed_in    = 0; // the frame in which the size changed
 bool asked         = false;
 int  entered_in    = 0; // the "leave" road: the frame that entered fullscreen
 
-// loadPixels(), what it gave, then every pixel written and written back;
-// true when loadPixels() read
-bool pixel_loop() {
+// loadPixels(), what it gave, then every pixel of w x h written and written
+// back; true when loadPixels() read
+bool pixel_loop(int w, int h) {
     const int errors_before = errors_logged;
     loadPixels();
     const bool refused = errors_logged != errors_before;
-    const int  w = static_cast<int>(width), h = static_cast<int>(height);
     const bool middle_red =
         pixels != nullptr && static_cast<size_t>(h / 2) * w + w / 2 < pixels_count && pixels[(h / 2) * w + w / 2] == color(255, 0, 0);
     console("pixels: ", pixels_count, " for ", w, " x ", h, ", the middle ", middle_red ? "red" : "not red", ", ",
@@ -61,14 +68,16 @@ void change_size() {
     if (asked) return;
     asked = true;
     const float before_w = width, before_h = height;
-    if (road() == "leave") {
+    if (road() == "leave" || road() == "twice") {
         leaveFullscreen();
+    } else if (road() == "resize") {
+        set_window_size(320, 400);
     } else {
         enterFullscreen(0, 0, 0);
     }
     if (width != before_w || height != before_h) changed_in = frameCount;
     background(255, 0, 0);
-    pixel_loop();
+    pixel_loop(static_cast<int>(width), static_cast<int>(height));
 }
 
 } // namespace
@@ -76,6 +85,8 @@ void change_size() {
 void settings() {
     const char* renderer = std::getenv("PIXELS_RENDERER");
     size(200, 300, renderer != nullptr && std::string(renderer) == "sdl2d" ? RENDERER_SDL_2D : RENDERER_OPENGL_3_3_CORE);
+    // the window manager resizes only a window that says it may be
+    if (road() == "resized") resizable = true;
     frameRate(20);
 }
 
@@ -90,22 +101,28 @@ void setup() {
             std::fprintf(stderr, "%s\n", line.c_str());
         }
     });
+    if (road() == "setup") {
+        enterFullscreen(0, 0, 0);
+        // the frames after take it as a change of their own
+        if (width > 200) changed_in = -1;
+    }
 }
 
 void draw() {
     background(255, 0, 0);
     if (frameCount == 5 && road() == "draw") change_size();
-    if (frameCount == 5 && road() == "leave") {
+    if (frameCount == 5 && (road() == "leave" || road() == "twice")) {
         enterFullscreen(0, 0, 0);
+        if (road() == "twice") enterFullscreen(0, 0, 0);
         entered_in = frameCount;
     }
-    const bool read = pixel_loop();
+    const bool read = pixel_loop(static_cast<int>(width), static_cast<int>(height));
     if (entered_in != 0 && frameCount > entered_in && read && width > 200) {
         console("pixels: ready");
         entered_in = 0;
     }
     if (changed_in != 0 && frameCount > changed_in && read) {
-        console("pixels: done");
+        console("pixels: done at ", width, " x ", height);
         exit();
     }
     if (frameCount == 400) {
@@ -115,9 +132,16 @@ void draw() {
 }
 
 void keyPressed() {
-    if (road() == "key" || road() == "leave") change_size();
+    if (road() == "key" || road() == "leave" || road() == "twice" || road() == "resize") change_size();
 }
 
 void mousePressed() {
     if (road() == "click") change_size();
+}
+
+void windowResized(int width, int height) {
+    background(255, 0, 0);
+    pixel_loop(width, height);
+    // set_window_size() leaves the sketch's size to the window's change, heard here
+    if ((road() == "resized" || road() == "resize") && width != 200 && changed_in == 0) changed_in = frameCount;
 }

@@ -358,6 +358,9 @@ public:
 
     // frame and pixels (PGraphicsFrame.cpp)
     virtual void    load_pixels_from_texture();
+    // A loadPixels() asks for the picture in place of whatever the array holds (the sketch may have written into
+    // it): a canvas that passes over a read with nothing drawn since the last one reads the next one all the same.
+    virtual void    forget_last_read() {}
     virtual void    update_image_part();
     virtual PImage* get();
     virtual void    pixelDensity(int density);

@@ -158,7 +158,10 @@ int PGraphics::pixelDensity() { return pixel_density; }
 // ---- the image part as a surface -------------------------------------------
 
 PImage* PGraphics::clone() { return get(); }
-void    PGraphics::loadPixels() { load_pixels_from_texture(); }
+void    PGraphics::loadPixels() {
+    forget_last_read();
+    load_pixels_from_texture();
+}
 void    PGraphics::clear(PackedColor color) { background(color); }
 void    PGraphics::clear() { background(static_cast<PackedColor>(0)); }
 void    PGraphics::updatePixels() { update_image_part(); }

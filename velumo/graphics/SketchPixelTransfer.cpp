@@ -119,6 +119,7 @@ void sketch_pixels_load(PGraphics* graphics, const SketchPixels& sketch, bool sc
     if (graphics == nullptr) return;
     if (!transfer_possible(graphics, sketch)) return;
     graphics->flush();
+    graphics->forget_last_read();
     if (graphics->pixelDensity() >= 2 && scale_down) {
         graphics->download_colorbuffer(sketch.pixels, sketch_side(sketch.width), sketch_side(sketch.height),
                                        logical_size, sketch.width, sketch.height);

@@ -137,6 +137,28 @@ TEST_P(CanvasPixelsTest, SketchLoadPixelsAndUpdatePixelsWorkAtTheSketchSize) {
     EXPECT_TRUE(log.problems().empty()) << (log.problems().empty() ? "" : log.problems()[0]);
 }
 
+// The array a read filled is the sketch's to write: loadPixels() after the
+// sketch wrote into it, with nothing drawn and nothing written back in
+// between, gives the picture again, not what the sketch wrote.
+TEST_P(CanvasPixelsTest, LoadPixelsAfterTheArrayWasWrittenReadsThePictureAgain) {
+    draw_blocks();
+    canvas->loadPixels();
+    ASSERT_NE(canvas->pixels, nullptr);
+    std::fill(canvas->pixels, canvas->pixels + canvas->pixel_buffer_count, 0x12345678u);
+    canvas->loadPixels();
+    expect_blocks(canvas->pixels, density);
+
+    // the sketch's own array and loadPixels(), at the sketch's size
+    make_canvas_current();
+    allocate_pixel_buffer();
+    ASSERT_NE(velumo::pixels, nullptr);
+    velumo::loadPixels();
+    std::fill(velumo::pixels, velumo::pixels + pixels_count, 0x12345678u);
+    velumo::loadPixels();
+    expect_blocks(velumo::pixels, 1);
+    EXPECT_TRUE(log.problems().empty()) << (log.problems().empty() ? "" : log.problems()[0]);
+}
+
 TEST_P(CanvasPixelsTest, CopyWithinTheCanvasMovesThatPartOfThePicture) {
     draw_blocks();
     // the left half over the right half: the blue block turns green

@@ -36,7 +36,10 @@ public:
     // the call before (`out` untouched if that read has not finished).
     bool read_framebuffer_async(PGraphicsOpenGL_3& canvas, std::vector<uint8_t>& out, bool at_image_size);
     // The picture scaled to width x height into `pixels`, top-down; the
-    // asynchronous form hands back the picture of the call before.
+    // asynchronous form hands back the picture of the call before. A
+    // synchronous read into the array of the last one, at its size, with
+    // nothing drawn since, is passed over (the array holds that picture)
+    // unless forget_last_download() came in between.
     void download_colorbuffer(PGraphicsOpenGL_3& canvas, PackedColor* pixels, int width, int height,
                               bool synchronous);
     // A framebuffer-sized top-down array into the picture; the rectangle form
@@ -45,6 +48,8 @@ public:
     void upload_colorbuffer(PGraphicsOpenGL_3& canvas, const PackedColor* pixels);
     void upload_colorbuffer(PGraphicsOpenGL_3& canvas, const PackedColor* pixels, int x, int y, int width,
                             int height);
+
+    void forget_last_download() { last_download_ = {}; }
 
     void release();
 

@@ -133,6 +133,7 @@ public:
     bool read_framebuffer_async(std::vector<uint8_t>& bytes, bool at_sketch_size);
     void upload_texture(PImage* image, const PackedColor* pixel_data, int width, int height, int x,
                         int y) override;
+    void forget_last_read() override { pixel_transfer.forget_last_download(); }
     // The canvas itself (its loadPixels) is read from the picture, not from
     // a texture: a window canvas's texture does not hold what was drawn.
     void download_texture(PImage* image) override;

@@ -178,31 +178,14 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
         batch_state = now;
     }
     if (lists_hold_last_flush) recycle_flush_lists();
-    counters.total += 1;
+    count_shape(*shape);
     if (shape->texture_id > 0) texture_reads.note(static_cast<uint32_t>(shape->texture_id));
     if (shape->shader != nullptr) program_reads.note(shape->shader->program());
     if (shape->instance_kind != INSTANCE_NONE) {
-        counters.opaque += 1;
-        counters.instanced += 1;
-        if (shape->texture_id != 0) counters.textured += 1;
         shapes.push_back(*shape);
         forget_canvas_box(shapes.back());
         return;
     }
-    if (shape->transparent) {
-        counters.transparent += 1;
-    } else {
-        counters.opaque += 1;
-    }
-    if (shape->lights_enabled) {
-        counters.lit += 1;
-    } else {
-        counters.flat += 1;
-    }
-    if (shape->texture_id != 0) counters.textured += 1;
-    if (shape->kind == POINTS) counters.points += 1;
-    if (is_line_kind(shape->kind)) counters.lines += 1;
-    counters.vertices += shape->vertices.size();
     // the record is kept with a copy of its vertices in a list of the pool's; the builder's own list, with its
     // room, goes back to it in the record it submitted
     std::vector<Vertex> list;
@@ -215,6 +198,30 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     shape->vertices = std::move(list);
     shapes.back().instance_kind = INSTANCE_NONE;
     forget_canvas_box(shapes.back());
+}
+
+void UShapeRendererOpenGL_3::count_shape(const UShape& shape) {
+    counters.total += 1;
+    if (shape.instance_kind != INSTANCE_NONE) {
+        counters.opaque += 1;
+        counters.instanced += 1;
+        if (shape.texture_id != 0) counters.textured += 1;
+        return;
+    }
+    if (shape.transparent) {
+        counters.transparent += 1;
+    } else {
+        counters.opaque += 1;
+    }
+    if (shape.lights_enabled) {
+        counters.lit += 1;
+    } else {
+        counters.flat += 1;
+    }
+    if (shape.texture_id != 0) counters.textured += 1;
+    if (shape.kind == POINTS) counters.points += 1;
+    if (is_line_kind(shape.kind)) counters.lines += 1;
+    counters.vertices += shape.vertices.size();
 }
 
 // The canvas's flush forgets the light states of the shapes it drew; the record that waits to be taken in keeps
@@ -263,6 +270,9 @@ void UShapeRendererOpenGL_3::begin_frame_statistics() {
     last_flushes            = counters.flushes;
     counters                = Counters{};
     streams.bytes_uploaded  = 0;
+    // What an input callback drew between frames waits for this frame's first flush, which gives the programs
+    // their view and projection only for the kinds the counters hold: the waiting shapes count in this frame.
+    for (const UShape& waiting : shapes) count_shape(waiting);
 }
 
 FrameStats UShapeRendererOpenGL_3::get_frame_stats() const {

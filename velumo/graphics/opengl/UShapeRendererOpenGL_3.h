@@ -220,6 +220,9 @@ public:
                                              const std::vector<UShape>& triangles) const;
 
 private:
+    // the shape's kinds into the frame's counters, which also say which programs a flush prepares
+    void count_shape(const UShape& shape);
+
     Mat4 flush_view{};
     Mat4 flush_projection{};
     bool depth_test_forced = false; // the transparent bucket draws with the depth test on

@@ -3,6 +3,7 @@
 #include "velumo/graphics/SketchPixelTransfer.h"
 
 #include <cstdint>
+#include <mutex>
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/PGraphics.h"
@@ -28,6 +29,23 @@ bool pixels_are_the_canvas(PGraphics* graphics, const SketchPixels& sketch) {
            sketch_side(graphics->height) == sketch_side(sketch.height);
 }
 
+// The gap between a size change and the canvas taking it is no fault of the sketch's, and a pixel sketch meets it
+// in every frame of it: the refusal is said once a gap, as a note. A transfer that goes through ends the gap.
+struct SizeGap {
+    int canvas_width = 0, canvas_height = 0, sketch_width = 0, sketch_height = 0;
+    bool operator==(const SizeGap&) const = default;
+};
+
+// whether `gap` is another than the one said last (remembered from here on); an empty gap ends the one said
+bool first_refusal_of(const SizeGap& gap) {
+    static std::mutex lock;
+    static SizeGap    said;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (said == gap) return false;
+    said = gap;
+    return true;
+}
+
 // the checks shared by updatePixels and loadPixels; false when reported
 bool transfer_possible(PGraphics* graphics, const SketchPixels& sketch) {
     if (graphics->pixels == nullptr || sketch.pixels == nullptr) {
@@ -40,13 +58,16 @@ bool transfer_possible(PGraphics* graphics, const SketchPixels& sketch) {
         return false;
     }
     // a fullscreen switch gives the sketch its size before the window, and the canvas, take it
-    const int canvas_width = sketch_side(graphics->width), canvas_height = sketch_side(graphics->height);
-    if (canvas_width != sketch_side(sketch.width) || canvas_height != sketch_side(sketch.height)) {
-        error("the canvas (", canvas_width, "x", canvas_height, ") does not have the sketch's size (",
-              sketch_side(sketch.width), "x", sketch_side(sketch.height),
-              ") until it takes the window's new size. skipping.");
+    const SizeGap gap{sketch_side(graphics->width), sketch_side(graphics->height), sketch_side(sketch.width),
+                      sketch_side(sketch.height)};
+    if (gap.canvas_width != gap.sketch_width || gap.canvas_height != gap.sketch_height) {
+        if (first_refusal_of(gap)) {
+            console("the canvas (", gap.canvas_width, "x", gap.canvas_height, ") does not have the sketch's size (",
+                    gap.sketch_width, "x", gap.sketch_height, ") until it takes the window's new size. skipping.");
+        }
         return false;
     }
+    first_refusal_of(SizeGap{});
     return true;
 }
 

@@ -150,23 +150,48 @@ TEST(SketchPixelTransfers, AreRefusedWhileTheCanvasHasAnotherSizeThanTheSketch) 
         SCOPED_TRACE(c.line);
         PixelTestGraphics graphics(c.canvas_w, c.canvas_h, c.density);
         ASSERT_TRUE(graphics.prepare_pixels());
+        Sketch fitting(c.canvas_w, c.canvas_h);
+        sketch_pixels_load(&graphics, fitting.view, false, true); // no gap before this one
         std::fill(graphics.colorbuffer.begin(), graphics.colorbuffer.end(), 0xFF00FF00u);
         Sketch sketch(c.sketch_w, c.sketch_h);
         std::fill(sketch.array.begin(), sketch.array.end(), 0xFFFFFFFFu);
+        // a sketch that did nothing wrong meets the gap in every frame of it: a note, once a gap
+        LogCapture log;
         for (const bool scale : {false, true}) {
-            LogCapture log;
             sketch_pixels_load(&graphics, sketch.view, scale, true);
             sketch_pixels_update(&graphics, sketch.view, scale);
-            const std::vector<std::string> errors = log.errors();
-            EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
-                                    [&](const std::string& line) { return line.find(c.line) != std::string::npos; }),
-                      2)
-                << "scale " << scale;
         }
+        const std::vector<std::string> notes = log.console();
+        EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                                [&](const std::string& line) { return line.find(c.line) != std::string::npos; }),
+                  1);
+        EXPECT_TRUE(log.problems().empty());
         EXPECT_EQ(graphics.whole_colorbuffer_uploads, 0);
         for (const PackedColor p : sketch.array) ASSERT_EQ(p, 0xFFFFFFFFu);
         for (size_t i = 0; i < graphics.pixel_buffer_count; ++i) ASSERT_EQ(graphics.pixels[i], 0u) << i;
     }
+}
+
+// The next gap is said again, even at the same sizes: a transfer that went
+// through in between ended the one said.
+TEST(SketchPixelTransfers, TheNextGapIsSaidAgain) {
+    PixelTestGraphics graphics(4, 3, 1);
+    ASSERT_TRUE(graphics.prepare_pixels());
+    Sketch wide(8, 6), fitting(4, 3);
+    sketch_pixels_load(&graphics, fitting.view, false, true); // no gap before this one
+    LogCapture log;
+    const auto said = [&] {
+        const std::vector<std::string> notes = log.console();
+        return std::count_if(notes.begin(), notes.end(), [](const std::string& line) {
+            return line.find("does not have the sketch's size") != std::string::npos;
+        });
+    };
+    sketch_pixels_load(&graphics, wide.view, false, true);
+    sketch_pixels_load(&graphics, wide.view, false, true);
+    EXPECT_EQ(said(), 1);
+    sketch_pixels_load(&graphics, fitting.view, false, true); // the canvas took the size
+    sketch_pixels_load(&graphics, wide.view, false, true);
+    EXPECT_EQ(said(), 2);
 }
 
 // Meanwhile one pixel is the sketch's array's, at density 1 too: get() gives

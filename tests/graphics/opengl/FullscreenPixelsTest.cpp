@@ -114,6 +114,11 @@ void run_sketch(const PixelsRow& row) {
         EXPECT_EQ(session.log().find(crash), std::string::npos) << crash;
     }
     expect_every_loop_covered(session.log());
+    // the canvas catching up with the sketch's size is noted once a change, not as an error in every frame
+    const std::string gap = "does not have the sketch's size";
+    size_t            notes = 0;
+    for (size_t at = session.log().find(gap); at != std::string::npos; at = session.log().find(gap, at + 1)) ++notes;
+    EXPECT_LE(notes, road == "twice" ? 4u : 2u);
     if (parts_so_far() != before) ADD_FAILURE() << "the run of " << row.name << ":\n" << session.log();
 }
 

@@ -20,7 +20,8 @@
 // declaration a sketch copies names them).
 // Each loop says what the sketch saw: "pixels: <count> for <w> x <h>, the
 // middle <red|not red>, <read|refused>", where refused means loadPixels()
-// logged an error. Once the size has changed and a later frame has read the
+// logged an error, or refused while the canvas had not yet taken the
+// sketch's size, which it notes once for each change. Once the size has changed and a later frame has read the
 // picture the sketch says "pixels: done at <w> x <h>" and ends; a change
 // that never comes ends it in frame 400 with "pixels: no change".
 #include <cstdio>
@@ -41,6 +42,7 @@ std::string road() {
 }
 
 int  errors_logged = 0;
+int  gap_notes     = 0; // "the canvas (...) does not have the sketch's size (...)" lines
 int  changed_in    = 0; // the frame in which the size changed
 bool asked         = false;
 int  entered_in    = 0; // the "leave" road: the frame that entered fullscreen
@@ -49,8 +51,10 @@ int  entered_in    = 0; // the "leave" road: the frame that entered fullscreen
 // back; true when loadPixels() read
 bool pixel_loop(int w, int h) {
     const int errors_before = errors_logged;
+    // the transfers wait for the canvas to take the sketch's size: a refusal noted once for the change
+    const bool canvas_behind = g->width != width || g->height != height;
     loadPixels();
-    const bool refused = errors_logged != errors_before;
+    const bool refused = errors_logged != errors_before || (canvas_behind && gap_notes > 0);
     const bool middle_red =
         pixels != nullptr && static_cast<size_t>(h / 2) * w + w / 2 < pixels_count && pixels[(h / 2) * w + w / 2] == color(255, 0, 0);
     console("pixels: ", pixels_count, " for ", w, " x ", h, ", the middle ", middle_red ? "red" : "not red", ", ",
@@ -99,6 +103,15 @@ void setup() {
             errors(line);
         } else {
             std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    });
+    const LogSink notes = console_sink();
+    set_console_sink([notes](const std::string& line) {
+        if (line.find("does not have the sketch's size") != std::string::npos) ++gap_notes;
+        if (notes) {
+            notes(line);
+        } else {
+            std::fprintf(stdout, "%s\n", line.c_str());
         }
     });
     if (road() == "setup") {

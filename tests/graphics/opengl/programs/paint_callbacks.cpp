@@ -39,80 +39,62 @@ std::string setting(const char* name) {
     return value != nullptr ? value : "";
 }
 
-void push(SDL_Event event) {
+void push_button(uint32_t type, int x, int y) {
+    SDL_Event event{};
+    event.type            = type;
+    event.button.windowID = sdl_get_window_id();
+    event.button.button   = SDL_BUTTON_LEFT;
+    event.button.state    = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks   = 1;
+    event.button.x        = x;
+    event.button.y        = y;
+    SDL_PushEvent(&event);
+}
+
+void push_motion(int x, int y, uint32_t buttons) {
+    SDL_Event event{};
+    event.type            = SDL_MOUSEMOTION;
+    event.motion.windowID = sdl_get_window_id();
+    event.motion.state    = buttons;
+    event.motion.x        = x;
+    event.motion.y        = y;
     SDL_PushEvent(&event);
 }
 
 // step 0 .. EVENTS-1 of the gesture the row's callback hears
 void push_gesture_step(int step) {
-    const uint32_t window = sdl_get_window_id();
-    const int      x      = 40 + step * 16;
-    const int      y      = 60 + step * 8;
-    SDL_Event      event{};
+    const int x = 40 + step * 16;
+    const int y = 60 + step * 8;
     if (callback == "dragged" || callback == "moved") {
-        if (callback == "dragged" && step == 0) {
-            event.type            = SDL_MOUSEBUTTONDOWN;
-            event.button.windowID = window;
-            event.button.button   = SDL_BUTTON_LEFT;
-            event.button.state    = SDL_PRESSED;
-            event.button.clicks   = 1;
-            event.button.x        = x;
-            event.button.y        = y;
-            push(event);
-            event = SDL_Event{};
-        }
-        event.type            = SDL_MOUSEMOTION;
-        event.motion.windowID = window;
-        event.motion.state    = callback == "dragged" ? SDL_BUTTON_LMASK : 0;
-        event.motion.x        = x + 16;
-        event.motion.y        = y + 8;
-        event.motion.xrel     = 16;
-        event.motion.yrel     = 8;
-        push(event);
+        if (callback == "dragged" && step == 0) push_button(SDL_MOUSEBUTTONDOWN, x, y);
+        push_motion(x + 16, y + 8, callback == "dragged" ? SDL_BUTTON_LMASK : 0);
         return;
     }
     if (callback == "pressed" || callback == "released") {
         // a click somewhere on the canvas: the motion there, then the button down and up
-        event.type            = SDL_MOUSEMOTION;
-        event.motion.windowID = window;
-        event.motion.x        = x;
-        event.motion.y        = y;
-        push(event);
-        for (const uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            event                 = SDL_Event{};
-            event.type            = type;
-            event.button.windowID = window;
-            event.button.button   = SDL_BUTTON_LEFT;
-            event.button.state    = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks   = 1;
-            event.button.x        = x;
-            event.button.y        = y;
-            push(event);
-        }
+        push_motion(x, y, 0);
+        push_button(SDL_MOUSEBUTTONDOWN, x, y);
+        push_button(SDL_MOUSEBUTTONUP, x, y);
         return;
     }
+    SDL_Event event{};
     if (callback == "wheel") {
-        event.type            = SDL_MOUSEMOTION;
-        event.motion.windowID = window;
-        event.motion.x        = x;
-        event.motion.y        = y;
-        push(event);
-        event               = SDL_Event{};
-        event.type          = SDL_MOUSEWHEEL;
-        event.wheel.windowID = window;
-        event.wheel.y       = 1;
-        push(event);
+        push_motion(x, y, 0);
+        event.type           = SDL_MOUSEWHEEL;
+        event.wheel.windowID = sdl_get_window_id();
+        event.wheel.y        = 1;
+        SDL_PushEvent(&event);
         return;
     }
     // a key: its press and, for keyReleased(), its release
     for (const uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
         event                     = SDL_Event{};
         event.type                = type;
-        event.key.windowID        = window;
+        event.key.windowID        = sdl_get_window_id();
         event.key.state           = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.scancode = SDL_SCANCODE_A;
         event.key.keysym.sym      = SDLK_a;
-        push(event);
+        SDL_PushEvent(&event);
     }
 }
 

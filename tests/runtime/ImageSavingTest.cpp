@@ -109,6 +109,36 @@ TEST_F(ImageSavingTest, RefusesEmptyImagesAndUnknownEndings) {
     EXPECT_TRUE(fs::is_directory(base_ / "upper")); // resolved before the ending is tested
 }
 
+// A region get() of a picture that could not be read is an image of the size
+// asked, zeroed, that a loop over that size reads; it holds no picture, and
+// saveImage() refuses it and its copies as it refuses an empty image.
+TEST_F(ImageSavingTest, RefusesTheRegionOfARefusedRead) {
+    class RefusingGraphics : public PGraphics {
+    public:
+        RefusingGraphics() : PGraphics(true) {}
+        bool download_colorbuffer(PackedColor*, bool, float, float) override { return false; }
+    };
+    RefusingGraphics canvas;
+    canvas.width  = 4;
+    canvas.height = 3;
+    velumo_test::LogCapture       log;
+    const std::unique_ptr<PImage> region(canvas.get(0, 0, 5, 2));
+    ASSERT_NE(region->pixels, nullptr);
+    EXPECT_EQ(region->width, 5.0f);
+    EXPECT_EQ(region->height, 2.0f);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(region->pixels[i], 0u) << i;
+    const PImage copied(*region);
+    PImage assigned;
+    assigned = copied;
+    const PImage moved(std::move(assigned));
+    for (const PImage* image : {static_cast<const PImage*>(region.get()), &copied, &moved}) {
+        log.clear();
+        EXPECT_FALSE(saveImage(*image, "region.png"));
+        EXPECT_TRUE(log.contains("invalid PImage. not saving image."));
+        EXPECT_FALSE(fs::exists(base_ / "region.png"));
+    }
+}
+
 TEST_F(ImageSavingTest, FailedSaveIntoReadOnlyFolderKeepsTheOldFile) {
     velumo_test::open_folder_to_everyone(base_.path().c_str());
     const auto folder = base_ / "locked";

@@ -119,3 +119,40 @@ TEST_F(PixelBuffer, TheArrayCoversTheSketchsSizeBeforeTheCanvasTakesIt) {
         }
     }
 }
+
+// pixelDensity(2) asked of a window of density 1 leaves the canvas drawing at
+// the sketch's size, into the array the sketch was given at start-up, before
+// setup() asked. A later rebuild gives it that array again: at the same size
+// (leaveFullscreen() while windowed, a switch the display refuses) and back
+// at the canvas's size after another the canvas never took (a window resized
+// and back before the next frame).
+TEST_F(PixelBuffer, ADensityTheWindowLacksLeavesTheSketchTheCanvasArray) {
+    struct Road {
+        const char* name;
+        float       w, h; // the size the sketch sees before it has the canvas's again
+    };
+    for (const Road road : {Road{"the same size", 4, 3}, Road{"another size and back", 5, 7}}) {
+        SCOPED_TRACE(road.name);
+        graphics.framebuffer_width  = 4;
+        graphics.framebuffer_height = 3;
+        graphics.pixel_density      = 1;
+        allocate_pixel_buffer(); // start-up
+        ASSERT_EQ(pixels, graphics.pixels);
+        graphics.pixel_density = 2; // setup()'s pixelDensity(2): the framebuffer keeps the window's density
+
+        width  = road.w;
+        height = road.h;
+        allocate_pixel_buffer();
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(pixels_count, static_cast<size_t>(road.w * road.h));
+
+        width  = 4;
+        height = 3;
+        allocate_pixel_buffer();
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(pixels, graphics.pixels);
+        EXPECT_EQ(pixels_count, 12u);
+        EXPECT_FALSE(pixels_owned);
+        release_pixel_buffer();
+    }
+}

@@ -131,7 +131,7 @@ PImage::PImage(const PImage& other)
     : width(other.width), height(other.height), flip_y(other.flip_y), use_mipmaps(other.use_mipmaps),
       owns_pixels(true), owns_texture(true), texture_wrap_mode(other.texture_wrap_mode),
       texture_wrap_changed(other.texture_wrap_changed), texture_filter_mode(other.texture_filter_mode),
-      texture_filter_changed(other.texture_filter_changed) {
+      texture_filter_changed(other.texture_filter_changed), read_refused(other.read_refused) {
     copy_pixels_from(other);
 }
 
@@ -152,6 +152,7 @@ PImage& PImage::operator=(const PImage& other) {
     texture_filter_mode    = other.texture_filter_mode;
     texture_filter_changed = other.texture_filter_changed;
     flip_y                 = other.flip_y;
+    read_refused           = other.read_refused;
     texture_id             = -1;
     return *this;
 }
@@ -196,6 +197,7 @@ void PImage::take_fields_of(PImage& source) {
     texture_wrap_changed   = source.texture_wrap_changed;
     texture_filter_mode    = source.texture_filter_mode;
     texture_filter_changed = source.texture_filter_changed;
+    read_refused           = source.read_refused;
     resize_filter          = DEFAULT_RESIZE_FILTER;
 
     source.width       = 0;

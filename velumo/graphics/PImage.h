@@ -36,6 +36,9 @@ public:
     int32_t      texture_filter_mode = LINEAR;
     bool         texture_filter_changed = true;
     int32_t      resize_filter       = DEFAULT_RESIZE_FILTER;
+    // a region get() of a picture that could not be read: zeroed at the size asked, it holds no picture, and
+    // saveImage() refuses it as it refuses an empty image
+    bool         read_refused        = false;
 
     PImage();
     PImage(int width, int height);

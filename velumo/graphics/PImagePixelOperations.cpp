@@ -77,8 +77,9 @@ void PImage::copy(PImage* src, int sx, int sy, int sw, int sh, int dx, int dy, i
     copy_prepared(*src, *this, sx, sy, sw, sh, dx, dy, dw, dh);
 }
 
-// A picture that cannot be read (its read said why) gives an empty image, as a degenerate rectangle does: an image
-// of the region's size would hold whatever the array held, and be saved as if it were the picture.
+// A picture that cannot be read (its read said why) gives an image of the size asked, zeroed and marked as holding
+// no picture: a loop over that size reads it, and saveImage() refuses it. Filled from the array it would hold
+// whatever the array held, and be saved as if it were the picture.
 PImage* PImage::get(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) {
         if (!once_warnings().get_degenerate.exchange(true)) {
@@ -87,8 +88,10 @@ PImage* PImage::get(int x, int y, int w, int h) {
         return new PImage();
     }
     if (!prepare_pixels()) {
-        error("'", "get", "' :: ", "the picture could not be read, returning empty image");
-        return new PImage();
+        error("'", "get", "' :: ", "the picture could not be read, returning an image of the size asked without it");
+        auto* unread        = new PImage(w, h);
+        unread->read_refused = true;
+        return unread;
     }
     auto* region = new PImage(w, h);
     if (region->pixels != nullptr) copy_prepared(*this, *region, x, y, w, h, 0, 0, w, h);

@@ -24,7 +24,7 @@ bool flush_before_pixel_access = true;
 bool saveImage(const PImage& image, const std::string& name) {
     const int w = static_cast<int>(image.width);
     const int h = static_cast<int>(image.height);
-    if (image.pixels == nullptr || w <= 0 || h <= 0) {
+    if (image.pixels == nullptr || w <= 0 || h <= 0 || image.read_refused) {
         warning("invalid PImage. not saving image.");
         return false;
     }

@@ -61,6 +61,16 @@ void allocate_pixel_buffer() {
         own_array(count);
         return;
     }
+    // pixelDensity(2) asked of a window of density 1 leaves the canvas drawing at the sketch's size, into the array
+    // it had, which the sketch was given at start-up before setup() asked: it keeps indexing that array (the
+    // canvas's own array at density 2 cannot be made: the framebuffer has no room for it)
+    if (density >= 2 && graphics->framebuffer_width == w && graphics->framebuffer_height == h &&
+        graphics->pixels != nullptr && graphics->pixel_buffer_count == count) {
+        release_pixel_buffer();
+        pixels       = graphics->pixels;
+        pixels_count = count;
+        return;
+    }
     const uint64_t own_words = static_cast<uint64_t>(count) * density * density;
     const bool     same_kind = density == 1 ? pixels == graphics->pixels : pixels_owned;
     if (pixels != nullptr && same_kind && pixels_count == count && graphics->pixels != nullptr &&

@@ -5,9 +5,12 @@
 // At pixel density 1 the array is g's own pixel buffer, borrowed. At density
 // 2 or more g's buffer holds density x density words per sketch pixel, so
 // the sketch gets an array of its own at sketch size (owned, zeroed), which
-// the pixel get and set functions index by row x width + column. While g has
-// another size than the sketch (a fullscreen switch the window has not yet
-// carried out), the sketch's array is its own too, zeroed, at its size.
+// the pixel get and set functions index by row x width + column. A density
+// the window lacks (pixelDensity(2) of a window of density 1) leaves g
+// drawing at the sketch's size: the array is then g's own, as at density 1,
+// the one the sketch was given before setup() asked. While g has another
+// size than the sketch (a fullscreen switch the window has not yet carried
+// out), the sketch's array is its own too, zeroed, at its size.
 namespace velumo {
 
 // (Re)builds `pixels` for the sketch's size and the current `g`; frees it when

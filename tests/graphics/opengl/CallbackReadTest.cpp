@@ -11,7 +11,9 @@
 // there, while loadPixels() says the canvas does not have the sketch's size
 // yet (the sketch's array is of the new size). The SDL 2-D canvas's picture
 // is the window's new buffers by then: there the read returns false with a
-// line, and get() gives no image to save.
+// line, on SDL's OpenGL and software renderers, and the canvas's get() and
+// the sketch's get(0, 0, width, height) give an image of the size asked
+// holding none of the red, which saveImage() refuses.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "RegionReadCheck.h"
 #include "support/CommandRun.h"
 #include "support/TestPaths.h"
 #include "velumo/graphics/PImage.h"
@@ -35,14 +38,16 @@ struct CallbackRow {
     const char* renderer; // SKETCH_RENDERER
     const char* callback; // SKETCH_CALLBACK
     Read        read;
+    const char* driver = nullptr; // SDL's renderer (SDL_RENDER_DRIVER); null: SDL's choice
 };
 
 using Run = velumo_test::CommandRun;
 
 Run run_sketch(const CallbackRow& row, const std::string& shot) {
     const std::string command = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 SKETCH_RENDERER=") +
-                                row.renderer + " SKETCH_CALLBACK=" + row.callback + " timeout 120 " +
-                                VELUMO_GL_PROGRAMS_DIR + "/callback_read " + shot + " 2>&1";
+                                row.renderer + " SKETCH_CALLBACK=" + row.callback +
+                                (row.driver != nullptr ? std::string(" SDL_RENDER_DRIVER=") + row.driver : "") +
+                                " timeout 120 " + VELUMO_GL_PROGRAMS_DIR + "/callback_read " + shot + " 2>&1";
     return velumo_test::run_command(command);
 }
 
@@ -72,7 +77,8 @@ TEST(CallbackRead, AReadBetweenFramesGivesWhatWasDrawnThere) {
         {"OpenGL, keyPressed()", "opengl", "key", Read::drawn},
         {"OpenGL, windowResized()", "opengl", "resized", Read::canvas_only},
         {"SDL 2-D, keyPressed()", "sdl2d", "key", Read::drawn},
-        {"SDL 2-D, windowResized()", "sdl2d", "resized", Read::refused},
+        {"SDL 2-D, windowResized()", "sdl2d", "resized", Read::refused, "opengl"},
+        {"SDL 2-D software, windowResized()", "sdl2d", "resized", Read::refused, "software"},
     };
     for (const CallbackRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,6 +109,7 @@ TEST(CallbackRead, AReadBetweenFramesGivesWhatWasDrawnThere) {
             EXPECT_TRUE(run.has("saveImage: no"));
             EXPECT_TRUE(run.has("invalid PImage. not saving image.")); // saveImage()'s line
         }
+        EXPECT_TRUE(region_read_check::region_read(run.output, row.read == Read::refused));
         for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"}) EXPECT_FALSE(run.has(crash)) << crash;
         if (result->total_part_count() != before) {
             ADD_FAILURE() << "the run of " << row.name << ":\n" << run.output;

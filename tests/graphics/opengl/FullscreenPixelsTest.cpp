@@ -30,8 +30,10 @@ using velumo_test::WindowedSession;
 
 struct PixelsRow {
     const char* name;
-    const char* renderer; // PIXELS_RENDERER
-    const char* road;     // PIXELS_ROAD
+    const char* renderer;            // PIXELS_RENDERER
+    const char* road;                // PIXELS_ROAD
+    const char* density = "1";       // PIXELS_DENSITY
+    const char* manager = "openbox"; // the window manager, or "" for none
 };
 
 // Every "pixels: <count> for <w> x <h>, the middle <red|not red>, <read|refused>" line
@@ -65,27 +67,33 @@ void run_sketch(const PixelsRow& row) {
     velumo_test::TempDir home;
     WindowedSession      session(home.path());
     ASSERT_TRUE(session.start_display("1280x800x24")) << session.display_log();
-    velumo_test::WindowManager manager("openbox", session.display());
-    ASSERT_GT(manager.pid(), 0) << "openbox did not start";
-    // no program runs yet: the wait follows the manager
-    ASSERT_TRUE(velumo_test::wait_for_state(manager.pid(), "openbox framing windows", [&] {
-        Display* display = XOpenDisplay(session.display().c_str());
-        if (display == nullptr) return false;
-        const bool frames = velumo_test::window_manager_frames_windows(display);
-        XCloseDisplay(display);
-        return frames;
-    }));
+    std::unique_ptr<velumo_test::WindowManager> manager;
+    if (*row.manager != '\0') {
+        manager = std::make_unique<velumo_test::WindowManager>(row.manager, session.display());
+        ASSERT_GT(manager->pid(), 0) << row.manager << " did not start";
+        // no program runs yet: the wait follows the manager
+        ASSERT_TRUE(velumo_test::wait_for_state(manager->pid(), std::string(row.manager) + " framing windows", [&] {
+            Display* display = XOpenDisplay(session.display().c_str());
+            if (display == nullptr) return false;
+            const bool frames = velumo_test::window_manager_frames_windows(display);
+            XCloseDisplay(display);
+            return frames;
+        }));
+    }
 
     ASSERT_TRUE(session.launch({std::string(VELUMO_GL_PROGRAMS_DIR) + "/fullscreen_pixels"},
                                {std::string("PIXELS_RENDERER=") + row.renderer, std::string("PIXELS_ROAD=") + row.road,
+                                std::string("PIXELS_DENSITY=") + row.density,
                                 // the test looks at the sketch's pixels, not at the driver's last allocations
                                 "ASAN_OPTIONS=detect_leaks=0"}));
     const std::string road = row.road;
     if (road != "draw" && road != "setup") {
         std::string window;
         ASSERT_TRUE(session.wait_for("the sketch's window shown", [&] {
-            const std::optional<std::string> found =
+            std::optional<std::string> found =
                 session.xdotool({"search", "--onlyvisible", "--pid", std::to_string(session.program())});
+            // with no window manager the window may carry no pid xdotool finds: its class names the program
+            if (!found || found->empty()) found = session.xdotool({"search", "--onlyvisible", "--class", "fullscreen_pixels"});
             if (found && !found->empty()) window = found->substr(0, found->find('\n'));
             return !window.empty() && session.log().find("pixels: ") != std::string::npos;
         })) << session.log();
@@ -107,8 +115,11 @@ void run_sketch(const PixelsRow& row) {
     EXPECT_TRUE(ending->exited && ending->status == 0) << session.log();
     EXPECT_NE(session.log().find("pixels: done"), std::string::npos) << session.log();
     // back at the size it had before fullscreen, however many times it asked for it
-    if (road == "leave" || road == "twice") {
+    if (road == "leave" || road == "twice" || road == "windowed" || road == "refused" || road == "back") {
         EXPECT_NE(session.log().find("pixels: done at 200 x 300"), std::string::npos);
+    }
+    if (road == "refused") {
+        EXPECT_NE(session.log().find(":: staying windowed"), std::string::npos) << "the display granted fullscreen";
     }
     for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:", "munmap_chunk"}) {
         EXPECT_EQ(session.log().find(crash), std::string::npos) << crash;
@@ -148,6 +159,35 @@ TEST(FullscreenPixels, TheArrayCoversTheSizeTheSketchSeesAndReadsWhatWasDrawn) {
         {"SDL 2-D, set_window_size() from a key", "sdl2d", "resize"},
         {"SDL 2-D, entered in setup()", "sdl2d", "setup"},
         {"SDL 2-D, resized by the window manager", "sdl2d", "resized"},
+    };
+    for (const PixelsRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        run_sketch(row);
+    }
+}
+
+// pixelDensity(2) asked in setup() of a window of density 1 leaves the canvas
+// drawing at the window's density, into the array the sketch was given at
+// start-up: leaveFullscreen() while windowed, an enterFullscreen() the
+// display refuses (no window manager, twm), a switch granted in and out, and
+// a window resized and back between two frames leave the sketch an array
+// that covers its size.
+TEST(FullscreenPixels, AtADensityTheWindowLacksTheArrayCoversTheSketchsSize) {
+    if (const std::string missing = WindowedSession::missing_tool(); !missing.empty()) GTEST_SKIP() << missing;
+    for (const char* manager : {"openbox", "twm"}) {
+        if (!velumo_test::on_path(manager)) GTEST_SKIP() << manager << " is not installed";
+    }
+    const PixelsRow rows[] = {
+        {"OpenGL, leaveFullscreen() while windowed", "opengl", "windowed", "2"},
+        {"OpenGL, refused with no window manager", "opengl", "refused", "2", ""},
+        {"OpenGL, refused by twm", "opengl", "refused", "2", "twm"},
+        {"OpenGL, entered and left", "opengl", "leave", "2"},
+        {"OpenGL, resized and back between two frames", "opengl", "back", "2"},
+        {"SDL 2-D, leaveFullscreen() while windowed", "sdl2d", "windowed", "2"},
+        {"SDL 2-D, refused with no window manager", "sdl2d", "refused", "2", ""},
+        {"SDL 2-D, refused by twm", "sdl2d", "refused", "2", "twm"},
+        {"SDL 2-D, entered and left", "sdl2d", "leave", "2"},
+        {"SDL 2-D, resized and back between two frames", "sdl2d", "back", "2"},
     };
     for (const PixelsRow& row : rows) {
         SCOPED_TRACE(row.name);

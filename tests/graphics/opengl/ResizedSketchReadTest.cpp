@@ -18,8 +18,12 @@
 // the read returns false with a line. The software renderer's picture is the
 // window's surface, made anew at the new size at once, and reads it all.
 //
-// A refused read gives no image: the canvas's get() is then empty, and
-// saveImage() refuses it, where a read gives the picture saved.
+// A refused read gives no picture: the canvas's get() and the sketch's
+// get(0, 0, width, height) give an image of the size asked, which holds none
+// of the red drawn and which saveImage() refuses, where a read gives the
+// picture saved. The canvas's get() also refuses at a pixel density the
+// window lacks (pixelDensity(2) of a window of density 1), while
+// loadPixels() and saveFrame() read.
 //
 // At pixelDensity(2), asked in setup(), the SDL 2-D canvas reads the picture
 // it drew: after a resize, red where red was drawn, over the whole picture
@@ -32,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "RegionReadCheck.h"
 #include "support/CommandRun.h"
 #include "support/TestPaths.h"
 #include "velumo/graphics/PImage.h"
@@ -61,6 +66,7 @@ struct ReadRow {
     bool        smaller = false;   // the window made 120 x 90 (SKETCH_SMALLER)
     const char* driver  = nullptr; // SDL's renderer (SDL_RENDER_DRIVER); null: SDL's choice
     const char* refusal = nullptr; // the line of the refusal; null: IN_FRAME_LINE, or SMALLER_LINE when smaller
+    bool        region_refused = false; // at density 2: get(0, 0, width, height) refused while saveFrame() reads
 };
 
 using Run = velumo_test::CommandRun;
@@ -132,7 +138,10 @@ void run_rows(const ReadRow* rows, size_t count) {
                 EXPECT_TRUE(run.has(EMPTY_IMAGE)) << EMPTY_IMAGE;
             }
         }
-        if (row.read == Read::drawn) {
+        // the sketch's get(0, 0, width, height): refused with the canvas's get() at density 1
+        const bool density_one = std::string(row.density) == "1";
+        EXPECT_TRUE(region_read_check::region_read(run.output, density_one ? !saved : row.region_refused));
+        if (row.read == Read::drawn && !row.region_refused) {
             EXPECT_FALSE(run.has("VELUMO.ERROR"));
         }
         for (const char* crash : {"ERROR: AddressSanitizer", "runtime error:"}) EXPECT_FALSE(run.has(crash)) << crash;
@@ -196,9 +205,11 @@ TEST(ResizedSketchRead, AWindowMadeSmallerIsReadWholeOrRefused) {
 TEST(ResizedSketchRead, ReadsWhatIsDrawnAtPixelDensityTwo) {
     const ReadRow rows[] = {
         {"OpenGL, resized", "opengl", "resized", "2", Read::drawn, "240x180"},
-        {"OpenGL, drawn without background()", "opengl", "trail", "2", Read::drawn},
+        {.name = "OpenGL, drawn without background()", .renderer = "opengl", .road = "trail", .density = "2",
+         .read = Read::drawn, .region_refused = true},
         {"SDL 2-D, resized", "sdl2d", "resized", "2", Read::drawn, "240x180"},
-        {"SDL 2-D, drawn without background()", "sdl2d", "trail", "2", Read::drawn},
+        {.name = "SDL 2-D, drawn without background()", .renderer = "sdl2d", .road = "trail", .density = "2",
+         .read = Read::drawn, .region_refused = true},
     };
     run_rows(rows, std::size(rows));
 }

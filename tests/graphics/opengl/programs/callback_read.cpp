@@ -3,8 +3,9 @@
 // get(50, 50) ("pixel: 0xff0000ff" for red), then saveFrame() into the file
 // its first argument names ("saved: yes" or "saved: no"), then the canvas's
 // get() saved with saveImage() into that name with ".get.png" added
-// ("saveImage: yes" or "saveImage: no"). Every frame draws blue. The
-// environment says which callback:
+// ("saveImage: yes" or "saveImage: no"), then get(0, 0, width, height)
+// read and saved into that name with ".region.png" added (RegionRead.h).
+// Every frame draws blue. The environment says which callback:
 //   SKETCH_RENDERER  "sdl2d" for the SDL 2-D canvas, else OpenGL
 //   SKETCH_CALLBACK  "key": frame 3 puts a key press into SDL's queue, which
 //                    the run hands to keyPressed() as it hands a user's;
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "KeepDriverLoaded.h"
+#include "RegionRead.h"
 #include "velumo/Velumo.h"
 #include "velumo/runtime/PlatformWrappers.h"
 #include "velumo/runtime/SubsystemRegistry.h"
@@ -42,6 +44,7 @@ void draw_red_and_read() {
     PImage* image = g->get();
     console("saveImage: ", saveImage(*image, saved_to + ".get.png") ? "yes" : "no");
     delete image;
+    read_region(saved_to + ".region.png");
     read_in = frameCount;
 }
 

@@ -13,7 +13,15 @@
 //                    "resize": set_window_size(320, 400) in keyPressed();
 //                    "setup": enterFullscreen(0, 0, 0) in setup();
 //                    "resized": none of its own: the test has the window
-//                    manager resize the window
+//                    manager resize the window;
+//                    "windowed": leaveFullscreen() in keyPressed() while
+//                    windowed (the size stays);
+//                    "refused": enterFullscreen(0, 0, 0) in keyPressed() on
+//                    a display that refuses it (the size stays);
+//                    "back": set_window_size(320, 400) and at once
+//                    set_window_size(200, 300) back in keyPressed(): the
+//                    run hears the window's size, the canvas's own, anew
+//   PIXELS_DENSITY   "2": pixelDensity(2) in setup(), before the rest
 // The callback that changed the size runs the loop itself too, at once, and
 // so does windowResized(int width, int height) in every road, over the size
 // it is given (its parameters hide the sketch's `width` and `height`, as the
@@ -23,7 +31,9 @@
 // logged an error, or refused while the canvas had not yet taken the
 // sketch's size, which it notes once for each change. Once the size has changed and a later frame has read the
 // picture the sketch says "pixels: done at <w> x <h>" and ends; a change
-// that never comes ends it in frame 400 with "pixels: no change".
+// that never comes ends it in frame 400 with "pixels: no change". On the
+// roads whose size stays, the ask is the change; on "back", the size back
+// heard.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -72,14 +82,17 @@ void change_size() {
     if (asked) return;
     asked = true;
     const float before_w = width, before_h = height;
-    if (road() == "leave" || road() == "twice") {
+    if (road() == "leave" || road() == "twice" || road() == "windowed") {
         leaveFullscreen();
     } else if (road() == "resize") {
         set_window_size(320, 400);
+    } else if (road() == "back") {
+        set_window_size(320, 400);
+        set_window_size(200, 300);
     } else {
         enterFullscreen(0, 0, 0);
     }
-    if (width != before_w || height != before_h) changed_in = frameCount;
+    if (width != before_w || height != before_h || road() == "windowed" || road() == "refused") changed_in = frameCount;
     background(255, 0, 0);
     pixel_loop(static_cast<int>(width), static_cast<int>(height));
 }
@@ -96,6 +109,8 @@ void settings() {
 
 void setup() {
     if (subsystem_graphics->get_renderer_type() != RENDERER_SDL_2D) keep_gl_driver_loaded();
+    const char* density = std::getenv("PIXELS_DENSITY");
+    if (density != nullptr && std::string(density) == "2") pixelDensity(2);
     const LogSink errors = error_sink();
     set_error_sink([errors](const std::string& line) {
         ++errors_logged;
@@ -145,7 +160,10 @@ void draw() {
 }
 
 void keyPressed() {
-    if (road() == "key" || road() == "leave" || road() == "twice" || road() == "resize") change_size();
+    if (road() == "key" || road() == "leave" || road() == "twice" || road() == "resize" || road() == "windowed" ||
+        road() == "refused" || road() == "back") {
+        change_size();
+    }
 }
 
 void mousePressed() {
@@ -157,4 +175,5 @@ void windowResized(int width, int height) {
     pixel_loop(width, height);
     // set_window_size() leaves the sketch's size to the window's change, heard here
     if ((road() == "resized" || road() == "resize") && width != 200 && changed_in == 0) changed_in = frameCount;
+    if (road() == "back" && width == 200 && asked && changed_in == 0) changed_in = frameCount;
 }

@@ -4,8 +4,9 @@
 // colour), then saveFrame() into the file its first argument names ("saved:
 // yes" or "saved: no"), then, at density 1, the canvas's get() saved with
 // saveImage() into that name with ".get.png" added ("saveImage: yes" or
-// "saveImage: no"). Red is what it draws where it reads. The environment
-// says where:
+// "saveImage: no"), then get(0, 0, width, height) read and saved into that
+// name with ".region.png" added (RegionRead.h), at every density. Red is
+// what it draws where it reads. The environment says where:
 //   SKETCH_RENDERER  "sdl2d" for the SDL 2-D canvas, else OpenGL
 //   SKETCH_ROAD      "setup": set_window_size, background(red), the read,
 //                    all in setup();
@@ -34,6 +35,7 @@
 #include <string>
 
 #include "KeepDriverLoaded.h"
+#include "RegionRead.h"
 #include "velumo/Velumo.h"
 #include "velumo/runtime/SubsystemRegistry.h"
 
@@ -58,6 +60,7 @@ void read_back() {
     loadPixels();
     console("pixel: ", hex(get(50, 50)));
     console("saved: ", saveFrame(saved_to) ? "yes" : "no");
+    read_region(saved_to + ".region.png");
     // at density 1 only: asked for density 2 of a window of density 1, the canvas's own array is not its picture's size
     if (g->pixelDensity() != 1) return;
     PImage* image = g->get();

@@ -22,9 +22,14 @@
 // exit handlers run.
 // An exit() that no stop asked for waits for a FIFO's reader as any
 // program's does, and a stop then ends it.
+// A thread of the sketch's that holds a stream for ever (blocked writing
+// into a standard output or error no one reads, holding standard output's
+// lock, blocked reading a stream opened "r+") holds up neither one stop's
+// end nor its exit handlers.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -421,5 +426,97 @@ const ModuleCase modules[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, ModuleShutdown, ::testing::ValuesIn(modules), module_case_name);
+
+// What a thread of the sketch's holds for ever from setup() on (module_sketch.cpp: "held").
+struct HeldCase {
+    const char* how; // "writing-out", "writing-err", "locked-out", "reading-socket" or "reading-fifo"
+    int         signal;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.how << " " << strsignal(c.signal); }
+
+// Whether the FIFO `reader` holds is full to within a page: its writer waits, or is about to.
+bool fifo_full(int reader) {
+    int       held = 0;
+    const int size = ::fcntl(reader, F_GETPIPE_SZ);
+    return size > 0 && ::ioctl(reader, FIONREAD, &held) == 0 && held > size - 4096;
+}
+
+class HeldByAThread : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldByAThread, OneStopEndsTheRunAfterItsExitHandlers) {
+    const HeldCase          c   = GetParam();
+    const std::string       how = c.how;
+    velumo_test::TempDir    folder;
+    velumo_test::ChildSetup setup;
+    setup.stdout_file = folder.path() / "out.txt";
+    setup.stderr_file = folder.path() / "err.txt";
+    const std::filesystem::path unread = folder.path() / "unread", mark = folder.path() / "mark";
+    int reader = -1; // the standard stream's, which never reads
+    if (how == "writing-out" || how == "writing-err") {
+        ASSERT_EQ(::mkfifo(unread.c_str(), 0600), 0) << std::strerror(errno);
+        reader = ::open(unread.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0) << std::strerror(errno);
+        (how == "writing-out" ? setup.stdout_file : setup.stderr_file) = unread;
+    }
+    // the sketch's lines: on standard error where a thread holds standard output's pipe
+    const std::filesystem::path lines = how == "writing-out" ? setup.stderr_file : setup.stdout_file;
+    std::vector<std::string>    args  = {VELUMO_MODULE_SKETCH, "none", "stop", "held", how};
+    if (how == "reading-fifo") {
+        const std::filesystem::path read = folder.path() / "read";
+        ASSERT_EQ(::mkfifo(read.c_str(), 0600), 0) << std::strerror(errno);
+        args.push_back(read.string());
+    }
+    args.insert(args.end(), {"mark", mark.string()});
+    const pid_t child = velumo_test::spawn_child(args, velumo_test::headless_environment(folder.path()), setup);
+    ASSERT_GT(child, 0);
+
+    const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
+    bool       ready = line_came(child, lines, "ready", until);
+    while (ready && reader >= 0 && !fifo_full(reader) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto stop = std::chrono::steady_clock::now();
+    if (ready) ::kill(child, c.signal);
+    // far beyond the bound: only an end that waits for the thread reaches it
+    velumo_test::ChildEnding ending = velumo_test::ending_by(child, stop + std::chrono::seconds(15));
+    if (ending.status == -1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    if (reader >= 0) ::close(reader); // only now: the writer's wait would end with it
+    const std::string out  = velumo_test::read_file(lines);
+    const std::string said = out + (setup.stderr_file == unread || lines == setup.stderr_file
+                                        ? ""
+                                        : velumo_test::read_file(setup.stderr_file));
+    ASSERT_TRUE(ready) << "no \"ready\" to stop at\n" << said;
+    ASSERT_NE(ending.status, -1) << "still running 15 s after one stop\n" << said;
+    velumo_test::expect_ended_by_the_deadline(velumo_test::clock_ms_since(stop, ending),
+                                              velumo::untaken_stop_bound_ms, said);
+    EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 128 + c.signal)
+        << (WIFSIGNALED(ending.status) ? "ended by signal " : "exit status ")
+        << (WIFSIGNALED(ending.status) ? WTERMSIG(ending.status) : WEXITSTATUS(ending.status)) << "\n" << said;
+    EXPECT_EQ(count_of(out, "sketch shutdown\n"), 1u) << said;
+    EXPECT_TRUE(std::filesystem::exists(mark)) << "the exit handlers did not run\n" << said;
+    // what it held, a file's, is written without its lock on the way out
+    if (how == "locked-out") {
+        EXPECT_EQ(count_of(out, "pending\n"), 1u) << said;
+    }
+}
+
+std::string held_case_name(const ::testing::TestParamInfo<HeldCase>& info) {
+    std::string name = info.param.how;
+    for (char& letter : name)
+        if (letter == '-') letter = '_';
+    return name + (info.param.signal == SIGTERM ? "_SIGTERM" : "_SIGINT");
+}
+
+const HeldCase held_by_a_thread[] = {
+    {"writing-out", SIGTERM},    {"writing-out", SIGINT},    {"writing-err", SIGTERM},
+    {"writing-err", SIGINT},     {"locked-out", SIGTERM},    {"locked-out", SIGINT},
+    {"reading-socket", SIGTERM}, {"reading-socket", SIGINT}, {"reading-fifo", SIGTERM},
+    {"reading-fifo", SIGINT},
+};
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, HeldByAThread, ::testing::ValuesIn(held_by_a_thread), held_case_name);
 
 } // namespace module_shutdown

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#ifdef __GLIBCXX__
+#include <ext/stdio_sync_filebuf.h>
+#endif
 
 #include "velumo/core/StopSignals.h"
 
@@ -438,19 +443,48 @@ void console_text(const std::string& text) {
     log_detail::write_text(log_detail::console_fd(), text);
 }
 
+namespace {
+
+// Takes from a standard C++ stream the buffer that writes through `stream`
+// (the one it has while the C++ library keeps in step with the C one):
+// exit()'s flush of it (the C++ runtime's own, at its end) would wait for
+// the lock of `stream`, which another thread holds. The C++ stream then
+// takes nothing, as one that failed; its buffer holds nothing of its own.
+template <class Char>
+void take_off(std::basic_ostream<Char>& out, FILE* stream) {
+#ifdef __GLIBCXX__
+    auto* through = dynamic_cast<__gnu_cxx::stdio_sync_filebuf<Char>*>(out.rdbuf());
+    if (through != nullptr && through->file() == stream) out.rdbuf(nullptr);
+#endif
+}
+
+} // namespace
+
 // dup2 puts a descriptor of the stream's own, on which no write waits, in
 // place of the shared one: the process ends right after, so nothing else
-// writes through it to the reader's loss.
+// writes through it to the reader's loss. A stream that another thread
+// holds (blocked in a write into a pipe no one reads, or by flockfile) is
+// not flushed here: exit() writes what it holds without its lock (the C
+// library's cleanup), through that descriptor too, and the C++ streams
+// writing through it are taken off it, whose flush would wait for the lock.
 void flush_standard_streams_at_end() {
     for (FILE* stream : {stdout, stderr}) {
-        if (ftrylockfile(stream) != 0) continue; // another thread is inside a write through it
-        const int fd = ::fileno(stream);
+        const bool held = ftrylockfile(stream) != 0;
+        const int  fd   = ::fileno_unlocked(stream);
         if (__fpending(stream) > 0 && (fd == STDOUT_FILENO || fd == STDERR_FILENO)) {
             const int route = log_detail::after_stop_route(fd);
             if (route >= 0) ::dup2(route, fd);
-            if (route >= 0 || route == log_detail::route_direct) fflush_unlocked(stream);
+            if (!held && (route >= 0 || route == log_detail::route_direct)) fflush_unlocked(stream);
         }
-        funlockfile(stream);
+        if (!held) {
+            funlockfile(stream);
+        } else if (stream == stdout) {
+            take_off(std::cout, stdout);
+            take_off(std::wcout, stdout);
+        } else {
+            for (std::ostream* out : {&std::cerr, &std::clog}) take_off(*out, stderr);
+            for (std::wostream* out : {&std::wcerr, &std::wclog}) take_off(*out, stderr);
+        }
     }
     log_detail::say_dropped_lines();
 }

@@ -76,8 +76,12 @@ void console_text(const std::string& text);
 // sketch's printf), each as far as its stream takes it at once, and the
 // line that says how many log lines a stream that stopped taking them
 // dropped (an end through exit() says it in an exit handler). A stream
-// that another thread is writing through (into a pipe no one reads) is
-// left. The flush of every other stream at that end: ProcessEnd.h.
+// that another thread holds (blocked writing into a pipe no one reads, or
+// by flockfile) is left to exit()'s own flush, which takes no lock of it
+// and, into a pipe, FIFO or terminal, waits for no reader; std::cout (or
+// std::cerr and std::clog), whose flush there would wait for its lock,
+// then take nothing more. The flush of every other stream at that end:
+// ProcessEnd.h.
 void flush_standard_streams_at_end();
 
 std::string timestamp();

@@ -147,6 +147,12 @@ void flush_every_other_stream() {
             // which it is asked again (flush_locked).
             if (__fwritable(stream) == 0) continue;
             if (::ftrylockfile(stream) != 0) {
+                // Nor does one that holds nothing and was written into by
+                // no call since its last read, whatever its mode: a thread
+                // blocked reading one opened "r+" holds it for ever. Both
+                // marks are read without the lock, which a first write may
+                // be taking: its bytes are then left to exit()'s flush.
+                if (!written_into(stream) && __fpending(stream) == 0) continue;
                 if (held < put_off_most) {
                     put_off[held++] = stream;
                     continue;

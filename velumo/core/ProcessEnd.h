@@ -20,7 +20,9 @@
 // and one the program only reads (standard input) or never wrote into keeps
 // its flags for the process that handed it over. A stream the program only
 // reads is passed over without its lock, which a thread blocked reading it
-// (a console's) holds. A stream that another thread holds (SDL's disk audio
+// (a console's) holds, and so is one another thread holds that has nothing
+// written into it, whatever its mode (opened "r+", only read). A stream
+// that another thread holds with something written into it (SDL's disk audio
 // driver stuck in its write holds its file's stream for ever) is flushed
 // after every other. Two waits are left that nothing here can cut: the wait
 // for that thread to let it go, and a write that never returns (a file on a

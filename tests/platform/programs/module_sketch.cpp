@@ -23,9 +23,10 @@
 // - "slow-stream": a C stream opened after the log, with a line in setup()
 //   and never flushed, whose write takes 700 ms of the writing thread's own
 //   processor time, as a flush kept slow by a busy machine does;
-// - "held-stream": a C stream opened after the log, whose lock a thread
-//   of the sketch takes in setup() and holds for ever, as SDL's disk audio
-//   driver stuck in its write holds its file's;
+// - "held-stream": a C stream opened after the log, with a line in setup()
+//   and never flushed, whose lock a thread of the sketch takes in setup()
+//   and holds for ever, as SDL's disk audio driver stuck in its write holds
+//   its file's;
 // - "stuck-stream": a C stream opened before the log, with a line in
 //   setup() and never flushed, whose write never returns and sleeps, as a
 //   write to a file on a mount that stopped answering does: the flush of
@@ -48,7 +49,17 @@
 //   into it in setup(), fills the socket to its last byte through standard
 //   input in shutdown(), and has an exit handler say "exit handlers", then
 //   write another line into the stream and flush it. An exit handler says
-//   "standard input waits" or "standard input does not wait".
+//   "standard input waits" or "standard input does not wait";
+// - "held <how>": a thread of the sketch's holds a stream's lock for ever
+//   from setup() on: "writing-out" is blocked in printf() into standard
+//   output, a pipe the test never reads, "writing-err" the same with
+//   standard error, "locked-out" took standard output's lock with a line
+//   pending in it and sleeps, "reading-socket" is blocked reading a stream
+//   opened "r+" on a socket nothing comes from, and "reading-fifo <path>"
+//   one opened "r+" on that FIFO. Where standard output is held, the
+//   sketch's lines go as they are on the other standard stream that is
+//   not;
+// - "mark <path>": an exit handler makes that file.
 // Each 100 ms wait goes on through a stop's interruption: only an end of the
 // process cuts the records short.
 #include <fcntl.h>
@@ -92,8 +103,17 @@ FILE*       into_fifo  = nullptr;
 FILE*       into_socket = nullptr;
 FILE*       into_input  = nullptr;
 FILE*       into_pty    = nullptr;
+std::string held_how;
+std::string held_fifo;
+std::string mark_path;
+int         said_on = -1; // where standard output is held: the lines' descriptor
 
 void say(const std::string& line) {
+    if (said_on >= 0) {
+        const std::string text = line + "\n";
+        [[maybe_unused]] const ssize_t written = ::write(said_on, text.data(), text.size());
+        return;
+    }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
@@ -221,23 +241,54 @@ void say_how_input_waits() {
     say(flags >= 0 && (flags & O_NONBLOCK) == 0 ? "standard input waits" : "standard input does not wait");
 }
 
-// Returns once the thread is in its read, holding standard input's lock. A
+// Returns once the thread is in its read, holding the stream's lock. A
 // stop the kernel hands to it cuts the read short (EINTR): it reads again.
-void read_input_on_a_thread() {
-    std::thread([] {
+void read_on_a_thread(FILE* stream) {
+    std::thread([stream] {
         char line[64];
-        for (;;) std::fgets(line, sizeof line, stdin);
+        for (;;) std::fgets(line, sizeof line, stream);
     }).detach();
-    while (::ftrylockfile(stdin) == 0) {
-        ::funlockfile(stdin);
+    while (::ftrylockfile(stream) == 0) {
+        ::funlockfile(stream);
         ::usleep(1000);
     }
+}
+
+// A log line after another into `stream`, until a write waits for ever.
+void write_on_a_thread(FILE* stream) {
+    std::thread([stream] {
+        for (;;) std::fputs("a line a thread of the sketch's logs, and nobody reads\n", stream);
+    }).detach();
+}
+
+FILE* read_write_on_a_socket() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+    return ::fdopen(ends[0], "r+"); // its other end stays open, and silent
+}
+
+void make_mark() {
+    const int made = ::open(mark_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (made >= 0) ::close(made);
+}
+
+void hold_a_stream() {
+    if (held_how == "writing-out") write_on_a_thread(stdout);
+    if (held_how == "writing-err") write_on_a_thread(stderr);
+    if (held_how == "locked-out") {
+        std::printf("pending\n");
+        hold_stream_for_ever(stdout);
+    }
+    FILE* read = nullptr;
+    if (held_how == "reading-socket") read = read_write_on_a_socket();
+    if (held_how == "reading-fifo") read = std::fopen(held_fifo.c_str(), "r+");
+    if (read != nullptr) read_on_a_thread(read);
 }
 
 void use_input() {
     if (!input_use.empty()) std::atexit(say_how_input_waits);
     if (input_use == "read") read_a_line(stdin);
-    if (input_use == "console") read_input_on_a_thread();
+    if (input_use == "console") read_on_a_thread(stdin);
     if (input_use == "w" || input_use == "written") into_input = on_standard_input("w");
     if (input_use == "r+") {
         into_input = on_standard_input("r+");
@@ -292,6 +343,11 @@ void arguments(const std::vector<std::string>& args) {
         if (args[at] == "fifo-closed-on-exec") fifo_closed_on_exec = true;
         if (args[at] == "pty" && at + 1 < args.size()) pty_descriptor = std::atoi(args[++at].c_str());
         if (args[at] == "input" && at + 1 < args.size()) input_use = args[++at];
+        if (args[at] == "held" && at + 1 < args.size()) {
+            held_how = args[++at];
+            if (held_how == "reading-fifo" && at + 1 < args.size()) held_fifo = args[++at];
+        }
+        if (args[at] == "mark" && at + 1 < args.size()) mark_path = args[++at];
     }
 }
 
@@ -307,7 +363,14 @@ void setup() {
     if (stuck_stream) std::fprintf(stream_writing_with(write_never_returns), "set up\n");
     if (!log_path.empty()) sketch_log = fully_buffered(log_path);
     use_input();
-    if (held_stream) hold_stream_for_ever(stream_writing_with(write_nowhere));
+    if (held_how == "writing-out") said_on = STDERR_FILENO;
+    if (held_how == "locked-out") said_on = STDOUT_FILENO;
+    if (!mark_path.empty()) std::atexit(make_mark);
+    hold_a_stream();
+    if (FILE* held = held_stream ? stream_writing_with(write_nowhere) : nullptr; held != nullptr) {
+        std::fprintf(held, "set up\n");
+        hold_stream_for_ever(held);
+    }
     if (!fifo_path.empty()) into_fifo = fully_buffered(fifo_path, fifo_closed_on_exec ? "we" : "w");
     if (into_fifo != nullptr) say_how_fifo_execs();
     if (socket_stream) into_socket = into_full_socket();

@@ -1,14 +1,14 @@
 // A resizable SDL 2-D sketch that reads its picture at the start of every
 // frame (programs/resizable_pixels.cpp: loadPixels() and a loop over every
-// pixel, or a copy() of the picture onto itself) while the user drags the
-// window's corner smaller and back 20 times, then maximizes the window and
-// restores it by double clicks on its title bar, under openbox and icewm, on
-// each of SDL's three renderers. The window manager resizes the window on
-// the server before SDL hears of it, at the next frame; a read in between
-// asks the renderer for the picture at the size SDL last heard. The run
-// lives to its end, and every read gives the picture the frame before drew
-// (red whole) or is refused with the line that says why. One run per row,
-// on an X server of its own.
+// pixel, a copy() of the picture onto itself, or a get() of the whole
+// window) while the user drags the window's corner smaller and back 20
+// times, then maximizes the window and restores it by double clicks on its
+// title bar, under openbox and icewm, on each of SDL's three renderers. The
+// window manager resizes the window on the server before SDL hears of it,
+// at the next frame; a read in between asks the renderer for the picture at
+// the size SDL last heard. The run lives to its end, and every read gives
+// the picture the frame before drew (red whole) or is refused with the line
+// that says why. One run per row, on an X server of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/DesktopWindows.h"
 #include "support/StateWait.h"
@@ -176,6 +177,8 @@ void run_rows_under(const char* manager) {
     for (const char* driver : {"opengl", "opengles2", "software"}) {
         for (const char* sketch : {"pixels", "copy"}) run_row({manager, driver, sketch});
     }
+    // the region's get() reads as loadPixels() does: one renderer shows it
+    run_row({manager, "opengl", "get"});
 }
 
 } // namespace dragged_read

@@ -9,11 +9,13 @@
 //   "get"     get(0, 0, width, height), every pixel of it looked at, then
 //             background(red).
 // A read is refused when the canvas logs an error during it. Every refused
-// read names its line ("read refused: <line>"); a read whose picture is not
-// the red the frame before left, at the size it had, says "read: not the
-// picture, <n> pixels of <w> x <h> not red". Every change of the sketch's
-// size is told ("size: <w> x <h>"), and a key ends the run after a summary,
-// "reads: <n> read, <n> refused".
+// read names its line ("read refused: <line>"); a read of "pixels" or "get"
+// whose picture is not the red the frame before left, at the size it had,
+// says "read: not the picture, <n> pixels of <w> x <h> not red" (the copy
+// is not looked at). Every change of the sketch's size is told ("size: <w>
+// x <h>"), and a click in the window ends the run after a summary, "reads:
+// <n> read, <n> refused".
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 

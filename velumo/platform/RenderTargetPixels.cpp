@@ -11,6 +11,7 @@
 #include <SDL2/SDL.h>
 
 #include "velumo/platform/PlatformSurface.h"
+#include "velumo/platform/X11Extras.h"
 
 namespace velumo::platform {
 
@@ -63,12 +64,42 @@ ViewportPlace viewport_place(SDL_Renderer* renderer) {
     return place;
 }
 
+bool draws_into_driver_buffers(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+}
+
+// The current target, the window, gets its buffers' size now: Mesa gives it them in every read (a drawing does only
+// when some state of the drawing has changed), so one pixel is read, at the corner GL counts rows from (the bottom
+// left; SDL counts them from the top with the height it last heard), which lies in buffers of any size.
+void size_window_buffers(SDL_Renderer* renderer) {
+    int w = 0, h = 0;
+    if (!draws_into_driver_buffers(renderer) || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        return;
+    }
+    const SDL_Rect corner{0, h - 1, 1, 1};
+    uint32_t       pixel = 0;
+    SDL_RenderReadPixels(renderer, &corner, PIXELFORMAT_ABGR8888, &pixel, 4);
+}
+
 } // namespace
+
+bool window_buffers_size(Renderer* renderer, int& w, int& h) {
+    SDL_Window* const window = renderer != nullptr ? SDL_RenderGetWindow(renderer) : nullptr;
+    if (window == nullptr || !draws_into_driver_buffers(renderer)) return false;
+    {
+        TargetSwitch switched(renderer, nullptr);
+        if (!switched.ok()) return false;
+        size_window_buffers(renderer);
+    }
+    return window_size_on_server(window, w, h);
+}
 
 bool read_render_target(Renderer* renderer, Texture* target, PixelRect rect, uint32_t* pixels, int stride) {
     if (!pixel_request_valid(renderer, rect, pixels, stride)) return false;
     TargetSwitch switched(renderer, target);
     if (!switched.ok()) return false;
+    if (target == nullptr) size_window_buffers(renderer);
     const ViewportPlace place = viewport_place(renderer);
     const SDL_Rect      area{static_cast<int>(place.x) + rect.x, static_cast<int>(place.y) + rect.y, rect.w, rect.h};
     return SDL_RenderReadPixels(renderer, &area, PIXELFORMAT_ABGR8888, pixels, stride * 4) == 0;

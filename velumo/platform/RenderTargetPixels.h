@@ -29,6 +29,22 @@ struct PixelRect {
 // outside the viewport is left as it was.
 bool read_render_target(Renderer* renderer, Texture* target, PixelRect rect, uint32_t* pixels, int stride);
 
+// The window's buffers on a renderer that draws into a GL driver's (SDL's
+// opengl and opengles2 renderers; its software one draws into SDL's surface
+// of the window, of SDL's size): the driver gives them the window's size on
+// the X server at their first drawing or read after a present, and they keep
+// it to the next. Mesa gives it them within a read only after it has cut the
+// rectangle to the size they had before, and then reads past buffers that a
+// window made smaller since has left smaller; so a read of the window here
+// has them take their size first, in a read of one pixel that lies in
+// buffers of any size.
+// window_buffers_size does that too, then gives the window's size on the
+// server: the buffers' size but for a change that came in between (SDL's
+// own size of the window follows a change only once SDL takes its event).
+// False on SDL's software renderer, without a window, and where the size
+// cannot be asked (a video driver other than X11).
+bool window_buffers_size(Renderer* renderer, int& w, int& h);
+
 // Puts `pixels` in place of what the rectangle of `target` held, alpha and
 // all (not blended). False, with the reason in platform_error(), when it
 // cannot.

@@ -96,6 +96,21 @@ unsigned long find_argb_visual_id() {
     return id;
 }
 
+bool window_size_on_server(SDL_Window* window, int& w, int& h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    ::Window     root = 0;
+    int          x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return false;
+    }
+    w = static_cast<int>(width);
+    h = static_cast<int>(height);
+    return true;
+}
+
 bool apply_x11_shape(SDL_Window* window, SDL_Surface* shape) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -1,9 +1,10 @@
 #pragma once
 #include "velumo/platform/PlatformHandles.h"
 // What SDL2 lacks on X11 and the adapter adds with Xlib: an ARGB visual for
-// transparent windows, window shapes (XShape), and whether a fullscreen
-// request can be granted at all. Other video drivers answer "not available"
-// (0 / false with an error text) to the first two.
+// transparent windows, window shapes (XShape), whether a fullscreen request
+// can be granted at all, and a window's size as the server has it now.
+// Other video drivers answer "not available" (0 / false with an error text)
+// to the first two.
 
 
 namespace velumo::platform {
@@ -25,5 +26,12 @@ bool apply_x11_shape(Window* window, Surface* shape);
 // not null, receives the reason when false: no window manager, or one that
 // grants no fullscreen (it runs, but does not announce itself: twm).
 bool fullscreen_can_be_granted(const char** why = nullptr);
+
+// The window's size on the X server at this moment, asked on SDL's own
+// connection (one round trip). SDL's size of the window follows a change
+// only once SDL takes the change's event, while a GL driver under X11 sizes
+// the window's buffers from this same answer. False on other video drivers
+// and when the server does not answer.
+bool window_size_on_server(Window* window, int& w, int& h);
 
 } // namespace velumo::platform

@@ -98,6 +98,9 @@ private:
     bool window_picture_at_size() const;
     // the window's drawable size, whatever target the renderer draws into now; false without a window
     bool window_drawable_size(int& w, int& h) const;
+    // the window's size now, a change SDL has not heard yet too, on a renderer whose buffers take it from the
+    // server; false without a window
+    bool window_size_now(int& w, int& h) const;
     // what the window's canvas draws from here on goes into buffers of the drawable's present size
     void note_window_drawn();
     // the renderer's buffers are used (a drawing, read or write in the window): the first use after a present

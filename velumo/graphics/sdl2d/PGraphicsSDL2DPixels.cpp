@@ -103,6 +103,19 @@ void PGraphicsSDL2D::note_buffers_used() {
     buffers_height_ = h;
 }
 
+// The window's size now: on SDL's OpenGL renderers the size its buffers take, which SDL's size follows only once it
+// takes the change's event (a window manager's resize: at the next frame); on its software renderer SDL's own, of
+// the surface it draws into.
+bool PGraphicsSDL2D::window_size_now(int& w, int& h) const {
+    if (!window_drawable_size(w, h)) return false;
+    int buffers_w = 0, buffers_h = 0;
+    if (platform::window_buffers_size(renderer, buffers_w, buffers_h)) {
+        w = buffers_w;
+        h = buffers_h;
+    }
+    return true;
+}
+
 bool PGraphicsSDL2D::buffers_at_window_size() const {
     int              w = 0, h = 0;
     SDL_RendererInfo info{};
@@ -124,20 +137,25 @@ bool PGraphicsSDL2D::read_picture(PackedColor* into) {
                                        : "the window was destroyed by another program: its picture is gone");
         return false;
     }
-    if (target == nullptr && !window_picture_at_size()) {
+    const auto nothing_drawn_at_size = [this] {
         error("'", "read_picture", "' :: ", "the window was resized after ",
               drawing_ ? "the last drawing" : "its last frame", ": nothing drawn at the new size");
         return false;
-    }
+    };
+    if (target == nullptr && !window_picture_at_size()) return nothing_drawn_at_size();
+    int        now_width = 0, now_height = 0, heard_width = 0, heard_height = 0;
+    const bool sized = target == nullptr && window_size_now(now_width, now_height) &&
+                       window_drawable_size(heard_width, heard_height);
+    if (sized) note_buffers_used(); // the asking gave the buffers their size for the frame
     // made smaller and not yet heard: the canvas's picture does not fit in the window's buffers
-    if (int output_width = 0, output_height = 0; target == nullptr &&
-                                                 window_drawable_size(output_width, output_height) &&
-                                                 (output_width < framebuffer_width || output_height < framebuffer_height)) {
+    if (sized && (now_width < framebuffer_width || now_height < framebuffer_height)) {
         error("'", "read_picture", "' :: ",
               "the window was made smaller than the canvas, which takes its size at the next frame: "
               "nothing to read at the canvas's size");
         return false;
     }
+    // made larger and not yet heard: the buffers take the new size, with nothing drawn in them
+    if (sized && (now_width != heard_width || now_height != heard_height)) return nothing_drawn_at_size();
     if (target == nullptr && !buffers_at_window_size()) {
         error("'", "read_picture", "' :: ",
               "the window was resized after the frame first drew into it: the renderer draws into buffers of the old "

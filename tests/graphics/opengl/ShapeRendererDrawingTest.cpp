@@ -489,6 +489,23 @@ TEST_F(ShapeRendererDrawingTest, StatisticsAreZeroBeforeTheFirstFrameCloses) {
     EXPECT_EQ(stats.frames_per_second, 0.0f);
 }
 
+// Shapes drawn between frames (in an input callback) wait for the next
+// frame, which draws them: they count in its statistics, once.
+TEST_F(ShapeRendererDrawingTest, ShapesDrawnBetweenFramesCountInTheFrameThatDrawsThem) {
+    canvas->noStroke();
+    canvas->fill(255.0f);
+    canvas->rect(1, 1, 2, 2);
+    canvas->endDraw();
+    for (int i = 0; i < 3; ++i) canvas->rect(10, 10, 4, 4);
+    canvas->beginDraw();
+    EXPECT_EQ(canvas->opengl_shape_renderer()->frame_statistics().total_shapes, 1u);
+    const auto pixels = finish_and_read();
+    EXPECT_EQ(rgba(pixels, 12, 12), (std::array<int, 4>{255, 255, 255, 255}));
+    canvas->beginDraw();
+    EXPECT_EQ(canvas->opengl_shape_renderer()->frame_statistics().total_shapes, 3u);
+    canvas->endDraw();
+}
+
 TEST_F(ShapeRendererDrawingTest, TransparentClosedSolidIsDrawnInTwoPasses) {
     UShape box;
     box.kind                = TRIANGLES;

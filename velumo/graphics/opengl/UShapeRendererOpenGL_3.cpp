@@ -178,7 +178,7 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
         batch_state = now;
     }
     if (lists_hold_last_flush) recycle_flush_lists();
-    count_shape(*shape);
+    count_shape(counters, *shape);
     if (shape->texture_id > 0) texture_reads.note(static_cast<uint32_t>(shape->texture_id));
     if (shape->shader != nullptr) program_reads.note(shape->shader->program());
     if (shape->instance_kind != INSTANCE_NONE) {
@@ -200,28 +200,34 @@ void UShapeRendererOpenGL_3::submit_shape(UShape* shape) {
     forget_canvas_box(shapes.back());
 }
 
-void UShapeRendererOpenGL_3::count_shape(const UShape& shape) {
-    counters.total += 1;
+void UShapeRendererOpenGL_3::count_shape(Counters& into, const UShape& shape) {
+    into.total += 1;
     if (shape.instance_kind != INSTANCE_NONE) {
-        counters.opaque += 1;
-        counters.instanced += 1;
-        if (shape.texture_id != 0) counters.textured += 1;
+        into.opaque += 1;
+        into.instanced += 1;
+        if (shape.texture_id != 0) into.textured += 1;
         return;
     }
     if (shape.transparent) {
-        counters.transparent += 1;
+        into.transparent += 1;
     } else {
-        counters.opaque += 1;
+        into.opaque += 1;
     }
     if (shape.lights_enabled) {
-        counters.lit += 1;
+        into.lit += 1;
     } else {
-        counters.flat += 1;
+        into.flat += 1;
     }
-    if (shape.texture_id != 0) counters.textured += 1;
-    if (shape.kind == POINTS) counters.points += 1;
-    if (is_line_kind(shape.kind)) counters.lines += 1;
-    counters.vertices += shape.vertices.size();
+    if (shape.texture_id != 0) into.textured += 1;
+    if (shape.kind == POINTS) into.points += 1;
+    if (is_line_kind(shape.kind)) into.lines += 1;
+    into.vertices += shape.vertices.size();
+}
+
+void UShapeRendererOpenGL_3::Counters::take_away(const Counters& shapes) {
+    total -= shapes.total, flat -= shapes.flat, lit -= shapes.lit, transparent -= shapes.transparent;
+    opaque -= shapes.opaque, instanced -= shapes.instanced, textured -= shapes.textured;
+    points -= shapes.points, lines -= shapes.lines, vertices -= shapes.vertices;
 }
 
 // The canvas's flush forgets the light states of the shapes it drew; the record that waits to be taken in keeps
@@ -248,6 +254,12 @@ void UShapeRendererOpenGL_3::recycle_flush_lists() {
 
 void UShapeRendererOpenGL_3::begin_frame_statistics() {
     vertex_lists.settle(); // a frame ends here: keep the lists it took, free older spares
+    // What an input callback drew between frames waits for this frame's first flush, which gives the programs
+    // their view and projection only for the kinds the counters hold: those shapes count in the frame that draws
+    // them, not in the one before.
+    Counters waiting;
+    for (const UShape& shape : shapes) count_shape(waiting, shape);
+    counters.take_away(waiting);
     const int64_t now = now_nanoseconds();
     const double  dt  = static_cast<double>(now - last_frame_time) / 1e9;
     last_frame_time   = now;
@@ -268,11 +280,8 @@ void UShapeRendererOpenGL_3::begin_frame_statistics() {
     last_stats              = s;
     last_vertices           = counters.vertices;
     last_flushes            = counters.flushes;
-    counters                = Counters{};
+    counters                = waiting;
     streams.bytes_uploaded  = 0;
-    // What an input callback drew between frames waits for this frame's first flush, which gives the programs
-    // their view and projection only for the kinds the counters hold: the waiting shapes count in this frame.
-    for (const UShape& waiting : shapes) count_shape(waiting);
 }
 
 FrameStats UShapeRendererOpenGL_3::get_frame_stats() const {

@@ -145,6 +145,8 @@ public:
                  lines = 0, draw_calls = 0, flushes = 0;
         double   flush_microseconds = 0.0;
         uint64_t vertices           = 0;
+        // the shapes' counts less those of `shapes`, counted into it
+        void take_away(const Counters& shapes);
     };
 
     PGraphics*                                                 graphics = nullptr; // not owned
@@ -220,8 +222,8 @@ public:
                                              const std::vector<UShape>& triangles) const;
 
 private:
-    // the shape's kinds into the frame's counters, which also say which programs a flush prepares
-    void count_shape(const UShape& shape);
+    // the shape's kinds into `into` (the frame's counters, which also say which programs a flush prepares)
+    static void count_shape(Counters& into, const UShape& shape);
 
     Mat4 flush_view{};
     Mat4 flush_projection{};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "velumo/core/Logging.h"
 #include "velumo/graphics/PGraphics.h"
@@ -43,6 +44,19 @@ bool first_refusal_of(const SizeGap& gap) {
     const std::lock_guard<std::mutex> hold(lock);
     if (said == gap) return false;
     said = gap;
+    return true;
+}
+
+// A canvas left at the window's density under a sketch that asked for more (pixelDensity(2) on a window of density
+// 1) has no room for the scaled array: the sketch meets that in every frame, so it is said once for each pair of
+// sizes, as a warning. A scaled write that goes through ends it.
+bool first_scaled_refusal_of(uint64_t buffer, uint64_t needed) {
+    static std::mutex                    lock;
+    static std::pair<uint64_t, uint64_t> said{0, 0};
+    const std::lock_guard<std::mutex>    hold(lock);
+    const std::pair<uint64_t, uint64_t>  now{buffer, needed};
+    if (said == now) return false;
+    said = now;
     return true;
 }
 
@@ -119,10 +133,13 @@ void sketch_pixels_update(PGraphics* graphics, const SketchPixels& sketch, bool 
         const int64_t destination = row * h * density;
         // the image part's buffer must hold the scaled sketch before anything is written
         if (graphics->pixel_buffer_count != static_cast<uint64_t>(destination)) {
-            error("pixel buffer size (", graphics->pixel_buffer_count, ") does not match the surface size (",
-                  destination, "). skipping.");
+            if (first_scaled_refusal_of(graphics->pixel_buffer_count, static_cast<uint64_t>(destination))) {
+                warning("pixel buffer size (", graphics->pixel_buffer_count, ") does not match the surface size (",
+                        destination, "). skipping.");
+            }
             return;
         }
+        first_scaled_refusal_of(0, 0);
         for (int64_t y = 0; y < h; ++y) {
             for (int64_t x = 0; x < w; ++x) {
                 const PackedColor colour = sketch.pixels[y * w + x];

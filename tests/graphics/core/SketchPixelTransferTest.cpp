@@ -111,6 +111,10 @@ TEST(SketchPixelsUpdate, SizeMismatchesAreReportedBeforeAnythingIsWritten) {
         LogCapture log;
         sketch_pixels_update(&graphics, sketch.view, true);
         EXPECT_TRUE(log.contains("pixel buffer size (32) does not match the surface size (72). skipping."));
+        // a canvas left below the density asked meets the sketch's every frame: a warning, once for these sizes
+        sketch_pixels_update(&graphics, sketch.view, true);
+        EXPECT_EQ(log.warnings().size(), 1u);
+        EXPECT_TRUE(log.errors().empty());
         EXPECT_EQ(graphics.whole_colorbuffer_uploads, 0);
         for (int i = 0; i < 32; ++i) EXPECT_EQ(graphics.pixels[i], 0u) << i;
     }

@@ -11,6 +11,7 @@
 // that says why. One run per row, on an X server of its own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -74,6 +75,27 @@ void drag(WindowedSession& session, int x, int y, int dx, int dy) {
     }
     steps.insert(steps.end(), {"mouseup", "1"});
     session.xdotool(steps);
+}
+
+// Drags the frame's corner by (way * 200, way * 120) until the window manager changes the window's size: on a
+// loaded machine a press can land before the manager has moved the frame to where it was last seen, and so miss
+// the corner. False when three drags changed nothing.
+bool drag_corner(WindowedSession& session, Display* display, unsigned long client, const Placement& before,
+                 int way) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<Placement> now = velumo_test::placement_of(display, client);
+        const Placement&               at  = now ? *now : before;
+        drag(session, at.frame.x + at.frame.w - 2, at.frame.y + at.frame.h - 2, way * 200, way * 120);
+        const auto changed = [&] {
+            const std::optional<Placement> after = velumo_test::placement_of(display, client);
+            return after && (after->client.w != before.client.w || after->client.h != before.client.h);
+        };
+        if (velumo_test::wait_for_state(session.program(), "the window's size changed by the drag", changed,
+                                        std::chrono::milliseconds(20), std::chrono::seconds(10))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Waits until the window manager has settled the window at a size other than `before` and the sketch has heard it
@@ -141,9 +163,8 @@ void run_row(const DragRow& row) {
 
     for (int round = 0; round < 20; ++round) {
         for (const int way : {-1, 1}) {
-            const int corner_x = placed->frame.x + placed->frame.w - 2;
-            const int corner_y = placed->frame.y + placed->frame.h - 2;
-            drag(session, corner_x, corner_y, way * 200, way * 120);
+            ASSERT_TRUE(drag_corner(session, display, client, *placed, way))
+                << "drag " << round + 1 << (way < 0 ? " smaller" : " back") << " changed nothing";
             placed = wait_heard(session, display, client, *placed);
             ASSERT_TRUE(placed) << "drag " << round + 1 << (way < 0 ? " smaller" : " back") << ":\n" << session.log();
         }
@@ -153,9 +174,9 @@ void run_row(const DragRow& row) {
         placed = wait_heard(session, display, client, *placed);
         ASSERT_TRUE(placed) << change << ":\n" << session.log();
     }
-    // a click in the window ends the sketch
+    // a right click in the window ends the sketch
     session.xdotool({"mousemove", std::to_string(placed->client.x + 50), std::to_string(placed->client.y + 50),
-                     "click", "1"});
+                     "click", "3"});
 
     const std::optional<velumo_test::Ending> ending = session.wait_end();
     ASSERT_TRUE(ending.has_value());

@@ -13,8 +13,9 @@
 // whose picture is not the red the frame before left, at the size it had,
 // says "read: not the picture, <n> pixels of <w> x <h> not red" (the copy
 // is not looked at). Every change of the sketch's size is told ("size: <w>
-// x <h>"), and a click in the window ends the run after a summary, "reads:
-// <n> read, <n> refused".
+// x <h>"), and a right click in the window ends the run after a summary,
+// "reads: <n> read, <n> refused" (a drag that misses the frame's corner
+// presses the left button in the window, which ends nothing).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -116,6 +117,7 @@ void draw() {
 }
 
 void mousePressed() {
+    if (mouseButton != 3) return;
     console("reads: ", reads, " read, ", refused, " refused");
     exit();
 }

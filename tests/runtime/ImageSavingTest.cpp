@@ -131,7 +131,10 @@ TEST_F(ImageSavingTest, RefusesTheRegionOfARefusedRead) {
     PImage assigned;
     assigned = copied;
     const PImage moved(std::move(assigned));
-    for (const PImage* image : {static_cast<const PImage*>(region.get()), &copied, &moved}) {
+    // a region of it holds no picture either
+    const std::unique_ptr<PImage> part(region->get(1, 0, 2, 2));
+    for (const PImage* image : {static_cast<const PImage*>(region.get()), &copied, &moved,
+                                static_cast<const PImage*>(part.get())}) {
         log.clear();
         EXPECT_FALSE(saveImage(*image, "region.png"));
         EXPECT_TRUE(log.contains("invalid PImage. not saving image."));

@@ -95,6 +95,7 @@ PImage* PImage::get(int x, int y, int w, int h) {
     }
     auto* region = new PImage(w, h);
     if (region->pixels != nullptr) copy_prepared(*this, *region, x, y, w, h, 0, 0, w, h);
+    region->read_refused = read_refused; // a part of an image that holds no picture holds none either
     return region;
 }
 

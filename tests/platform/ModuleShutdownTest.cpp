@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -453,15 +454,25 @@ TEST_P(HeldByAThread, OneStopEndsTheRunAfterItsExitHandlers) {
     setup.stderr_file = folder.path() / "err.txt";
     const std::filesystem::path unread = folder.path() / "unread", mark = folder.path() / "mark";
     int reader = -1; // the standard stream's, which never reads
-    if (how == "writing-out" || how == "writing-err") {
+    int writer = -1; // a socket standard output's end, the child's own: full once it takes no more
+    if (how == "writing-out-socket") {
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0) << std::strerror(errno);
+        reader = ends[0];
+        writer = ends[1];
+        setup.stdout_file.clear();
+        setup.stdout_descriptor = writer;
+    } else if (how == "writing-out" || how == "writing-err") {
         ASSERT_EQ(::mkfifo(unread.c_str(), 0600), 0) << std::strerror(errno);
         reader = ::open(unread.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0) << std::strerror(errno);
         (how == "writing-out" ? setup.stdout_file : setup.stderr_file) = unread;
     }
     // the sketch's lines: on standard error where a thread holds standard output's pipe
-    const std::filesystem::path lines = how == "writing-out" ? setup.stderr_file : setup.stdout_file;
-    std::vector<std::string>    args  = {VELUMO_MODULE_SKETCH, "none", "stop", "held", how};
+    const bool                  on_out = how == "writing-out" || how == "writing-out-socket";
+    const std::filesystem::path lines  = on_out ? setup.stderr_file : setup.stdout_file;
+    std::vector<std::string>    args   = {VELUMO_MODULE_SKETCH, "none", "stop", "held",
+                                          how == "writing-out-socket" ? "writing-out" : how};
     if (how == "reading-fifo") {
         const std::filesystem::path read = folder.path() / "read";
         ASSERT_EQ(::mkfifo(read.c_str(), 0600), 0) << std::strerror(errno);
@@ -473,7 +484,12 @@ TEST_P(HeldByAThread, OneStopEndsTheRunAfterItsExitHandlers) {
 
     const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
     bool       ready = line_came(child, lines, "ready", until);
-    while (ready && reader >= 0 && !fifo_full(reader) && std::chrono::steady_clock::now() < until)
+    const auto full = [&] {
+        if (writer < 0) return fifo_full(reader);
+        pollfd room{writer, POLLOUT, 0};
+        return ::poll(&room, 1, 0) == 0;
+    };
+    while (ready && reader >= 0 && !full() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto stop = std::chrono::steady_clock::now();
     if (ready) ::kill(child, c.signal);
@@ -484,6 +500,7 @@ TEST_P(HeldByAThread, OneStopEndsTheRunAfterItsExitHandlers) {
         ::waitpid(child, nullptr, 0);
     }
     if (reader >= 0) ::close(reader); // only now: the writer's wait would end with it
+    if (writer >= 0) ::close(writer);
     const std::string out  = velumo_test::read_file(lines);
     const std::string said = out + (setup.stderr_file == unread || lines == setup.stderr_file
                                         ? ""
@@ -514,7 +531,7 @@ const HeldCase held_by_a_thread[] = {
     {"writing-out", SIGTERM},    {"writing-out", SIGINT},    {"writing-err", SIGTERM},
     {"writing-err", SIGINT},     {"locked-out", SIGTERM},    {"locked-out", SIGINT},
     {"reading-socket", SIGTERM}, {"reading-socket", SIGINT}, {"reading-fifo", SIGTERM},
-    {"reading-fifo", SIGINT},
+    {"reading-fifo", SIGINT},    {"writing-out-socket", SIGTERM}, {"writing-out-socket", SIGINT},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, HeldByAThread, ::testing::ValuesIn(held_by_a_thread), held_case_name);

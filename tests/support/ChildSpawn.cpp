@@ -26,6 +26,7 @@ pid_t spawn_child(std::vector<std::string> args, std::vector<std::string> env, c
     const int output_flags = O_WRONLY | O_CREAT | (setup.append_output ? O_APPEND : O_TRUNC);
     if (!setup.stdout_file.empty())
         posix_spawn_file_actions_addopen(&actions, 1, setup.stdout_file.c_str(), output_flags, 0644);
+    if (setup.stdout_descriptor >= 0) posix_spawn_file_actions_adddup2(&actions, setup.stdout_descriptor, 1);
     if (!setup.stderr_file.empty())
         posix_spawn_file_actions_addopen(&actions, 2, setup.stderr_file.c_str(), output_flags, 0644);
     if (setup.stderr_to_stdout) posix_spawn_file_actions_adddup2(&actions, 1, 2);

@@ -20,6 +20,7 @@ struct ChildSetup {
     std::filesystem::path stdin_file;     // opened for reading; empty: inherited
     int    stdin_descriptor = -1;         // this process's, shared as the child's standard input (a socket's end)
     std::filesystem::path stdout_file;    // made or truncated; empty: inherited
+    int    stdout_descriptor = -1;        // this process's, shared as the child's standard output (a socket's end)
     std::filesystem::path stderr_file;    // made or truncated; empty: inherited
     bool   append_output   = false;       // both files opened for appending, as `>>` and `2>>` open them
     bool   stderr_to_stdout = false;      // fd 2 a duplicate of fd 1, as `2>&1` makes it

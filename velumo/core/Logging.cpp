@@ -474,6 +474,12 @@ void flush_standard_streams_at_end() {
         if (__fpending(stream) > 0 && (fd == STDOUT_FILENO || fd == STDERR_FILENO)) {
             const int route = log_detail::after_stop_route(fd);
             if (route >= 0) ::dup2(route, fd);
+            // a socket has no description of the stream's own to put in place: its own stops waiting, as the
+            // program wrote into it (what it holds), so that exit()'s flush gives up what its reader does not take
+            if (route == log_detail::route_socket) {
+                const int flags = ::fcntl(fd, F_GETFL);
+                if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+            }
             if (!held && (route >= 0 || route == log_detail::route_direct)) fflush_unlocked(stream);
         }
         if (!held) {

@@ -78,9 +78,9 @@ void console_text(const std::string& text);
 // dropped (an end through exit() says it in an exit handler). A stream
 // that another thread holds (blocked writing into a pipe no one reads, or
 // by flockfile) is left to exit()'s own flush, which takes no lock of it
-// and, into a pipe, FIFO or terminal, waits for no reader; std::cout (or
-// std::cerr and std::clog), whose flush there would wait for its lock,
-// then take nothing more. The flush of every other stream at that end:
+// and, into a pipe, FIFO, terminal or socket, waits for no reader;
+// std::cout (or std::cerr and std::clog), whose flush there would wait for
+// its lock, then take nothing more. The flush of every other stream at that end:
 // ProcessEnd.h.
 void flush_standard_streams_at_end();
 

@@ -30,6 +30,18 @@ bool pixels_are_the_canvas(PGraphics* graphics, const SketchPixels& sketch) {
            sketch_side(graphics->height) == sketch_side(sketch.height);
 }
 
+// Whether `key` is another than the one said last of its kind (remembered from here on); a default key ends the
+// one said. A refusal a sketch meets in every frame of a state is said once for that state.
+template <class Key>
+bool first_said(const Key& key) {
+    static std::mutex                 lock;
+    static Key                        said{};
+    const std::lock_guard<std::mutex> hold(lock);
+    if (said == key) return false;
+    said = key;
+    return true;
+}
+
 // The gap between a size change and the canvas taking it is no fault of the sketch's, and a pixel sketch meets it
 // in every frame of it: the refusal is said once a gap, as a note. A transfer that goes through ends the gap.
 struct SizeGap {
@@ -37,28 +49,10 @@ struct SizeGap {
     bool operator==(const SizeGap&) const = default;
 };
 
-// whether `gap` is another than the one said last (remembered from here on); an empty gap ends the one said
-bool first_refusal_of(const SizeGap& gap) {
-    static std::mutex lock;
-    static SizeGap    said;
-    const std::lock_guard<std::mutex> hold(lock);
-    if (said == gap) return false;
-    said = gap;
-    return true;
-}
-
 // A canvas left at the window's density under a sketch that asked for more (pixelDensity(2) on a window of density
-// 1) has no room for the scaled array: the sketch meets that in every frame, so it is said once for each pair of
-// sizes, as a warning. A scaled write that goes through ends it.
-bool first_scaled_refusal_of(uint64_t buffer, uint64_t needed) {
-    static std::mutex                    lock;
-    static std::pair<uint64_t, uint64_t> said{0, 0};
-    const std::lock_guard<std::mutex>    hold(lock);
-    const std::pair<uint64_t, uint64_t>  now{buffer, needed};
-    if (said == now) return false;
-    said = now;
-    return true;
-}
+// 1) has no room for the scaled array: said once for each pair of sizes, as a warning. A scaled write that goes
+// through ends it.
+using ScaledSizes = std::pair<uint64_t, uint64_t>; // the canvas's buffer, the scaled array
 
 // the checks shared by updatePixels and loadPixels; false when reported
 bool transfer_possible(PGraphics* graphics, const SketchPixels& sketch) {
@@ -75,13 +69,13 @@ bool transfer_possible(PGraphics* graphics, const SketchPixels& sketch) {
     const SizeGap gap{sketch_side(graphics->width), sketch_side(graphics->height), sketch_side(sketch.width),
                       sketch_side(sketch.height)};
     if (gap.canvas_width != gap.sketch_width || gap.canvas_height != gap.sketch_height) {
-        if (first_refusal_of(gap)) {
+        if (first_said(gap)) {
             console("the canvas (", gap.canvas_width, "x", gap.canvas_height, ") does not have the sketch's size (",
                     gap.sketch_width, "x", gap.sketch_height, ") until it takes the window's new size. skipping.");
         }
         return false;
     }
-    first_refusal_of(SizeGap{});
+    first_said(SizeGap{});
     return true;
 }
 
@@ -133,13 +127,13 @@ void sketch_pixels_update(PGraphics* graphics, const SketchPixels& sketch, bool 
         const int64_t destination = row * h * density;
         // the image part's buffer must hold the scaled sketch before anything is written
         if (graphics->pixel_buffer_count != static_cast<uint64_t>(destination)) {
-            if (first_scaled_refusal_of(graphics->pixel_buffer_count, static_cast<uint64_t>(destination))) {
+            if (first_said(ScaledSizes{graphics->pixel_buffer_count, static_cast<uint64_t>(destination)})) {
                 warning("pixel buffer size (", graphics->pixel_buffer_count, ") does not match the surface size (",
                         destination, "). skipping.");
             }
             return;
         }
-        first_scaled_refusal_of(0, 0);
+        first_said(ScaledSizes{});
         for (int64_t y = 0; y < h; ++y) {
             for (int64_t x = 0; x < w; ++x) {
                 const PackedColor colour = sketch.pixels[y * w + x];
